@@ -325,6 +325,41 @@ void Defaults::reload() {
     load();
 }
 
+int Defaults::takeFileChanges() {
+    if (mode_ == Mode::Memory) return 0;
+    bool missing = false;
+    auto bytes = AtomicFile::read(file(), &missing);
+    Value parsed = Value::object();
+    if (bytes) {
+        auto v = json::parse(*bytes);
+        if (!v || !v->is_object()) return 0;
+        parsed = std::move(*v);
+    } else if (!missing) {
+        return 0;
+    }
+    std::map<std::string, Value> before;
+    {
+        std::lock_guard g(lock_);
+        if (writeScheduled_ || written_ < generation_) return 0;
+        if (stored_ == parsed) return 0;
+        for (auto& [k, v] : stored_.items()) before.emplace(k, v);
+        stored_ = std::move(parsed);
+    }
+    const auto now = persistentDomain();
+    std::set<std::string> keys;
+    for (auto& [k, v] : before) keys.insert(k);
+    for (auto& [k, v] : now) keys.insert(k);
+    int changed = 0;
+    for (auto& k : keys) {
+        auto is = now.find(k);
+        auto was = before.find(k);
+        if (was != before.end() && is != now.end() && is->second == was->second) continue;
+        ++changed;
+        announce(k, value(k));
+    }
+    return changed;
+}
+
 Defaults::Token Defaults::observe(const std::string& key, KeyObserver fn) {
     Token t;
     std::lock_guard g(observers_->lock);

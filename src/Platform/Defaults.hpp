@@ -128,6 +128,13 @@ public:
     void synchronize();
     // Reads the file again (drops unsaved changes of no one: writes are flushed first).
     void reload();
+    // Takes another process's write of the file: reads it again and, when no
+    // write of this store is still pending (that write would replace the file
+    // and wins), keeps what it holds and announces every key whose value
+    // changed. A file that does not read as a JSON object, a memory store and
+    // a shielded store's kept values are left as they are. Answers how many
+    // keys changed.
+    int takeFileChanges();
 
 private:
     friend class PreferenceStores;

@@ -61,6 +61,10 @@ protected:
             owners.quit = [] {};
             owners.settings = [] {};
             owners.showHub = [] {};
+            if (updates) {
+                owners.checkForUpdates = [this] { ++checks; };
+                owners.softwareUpdate = updates;
+            }
             if (bigScreen) {
                 owners.bigScreen = [this] { ++bigScreenMoves; };
                 owners.bigScreenPossible = [this] { return televisionAttached; };
@@ -103,6 +107,9 @@ protected:
     std::function<void(ShortcutAction)> dispatcher;
     std::unique_ptr<MenuBar> bar_;
     bool bigScreen = false;
+    // The updater's submenu, when the test hands one over.
+    Glib::RefPtr<Gio::Menu> updates;
+    int checks = 0;
     bool televisionAttached = false;
     int bigScreenMoves = 0;
 };
@@ -242,6 +249,33 @@ TEST_F(MenuBarTest, TheBigScreenItemIsGreyedWhileNoTelevisionCanTakeTheWindow) {
     EXPECT_TRUE(group->get_action_enabled(MenuBar::bigScreenAction));
     group->activate_action(MenuBar::bigScreenAction);
     EXPECT_EQ(bigScreenMoves, 1);
+}
+
+}  // namespace
+}  // namespace orlen
+
+namespace orlen {
+namespace {
+
+TEST_F(MenuBarTest, CheckForUpdatesAndTheOwnersSoftwareUpdateSubmenuInTheApplicationMenu) {
+    updates = Gio::Menu::create();
+    updates->append("Automatically check for updates", "app.update-check");
+    std::vector<std::string> app;
+    for (auto& s : items("Orlen")) app.push_back(s.label);
+    EXPECT_EQ(app, (std::vector<std::string>{"Check for Updates\u2026", "Software Update", "Settings\u2026",
+                                             "Quit Orlen Player"}));
+    // The submenu is the owner's own model, whose items the bar leaves alone.
+    auto orlen = menu("Orlen");
+    auto section = orlen->get_item_link(0, Gio::MenuModel::Link::SECTION);
+    ASSERT_TRUE(section);
+    auto sub = section->get_item_link(1, Gio::MenuModel::Link::SUBMENU);
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->gobj(), G_MENU_MODEL(updates->gobj()));
+    updates->append("Automatically install updates", "app.update-install");
+    bar().rebuild();
+    EXPECT_EQ(sub->get_n_items(), 2);
+    bar().choose("checkForUpdates");
+    EXPECT_EQ(checks, 1);
 }
 
 }  // namespace

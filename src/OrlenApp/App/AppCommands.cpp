@@ -8,6 +8,7 @@
 #include "App/TelevisionBinding.hpp"
 #include "Commands/CommandsVerify.hpp"
 #include "Commands/MenuBar.hpp"
+#include "UpdateExperience/QXStandard.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
 #include "Feedback/FeedbackScreenshotFolder.hpp"
@@ -74,13 +75,12 @@ void OrlenApp::installCommands() {
     };
     owners.addFolder = [&g] { addSharedFolder(g.mesh().mesh(), g.dialogs()); };
     owners.findFamily = [&g] { g.mesh().mesh().findFamily(); };
-    owners.openURL = [](const std::string& url) {
-        try {
-            Gio::AppInfo::launch_default_for_uri(url);
-        } catch (const Glib::Error& e) {
-            Log::line("Orlen: could not open " + url + ": " + e.what());
-        }
-    };
+    owners.openURL = [](const std::string& url) { openURI(url); };
+    // "Check for Updates…" and the "Software Update" submenu after it; the
+    // submenu's switches are the update menus' actions.
+    updateMenus_.installActions(app_);
+    owners.checkForUpdates = [this] { updateMenus_.checkNow(); };
+    owners.softwareUpdate = qx::QXStandard::updateMenu("Orlen Player");
     // Television mode's move; with no television attached it says so.
     owners.bigScreen = [&g] { g.television().toggle(); };
     for (auto& item : SiriRemoteCommands([this] { scenes_->open(Scenes::siriRemoteWizardID); }, g.siriRemote().pairing())
@@ -105,9 +105,8 @@ void OrlenApp::installCommands() {
     reporter_ = std::make_unique<FeedbackScreenshotReporter>(FeedbackScreenshotReporter::Services{
         feedback_, *composer_, app_, [this] { return hubWindow_; }, Timeline::system(), bus,
         [] { return FeedbackScreenshotFolder::find(FeedbackScreenshotFolder::user()); }, args_, environment_, {}});
-    // The updater, the Help targets and the jump palette are not part of this
-    // build: their items stay out of the menus until their owners fill these
-    // slots.
+    // The Help targets and the jump palette are not part of this build: their
+    // items stay out of the menus until their owners fill these slots.
     menuBar_ = std::make_unique<MenuBar>(
         app_,
         MenuBar::Sources{g.objects().shortcuts, g.channels(), g.objects().presence, g.rail(), g.objects().rate,

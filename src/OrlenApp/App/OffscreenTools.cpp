@@ -11,6 +11,7 @@
 #include "App/FeedbackBinding.hpp"
 #include "Feedback/FeedbackBannerSnapshot.hpp"
 #include "Feedback/FeedbackComposerSnapshot.hpp"
+#include "UpdateExperience/QXUpdateSurfacesSnapshot.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "MainWindow/OffscreenShot.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
@@ -158,7 +159,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings" ||
         args[0] == "--snapshot-account-signed-in" || args[0] == "--snapshot-feedback-composer" ||
         args[0] == "--snapshot-episodes" ||
-        args[0] == "--snapshot-feedback-banner")
+        args[0] == "--snapshot-feedback-banner" || args[0] == "--snapshot-update-surfaces")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
@@ -192,6 +193,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         return snapshotFeedbackComposer(args[1], defaults);
     if (args[0] == "--snapshot-feedback-banner" && args.size() > 1)
         return FeedbackBannerSnapshot::write(args[1], OffscreenShot::write);
+    if (args[0] == "--snapshot-update-surfaces" && args.size() > 1)
+        return qx::QXUpdateSurfacesSnapshot::write(args[1], OffscreenShot::write);
     return 2;
 }
 

@@ -1,6 +1,7 @@
 #include "App/OrlenApp.hpp"
 
 #include <cstdio>
+#include <giomm/appinfo.h>
 #include <functional>
 #include <stdexcept>
 
@@ -85,6 +86,14 @@ GDBusConnection* OrlenApp::connectSessionBus() {
 Defaults& OrlenApp::permissionStore() {
     auto suite = qx::QXPermissionWizard::storeSuite(environment_);
     return suite ? entry_.preferences.suite(*suite) : entry_.preferences.standardStore();
+}
+
+void OrlenApp::openURI(const std::string& uri) {
+    try {
+        Gio::AppInfo::launch_default_for_uri(uri);
+    } catch (const Glib::Error& e) {
+        Log::line("Orlen: could not open " + uri + ": " + e.what());
+    }
 }
 
 qx::QXUpdateService::Parts OrlenApp::updaterParts() {

@@ -23,6 +23,7 @@
 #include "App/UpdaterDialogs.hpp"
 #include "UpdaterService/QXUpdateFlow.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "UpdateExperience/QXMenuController.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "App/DiagnosticsBinding.hpp"
 #include "Diagnostics/EngineHubMaker.hpp"
@@ -140,6 +141,8 @@ private:
     LaunchServices bindLaunchServices();
     // The updater's service over this run's parts.
     qx::QXUpdateService::Parts updaterParts();
+    // Opens a link or a mail address with the desktop's default handler.
+    static void openURI(const std::string& uri);
     // The permission wizard's store: the suite FLEET_CAPTURE_DEFAULTS_SUITE
     // names when it is a plain name, else the standard store.
     Defaults& permissionStore();
@@ -211,6 +214,9 @@ private:
     qx::QXUpdateFlow updateFlow_{qx::QXUpdateFlow::Parts{
         .service = updater_, .shell = updateQuit_, .clock = *updateClock_, .environment = environment_, .options = {}}};
     qx::QXUpdateService updater_{updaterParts()};
+    // The update menus' actions and the Help targets; it wraps the updater's
+    // status line, so it is made before the updater starts.
+    qx::QXMenuController updateMenus_{{updater_, [](const std::string& uri) { openURI(uri); }}};
     // A held update installs as the application quits.
     sigc::connection updateOnQuit_;
     // The account row's account and its sign-in: the entry's account kit.

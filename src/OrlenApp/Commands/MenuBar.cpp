@@ -199,7 +199,12 @@ std::vector<std::pair<std::string, MenuBar::Sections>> MenuBar::menus() const {
     for (auto& extra : owners_.siriRemote)
         if (has(extra.command.c_str())) remote.push_back(plain(extra.label, extra.command));
     if (!remote.empty()) app.push_back(remote);
-    if (has("checkForUpdates")) app.push_back({plain("Check for Updates\u2026", "checkForUpdates")});
+    if (has("checkForUpdates")) {
+        std::vector<Item> updates{plain("Check for Updates\u2026", "checkForUpdates")};
+        if (owners_.softwareUpdate)
+            updates.push_back(Item{"Software Update", "", std::nullopt, std::string(softwareUpdateKey)});
+        app.push_back(updates);
+    }
     std::vector<Item> appEnd;
     if (has("settings")) appEnd.push_back(plain("Settings\u2026", "settings"));
     if (has("quit")) appEnd.push_back(plain("Quit Orlen Player", "quit"));
@@ -285,6 +290,8 @@ Glib::RefPtr<Gio::Menu> MenuBar::menuFor(const std::string& key) {
 }
 
 Glib::RefPtr<Gio::MenuItem> MenuBar::makeItem(const Item& item) {
+    if (item.submenu && *item.submenu == softwareUpdateKey && owners_.softwareUpdate)
+        return Gio::MenuItem::create(item.label, owners_.softwareUpdate);
     if (item.submenu) return Gio::MenuItem::create(item.label, menuFor(*item.submenu));
     auto made = Gio::MenuItem::create(item.label, "");
     if (item.command == "speed-reset") {
@@ -332,7 +339,8 @@ bool MenuBar::rebuild() {
             std::string sectionKey = key + "/" + std::to_string(i);
             syncList(sectionKey, sections[i]);
             for (const auto& item : sections[i])
-                if (item.submenu) syncSections(*item.submenu, submenu(*item.submenu));
+                // The owner's submenu is kept by its owner.
+                if (item.submenu && *item.submenu != softwareUpdateKey) syncSections(*item.submenu, submenu(*item.submenu));
         }
         auto& [menu, shown] = lists_[key];
         if (!menu) menu = Gio::Menu::create();

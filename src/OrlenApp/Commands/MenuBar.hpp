@@ -67,6 +67,9 @@ public:
         std::function<void()> showHub;          // "Orlen Home": shows the hub window
         std::function<void()> wakeHub;          // wakes a hub asleep after a launch that opened files
         std::function<void()> checkForUpdates;  // the updater
+        // The "Software Update" submenu, after "Check for Updates…" (its
+        // owner keeps its items and their states).
+        Glib::RefPtr<Gio::MenuModel> softwareUpdate;
         std::function<void(const std::string& url)> openURL;
         std::function<std::optional<std::string>()> supportPage;  // the Help targets
         std::function<std::optional<std::string>()> website;
@@ -119,6 +122,8 @@ public:
     static constexpr const char* commandAction = "menu";
     // Never enabled: the rows that only tell something ("Playing at 1x").
     static constexpr const char* labelAction = "menu-label";
+    // The key of the owner's "Software Update" submenu.
+    static constexpr const char* softwareUpdateKey = "software-update";
 
 private:
     void scheduleRebuild();

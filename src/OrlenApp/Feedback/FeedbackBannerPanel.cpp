@@ -10,6 +10,8 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
+#include "QXMenuKit/QXWindowLayer.hpp"
+
 namespace orlen {
 
 namespace {
@@ -96,20 +98,11 @@ void FeedbackBannerPanel::make() {
 }
 
 Gtk::Overlay& FeedbackBannerPanel::layer(Gtk::Window& window) {
-    if (auto* existing = static_cast<Gtk::Overlay*>(g_object_get_data(G_OBJECT(window.gobj()), layerKey)))
-        return *existing;
     // The window's content goes under a layer of its own, once.
-    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-    if (Gtk::Widget* content = window.get_child()) {
-        g_object_ref(content->gobj());
-        window.unset_child();
-        overlay->set_child(*content);
-        g_object_unref(content->gobj());
-    }
-    window.set_child(*overlay);
-    placeBanners(*overlay);
-    g_object_set_data(G_OBJECT(window.gobj()), layerKey, overlay);
-    return *overlay;
+    bool made = false;
+    auto& overlay = qx::QXWindowLayer::of(window, layerKey, &made);
+    if (made) placeBanners(overlay);
+    return overlay;
 }
 
 void FeedbackBannerPanel::show(FeedbackTrigger trigger) {

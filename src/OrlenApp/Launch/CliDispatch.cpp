@@ -202,6 +202,13 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--snapshot-feedback-banner FOLDER",
            "draws the screenshot banner over a window, light and dark, into FOLDER"}}},
+        {{"--snapshot-update-surfaces"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-update-surfaces", {args[at + 1]}, services);
+         },
+         {{"--snapshot-update-surfaces FOLDER",
+           "draws the update card (plain, critical, with notes), the just-updated toast, the Software Update menu "
+           "and the switch panel, light and dark, into FOLDER"}}},
         {{"--snapshot-quick-player"}, Arg::requiredAndOptional,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              std::vector<std::string> rest{args[at + 1]};

@@ -492,16 +492,8 @@ void QXUpdateFlow::restoreCutOffSwapAtLaunch() {
 
 // ---------------------------------------------------------------- switches
 
-bool QXUpdateFlow::fullyAutomatic() const {
-    auto& store = service_.store();
-    for (const char* key : {Service::kAutoCheck, Service::kAutoDownload, Service::kAutoInstall})
-        if (store.boolean(key) == false) return false;
-    return true;
-}
+bool QXUpdateFlow::fullyAutomatic() const { return Service::fullyAutomatic(service_.store()); }
 
-void QXUpdateFlow::setFullyAutomatic(bool on) {
-    auto& store = service_.store();
-    for (const char* key : {Service::kAutoCheck, Service::kAutoDownload, Service::kAutoInstall}) store.set(key, on);
-}
+void QXUpdateFlow::setFullyAutomatic(bool on) { Service::setFullyAutomatic(service_.store(), on); }
 
 }  // namespace qx

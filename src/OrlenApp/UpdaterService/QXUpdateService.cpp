@@ -115,6 +115,16 @@ void QXUpdateService::wrapOnStatus(const std::function<std::function<void(const 
     if (auto next = wrap(hooks_->onStatus)) hooks_->onStatus = std::move(next);
 }
 
+bool QXUpdateService::fullyAutomatic(const orlen::Defaults& store) {
+    for (const char* key : {kAutoCheck, kAutoDownload, kAutoInstall})
+        if (store.boolean(key) == false) return false;
+    return true;
+}
+
+void QXUpdateService::setFullyAutomatic(orlen::Defaults& store, bool on) {
+    for (const char* key : {kAutoCheck, kAutoDownload, kAutoInstall}) store.set(key, on);
+}
+
 bool QXUpdateService::autoEnabled() const { return store_.boolean(kAutoCheck).value_or(true); }
 
 std::optional<std::string> QXUpdateService::placeRefusal(std::string* title, std::string* message) const {

@@ -114,6 +114,11 @@ public:
     // when it is set and not empty, else the standard one. Chosen once, by
     // the owner, when it makes the service.
     static orlen::Defaults& qxStore(orlen::PreferenceStores& stores, const orlen::EnvMap& environment);
+    // The three automatic switches (check, download, install) together: on
+    // exactly when none of them is stored off (unset reads on); setting it
+    // writes its value to all three.
+    static bool fullyAutomatic(const orlen::Defaults& store);
+    static void setFullyAutomatic(orlen::Defaults& store, bool on);
     // The feed origin: the setting, else this build's; only an https origin
     // counts (anything else is logged and gives none).
     static std::string feedBaseFrom(const orlen::Defaults& settings, const std::string& buildDefault);

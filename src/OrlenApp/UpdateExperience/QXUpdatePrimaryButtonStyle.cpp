@@ -1,0 +1,88 @@
+#include "UpdateExperience/QXUpdatePrimaryButtonStyle.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include <gtkmm/button.h>
+#include <gdkmm/display.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+namespace qx {
+
+namespace {
+double linear(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+bool unit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
+
+std::string cssColor(const QXColor& c) {
+    char text[96];
+    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                  int(std::lround(c.b * 255)), c.a);
+    return text;
+}
+}  // namespace
+
+bool QXUpdatePrimaryButtonStyle::isSRGB(const QXColor& c) { return unit(c.r) && unit(c.g) && unit(c.b) && unit(c.a); }
+
+double QXUpdatePrimaryButtonStyle::luminance(const QXColor& c) {
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double QXUpdatePrimaryButtonStyle::whiteContrast(const QXColor& c) { return 1.05 / (luminance(c) + 0.05); }
+
+QXUpdatePrimaryButtonStyle::Darkening QXUpdatePrimaryButtonStyle::darken(const QXColor& color) {
+    Darkening out{color, 0, 0};
+    if (!isSRGB(color)) return out;
+    QXColor c = color;
+    for (;;) {
+        out.color = c;
+        out.contrast = whiteContrast(c);
+        if (out.contrast >= targetContrast || out.steps >= maxSteps) return out;
+        // A blend of `step` towards opaque black.
+        QXColor next{c.r * (1 - step), c.g * (1 - step), c.b * (1 - step), c.a * (1 - step) + step};
+        if (!isSRGB(next)) return out;
+        c = next;
+        ++out.steps;
+    }
+}
+
+QXColor QXUpdatePrimaryButtonStyle::legible(const QXColor& color) { return darken(color).color; }
+
+std::string QXUpdatePrimaryButtonStyle::fillClass() const {
+    const QXColor c = legible(fill);
+    char name[64];
+    std::snprintf(name, sizeof name, "%s-%02x%02x%02x%02x", cssClass, int(std::lround(c.r * 255)),
+                  int(std::lround(c.g * 255)), int(std::lround(c.b * 255)), int(std::lround(c.a * 255)));
+    return name;
+}
+
+std::string QXUpdatePrimaryButtonStyle::css() const {
+    const std::string sel = std::string("button.") + cssClass;
+    const std::string filled = sel + "." + fillClass();
+    char padding[64];
+    std::snprintf(padding, sizeof padding, "%dpx %dpx", paddingY, paddingX);
+    return sel + " { background-image: none; color: white; border: none;"
+           " box-shadow: none; border-radius: 9999px; padding: " + padding + "; min-height: 0; min-width: 0;"
+           " font-size: 13px; font-weight: 600; opacity: 1; }\n" +
+           sel + ":active { opacity: " + std::to_string(pressedOpacity) + "; }\n" + sel + " label { color: white; }\n" +
+           filled + " { background-color: " + cssColor(legible(fill)) + "; }\n";
+}
+
+void QXUpdatePrimaryButtonStyle::apply(Gtk::Button& button) const {
+    // One sheet per fill on the display, made by the first button of that fill.
+    const std::string filled = fillClass();
+    if (auto display = button.get_display()) {
+        const std::string key = "qx-update-primary-sheet:" + filled;
+        if (!g_object_get_data(G_OBJECT(display->gobj()), key.c_str())) {
+            auto provider = Gtk::CssProvider::create();
+            provider->load_from_data(css());
+            Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+            g_object_set_data(G_OBJECT(display->gobj()), key.c_str(), GINT_TO_POINTER(1));
+        }
+    }
+    button.add_css_class(cssClass);
+    button.add_css_class(filled);
+}
+
+}  // namespace qx
