@@ -1,12 +1,18 @@
 // The swap helper's self-test run in process, timed per scenario group. The
 // program is also the helper itself for the children the self-test starts
 // (its "lock-path" and "--sleep" commands), so a run needs no other program.
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/Environment.hpp"
+#include "Platform/FileSystem.hpp"
+#include "Platform/Process.hpp"
+#include "Platform/ProcessStart.hpp"
+#include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/SelfTest.hpp"
 #include "QXUSwapHelper/SwapMain.hpp"
 
@@ -29,6 +35,51 @@ int main(int argc, char** argv, char** envp) {
         std::printf("limit_block_s_%s %.2f s\n", g.group.c_str(), g.pauses + 3);
         total += g.seconds;
         waits += g.pauses;
+    }
+    // Blocks of groups with a limit of their own: the record, staging and
+    // lock groups together within 8 s (their fixed waits are about 3 s).
+    struct Block {
+        const char* name;
+        std::vector<std::string> groups;
+        double limit;
+    };
+    for (const Block& block : {Block{"records_staging_locks",
+                                     {"records", "lockfiles", "removal", "staging", "names", "heldlocks", "doubts"},
+                                     8}}) {
+        double seconds = 0, pauses = 0;
+        for (const auto& g : test.groupTimes())
+            for (const auto& name : block.groups)
+                if (g.group == name) {
+                    seconds += g.seconds;
+                    pauses += g.pauses;
+                }
+        std::printf("block_s_%s %.2f s\n", block.name, seconds);
+        std::printf("waits_s_%s %.2f s\n", block.name, pauses);
+        std::printf("limit_block_s_%s %.2f s\n", block.name, block.limit);
+    }
+    // A lock-path probe of an installation whose shared lock path holds a
+    // FIFO: it must answer at once (limit 100 ms), never wait on the pipe.
+    {
+        const std::string bundle = "/nonexistent/qxu-bench-" + std::to_string(orlen::Process::id()) + "/FIFO";
+        const std::string lock = qx::SwapPaths::lockPath(bundle);
+        std::error_code ignored;
+        std::filesystem::remove(lock, ignored);
+        const auto self = orlen::Process::executablePath();
+        if (!self || orlen::FileSystem::makeFifo(lock, 0644) != 0) {
+            std::printf("probe_fifo_ms NOT MEASURED (no FIFO could be made at %s)\n", lock.c_str());
+        } else {
+            const auto begun = std::chrono::steady_clock::now();
+            const int pid = orlen::ProcessStart::quiet({*self, "lock-path", "--bundle", bundle, "--probe"});
+            const auto status = pid < 0 ? std::nullopt
+                                        : orlen::ProcessStart::waitForExit(pid, std::chrono::seconds(5),
+                                                                           std::chrono::milliseconds(1));
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - begun;
+            if (status && *status == 0)
+                std::printf("probe_fifo_ms %.1f ms (limit 100 ms)\n", took.count());
+            else
+                std::printf("probe_fifo_ms NOT MEASURED (the probe %s)\n", status ? "failed" : "did not end within 5 s");
+            std::filesystem::remove(lock, ignored);
+        }
     }
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf("selftest_total_s %.2f s\n", total);

@@ -21,6 +21,12 @@ int FileSystem::createExclusive(const std::filesystem::path& path, unsigned mode
     return fd ? 0 : errno;
 }
 
+int FileSystem::makeFifo(const std::filesystem::path& path, unsigned mode) {
+    if (::mkfifo(path.c_str(), mode) != 0) return errno;
+    if (::chmod(path.c_str(), mode) != 0) return errno;
+    return 0;
+}
+
 std::optional<std::string> FileSystem::readRegular(const std::filesystem::path& path, std::size_t limit) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return std::nullopt;

@@ -20,6 +20,9 @@ struct FileSystem {
     // Creates an empty file exclusively (never through a link) with `mode`
     // (the umask applies); 0 or the errno.
     static int createExclusive(const std::filesystem::path& path, unsigned mode);
+    // Makes a named pipe at `path` with exactly `mode` (the umask set aside
+    // by a chmod of its own); 0 or the errno.
+    static int makeFifo(const std::filesystem::path& path, unsigned mode);
     // Whether this process may create and remove entries in the folder.
     static bool canWriteInto(const std::filesystem::path& folder);
     // A new, empty folder of this user only (mode 0700) in the temporary

@@ -54,6 +54,13 @@ SelfTest::Result SelfTest::run() {
     group("copies", &SelfTest::copyScenarios);
     group("restore", &SelfTest::restoreScenarios);
     group("landing", &SelfTest::landingScenarios);
+    group("records", &SelfTest::recordScenarios);
+    group("lockfiles", &SelfTest::lockFileScenarios);
+    group("removal", &SelfTest::removalScenarios);
+    group("staging", &SelfTest::stagingScenarios);
+    group("names", &SelfTest::nameScenarios);
+    group("heldlocks", &SelfTest::heldLockScenarios);
+    group("doubts", &SelfTest::doubtScenarios);
     return result_;
 }
 

@@ -78,6 +78,13 @@ private:
     void copyScenarios();      // the helper copy, and a folder a process runs from (SelfTestCopies.cpp)
     void restoreScenarios();   // busy folder and the restore checks (SelfTestRestore.cpp)
     void landingScenarios();   // exchanges, landings and unreadable processes (SelfTestLanding.cpp)
+    void recordScenarios();    // the record: modes, owners, unreadable and contradictory (SelfTestRecords.cpp)
+    void lockFileScenarios();  // a FIFO probed, lock files replaced before the move (SelfTestLockFiles.cpp)
+    void removalScenarios();   // a removal after its folder was replaced (SelfTestRecords.cpp)
+    void stagingScenarios();   // staging places, seals, versions, the final name (SelfTestStaging.cpp)
+    void nameScenarios();      // the names beside the bundle (SelfTestRecords.cpp)
+    void heldLockScenarios();  // unusable and held locks, as children and in process (SelfTestLockFiles.cpp)
+    void doubtScenarios();     // the fingerprint, records kept in doubt, writes by descriptor (SelfTestRecords.cpp)
 
     // Fixtures (SelfTestFixtures.cpp).
     // A test install folder at `path`: share/orlen-player/bundle.json with
@@ -116,6 +123,29 @@ private:
     std::optional<orlen::FileLock> holdBeside(const std::string& name, orlen::FileLock::Kind kind);
     // The report's last line, or "".
     std::string last() const;
+    // One line per path: the path, its Kind, its identity ("-" when none
+    // reads), describe() of its identity, and " sentinel " with the base64
+    // of its sentinel file ("-" when none): two bundles never read the same.
+    static std::vector<std::string> snapshot(const std::vector<std::string>& paths);
+    // A record's JSON as a writer of its own would spell it: "op" "swap",
+    // "folder" APPS, and the names and identity texts given.
+    std::string recordJSON(const std::string& dest, const std::string& other, const std::string& destID,
+                           const std::string& otherID) const;
+    // Writes `fields` (string values, "qxu-swap-record" 1 added) as the
+    // record beside `name` in APPS, mode 0644.
+    void rawRecord(const std::string& name, const std::vector<std::pair<std::string, std::string>>& fields);
+    // Plants `bytes` as the record beside `name`, installs over it and
+    // demands that the install refuses with `reason` said and changes none of
+    // `objects` (beside APPS/name) nor the record.
+    void keptAsDoubt(const std::string& name, const std::string& label, const std::optional<std::string>& bytes,
+                     const std::string& reason, const std::vector<std::string>& objects);
+    // Clears a lock path: unlinked, or removed as an empty folder.
+    static void unsquat(const std::string& path);
+    // A child's result for a failure line: "killed after 5 s", or "exit N: "
+    // and the first `n` characters of its output.
+    static std::string childResult(const Captured& child, std::size_t n);
+    // The environment of an install child: a home of its own in scratch.
+    std::vector<std::string> childEnv() const;
 
     // Small helpers the scenarios share.
     std::string apps(const std::string& name) const { return appsPath_ + "/" + name; }

@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Core/Base64.hpp"
+#include "Core/Bytes.hpp"
+#include "Core/Json.hpp"
 #include "Core/Uuid.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/FileStatus.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/ProcessStart.hpp"
@@ -179,6 +183,55 @@ std::optional<orlen::FileLock> SelfTest::holdBeside(const std::string& name, orl
 std::string SelfTest::last() const {
     const auto& lines = run_.report.lines();
     return lines.empty() ? std::string() : lines.back();
+}
+
+std::vector<std::string> SelfTest::snapshot(const std::vector<std::string>& paths) {
+    std::vector<std::string> lines;
+    for (const auto& path : paths) {
+        const Kind k = kind(path);
+        const char* kindText = k == Kind::missing ? "missing" : k == Kind::realFolder ? "realFolder" : "other";
+        const auto id = fileID(path, false);
+        const auto sentinel = k == Kind::realFolder
+                                  ? orlen::FileSystem::readRegular(path + "/share/orlen-player/sentinel", 1 << 16)
+                                  : std::nullopt;
+        lines.push_back(path + " " + kindText + " " + (id ? id->description() : std::string("-")) + " " +
+                        describe(info(path)) + " sentinel " +
+                        (sentinel ? orlen::Base64::encode(orlen::asBytes(*sentinel)) : std::string("-")));
+    }
+    return lines;
+}
+
+std::string SelfTest::recordJSON(const std::string& dest, const std::string& other, const std::string& destID,
+                                 const std::string& otherID) const {
+    const orlen::json::Value object = {{"qxu-swap-record", 1}, {"op", "swap"},        {"folder", appsPath_},
+                                       {"dest", dest},         {"other", other},      {"dest-id", destID},
+                                       {"other-id", otherID}};
+    return orlen::json::write(object, {.escapeSlash = true});
+}
+
+void SelfTest::rawRecord(const std::string& name, const std::vector<std::pair<std::string, std::string>>& fields) {
+    orlen::json::Value object = {{"qxu-swap-record", 1}};
+    for (const auto& [key, value] : fields) object[key] = value;
+    const std::string path = apps(recordFileName(name));
+    orlen::AtomicFile::write(path, orlen::json::write(object, {.escapeSlash = true}));
+    std::error_code ignored;
+    fs::permissions(path, fs::perms(0644), ignored);
+}
+
+void SelfTest::unsquat(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+std::string SelfTest::childResult(const Captured& child, std::size_t n) {
+    if (child.killed) return "killed after 5 s";
+    return "exit " + std::to_string(child.status) + ": " + child.output.substr(0, n);
+}
+
+std::vector<std::string> SelfTest::childEnv() const {
+    const std::string home = scratch("child-home");
+    return {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
+            "XDG_CONFIG_HOME=" + home + "/.config"};
 }
 
 std::string SelfTest::buildOf(const std::string& path) {
