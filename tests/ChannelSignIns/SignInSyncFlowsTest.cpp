@@ -12,6 +12,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Timeline.hpp"
 #include "SignInData/SignInCodeStore.hpp"
+#include "ChannelSignIns/KeptClipboard.hpp"
 #include "support/TestAccount.hpp"
 #include "support/TestEnv.hpp"
 
@@ -52,11 +53,6 @@ struct ScriptedCards final : SignInSyncFlows::Cards {
     }
 };
 
-struct KeptClipboard final : SignInSyncFlows::Clipboard {
-    std::vector<std::string> offered;
-    void offerSecret(const std::string& text) override { offered.push_back(text); }
-};
-
 // The sends as the flows start them; each answered by the test.
 struct Sends {
     struct Push {
@@ -78,7 +74,7 @@ struct SyncFlows : ::testing::Test {
     MemoryKeychainItems items;
     SignInCodeStore codes{items, "sync-flows"};
     ScriptedCards cards;
-    KeptClipboard clipboard;
+    test::KeptClipboard clipboard;
     std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>();
     Sends sends;
     std::vector<std::string> log;

@@ -74,6 +74,10 @@ void OrlenApp::installCommands() {
     };
     owners.addFolder = [&g] { addSharedFolder(g.mesh().mesh(), g.dialogs()); };
     owners.findFamily = [&g] { g.mesh().mesh().findFamily(); };
+    owners.pushSignIns = [this] { cloudSync_.pushFlow(); };
+    owners.pullSignIns = [this] { cloudSync_.pullFlow(); };
+    owners.exportSignIns = [this] { cloudSync_.exportFlow(); };
+    owners.importSignIns = [this] { cloudSync_.importFlow(); };
     owners.openURL = [](const std::string& url) {
         try {
             Gio::AppInfo::launch_default_for_uri(url);

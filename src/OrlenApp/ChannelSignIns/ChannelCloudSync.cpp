@@ -76,7 +76,9 @@ marivone::SignInCompletion ChannelCloudSync::signInFlow() {
             notices_.notice(failedTitle, *error);
             return;
         }
-        if (token) notices_.notice(signedInTitle(account_.email()), signedInMessage);
+        if (!token) return;
+        notices_.notice(signedInTitle(account_.email()), signedInMessage);
+        if (afterSignIn_) afterSignIn_();
     };
 }
 

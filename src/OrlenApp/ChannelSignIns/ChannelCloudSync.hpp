@@ -34,7 +34,9 @@ public:
         virtual void notice(const std::string& title, const std::string& message) = 0;
     };
 
-    ChannelCloudSync(marivone::MarivonePro& account, Notices& notices) : account_(account), notices_(notices) {}
+    // `afterSignIn` runs after the notice of a stored sign-in (the lock choice).
+    ChannelCloudSync(marivone::MarivonePro& account, Notices& notices, std::function<void()> afterSignIn = {})
+        : account_(account), notices_(notices), afterSignIn_(std::move(afterSignIn)) {}
     ChannelCloudSync(const ChannelCloudSync&) = delete;
     ChannelCloudSync& operator=(const ChannelCloudSync&) = delete;
 
@@ -72,6 +74,7 @@ public:
 private:
     marivone::MarivonePro& account_;
     Notices& notices_;
+    std::function<void()> afterSignIn_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

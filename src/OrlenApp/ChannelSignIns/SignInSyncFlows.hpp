@@ -64,7 +64,8 @@ public:
         "With a code, your Marivone account keeps your channel sign-ins sealed and cannot read them; you type the "
         "code once on each other computer. Without one, the account holds them and can read the sign-ins it holds.";
     static constexpr const char* lockVerb = "Lock with a code";
-    static constexpr const char* accountVerb = "Let the account hold them";
+    // Shorter than "Let the account hold them", which leaves the card no room for both buttons.
+    static constexpr const char* accountVerb = "Account holds them";
     static constexpr const char* replaceTitle = "Replace the sign-ins locked with another code?";
     static constexpr const char* replaceMessage =
         "Your Marivone account holds sign-ins locked with a code this computer does not know. Replacing them drops "

@@ -193,6 +193,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--snapshot-account-signed-in FOLDER",
            "draws the account row signed in and the signed-in notice into FOLDER"}}},
+        {{"--snapshot-signin-cards"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-signin-cards", {args[at + 1]}, services);
+         },
+         {{"--snapshot-signin-cards FOLDER",
+           "draws the sign-in sync's lock choice, code cards and replace card, light and dark, into FOLDER"}}},
         {{"--snapshot-dropbox-signin"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-dropbox-signin", {args[at + 1]}, services);
