@@ -7,6 +7,7 @@
 
 #include "ChannelSignIns/ChannelCloudSync.hpp"
 #include "ChannelSignIns/SignInCards.hpp"
+#include "ChannelSignIns/SignInFileFlows.hpp"
 #include "ChannelSignIns/SignInSyncFlows.hpp"
 #include "Dropbox/DropboxAuth.hpp"
 #include "DropboxSignIn/DropboxSignInSnapshot.hpp"
@@ -120,7 +121,8 @@ int snapshotAccountSignedIn(const std::filesystem::path& folder) {
 }
 
 // The sign-in sync's cards: the lock choice, the code shown read-only, the
-// masked code prompt and the replace card, light and dark.
+// masked code prompt, the sign-ins file's pass phrase and the replace card,
+// light and dark.
 int snapshotSignInCards(const std::filesystem::path& folder) {
     using F = SignInSyncFlows;
     const std::vector<MenuKitBridge::ShotItem> items = {
@@ -135,6 +137,11 @@ int snapshotSignInCards(const std::filesystem::path& folder) {
          qx::QXMenuKitPreview::dialog(SignInCards::secretContent(F::typeCodeTitle, F::typeCodeMessage, "Continue",
                                                                  "ABCDE-6789X"),
                                       620, 300)},
+        {"signin-file-phrase",
+         qx::QXMenuKitPreview::dialog(SignInCards::newPhraseContent(SignInFileFlows::protectTitle,
+                                                                    SignInFileFlows::protectMessage,
+                                                                    SignInFileFlows::generatedVerb),
+                                      620, 320)},
         {"signin-replace",
          qx::QXMenuKitPreview::dialog(SignInCards::confirmContent(F::replaceTitle, F::replaceMessage, "Replace"), 620,
                                       320)},

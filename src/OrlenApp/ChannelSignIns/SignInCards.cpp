@@ -33,7 +33,7 @@ qx::QXDialogContent SignInCards::chooseContent(const std::string& title, const s
 
 qx::QXDialogContent SignInCards::newPhraseContent(const std::string& title, const std::string& message,
                                                   const std::string& alternate) {
-    qx::QXDialogContent c = secretContent(title, message, "Continue", "");
+    qx::QXDialogContent c = secretContent(title, message, "Continue", SignInFileFlows::phrasePlaceholder);
     c.alternate = alternate;
     return c;
 }

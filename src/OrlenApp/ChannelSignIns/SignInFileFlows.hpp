@@ -38,14 +38,16 @@ public:
         "Choose a passphrase. You will type it again on the other computer. It is never stored.";
     static constexpr const char* againTitle = "Type the passphrase again";
     static constexpr const char* againMessage = "The same passphrase, to be sure it is the one you meant.";
-    static constexpr const char* generatedVerb = "Use a generated code";
+    // Shorter than "Use a generated code", which leaves the card no room for its three buttons.
+    static constexpr const char* generatedVerb = "Generate a code";
+    static constexpr const char* phrasePlaceholder = "At least 12 letters or digits";
     static constexpr const char* fileCodeTitle = "Your sign-ins file code";
     static constexpr const char* fileCodeMessage =
         "Type this ten-character code on the other computer when you open the file. It is never stored, so save "
         "it somewhere safe. Capitals and dashes don't matter. The code never uses I, L, O, or U.";
     static constexpr const char* tooShortTitle = "Choose a longer passphrase.";
     static constexpr const char* tooShortMessage =
-        "A passphrase needs at least 12 letters or digits, or use a generated code.";
+        "A passphrase needs at least 12 letters or digits, or let Orlen generate a code.";
     static constexpr const char* mismatchTitle = "The passphrases differ.";
     static constexpr const char* mismatchMessage = "Type the same passphrase twice.";
     static constexpr const char* saveTitle = "Save your sign-ins";
