@@ -213,6 +213,14 @@ TEST_F(SyncFlows, TheMenuSendAsksOnceShowsTheCodeReadOnlyStoresItAndAsksBeforeRe
     EXPECT_EQ(cards.notices.size(), 1u);
 }
 
+TEST_F(SyncFlows, TheCodeFollowsOnlyWhereTheKeyringCarriesIt) {
+    EXPECT_FALSE(flows->passphraseCanFollowYou());
+    items.setCarriesAcrossDevices(true);
+    EXPECT_FALSE(flows->passphraseCanFollowYou()) << "asked again";
+    SignInSyncFlows carried(SignInSyncFlows::Parts{session, defaults, codes, cards, clipboard, time, {}, {}, {}, {}, {}});
+    EXPECT_TRUE(carried.passphraseCanFollowYou());
+}
+
 TEST_F(SyncFlows, ACancelledCodeOrChoiceSendsNothing) {
     cards.lock = std::nullopt;
     flows->pushFlow();

@@ -199,6 +199,11 @@ std::optional<std::string> SignInSyncFlows::passphraseForPull() {
     return parts_.codes.storePassphrase(*typed, false);
 }
 
+bool SignInSyncFlows::passphraseCanFollowYou() {
+    if (!canFollow_) canFollow_ = parts_.codes.probeSynchronizable() == 0;
+    return *canFollow_;
+}
+
 void SignInSyncFlows::count(bool sent, bool ok) {
     UsageCounting* usage = parts_.usage ? parts_.usage() : nullptr;
     if (!usage) return;

@@ -141,6 +141,9 @@ public:
     std::optional<bool> lockChoice();
 
     bool pushing() const { return pushing_; }
+    // Whether a stored code reaches the user's other computers by itself:
+    // the keyring's capability probe, asked once. No desktop keyring does.
+    bool passphraseCanFollowYou();
 
 private:
     void send(SignInSealing::Sealing sealing, CloudSignIns::LockedCopy locked);
@@ -151,6 +154,7 @@ private:
     Parts parts_;
     bool pushing_ = false;
     std::optional<double> lastAutoPush_;
+    std::optional<bool> canFollow_;
     MainQueue::Timer launch_;
     MainQueue::Timer period_;
     MainQueue::Timer settle_;
