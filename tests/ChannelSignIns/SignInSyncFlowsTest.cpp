@@ -9,6 +9,7 @@
 #include "ChannelSignIns/SignInSyncFlows.hpp"
 #include "OrlenAccount/AccountSession.hpp"
 #include "OrlenAccount/SyncError.hpp"
+#include "OrlenDiagnostics/UsageCounters.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Timeline.hpp"
 #include "SignInData/SignInCodeStore.hpp"
@@ -53,6 +54,15 @@ struct ScriptedCards final : SignInSyncFlows::Cards {
     }
 };
 
+struct RecordedUsage final : UsageCounting {
+    std::vector<UsageEvent> events;
+    std::vector<FailureName> failures;
+    void record(UsageEvent event) override { events.push_back(event); }
+    void fail(FailureName name) override { failures.push_back(name); }
+    void start(UsageEvent) override {}
+    void stop(UsageEvent) override {}
+};
+
 // The sends as the flows start them; each answered by the test.
 struct Sends {
     struct Push {
@@ -78,6 +88,7 @@ struct SyncFlows : ::testing::Test {
     std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>();
     Sends sends;
     std::vector<std::string> log;
+    RecordedUsage usage;
     std::unique_ptr<SignInSyncFlows> flows;
     Published<std::set<std::string>> signedIn;
 
@@ -100,7 +111,7 @@ struct SyncFlows : ::testing::Test {
                 if (id == "hbomax") return "Max";
                 return std::nullopt;
             },
-            [this](const std::string& line) { log.push_back(line); }, {}});
+            [this](const std::string& line) { log.push_back(line); }, [this] { return &usage; }});
     }
     static SignInSealing::ExportResult sent(int channels, std::vector<std::string> trimmed = {}) {
         return {channels, std::move(trimmed), 1234};
@@ -126,6 +137,7 @@ TEST_F(SyncFlows, AlreadySignedInAtStartSendsAtThirtySecondsAndSkipsTheLaunchSen
     sends.pushes[0].done(sent(2, {"netflix", "hbomax"}));
     time->advance(40);
     EXPECT_EQ(sends.pushes.size(), 1u) << "the launch send came within 300 s of the last";
+    EXPECT_TRUE(usage.events.empty()) << "an automatic send was counted";
     EXPECT_EQ(log, std::vector<std::string>{"Orlen sign-ins: sent 2 channels (1234 bytes, a channel signed in); "
                                             "stored data left out for netflix,hbomax"});
     ASSERT_TRUE(ChannelCloudSync::lastEvent(defaults, ChannelCloudSync::lastPushKey));
@@ -240,6 +252,7 @@ TEST_F(SyncFlows, ACancelledCodeOrChoiceSendsNothing) {
     sends.pushes[0].done(std::unexpected(std::make_exception_ptr(SyncError::notSignedIn())));
     ASSERT_EQ(cards.notices.size(), 1u);
     EXPECT_EQ(cards.notices[0].first, "Couldn't send your sign-ins.");
+    EXPECT_EQ(usage.failures, std::vector<FailureName>{FailureName::signInsSendFailed});
     EXPECT_FALSE(flows->pushing());
 }
 
@@ -263,6 +276,9 @@ TEST_F(SyncFlows, TheCopyAsksForTheCodeStoresItAndTellsTheCount) {
     flows->pullFlow();
     EXPECT_TRUE(cards.asked.empty());
     EXPECT_EQ(cards.notices.back().first, "Could not pull sign-ins.");
+    // The cancelled copy counted nothing; the menu's copies count, automatic sends never do.
+    EXPECT_EQ(usage.events, std::vector<UsageEvent>{UsageEvent::signInsBrought});
+    EXPECT_EQ(usage.failures, std::vector<FailureName>{FailureName::signInsBringFailed});
 }
 
 TEST(ChannelCloudSyncCopy, NamesTitlesAndRecords) {
