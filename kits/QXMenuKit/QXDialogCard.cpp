@@ -248,6 +248,18 @@ protected:
     }
 };
 
+namespace {
+
+// What a still field shows: its text, or a dot for each character of a masked one.
+std::string stillFieldText(const QXDialogContent::Field& field) {
+    if (!field.masked) return field.initial;
+    std::string dots;
+    for (glong i = 0; i < g_utf8_strlen(field.initial.c_str(), -1); ++i) dots += "\u2022";
+    return dots;
+}
+
+}  // namespace
+
 // The one-line field: a borderless text entry on the theme's `bg`, ringed in
 // the accent while it has the focus. A still render shows its text plainly.
 class QXDialogCard::FieldBox : public Gtk::Widget {
@@ -259,6 +271,8 @@ public:
         entry_.set_parent(*this);
         entry_.set_text(field.initial);
         entry_.set_placeholder_text(field.placeholder);
+        entry_.set_visibility(!field.masked);
+        entry_.set_editable(!field.readOnly);
         entry_.add_css_class("qx-dialog-field");
         auto focus = Gtk::EventControllerFocus::create();
         focus->signal_enter().connect([this] { queue_draw(); });
@@ -331,7 +345,7 @@ protected:
         if (env.staticRender) {
             const QXDialogMetrics m = metricsAt(*this);
             const bool empty = field_.initial.empty();
-            QXPaint::text(*s, empty ? field_.placeholder : field_.initial, QXFont::system(m.field),
+            QXPaint::text(*s, empty ? field_.placeholder : stillFieldText(field_), QXFont::system(m.field),
                           {11, 0, std::max(0.0, rect.width - 22), rect.height}, empty ? r.t.muted : r.t.ink);
             return;
         }
@@ -716,7 +730,7 @@ double QXDialogCard::still(Gtk::Snapshot* s, const QXDialogContent& content, con
             QXPaint::roundedFill(*s, box, radius, r.t.bg);
             QXPaint::insideStroke(*s, box, radius, r.increasedContrast ? 1.5 : 1.0, r.t.accent);
             const bool empty = content.field->initial.empty();
-            QXPaint::text(*s, empty ? content.field->placeholder : content.field->initial, QXFont::system(m.field),
+            QXPaint::text(*s, empty ? content.field->placeholder : stillFieldText(*content.field), QXFont::system(m.field),
                           {box.x + 11, box.y, std::max(0.0, box.width - 22), box.height}, empty ? r.t.muted : r.t.ink);
         }
         y += box.height;

@@ -48,6 +48,10 @@ struct QXDialogContent {
     struct Field {
         std::string placeholder;
         std::string initial;
+        // Typed characters shown as dots (a pass phrase or code).
+        bool masked = false;
+        // The text can be selected and copied but not changed.
+        bool readOnly = false;
         bool operator==(const Field&) const = default;
     };
 

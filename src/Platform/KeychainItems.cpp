@@ -334,6 +334,11 @@ void MemoryKeychainItems::setCarriesAcrossDevices(bool carries) {
     account_->carries = carries;
 }
 
+bool MemoryKeychainItems::carriesAcrossDevices() const {
+    std::lock_guard g(account_->lock);
+    return account_->carries;
+}
+
 void MemoryKeychainItems::setLocked(bool locked) {
     std::lock_guard g(account_->lock);
     locked_ = locked;

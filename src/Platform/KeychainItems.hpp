@@ -76,6 +76,9 @@ public:
     virtual int update(const KeychainQuery& query, const std::string& data) = 0;
     // Deletes every matching item: 0, or -25300 when none matched.
     virtual int remove(const KeychainQuery& query) = 0;
+    // Whether items stored with "sync" "true" reach the user's other
+    // computers. No desktop keyring does: they stay on this one.
+    virtual bool carriesAcrossDevices() const { return false; }
 };
 
 class SecretKeychainItems final : public KeychainItems {
@@ -121,6 +124,7 @@ public:
 
     // Whether synchronised items travel between this account's devices.
     void setCarriesAcrossDevices(bool carries);
+    bool carriesAcrossDevices() const override;
     // A locked store answers -25308 to every call that is not interactive.
     void setLocked(bool locked);
 

@@ -65,6 +65,12 @@ protected:
                 owners.checkForUpdates = [this] { ++checks; };
                 owners.softwareUpdate = updates;
             }
+            if (signInSync) {
+                owners.pushSignIns = [this] { syncRuns.push_back("push"); };
+                owners.pullSignIns = [this] { syncRuns.push_back("pull"); };
+                owners.exportSignIns = [this] { syncRuns.push_back("export"); };
+                owners.importSignIns = [this] { syncRuns.push_back("import"); };
+            }
             if (bigScreen) {
                 owners.bigScreen = [this] { ++bigScreenMoves; };
                 owners.bigScreenPossible = [this] { return televisionAttached; };
@@ -110,6 +116,8 @@ protected:
     // The updater's submenu, when the test hands one over.
     Glib::RefPtr<Gio::Menu> updates;
     int checks = 0;
+    bool signInSync = false;
+    std::vector<std::string> syncRuns;
     bool televisionAttached = false;
     int bigScreenMoves = 0;
 };
@@ -133,6 +141,27 @@ TEST_F(MenuBarTest, MenusInOrderWithTheChordsOfTheirActions) {
     EXPECT_EQ(play, (std::vector<std::string>{"Play or Pause", "Rewind a Minute", "Jump Ahead a Minute",
                                               "Back 10 Seconds", "Ahead 10 Seconds", "Play Faster", "Play Slower",
                                               "Normal Speed (1x)", "Playing at 1x", "Full Screen in the Player"}));
+}
+
+TEST_F(MenuBarTest, TheSignInSyncItemsRunTheirOwnersCommands) {
+    signInSync = true;
+    const std::vector<std::pair<std::string, std::string>> rows = {{"Push Sign-ins to Marivone", "push"},
+                                                                   {"Pull Sign-ins from Marivone", "pull"},
+                                                                   {"Export Sign-ins\u2026", "export"},
+                                                                   {"Import Sign-ins\u2026", "import"}};
+    for (const auto& [label, run] : rows) {
+        auto shown = item("Channels", label);
+        ASSERT_TRUE(shown) << label;
+        ASSERT_TRUE(shown->target) << label;
+        bar().choose(*shown->target);
+        EXPECT_EQ(syncRuns.back(), run);
+    }
+    EXPECT_EQ(syncRuns.size(), rows.size());
+}
+
+TEST_F(MenuBarTest, SignInSyncItemsStayOutWithoutTheirOwner) {
+    for (const char* label : {"Push Sign-ins to Marivone", "Import Sign-ins\u2026"})
+        EXPECT_FALSE(item("Channels", label)) << label;
 }
 
 TEST_F(MenuBarTest, RebindingsShowAtTheNextIdleRebuild) {

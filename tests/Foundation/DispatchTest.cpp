@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/Keyring.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -300,4 +301,27 @@ wait $p
     auto r = test::run(argv, env, 120);
     EXPECT_NE(r.out.find("com.marivone.orlen.test.h"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("'com.marivone.orlen'"), std::string::npos) << r.out;
+}
+
+// The sign-in code tool reads the session's keyring (not a test instance's
+// memory): without a Secret Service it tests nothing and says so; on the
+// suite's keyring it reads, probes and passes.
+TEST(Dispatch, TheKeychainToolRunsOnTheSessionsKeyring) {
+    auto env = test::instanceEnv(test::freshFolder("keychain-tool"));
+    env["ORLEN_VERIFY_TESTRUN"] = std::nullopt;
+    auto none = env;
+    none["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/orlen-no-bus";
+    auto refused = test::run({test::playerBinary().string(), "--selftest-keychain"}, none, 60);
+    EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+    EXPECT_NE(refused.out.find("keychain selftest: NOT MEASURED, no Secret Service on this session\n"),
+              std::string::npos)
+        << refused.out;
+    if (std::string reason = test::keyringUnusable(); !reason.empty()) GTEST_SKIP() << reason;
+    auto r = test::run({test::playerBinary().string(), "--sync-probe", "clear", "--selftest-keychain"}, env, 60);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* line : {"keychain: no keyring here carries items to other computers (OSStatus -34018)\n",
+                             "sync probe: cleared (OSStatus -25300)\n",
+                             "marivone keyring: reachable, none in the keyring yet\n",
+                             "keychain selftest: PASS (0 failures)\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }

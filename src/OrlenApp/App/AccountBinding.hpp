@@ -3,6 +3,7 @@
 // and signing in from the active window through the default browser, told
 // to the user as the menu kit's cards. Checking for updates asks the
 // updater's service.
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,8 +22,14 @@ namespace orlen {
 class AccountBinding final : public AccountServices, private AccountReading {
 public:
     // `kit` is the entry's; a missing one is refused.
-    AccountBinding(marivone::MarivonePro* kit, qx::QXDialog& dialogs, qx::QXUpdateService& updater)
-        : kit_(required(kit)), session_(kit_), notices_(dialogs), cloudSync_(kit_, notices_), updater_(updater) {}
+    // `afterSignIn` runs after a stored sign-in was told.
+    AccountBinding(marivone::MarivonePro* kit, qx::QXDialog& dialogs, qx::QXUpdateService& updater,
+                   std::function<void()> afterSignIn = {})
+        : kit_(required(kit)),
+          session_(kit_),
+          notices_(dialogs),
+          cloudSync_(kit_, notices_, std::move(afterSignIn)),
+          updater_(updater) {}
 
     const AccountReading* account() const override { return this; }
     // "Sign in to Marivone…": from the active window, with no method.

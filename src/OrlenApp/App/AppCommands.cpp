@@ -20,6 +20,7 @@
 #include "Shell/LifeLimit.hpp"
 #include "SiriRemote/SiriRemoteCommands.hpp"
 #include "Shell/WindowMemory.hpp"
+#include "SignInData/SignInCodeStore.hpp"
 #include "SignInData/SignInFormats.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "Television/ExtDisplayProbe.hpp"
@@ -81,6 +82,10 @@ void OrlenApp::installCommands() {
     updateMenus_.installActions(app_);
     owners.checkForUpdates = [this] { updateMenus_.checkNow(); };
     owners.softwareUpdate = qx::QXStandard::updateMenu("Orlen Player");
+    owners.pushSignIns = [this] { cloudSync_.pushFlow(); };
+    owners.pullSignIns = [this] { cloudSync_.pullFlow(); };
+    owners.exportSignIns = [this] { cloudSync_.exportFlow(); };
+    owners.importSignIns = [this] { cloudSync_.importFlow(); };
     // Television mode's move; with no television attached it says so.
     owners.bigScreen = [&g] { g.television().toggle(); };
     for (auto& item : SiriRemoteCommands([this] { scenes_->open(Scenes::siriRemoteWizardID); }, g.siriRemote().pairing())
@@ -130,6 +135,14 @@ void OrlenApp::installCommands() {
         auto lines = SignInFormats::cryptoSelftest(SignInFormats::SealPrimitives::ofSignInSeal());
         hooks_->writeReport("crypto-selftest", SignInFormats::probeReport(lines));
         Log::line(std::string("ORLEN_PROBE_CRYPTO: ") + (lines.empty() ? "PASS" : "FAIL"));
+    });
+
+    // ORLEN_PROBE_KEYCHAIN: the sign-in code store's checks on a throw-away
+    // service of the run's keyring items.
+    hooks_->setMember(9, [this] {
+        auto lines = SignInCodeStore::keychainSelftest(*signInCodeItems_);
+        hooks_->writeReport("keychain-selftest", SignInCodeStore::probeReport(lines));
+        Log::line(std::string("ORLEN_PROBE_KEYCHAIN: ") + (lines.empty() ? "PASS" : "FAIL"));
     });
 
     startup_ = std::make_unique<StartupWork>(

@@ -12,6 +12,10 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Timeline.hpp"
+#include "ChannelSignIns/SignInCards.hpp"
+#include "ChannelSignIns/SignInFileFlows.hpp"
+#include "ChannelSignIns/SignInSyncFlows.hpp"
+#include "SignInData/SignInCodeStore.hpp"
 #include "SignInSync/SignInProvenance.hpp"
 
 namespace orlen {
@@ -25,7 +29,33 @@ struct CloudSyncBinding::Made {
           signIns({parts.objects.sessions, jarRead, parts.defaults, parts.provenance, parts.objects.presence, pages,
                    parts.stagingRoot, g_get_host_name(), clock}),
           cloud({parts.account, http, parts.ledger, signIns, parts.provenance, clock, Timeline::system(),
-                 g_get_host_name(), AccountLedgerTransport::backoff}) {}
+                 g_get_host_name(), AccountLedgerTransport::backoff}),
+          codes(parts.codeItems),
+          cards(parts.dialogs),
+          flows({parts.account, parts.defaults, codes, cards, clipboard, Timeline::system(),
+                 [this](SignInSealing::Sealing sealing, CloudSignIns::LockedCopy locked,
+                        std::function<void(CloudSignIns::PushResult)> done) {
+                     cloud.push(std::move(sealing), locked, std::move(done));
+                 },
+                 [this](CloudSignIns::Passphrase ask, std::function<void(CloudSignIns::PullResult)> done) {
+                     cloud.pull(std::move(ask), std::move(done));
+                 },
+                 [&presence = parts.objects.presence](const std::string& id) -> std::optional<std::string> {
+                     for (const auto& channel : presence.channels())
+                         if (channel.id == id) return channel.name;
+                     return std::nullopt;
+                 },
+                 [](const std::string& line) { Log::line(line); }, parts.usage}),
+          fileFlows({parts.account, cards, clipboard, files,
+                     [this](std::function<void(std::optional<SignInFileFlows::Jars>)> done) {
+                         signIns.collect(SiteArchive::Kind::file, std::move(done));
+                     },
+                     [this](std::string passphrase, Bytes sealed, std::string source,
+                            std::function<void(SignInFileFlows::ImportResult)> done) {
+                         signIns.importBundle(std::move(passphrase), std::move(sealed), std::move(source),
+                                              [] { return true; }, std::move(done));
+                     },
+                     g_get_host_name(), [clock] { return clock->wall(); }}) {}
 
     Parts parts;
     ChannelJarRead jarRead;
@@ -33,13 +63,19 @@ struct CloudSyncBinding::Made {
     ChannelSignIns signIns;
     HttpClient http;
     CloudSignIns cloud;
+    SignInCodeStore codes;
+    SignInCards cards;
+    SecretClipboard clipboard;
+    SignInSyncFlows flows;
+    NativeFiles files;
+    SignInFileFlows fileFlows;
 };
 
 void CloudSyncBinding::Pages::releaseStore(const std::string& storeChannelID) { pool.releaseStore(storeChannelID); }
 
 CloudSyncBinding::CloudSyncBinding() = default;
 
-CloudSyncBinding::~CloudSyncBinding() { *alive_ = false; }
+CloudSyncBinding::~CloudSyncBinding() = default;
 
 void CloudSyncBinding::attach(Parts parts) { made_ = std::make_unique<Made>(parts, clock_); }
 
@@ -47,46 +83,27 @@ void CloudSyncBinding::detach() { made_.reset(); }
 
 void CloudSyncBinding::startAutoPush() {
     if (!made_) throw std::logic_error("cloud sync: started before the channel stores were attached");
-    std::weak_ptr<bool> life = alive_;
-    launch_ = MainQueue::after(launchDelay, [this, life] {
-        if (!life.expired()) autoPush("launch");
-    });
-    every_ = MainQueue::every(period, [this, life] {
-        if (life.expired()) return false;
-        autoPush("every three hours");
-        return true;
-    });
+    made_->flows.startAutoPush(made_->parts.objects.presence.signedIn);
 }
 
-void CloudSyncBinding::autoPush(const std::string& reason) {
-    if (!made_) return;
-    AccountSession& account = made_->parts.account;
-    if (!account.token() || !account.syncToken()) return;
-    if (made_->parts.defaults.boolOr(lockWithCodeKey, false)) return;
-    if (pushing_) return;
-    const double now = clock_->wall();
-    if (lastAutoPush_ && now - *lastAutoPush_ <= spacing) return;
-    pushing_ = true;
-    lastAutoPush_ = now;
-    std::weak_ptr<bool> life = alive_;
-    made_->cloud.push(SignInSealing::Account{}, CloudSignIns::LockedCopy::refuse,
-                      [this, life, reason](CloudSignIns::PushResult result) {
-                          if (life.expired()) return;
-                          pushing_ = false;
-                          if (!result) {
-                              Log::line("Orlen sign-ins: automatic send failed (" + reason +
-                                        "): " + AccountEnvelopeDocument::sentence(result.error()));
-                              return;
-                          }
-                          std::string line = "Orlen sign-ins: sent " + std::to_string(result->channels) +
-                                             " channels (" + std::to_string(result->bytes) + " bytes, " + reason + ")";
-                          if (!result->trimmed.empty()) {
-                              line += "; stored data left out for ";
-                              for (std::size_t i = 0; i < result->trimmed.size(); ++i)
-                                  line += (i ? "," : "") + result->trimmed[i];
-                          }
-                          Log::line(line);
-                      });
+void CloudSyncBinding::pushFlow() {
+    if (made_) made_->flows.pushFlow();
+}
+
+void CloudSyncBinding::pullFlow() {
+    if (made_) made_->flows.pullFlow();
+}
+
+void CloudSyncBinding::exportFlow() {
+    if (made_) made_->fileFlows.exportFlow();
+}
+
+void CloudSyncBinding::afterSignIn() {
+    if (made_) made_->flows.afterSignIn();
+}
+
+void CloudSyncBinding::importFlow() {
+    if (made_) made_->fileFlows.importFlow();
 }
 
 }  // namespace orlen

@@ -1,15 +1,14 @@
 #pragma once
-// The automatic sends of channel sign-ins to the signed-in account: about a
-// minute after launch, then every three hours, each skipped silently when
-// signed out, without a sync token, while the sign-ins are locked with a
-// code ("orlen.signins.lockWithCode"), while a send runs or within 300 s of
-// the last automatic one. Sends are sealed for the account and never replace
-// a copy locked with another code; their outcome is a log line.
+// Channel sign-ins carried to the signed-in account: the automatic sends
+// and the menu's send and copy (SignInSyncFlows) over the application's
+// channel stores, with the sign-in code on the keyring and the menu kit's
+// cards.
 //
 // The channel stores, the page pool and the ledger are made with the
 // application's graph, after the launch services are bound: `attach` hands
 // them over before launching finishes.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,9 +21,15 @@
 #include "Platform/MainQueue.hpp"
 #include "Shell/LaunchServices.hpp"
 
+namespace qx {
+class QXDialog;
+}
+
 namespace orlen {
 
 class AccountSession;
+class KeychainItems;
+class UsageCounting;
 class ChannelViewPool;
 class Defaults;
 class MacLedger;
@@ -33,11 +38,6 @@ struct ChannelObjects;
 
 class CloudSyncBinding final : public CloudSync {
 public:
-    static constexpr const char* lockWithCodeKey = "orlen.signins.lockWithCode";
-    static constexpr double launchDelay = 60;
-    static constexpr double period = 10'800;
-    static constexpr double spacing = 300;
-
     struct Parts {
         AccountSession& account;
         Defaults& defaults;
@@ -46,6 +46,9 @@ public:
         MacLedger& ledger;
         SignInProvenance& provenance;
         std::filesystem::path stagingRoot;
+        KeychainItems& codeItems;  // where the sign-in code is kept
+        qx::QXDialog& dialogs;
+        std::function<UsageCounting*()> usage;
     };
 
     CloudSyncBinding();
@@ -55,8 +58,13 @@ public:
     // Lets the stores go before the graph does; no send starts after it.
     void detach();
     void startAutoPush() override;
-    // One automatic send; `reason` names it in the log lines.
-    void autoPush(const std::string& reason);
+    // The menu's commands; nothing before attach.
+    void pushFlow();
+    void pullFlow();
+    void exportFlow();
+    void importFlow();
+    // The lock choice after a sign-in, when it is not made yet.
+    void afterSignIn();
 
 private:
     struct Pages final : StorePages {
@@ -68,11 +76,6 @@ private:
 
     std::shared_ptr<Clock> clock_ = Clock::system();
     std::unique_ptr<Made> made_;
-    bool pushing_ = false;
-    std::optional<double> lastAutoPush_;
-    MainQueue::Timer launch_;
-    MainQueue::Timer every_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace orlen

@@ -6,6 +6,9 @@
 #include <gtkmm/init.h>
 
 #include "ChannelSignIns/ChannelCloudSync.hpp"
+#include "ChannelSignIns/SignInCards.hpp"
+#include "ChannelSignIns/SignInFileFlows.hpp"
+#include "ChannelSignIns/SignInSyncFlows.hpp"
 #include "Dropbox/DropboxAuth.hpp"
 #include "DropboxSignIn/DropboxSignInSnapshot.hpp"
 #include "App/FeedbackBinding.hpp"
@@ -118,6 +121,41 @@ int snapshotAccountSignedIn(const std::filesystem::path& folder) {
     return status;
 }
 
+// The sign-in sync's cards: the lock choice, the code shown read-only, the
+// masked code prompt, the sign-ins file's pass phrase and the replace card,
+// light and dark.
+int snapshotSignInCards(const std::filesystem::path& folder) {
+    using F = SignInSyncFlows;
+    const std::vector<MenuKitBridge::ShotItem> items = {
+        {"signin-lock-choice",
+         qx::QXMenuKitPreview::dialog(SignInCards::chooseContent(F::lockTitle, F::lockMessage, F::lockVerb,
+                                                                 F::accountVerb),
+                                      620, 320)},
+        {"signin-code-shown",
+         qx::QXMenuKitPreview::dialog(SignInCards::codeContent(F::codeTitle, F::codeMessage, F::codeVerb, "7KQ2M-XR4PD"),
+                                      620, 340)},
+        {"signin-code-prompt",
+         qx::QXMenuKitPreview::dialog(SignInCards::secretContent(F::typeCodeTitle, F::typeCodeMessage, "Continue",
+                                                                 "ABCDE-6789X"),
+                                      620, 300)},
+        {"signin-file-phrase",
+         qx::QXMenuKitPreview::dialog(SignInCards::newPhraseContent(SignInFileFlows::protectTitle,
+                                                                    SignInFileFlows::protectMessage,
+                                                                    SignInFileFlows::generatedVerb),
+                                      620, 320)},
+        {"signin-replace",
+         qx::QXMenuKitPreview::dialog(SignInCards::confirmContent(F::replaceTitle, F::replaceMessage, "Replace"), 620,
+                                      320)},
+    };
+    const auto written = MenuKitBridge::writeShotItems(folder, items);
+    for (const auto& path : written) std::cout << path << "\n";
+    if (written.size() != 2 * items.size()) {
+        std::cerr << "snapshot: could not write every sign-in card\n";
+        return 1;
+    }
+    return 0;
+}
+
 // The wizards' pictures are drawn by cairo from the widgets' render nodes, and
 // the window that holds the widgets meanwhile shows nothing: those runs start
 // the toolkit without OpenGL. On a software OpenGL its set-up at the display's
@@ -158,6 +196,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard" ||
         args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings" ||
         args[0] == "--snapshot-account-signed-in" || args[0] == "--snapshot-feedback-composer" ||
+        args[0] == "--snapshot-signin-cards" ||
         args[0] == "--snapshot-episodes" ||
         args[0] == "--snapshot-feedback-banner" || args[0] == "--snapshot-update-surfaces")
         startWithoutOpenGL();
@@ -184,6 +223,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-settings" && args.size() > 1)
         return SettingsSnapshot::write(args[1], defaults, OffscreenShot::write);
     if (args[0] == "--snapshot-account-signed-in" && args.size() > 1) return snapshotAccountSignedIn(args[1]);
+    if (args[0] == "--snapshot-signin-cards" && args.size() > 1) return snapshotSignInCards(args[1]);
     // The episode checklist of fixture show 1 and an open links menu.
     if (args[0] == "--snapshot-episodes" && args.size() > 1)
         return EpisodesSnapshot::write(args[1], Clock::system()->wall(), OffscreenShot::write, std::cout, std::cerr);

@@ -1,5 +1,7 @@
 #include "App/OrlenApp.hpp"
 
+#include "Platform/KeychainItems.hpp"
+
 #include <cstdio>
 #include <giomm/appinfo.h>
 #include <functional>
@@ -283,8 +285,11 @@ void OrlenApp::onStartup() {
                                         AppGraph::Host{settings_, account_, liveWork_, *graphHost_, permissions_, account_.session(),
                                                        diagnosticsBinding_});
     // Pending watch time goes to the ledger as the application quits.
+    if (OrlenEnvPolicy::isEphemeralInstance(environment_)) signInCodeItems_ = std::make_unique<MemoryKeychainItems>();
+    else signInCodeItems_ = std::make_unique<SecretKeychainItems>();
     cloudSync_.attach({account_.session(), defaults_, graph_->objects(), graph_->pool(), graph_->upNext().ledger(),
-                       graph_->upNext().provenance(), SiteArchive::stagingRootOf(environment_)});
+                       graph_->upNext().provenance(), SiteArchive::stagingRootOf(environment_), *signInCodeItems_,
+                       dialogs_, [this] { return diagnostics_.counting(); }});
     upNextQuit_ = life_.willTerminate.connect([this] { graph_->upNext().store().applicationWillTerminate(); });
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();

@@ -220,7 +220,7 @@ private:
     // A held update installs as the application quits.
     sigc::connection updateOnQuit_;
     // The account row's account and its sign-in: the entry's account kit.
-    AccountBinding account_{entry_.account, dialogs_, updater_};
+    AccountBinding account_{entry_.account, dialogs_, updater_, [this] { cloudSync_.afterSignIn(); }};
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
     PermissionsBinding permissions_{
@@ -232,6 +232,8 @@ private:
     // The logo mark and the look at launch.
     BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, account_.session()};
     CloudSyncBinding cloudSync_;
+    // Where the sign-in code is kept: the user's keyring, memory for a test instance.
+    std::unique_ptr<KeychainItems> signInCodeItems_;
     QuickPlayerServices quickPlayer_{notBuilt_, environment_, paths_.support()};
     // Television mode as the guards read it: the binding once the toolkit
     // made it, the stand-in before.

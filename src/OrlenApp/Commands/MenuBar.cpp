@@ -90,6 +90,10 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     owned("sendFeedback", owners_.sendFeedback);
     owned("addFolder", owners_.addFolder);
     owned("findFamily", owners_.findFamily);
+    owned("pushSignIns", owners_.pushSignIns);
+    owned("pullSignIns", owners_.pullSignIns);
+    owned("exportSignIns", owners_.exportSignIns);
+    owned("importSignIns", owners_.importSignIns);
     owned("bigScreen", owners_.bigScreen);
     for (auto& extra : owners_.siriRemote) owned(extra.command.c_str(), extra.run);
     commands_["support"] = [this] {
@@ -248,6 +252,12 @@ std::vector<std::pair<std::string, MenuBar::Sections>> MenuBar::menus() const {
                         perform("Cursor Back to the Sidebar", A::focusSidebar)});
     channels.push_back({Item{"More Channels", "", std::nullopt, std::string("more-channels")}});
     channels.push_back({Item{"Always Open in Full Screen", "fullscreen-on-launch", std::nullopt, std::nullopt}});
+    std::vector<Item> sync;
+    if (has("pushSignIns")) sync.push_back(plain("Push Sign-ins to Marivone", "pushSignIns"));
+    if (has("pullSignIns")) sync.push_back(plain("Pull Sign-ins from Marivone", "pullSignIns"));
+    if (has("exportSignIns")) sync.push_back(plain("Export Sign-ins\u2026", "exportSignIns"));
+    if (has("importSignIns")) sync.push_back(plain("Import Sign-ins\u2026", "importSignIns"));
+    if (!sync.empty()) channels.push_back(sync);
     bar.emplace_back("Channels", channels);
 
     if (has("hub")) bar.emplace_back("Window", Sections{{plain("Orlen Home", "hub")}});

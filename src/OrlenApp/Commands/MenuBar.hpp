@@ -77,6 +77,10 @@ public:
         std::function<void()> sendFeedback;     // the feedback composer
         std::function<void()> addFolder;        // the household mesh
         std::function<void()> findFamily;
+        std::function<void()> pushSignIns;      // sign-in sync's send and copy
+        std::function<void()> pullSignIns;
+        std::function<void()> exportSignIns;    // the sign-ins file
+        std::function<void()> importSignIns;
         std::function<void()> jumpPalette;      // present: "Jump To…" is listed
         std::function<void()> bigScreen;        // television mode's move
         std::function<bool()> bigScreenPossible;  // none: always possible

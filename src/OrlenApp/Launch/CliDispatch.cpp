@@ -136,8 +136,17 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return OrlenMain::runSystemTool({args[at], args[at + 1], args[at + 2]}, services);
          },
          {{"--meta-eval SET REPORT", "scores title matching on the labelled SET and writes REPORT"}}},
-        pending("--selftest-keychain", Arg::wholeList, signInSync,
-                {"--selftest-keychain", "checks the sign-in keychain"}),
+        {{"--selftest-keychain"}, Arg::wholeList,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             // The keyring is libsecret's: the system library carries it. Its
+             // sub-options ride along wherever they stand.
+             std::vector<std::string> rest{args[at]};
+             for (size_t i = 1; i < args.size(); ++i)
+                 if (i != at) rest.push_back(args[i]);
+             return OrlenMain::runSystemTool(std::move(rest), services);
+         },
+         {{"--selftest-keychain [--passphrase-migrate] [--sync-probe mint|read|clear]",
+           "checks where the sign-in code is kept on the keyring"}}},
         {{"--selftest-signins"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              // The archive check reads SQLite: the system library carries it.
@@ -184,6 +193,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--snapshot-account-signed-in FOLDER",
            "draws the account row signed in and the signed-in notice into FOLDER"}}},
+        {{"--snapshot-signin-cards"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-signin-cards", {args[at + 1]}, services);
+         },
+         {{"--snapshot-signin-cards FOLDER",
+           "draws the sign-in sync's lock choice, code cards and replace card, light and dark, into FOLDER"}}},
         {{"--snapshot-dropbox-signin"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-dropbox-signin", {args[at + 1]}, services);

@@ -153,6 +153,11 @@ std::optional<std::string> MenuKitBridge::promptAnswer(const qx::QXDialogResult&
     return text;
 }
 
+qx::QXDialogResult MenuKitBridge::card(qx::QXDialog& dialogs, const qx::QXDialogContent& content) {
+    if (offMainThread("card")) return qx::QXDialogResult::canceled();
+    return run(dialogs, content);
+}
+
 void MenuKitBridge::notice(qx::QXDialog& dialogs, const std::string& title, const std::string& message) {
     if (offMainThread("notice")) return;
     run(dialogs, noticeContent(title, message));

@@ -67,6 +67,9 @@ struct MenuKitBridge {
                                              const std::string& placeholder, const std::string& initial,
                                              bool allowsEmpty);
 
+    // Any card of the caller's own, run the same way; canceled off the main thread.
+    static qx::QXDialogResult card(qx::QXDialog& dialogs, const qx::QXDialogContent& content);
+
     // What the cards say, and how their answers read.
     static qx::QXDialogContent noticeContent(const std::string& title, const std::string& message);
     static qx::QXDialogContent confirmContent(const std::string& title, const std::string& message,

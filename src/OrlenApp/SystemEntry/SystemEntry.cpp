@@ -23,6 +23,7 @@
 #include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/RunningInstance.hpp"
+#include "SignInData/SignInCodeStore.hpp"
 #include "SignInData/SignInFormats.hpp"
 #include "SignInData/SiteArchive.hpp"
 #include "Platform/SchemeHandlers.hpp"
@@ -40,6 +41,12 @@ void makeKeychain(EntryServices& services) {
     services.keychain = Keychain::standardFor(OrlenEnvPolicy::isEphemeralInstance(services.environment));
 }
 
+// The keyring items of the run: the user's keyring, or memory for a test instance.
+std::unique_ptr<KeychainItems> keychainItemsFor(const EnvMap& environment) {
+    if (OrlenEnvPolicy::isEphemeralInstance(environment)) return std::make_unique<MemoryKeychainItems>();
+    return std::make_unique<SecretKeychainItems>();
+}
+
 // The account kit of a windowed run: the run's one account gate, which starts
 // shut, and the kit over it. A test instance keeps the account's items in
 // memory, as it does every secret.
@@ -51,9 +58,7 @@ struct AccountKit {
     marivone::MarivonePro pro;
 
     AccountKit(EntryServices& services, const AccountRail& rail)
-        : items(OrlenEnvPolicy::isEphemeralInstance(services.environment)
-                    ? std::unique_ptr<KeychainItems>(std::make_unique<MemoryKeychainItems>())
-                    : std::make_unique<SecretKeychainItems>()),
+        : items(keychainItemsFor(services.environment)),
           pro(marivone::MarivonePro::Parts{gate, *items, services.preferences.standardStore(), http, Clock::system(),
                                            services.notifications, schemes, builtInHub(rail)}) {}
 
@@ -137,6 +142,10 @@ int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& servi
     if (args.size() == 1 && args[0] == "--selftest-signins")
         return SignInFormats::selftestCLI(std::cout, SignInFormats::SealPrimitives::ofSignInSeal(),
                                           SiteArchive::stagingRootOf(services.environment));
+    if (!args.empty() && args[0] == "--selftest-keychain") {
+        auto items = keychainItemsFor(services.environment);
+        return SignInCodeStore::selftestCLI(*items, args, std::cout);
+    }
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
         return CliDispatch::summarize("updater-location: ", qx::QXUpdate::locationSelftest());
     if (args.size() == 1 && args[0] == "--selftest-settings-search")
