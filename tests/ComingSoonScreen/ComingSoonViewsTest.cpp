@@ -72,6 +72,31 @@ TEST_F(ComingSoonViewsTest, RemoteUpEasesToTheTopDownMovesAPageAndOtherWordsDoNo
     EXPECT_EQ(adjustment->get_value(), 0);
 }
 
+TEST_F(ComingSoonViewsTest, ThePageBuildsTheRowsInViewAndMoreAsItScrolls) {
+    views(false);
+    FollowedShow one;
+    one.tmdbID = 1;
+    one.name = "Followed";
+    one.channelID = "netflix";
+    store->shows = std::vector<FollowedShow>{one};
+    auto feed = emptyFeed();
+    for (int d = 1; d <= 20; ++d) feed.days.push_back(day(DayKey{2027, 1, d}, 4, 0));
+    m->feed = feed;
+    ASSERT_TRUE(test::drainMainLoop());
+    screen = Gtk::make_managed<ComingSoonScreen>(*services, channels, Palette::dark());
+    show(*screen, 1200, 600);
+    const auto rows = screen->rows().size();
+    ASSERT_EQ(rows, 2u + 20u) << "title, header and a row a day";
+    const int first = screen->rowsBuilt();
+    EXPECT_GE(first, 3);
+    EXPECT_LT(first, int(rows) / 2) << "what is out of view waits";
+    auto adjustment = screen->get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return screen->rowsBuilt() > first; }, test::waitCeiling));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return press->control("comingsoon.day.2027-01-20") != nullptr; },
+                                    test::waitCeiling));
+}
+
 TEST_F(ComingSoonViewsTest, ChannelsLeavesForTheTilesWithNoChannelAndNoFlags) {
     page();
     channels.showingHistory.set(true);

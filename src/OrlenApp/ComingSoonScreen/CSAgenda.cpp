@@ -24,14 +24,30 @@ std::vector<CSRow> CSAgenda::rows(std::shared_ptr<const ComingSoonFeed> feed, co
         out.push_back(CSRow{"agenda-empty", [text = emptyText(*feed), palette = c.palette]() -> Gtk::Widget* {
                                 return CSText::make(text, {12, W::regular, palette.textSecondary});
                             },
-                            gap});
+                            gap, [](double) { return 16.0; }});
         return out;
     }
     for (std::size_t i = 0; i < feed->days.size(); ++i)
         out.push_back(CSRow{"agenda-day-" + feed->days[i].id(),
                             [feed, i, c]() -> Gtk::Widget* { return daySection(feed->days[i], c); },
-                            i == 0 ? gap : daySpacing});
+                            i == 0 ? gap : daySpacing,
+                            [feed, i](double width) { return estimate(feed->days[i], width); }});
     return out;
+}
+
+double CSAgenda::estimate(const ComingSoonFeed::Day& day, double width) {
+    const int columns = CSColumns::columnsFor(width, column, gridSpacing);
+    const auto lines = [&](std::size_t cells) { return double((cells + columns - 1) / columns); };
+    double h = 22;  // the header
+    if (!day.episodes.empty()) {
+        const double rows = lines(day.episodes.size());
+        h += 8 + rows * 150 + (rows - 1) * gridSpacing;
+    }
+    if (!day.films.empty()) {
+        const double rows = lines(std::min(day.films.size(), filmCards));
+        h += 8 + 30 + 8 + rows * 130 + (rows - 1) * gridSpacing + (day.films.size() > filmCards ? 24 : 0);
+    }
+    return h;
 }
 
 Gtk::Box* CSAgenda::daySection(const ComingSoonFeed::Day& day, const CSContext& c) {

@@ -31,6 +31,8 @@ struct CSAgenda {
     static std::string emptyText(const ComingSoonFeed& feed);
     // One day: header, episode grid (only with episodes), film group (only with films).
     static Gtk::Box* daySection(const ComingSoonFeed::Day& day, const CSContext& context);
+    // A day's height at `width` before it is built (a close guess).
+    static double estimate(const ComingSoonFeed::Day& day, double width);
     static Gtk::Box* filmGroup(const ComingSoonFeed::Day& day, const CSContext& context);
     // "Show all 7 films".
     static std::string showAll(std::size_t films) { return "Show all " + std::to_string(films) + " films"; }

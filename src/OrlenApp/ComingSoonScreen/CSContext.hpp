@@ -65,12 +65,13 @@ struct CSContext {
 namespace orlen {
 
 // One row of the Coming Soon page, made only when it comes into view: its
-// identity (a new one makes the page draw it again) and its maker; `gap` is
-// the space above it.
+// identity, its maker, the space above it and, until it is made, its height
+// at a width (a guess; 200 without one).
 struct CSRow {
     std::string key;
     std::function<Gtk::Widget*()> make;
     double gap = 0;
+    std::function<double(double width)> estimate{};
 };
 
 }  // namespace orlen

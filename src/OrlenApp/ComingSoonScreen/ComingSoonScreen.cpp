@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/noselection.h>
-#include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/snapshot.h>
-#include <gtkmm/stringobject.h>
+#include <gtkmm/viewport.h>
 
 #include "ChannelModel/ChannelState.hpp"
 #include "ComingSoonScreen/CSCapsules.hpp"
+#include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "Platform/Log.hpp"
@@ -21,19 +19,6 @@ namespace orlen {
 
 namespace {
 constexpr double sideInset = 28, endInset = 22, columnSpacing = 18;
-
-// The page's rows draw nothing of the list's own: no ground, no padding, no
-// hover. One provider per display, for every page on it.
-void styleDisplay(const Glib::RefPtr<Gdk::Display>& display) {
-    if (!display || g_object_get_data(G_OBJECT(display->gobj()), "orlen-comingsoon-style")) return;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
-        "listview.orlen-comingsoon-page, listview.orlen-comingsoon-page > row,"
-        " listview.orlen-comingsoon-page > row:hover, listview.orlen-comingsoon-page > row:selected"
-        " { background: none; padding: 0; margin: 0; border: none; box-shadow: none; outline: none; min-height: 0; }");
-    Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_set_data_full(G_OBJECT(display->gobj()), "orlen-comingsoon-style", g_object_ref(css->gobj()), g_object_unref);
-}
 
 const char* layoutName(ComingSoonLayout layout) {
     switch (layout.value()) {
@@ -58,33 +43,11 @@ ComingSoonScreen::ComingSoonScreen(const CSServices& services, ChannelState& sta
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     set_hexpand(true);
     set_vexpand(true);
-    keys_ = Gtk::StringList::create({});
-    auto factory = Gtk::SignalListItemFactory::create();
-    factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-        item->set_activatable(false);
-        item->set_selectable(false);
-    });
-    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        auto key = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
-        if (!key) return;
-        auto it = byKey_.find(key->get_string());
-        if (it == byKey_.end()) return;
-        const CSRow& row = rows_[it->second];
-        Gtk::Widget* widget = row.make ? row.make() : nullptr;
-        if (!widget) return;
-        ++built_;
-        widget->set_margin_start(int(sideInset));
-        widget->set_margin_end(int(sideInset));
-        widget->set_margin_top(int(row.gap) + (it->second == 0 ? int(endInset) : 0));
-        if (it->second + 1 == rows_.size()) widget->set_margin_bottom(int(endInset));
-        item->set_child(*widget);
-    });
-    factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) { item->unset_child(); });
-    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(keys_), factory);
-    list_->set_name(topID);
-    list_->add_css_class("orlen-comingsoon-page");
-    list_->set_single_click_activate(false);
-    set_child(*list_);
+    column_ = Gtk::make_managed<CSLazyColumn>();
+    column_->set_name(topID);
+    set_child(*column_);
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(get_child())) viewport->set_scroll_to_focus(false);
+    column_->setAdjustment(get_vadjustment());
 
     auto& model = services_.model;
     auto dirty = [this](const auto&) { dirty_ = true; };
@@ -117,7 +80,6 @@ ComingSoonScreen::ComingSoonScreen(const CSServices& services, ChannelState& sta
     CSNumberKey::apply(*this, ComingSoonLayout::allCases.size(), ComingSoonSection::layoutKeys(),
                        [&model](std::size_t i) { ComingSoonSection::pickLayout(model, i); });
 
-    signal_realize().connect([this] { styleDisplay(get_display()); });
     signal_map().connect([this] {
         notice_ = services_.notices.observe(scrolledNotice, [this](const Notification& n) { scrolled(n.object); });
     });
@@ -167,8 +129,7 @@ void ComingSoonScreen::rebuild() {
     const CSContext context{services_, state_, palette_};
     section_ = std::make_unique<ComingSoonSection>(context, false, views_);
     rows_.clear();
-    byKey_.clear();
-    rows_.push_back(CSRow{"title", [this] { return titleRow(); }, 0});
+    rows_.push_back(CSRow{"title", [this] { return titleRow(); }, 0, [](double) { return 40.0; }});
     auto body = section_->rows(columnSpacing);
     const ComingSoonLayout layout = services_.model.layout.get();
     if (section_->shows() && layout != ComingSoonLayout::agenda && body.size() <= 2) {
@@ -179,13 +140,30 @@ void ComingSoonScreen::rebuild() {
         }
     }
     rows_.insert(rows_.end(), body.begin(), body.end());
-    std::vector<Glib::ustring> keys;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        byKey_[rows_[i].key] = i;
-        keys.push_back(rows_[i].key);
+    // The column's insets and each row's gap, made part of the rows.
+    std::vector<CSRow> placed = rows_;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const double above = placed[i].gap + (i == 0 ? endInset : 0);
+        const double below = i + 1 == placed.size() ? endInset : 0;
+        auto make = placed[i].make;
+        placed[i].make = [make, above, below]() -> Gtk::Widget* {
+            Gtk::Widget* widget = make ? make() : nullptr;
+            if (!widget) return nullptr;
+            widget->set_margin_start(int(sideInset));
+            widget->set_margin_end(int(sideInset));
+            widget->set_margin_top(int(above));
+            widget->set_margin_bottom(int(below));
+            return widget;
+        };
+        auto estimate = placed[i].estimate;
+        placed[i].estimate = [estimate, above, below](double width) {
+            return above + below + (estimate ? estimate(std::max(0.0, width - 2 * sideInset)) : 200.0);
+        };
     }
-    keys_->splice(0, keys_->get_n_items(), keys);
+    column_->setRows(std::move(placed));
 }
+
+int ComingSoonScreen::rowsBuilt() const { return column_->madeCount(); }
 
 void ComingSoonScreen::scrolled(const std::string& direction) {
     auto adjustment = get_vadjustment();

@@ -3,21 +3,18 @@
 // scrolled page on the palette's `background` holding the column
 // "comingSoonTop" (18 points apart, set 28 in at the sides and 22 at the top
 // and bottom): the title row ("Coming soon" and the flat "Channels", which
-// calls ChannelState::home()) and the section, untitled. The page is a list
-// of rows (the title, the section's header, the layout's rows, the footer),
-// so only what comes into view is built. It follows the model and the stores
+// calls ChannelState::home()) and the section, untitled. The page is a
+// column of rows (the title, the section's header, the layout's rows, the
+// footer), each built when it first comes into view (CSLazyColumn). It follows the model and the stores
 // as they change, holds the layout keys (Alt+Ctrl+1 to 5), and while mapped
 // answers "orlen.comingSoonScrolled": exactly "up" eases the page back to its
 // top, "down" moves it one page on; any other word, or none, does nothing.
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtkmm/listview.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/stringlist.h>
 
 #include "ComingSoonScreen/CSContext.hpp"
 #include "ComingSoonScreen/ComingSoonSection.hpp"
@@ -26,6 +23,7 @@
 namespace orlen {
 
 class CSButton;
+class CSLazyColumn;
 
 class ComingSoonScreen : public Gtk::ScrolledWindow {
 public:
@@ -48,9 +46,9 @@ public:
     const ComingSoonSection& section() const { return *section_; }
     // The title row's "Channels" while the row is built; none otherwise.
     CSButton* channelsButton() const { return channels_; }
-    Gtk::ListView& page() { return *list_; }
-    // Rows made so far (each time one comes into view).
-    int rowsBuilt() const { return built_; }
+    CSLazyColumn& page() { return *column_; }
+    // Rows made so far.
+    int rowsBuilt() const;
     int rebuilds() const { return rebuilds_; }
 
 protected:
@@ -66,9 +64,7 @@ private:
     ComingSoonSection::Views views_;
     std::unique_ptr<ComingSoonSection> section_;
     std::vector<CSRow> rows_;
-    std::map<std::string, std::size_t> byKey_;
-    Glib::RefPtr<Gtk::StringList> keys_;
-    Gtk::ListView* list_ = nullptr;
+    CSLazyColumn* column_ = nullptr;
     CSButton* channels_ = nullptr;
     NotificationCenter::Token notice_;
     std::vector<sigc::connection> bag_;
@@ -76,7 +72,6 @@ private:
     bool toldDetail_ = false;
     bool toldLayout_ = false;
     guint ease_ = 0;
-    int built_ = 0;
     int rebuilds_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -35,7 +35,7 @@ std::vector<CSRow> ComingSoonSection::rows(double gap) const {
     out.push_back(CSRow{"section-header-" + std::string(layout.id()) + "-" +
                             std::string(context_.model().filter->id()),
                         [feed, c = context_, titled = titled_]() -> Gtk::Widget* { return header(*feed, c, titled); },
-                        gap});
+                        gap, [](double) { return 60.0; }});
     std::vector<CSRow> body;
     if (layout == ComingSoonLayout::agenda)
         body = CSAgenda::rows(feed, context_, spacing);
@@ -44,7 +44,7 @@ std::vector<CSRow> ComingSoonSection::rows(double gap) const {
     out.insert(out.end(), body.begin(), body.end());
     if (!feed->notes.empty() || !feed->credits.empty())
         out.push_back(CSRow{"section-footer", [feed, c = context_]() -> Gtk::Widget* { return footer(*feed, c); },
-                            spacing});
+                            spacing, [n = feed->notes.size()](double) { return 16.0 * double(n + 1); }});
     return out;
 }
 
