@@ -25,12 +25,6 @@ void roundedRect(GskRoundedRect& shape, float w, float h, float r) {
     gsk_rounded_rect_init_from_rect(&shape, &area, std::min({r, w / 2, h / 2}));
 }
 
-void outline(GtkSnapshot* s, const GskRoundedRect& shape, float width, GdkRGBA c) {
-    const float widths[4] = {width, width, width, width};
-    const GdkRGBA colours[4] = {c, c, c, c};
-    gtk_snapshot_append_border(s, &shape, widths, colours);
-}
-
 Gtk::Box* box(Gtk::Orientation o, int spacing) {
     auto* b = Gtk::make_managed<Gtk::Box>(o, spacing);
     b->set_halign(Gtk::Align::FILL);
@@ -97,25 +91,26 @@ void CSPoster::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, in
 void CSPoster::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GtkSnapshot* s = snapshot->gobj();
     const float w = float(get_width()), h = float(get_height());
-    GskRoundedRect shape;
-    roundedRect(shape, w, h, 5);
-    gtk_snapshot_push_rounded_clip(s, &shape);
-    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, w, h);
+    const GdkRGBA line = palette_.textSecondary.gdk(0.18);
     if (texture_) {
-        // Cover-fill: the picture scaled to cover the frame, centred, the rest cut off.
+        // Rounded at its own size by the loader: drawn as it is, cover-filled
+        // when it came plain.
         const double tw = texture_->get_width(), th = texture_->get_height();
         const double k = std::max(w / tw, h / th);
         const graphene_rect_t at = GRAPHENE_RECT_INIT(float((w - tw * k) / 2), float((h - th * k) / 2),
                                                       float(tw * k), float(th * k));
+        GskRoundedRect shape;
+        roundedRect(shape, w, h, 5);
+        gtk_snapshot_push_rounded_clip(s, &shape);
         gtk_snapshot_append_texture(s, texture_->gobj(), &at);
-    } else {
-        const GdkRGBA ground = palette_.background.gdk(1);
-        gtk_snapshot_append_color(s, &ground, &area);
-        const RGB& t = palette_.textSecondary;
-        qx::QXSymbol::draw(*snapshot, "film", qx::QXRect{0, 0, w, h}, glyphSize(), qx::QXColor{t.r, t.g, t.b, 0.6});
+        gtk_snapshot_pop(s);
+        CSShape::paint(s, w, h, 5, nullptr, &line, 1);
+        return;
     }
-    gtk_snapshot_pop(s);
-    outline(s, shape, 1, palette_.textSecondary.gdk(0.18));
+    const GdkRGBA ground = palette_.background.gdk(1);
+    CSShape::paint(s, w, h, 5, &ground, &line, 1);
+    const RGB& t = palette_.textSecondary;
+    qx::QXSymbol::draw(*snapshot, "film", qx::QXRect{0, 0, w, h}, glyphSize(), qx::QXColor{t.r, t.g, t.b, 0.6});
 }
 
 // ---- CSChannelDot
@@ -139,15 +134,8 @@ void CSChannelDot::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natur
 }
 
 void CSChannelDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    GtkSnapshot* s = snapshot->gobj();
-    GskRoundedRect shape;
-    roundedRect(shape, 8, 8, 2);
-    gtk_snapshot_push_rounded_clip(s, &shape);
-    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, 8, 8);
-    const GdkRGBA fill = color_.gdk(1);
-    gtk_snapshot_append_color(s, &fill, &area);
-    gtk_snapshot_pop(s);
-    outline(s, shape, 0.5f, outline_.gdk(0.4));
+    const GdkRGBA fill = color_.gdk(1), line = outline_.gdk(0.4);
+    CSShape::paint(snapshot->gobj(), 8, 8, 2, &fill, &line, 0.5);
 }
 
 // ---- CSKit

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cairo.h>
+
 #include <gsk/gsk.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
@@ -61,31 +63,51 @@ void CSShape::size_allocate_vfunc(int width, int height, int) {
     child_->size_allocate(Gtk::Allocation(x, y, w, h), -1);
 }
 
+void CSShape::paint(GtkSnapshot* s, double w, double h, double radius, const GdkRGBA* fill, const GdkRGBA* stroke,
+                    double strokeWidth) {
+    if (w <= 0 || h <= 0 || (!fill && !stroke)) return;
+    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
+    cairo_t* cr = gtk_snapshot_append_cairo(s, &area);
+    const auto path = [&](double inset) {
+        const double r = std::max(0.0, std::min({radius, w / 2, h / 2}) - inset);
+        const double x0 = inset, y0 = inset, x1 = w - inset, y1 = h - inset;
+        cairo_new_path(cr);
+        cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
+        cairo_arc(cr, x1 - r, y1 - r, r, 0, M_PI / 2);
+        cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
+        cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+    };
+    if (fill) {
+        path(0);
+        gdk_cairo_set_source_rgba(cr, fill);
+        cairo_fill(cr);
+    }
+    if (stroke && strokeWidth > 0) {
+        path(strokeWidth / 2);
+        gdk_cairo_set_source_rgba(cr, stroke);
+        cairo_set_line_width(cr, strokeWidth);
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+}
+
 void CSShape::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    const float w = float(get_width()), h = float(get_height());
-    GtkSnapshot* s = snapshot->gobj();
-    const float r = look_.capsule ? h / 2 : float(look_.radius);
-    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, w, h);
-    GskRoundedRect shape;
-    gsk_rounded_rect_init_from_rect(&shape, &area, std::min({r, w / 2, h / 2}));
-    if (look_.fill) {
-        gtk_snapshot_push_rounded_clip(s, &shape);
-        const GdkRGBA colour = look_.fill->gdk(1);
-        gtk_snapshot_append_color(s, &colour, &area);
-        gtk_snapshot_pop(s);
+    const double w = get_width(), h = get_height();
+    const double r = look_.capsule ? h / 2 : look_.radius;
+    const GdkRGBA fill = look_.fill ? look_.fill->gdk(1) : GdkRGBA{};
+    const GdkRGBA stroke = look_.stroke ? look_.stroke->gdk(look_.strokeAlpha) : GdkRGBA{};
+    paint(snapshot->gobj(), w, h, r, look_.fill ? &fill : nullptr, look_.stroke ? &stroke : nullptr,
+          look_.strokeWidth);
+    if (!child_) return;
+    if (look_.clip) {
+        const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
+        GskRoundedRect shape;
+        gsk_rounded_rect_init_from_rect(&shape, &area, float(std::min({r, w / 2, h / 2})));
+        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
     }
-    if (child_) {
-        if (look_.clip) gtk_snapshot_push_rounded_clip(s, &shape);
-        snapshot_child(*child_, snapshot);
-        if (look_.clip) gtk_snapshot_pop(s);
-    }
-    if (look_.stroke && look_.strokeWidth > 0) {
-        const float b = float(look_.strokeWidth);
-        const float widths[4] = {b, b, b, b};
-        const GdkRGBA c = look_.stroke->gdk(look_.strokeAlpha);
-        const GdkRGBA colours[4] = {c, c, c, c};
-        gtk_snapshot_append_border(s, &shape, widths, colours);
-    }
+    snapshot_child(*child_, snapshot);
+    if (look_.clip) gtk_snapshot_pop(snapshot->gobj());
 }
 
 CSButton::CSButton(Look look, Gtk::Widget* child, std::function<void()> action)

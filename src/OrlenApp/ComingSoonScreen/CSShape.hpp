@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
 #include "MediaShell/RGB.hpp"
@@ -32,6 +33,12 @@ public:
     }
 
     explicit CSShape(Look look, Gtk::Widget* child = nullptr);
+
+    // A rounded rectangle `w` × `h` (corner `radius`, capsule when it is half
+    // the height) filled and outlined inside, as one drawing: cheaper than a
+    // rounded clip for the software renderer, the same for the others.
+    static void paint(GtkSnapshot* snapshot, double w, double h, double radius, const GdkRGBA* fill,
+                      const GdkRGBA* stroke, double strokeWidth);
     ~CSShape() override;
 
     void setChild(Gtk::Widget* child);
