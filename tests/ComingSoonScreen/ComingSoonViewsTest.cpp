@@ -10,6 +10,8 @@
 #include "ComingSoonScreen/CSCapsules.hpp"
 #include "ComingSoonScreen/CSColumns.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSText.hpp"
+#include "ComingSoonScreen/ComingSoonVerify.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
@@ -183,6 +185,45 @@ TEST_F(ComingSoonViewsTest, LayoutKeysActAsTheCapsulesAndNothingElseHasKeys) {
     }
     key("ctrl+alt+1");
     EXPECT_TRUE(MainQueue::runUntil([&] { return m->layout.get() == ComingSoonLayout::monthGrid; }, test::waitCeiling));
+}
+
+TEST(CSPressSwitch, OnlyExactlyOneTurnsTheProbesOn) {
+    struct Case {
+        std::optional<std::string> value;
+        bool on;
+    };
+    for (const Case& k : {Case{std::nullopt, false}, Case{std::string("1"), true}, Case{std::string("true"), false},
+                          Case{std::string("yes"), false}, Case{std::string(" 1"), false}, Case{std::string(""), false}}) {
+        EnvMap env;
+        if (k.value) env[ComingSoonVerify::pressVariable] = *k.value;
+        EXPECT_EQ(ComingSoonVerify::read(env).press, k.on) << k.value.value_or("(none)");
+    }
+}
+
+TEST_F(ComingSoonViewsTest, OtherLayoutsAndTheDetailSheetComeFromTheirViews) {
+    views(true);
+    std::vector<std::string> asked, details;
+    ComingSoonSection::Views given;
+    given.layout = [&](ComingSoonLayout layout, std::shared_ptr<const ComingSoonFeed>, const CSContext& c,
+                       double gap) {
+        asked.emplace_back(layout.id());
+        return std::vector<CSRow>{CSRow{"board", [p = c.palette]() -> Gtk::Widget* {
+                                            return CSText::make("board", {12, CSText::Weight::regular, p.textPrimary});
+                                        },
+                                        gap}};
+    };
+    given.detail = [&](const ComingSoonModel::Detail& d, const CSContext&, Gtk::Widget&) { details.push_back(d.id()); };
+    screen = Gtk::make_managed<ComingSoonScreen>(*services, channels, Palette::dark(), given);
+    show(*screen);
+    m->select(ComingSoonLayout::showBoard);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return hasRow("board"); }, test::waitCeiling));
+    EXPECT_EQ(asked.back(), "showBoard");
+    m->openShow(42);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !details.empty(); }, test::waitCeiling));
+    EXPECT_EQ(details, std::vector<std::string>{"show:42"});
+    m->select(ComingSoonLayout::agenda);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return hasRow("agenda-day-"); }, test::waitCeiling));
+    EXPECT_FALSE(hasRow("board"));
 }
 
 TEST(CSNumberKey, OnlyTheFirstNineCapsulesWithModifiersHaveKeys) {
