@@ -60,11 +60,15 @@ protected:
     std::vector<std::string> logged;
     fs::path out = test::freshFolder("comingsoon-render");
 
+    // Which looks get no screen (as when the screen is not part of a build).
+    bool noLightScreen = false;
+
     std::unique_ptr<ComingSoonRender> render(ComingSoonRenderVerify ask) {
         views(true, false, std::string("agenda"));
         return std::make_unique<ComingSoonRender>(
             ComingSoonRender::Parts{*m,
                                     [this](ChannelState& state, const Palette& palette) -> Gtk::Widget* {
+                                        if (noLightScreen && palette == Palette::light()) return nullptr;
                                         return Gtk::make_managed<ComingSoonScreen>(*services, state, palette);
                                     },
                                     defaults, quit, [this](const std::string& line) { logged.push_back(line); }},
@@ -154,6 +158,20 @@ TEST_F(ComingSoonRenderTest, AFolderUnderARegularFileFailsEveryPictureAndTheRun)
     EXPECT_TRUE(r->lines()[10].starts_with("done "));
     EXPECT_FALSE(fs::exists(fs::path(dir) / "done.txt"));
     EXPECT_EQ(logged.size(), 11u) << "the lines are still logged";
+}
+
+TEST_F(ComingSoonRenderTest, ALookWithNoScreenFailsItsPicturesAndTheRun) {
+    noLightScreen = true;
+    const std::string dir = (out / "half").string();
+    auto r = render(ask(dir));
+    r->startIfAsked();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return quit.status.has_value(); }, 120));
+    EXPECT_EQ(*quit.status, 1);
+    const auto pictures = expectedPictures(dir);
+    ASSERT_EQ(r->lines().size(), 11u);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(r->lines()[i], "wrote " + pictures[i]);
+    for (std::size_t i = 5; i < 10; ++i) EXPECT_EQ(r->lines()[i], "FAIL " + pictures[i] + " did not render");
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "done.txt")) << "the list is still written";
 }
 
 }  // namespace

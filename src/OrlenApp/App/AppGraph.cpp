@@ -397,7 +397,7 @@ void AppGraph::renderSamplePhase(bool) { notBuilt_.tell("the Dropbox source"); }
 
 void AppGraph::quit() { host_.application.quit(); }
 
-ComingSoonRender& AppGraph::comingSoonRender() {
+ComingSoonRender* AppGraph::comingSoonRender() {
     return comingSoon_->render([this](int status) { host_.application.quitWithStatus(status); }, artwork_.get());
 }
 

@@ -228,8 +228,9 @@ public:
     // The home grid's and the sidebar's off-screen renders (the launch and the
     // main window's content start them when asked).
     HomeRender& homeRender() { return homeRender_; }
-    // The Coming Soon render (made at the first ask); it quits with its status.
-    ComingSoonRender& comingSoonRender();
+    // The Coming Soon render when one is asked (made at the first call); it
+    // quits with its status.
+    ComingSoonRender* comingSoonRender();
     SidebarRender& sidebarRender() { return sidebarRender_; }
 
 private:

@@ -8,7 +8,9 @@
 namespace orlen {
 
 void AppRenders::batteryCards(const std::string& folder) { guards_.batteryCards(folder); }
-void AppRenders::comingSoonIfAsked() { graph_->comingSoonRender().startIfAsked(); }
+void AppRenders::comingSoonIfAsked() {
+    if (auto* render = graph_->comingSoonRender()) render->startIfAsked();
+}
 void AppRenders::homeIfAsked() { graph_->homeRender().startIfAsked(); }
 
 void AppRenders::settingsIfAsked() { graph_->settingsRender().startIfAsked(); }

@@ -110,7 +110,9 @@ ComingSoonScreen* ComingSoonBinding::screen(ChannelState& state, const Palette& 
     return Gtk::make_managed<ComingSoonScreen>(*services_, state, palette);
 }
 
-ComingSoonRender& ComingSoonBinding::render(std::function<void(int status)> quit, ArtworkLoader* artwork) {
+ComingSoonRender* ComingSoonBinding::render(std::function<void(int status)> quit, ArtworkLoader* artwork) {
+    auto ask = ComingSoonRenderVerify::read(environment_);
+    if (!ask) return nullptr;  // no render: the model comes at its usual turn
     if (!render_) {
         make();
         renderQuit_ = std::make_unique<RenderQuit>(std::move(quit));
@@ -120,9 +122,9 @@ ComingSoonRender& ComingSoonBinding::render(std::function<void(int status)> quit
                                         return screen(state, palette, artwork);
                                     },
                                     defaults_, *renderQuit_, [](const std::string& line) { Log::line(line); }},
-            ComingSoonRenderVerify::read(environment_));
+            std::move(ask));
     }
-    return *render_;
+    return render_.get();
 }
 
 }  // namespace orlen

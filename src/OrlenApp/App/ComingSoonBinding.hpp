@@ -44,8 +44,9 @@ public:
 
     // A new Coming Soon page (the model made first when it is not yet).
     ComingSoonScreen* screen(ChannelState& state, const Palette& palette, ArtworkLoader* artwork);
-    // The off-screen render over new screens; `quit` ends the application with a status.
-    ComingSoonRender& render(std::function<void(int status)> quit, ArtworkLoader* artwork);
+    // The off-screen render over new screens, when the environment asks for
+    // one (else none); `quit` ends the application with a status.
+    ComingSoonRender* render(std::function<void(int status)> quit, ArtworkLoader* artwork);
     CSPress& press() { return press_; }
 
 private:

@@ -45,6 +45,15 @@ void ComingSoonRender::startLook() {
     const bool dark = request_->looks[look_] == "dark";
     const Palette& palette = Palette::forScheme(dark);
     screen_ = parts_.screen(*state_, palette);
+    if (!screen_) {
+        // No screen to draw: each picture of the look fails in its line.
+        for (auto l : ComingSoonLayout::allCases)
+            lines_.push_back("FAIL " + path(request_->dir, std::string(ComingSoonLayout(l).id()), request_->looks[look_]) +
+                             " did not render");
+        failed_ = true;
+        ++look_;
+        return startLook();
+    }
     screen_->reference();  // the run's until the look ends
     stage_ = std::make_unique<OffscreenStage>(*screen_, int(request_->width), int(request_->height), dark,
                                               palette.background);
