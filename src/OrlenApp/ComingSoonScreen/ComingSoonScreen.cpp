@@ -22,13 +22,13 @@ constexpr double sideInset = 28, endInset = 22, columnSpacing = 18;
 
 const char* layoutName(ComingSoonLayout layout) {
     switch (layout.value()) {
-        case ComingSoonLayout::monthGrid: return "the Coming Soon month grid";
-        case ComingSoonLayout::showBoard: return "the Coming Soon show board";
-        case ComingSoonLayout::posterTimeline: return "the Coming Soon poster timeline";
-        case ComingSoonLayout::shelves: return "the Coming Soon shelves";
+        case ComingSoonLayout::monthGrid: return "the Coming Soon month grid layout";
+        case ComingSoonLayout::showBoard: return "the Coming Soon show board layout";
+        case ComingSoonLayout::posterTimeline: return "the Coming Soon poster timeline layout";
+        case ComingSoonLayout::shelves: return "the Coming Soon shelves layout";
         case ComingSoonLayout::agenda: break;
     }
-    return "the Coming Soon agenda";
+    return "the Coming Soon agenda layout";
 }
 }  // namespace
 
@@ -134,8 +134,9 @@ void ComingSoonScreen::rebuild() {
     const ComingSoonLayout layout = services_.model.layout.get();
     if (section_->shows() && layout != ComingSoonLayout::agenda && body.size() <= 2) {
         // The header and the footer alone: the layout is not part of this build.
-        if (!toldLayout_) {
-            toldLayout_ = true;
+        const unsigned bit = 1u << layout.value();
+        if (!(toldLayouts_ & bit)) {
+            toldLayouts_ |= bit;
             Log::line(std::string("ORLEN_NOT_BUILT: ") + layoutName(layout) + " is not part of this build");
         }
     }

@@ -70,7 +70,7 @@ private:
     std::vector<sigc::connection> bag_;
     bool dirty_ = false;
     bool toldDetail_ = false;
-    bool toldLayout_ = false;
+    unsigned toldLayouts_ = 0;  // the layouts not built that were logged, by bit
     guint ease_ = 0;
     int rebuilds_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
