@@ -72,6 +72,14 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"calendar", QX_SVG("<rect x='3.5' y='5' width='17' height='15' rx='2'/><path d='M3.5 9.5h17M8 3v4M16 3v4'/>")},
         {"square.stack.3d.up", QX_SVG("<path d='M12 3.5 20.5 8 12 12.5 3.5 8z'/><path d='M3.5 12 12 16.5 20.5 12'/>"
                                       "<path d='M3.5 16 12 20.5 20.5 16'/>")},
+        // The Coming Soon layouts.
+        {"rectangle.grid.1x2", QX_SVG("<rect x='4' y='4' width='16' height='7' rx='1.5'/>"
+                                      "<rect x='4' y='13' width='16' height='7' rx='1.5'/>")},
+        {"list.bullet.below.rectangle", QX_SVG("<rect x='3.5' y='3.5' width='17' height='7' rx='1.5'/>"
+                                               "<path d='M9 14.5h11M9 19h11'/><circle cx='5' cy='14.5' r='.8'/>"
+                                               "<circle cx='5' cy='19' r='.8'/>")},
+        {"photo.on.rectangle.angled", QX_SVG("<path d='M7 4.5l12.5 2.2-2 11.3'/><rect x='3' y='8' width='13' height='12' rx='1.5'/>"
+                                             "<path d='M3.5 17.5l3.5-3.5 3 3 2-2 3.5 3.5'/><circle cx='7.5' cy='11.5' r='1'/>")},
         {"chevron.right", QX_SVG("<path d='M9 5l7 7-7 7'/>")},
         {"chevron.down", QX_SVG("<path d='M5 9l7 7 7-7'/>")},
         {"clock.arrow.circlepath", QX_SVG("<path d='M4.5 12a7.5 7.5 0 1 0 2.2-5.3'/><path d='M4 4v4h4'/>"

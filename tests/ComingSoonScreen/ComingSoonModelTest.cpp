@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "../UpNext/UpNextFixture.hpp"
+#include "ComingSoonModelFixture.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "ComingSoonScreen/ComingSoonVerify.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
@@ -18,7 +18,6 @@
 namespace orlen {
 namespace {
 
-using upnexttest::UpNextFixture;
 using test::bodyOf;
 using test::rawGet;
 namespace fs = std::filesystem;
@@ -43,89 +42,7 @@ std::vector<std::string> texts(const fs::path& file) {
     return out;
 }
 
-class ComingSoonModelTest : public UpNextFixture {
-protected:
-    fs::path traceFolder = test::freshFolder("comingsoon-trace");
-    fs::path traceFile = traceFolder / "orlen-comingsoon.txt";
-    Defaults layoutStore{"comingsoon-layout", support, Defaults::Mode::Memory};
-    std::unique_ptr<UpNextLedgerStore> store;
-    std::unique_ptr<ArrivalsStore> arrivals;
-    std::unique_ptr<ComingSoonTrace> trace;
-    std::vector<std::string> browsed;
-    // Asked at every build; a test may look at the route from here.
-    std::function<void()> onCalendar;
-    ChannelState channels{std::string("channels"), defaults};
-
-    void stores(bool fixtures) {
-        if (fixtures) {
-            store = makeStore(UpNextVerify{true, std::nullopt});
-        } else {
-            madeWithoutOlderFiles();
-            store = makeStore();
-        }
-        ArrivalsStore::Services services;
-        services.support = support;
-        services.fixtures = fixtures;
-        services.transport = StreamingAvailability::over();
-        services.setup.base = *ServiceBase::parse("http://127.0.0.1:9");
-        services.setup.keychain = std::make_shared<MemoryKeychain>();
-        services.clock = time;
-        services.log = [](std::string_view) {};
-        arrivals = std::make_unique<ArrivalsStore>(std::move(services));
-        ASSERT_TRUE(test::drainMainLoop());
-    }
-
-    std::unique_ptr<ComingSoonModel> model(bool verifying = true, std::optional<std::string> forcedLayout = {}) {
-        if (!store) stores(false);
-        trace = std::make_unique<ComingSoonTrace>(verifying, time, traceFile);
-        return std::make_unique<ComingSoonModel>(ComingSoonModel::Services{
-            *store,
-            *arrivals,
-            *ledger,
-            *routes,
-            time,
-            layoutStore,
-            [this](const std::string& id) { return ChannelCatalog::channel(id, defaults); },
-            ChannelSearch::publicSites(),
-            [this] {
-                if (onCalendar) onCalendar();
-                return *ComingSoonFeed::screenCalendar("UTC");
-            },
-            ComingSoonSources{},
-            *trace,
-            std::move(forcedLayout),
-            [this](const std::string& address) { browsed.push_back(address); },
-        });
-    }
-
-    static FollowedShow followed(std::int64_t id, std::string name, std::string channel) {
-        FollowedShow show;
-        show.tmdbID = id;
-        show.name = std::move(name);
-        show.channelID = std::move(channel);
-        return show;
-    }
-    static TVmazeAiring airingOn(std::string day, std::int64_t number) {
-        TVmazeAiring a;
-        a.season = 1;
-        a.number = number;
-        a.name = "Episode " + std::to_string(number);
-        a.airDate = std::move(day);
-        a.kind = TVmazeAiring::Kind::streaming;
-        return a;
-    }
-    static StreamingAvailabilityArrival arrival(std::int64_t tmdb) {
-        StreamingAvailabilityArrival a;
-        a.showID = "sa" + std::to_string(tmdb);
-        a.title = "Arriving";
-        a.tmdbMovieID = tmdb;
-        a.serviceID = "netflix";
-        a.serviceName = "Netflix";
-        a.channelID = "netflix";
-        a.timestamp = static_cast<std::int64_t>(kStart) + 86'400;
-        return a;
-    }
-};
+class ComingSoonModelTest : public ComingSoonModelFixture {};
 
 // kStart is 2027-01-15 08:00 UTC.
 const DayKey kToday{2027, 1, 15};

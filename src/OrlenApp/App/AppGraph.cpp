@@ -178,7 +178,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       upNext_(std::make_unique<UpNextBinding>(UpNextBinding::Parts{
           host.session, notifications, *meshRoutes_, paths, environment_, defaults,
           metadata_, [this] { comingSoon_->make(); }, history_})),
-      comingSoon_(std::make_unique<ComingSoonBinding>(*upNext_, *meshRoutes_, defaults, environment_)),
+      comingSoon_(std::make_unique<ComingSoonBinding>(*upNext_, *meshRoutes_, defaults, environment_, popups,
+                                                      notifications)),
       history_(RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support()),
                upNext_->store()),
       signInReader_(objects_.presence,
@@ -395,6 +396,10 @@ void AppGraph::missingPane(const std::string& name) { notBuilt_.tell("the Settin
 void AppGraph::renderSamplePhase(bool) { notBuilt_.tell("the Dropbox source"); }
 
 void AppGraph::quit() { host_.application.quit(); }
+
+ComingSoonRender* AppGraph::comingSoonRender() {
+    return comingSoon_->render([this](int status) { host_.application.quitWithStatus(status); }, artwork_.get());
+}
 
 // The frame, the checks and the dispatch over them, made together.
 struct AppGraph::WindowHooks {

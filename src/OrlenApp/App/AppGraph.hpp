@@ -121,6 +121,11 @@ public:
         virtual UsageCounting* usageCounters() = 0;
         // Ends the application through its quit path.
         virtual void quit() = 0;
+        // The same, the run then ending with `status` (a failed check's 1).
+        virtual void quitWithStatus(int status) {
+            (void)status;
+            quit();
+        }
     };
     struct Host {
         SettingsRequest& settings;  // the Settings window, on a section, and the section asked
@@ -226,6 +231,9 @@ public:
     // The home grid's and the sidebar's off-screen renders (the launch and the
     // main window's content start them when asked).
     HomeRender& homeRender() { return homeRender_; }
+    // The Coming Soon render when one is asked (made at the first call); it
+    // quits with its status.
+    ComingSoonRender* comingSoonRender();
     SidebarRender& sidebarRender() { return sidebarRender_; }
 
 private:
@@ -297,6 +305,9 @@ private:
                                                     WatchHistoryView::locale(environment_),
                                                     [this](ChannelState& state, const Palette& palette) {
                                                         return makeUpNextRow(state, palette);
+                                                    },
+                                                    [this](ChannelState& state, const Palette& palette) {
+                                                        return comingSoon_->screen(state, palette, artwork_.get());
                                                     }},
                              homeVerify_};
     AttentionRequests attention_;

@@ -3,11 +3,14 @@
 #include "App/AppGraph.hpp"
 #include "App/NotBuilt.hpp"
 #include "App/TelevisionGuards.hpp"
+#include "MainWindow/ComingSoonRender.hpp"
 
 namespace orlen {
 
 void AppRenders::batteryCards(const std::string& folder) { guards_.batteryCards(folder); }
-void AppRenders::comingSoonIfAsked() { notBuilt_.comingSoonIfAsked(); }
+void AppRenders::comingSoonIfAsked() {
+    if (auto* render = graph_->comingSoonRender()) render->startIfAsked();
+}
 void AppRenders::homeIfAsked() { graph_->homeRender().startIfAsked(); }
 
 void AppRenders::settingsIfAsked() { graph_->settingsRender().startIfAsked(); }

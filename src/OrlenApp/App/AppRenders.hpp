@@ -1,7 +1,6 @@
 #pragma once
 // The off-screen renders a launch may be asked for: the battery cards are the
-// guards', the settings and home renders the application graph's; Coming Soon
-// is not part of this build.
+// guards', the settings, home and Coming Soon renders the application graph's.
 #include <memory>
 
 #include "Shell/LaunchServices.hpp"

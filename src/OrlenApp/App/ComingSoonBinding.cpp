@@ -4,6 +4,9 @@
 
 #include "App/UpNextBinding.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "ComingSoonScreen/ComingSoonScreen.hpp"
+#include "MainWindow/ComingSoonRender.hpp"
+#include "MediaMetadata/TMDB.hpp"
 #include "I18n/ZoneCalendar.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/SystemSleep.hpp"
@@ -12,19 +15,43 @@
 
 namespace orlen {
 
+namespace {
+void openInBrowser(const std::string& address) {
+    try {
+        Gio::AppInfo::launch_default_for_uri(address);
+    } catch (const Glib::Error& e) {
+        Log::line("Coming Soon: the browser did not open (" + std::string(e.what()) + ")");
+    }
+}
+}  // namespace
+
+class ComingSoonBinding::RenderQuit final : public ComingSoonRender::Host {
+public:
+    explicit RenderQuit(std::function<void(int)> quit) : quit_(std::move(quit)) {}
+    void quit(int status) override { quit_(status); }
+
+private:
+    std::function<void(int)> quit_;
+};
+
 ComingSoonBinding::ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, Defaults& defaults,
-                                     const EnvMap& environment)
+                                     const EnvMap& environment, qx::QXPopupPresenter& popups,
+                                     NotificationCenter& notices)
     : upNext_(upNext),
       routes_(routes),
       defaults_(defaults),
       environment_(environment),
       verify_(ComingSoonVerify::read(environment)),
-      trace_(verify_.verifying, Clock::system()) {
+      trace_(verify_.verifying, Clock::system()),
+      popups_(popups),
+      notices_(notices),
+      press_(verify_.press) {
     if (verify_.verifying)
         suite_ = std::make_unique<Defaults>(ComingSoonVerify::suite, defaults.file().parent_path(), Defaults::Mode::File);
 }
 
 ComingSoonBinding::~ComingSoonBinding() {
+    render_.reset();
     zone_.reset();
     sleep_.reset();
     model_.reset();
@@ -53,13 +80,7 @@ void ComingSoonBinding::make() {
         ComingSoonSources::configured(defaults_, locale),
         trace_,
         verify_.forcedLayout,
-        [](const std::string& address) {
-            try {
-                Gio::AppInfo::launch_default_for_uri(address);
-            } catch (const Glib::Error& e) {
-                Log::line("Coming Soon: the browser did not open (" + std::string(e.what()) + ")");
-            }
-        },
+        openInBrowser,
     });
     sleep_ = std::make_unique<SystemSleep>(std::string{}, [model = model_.get()](bool goingToSleep) {
         if (!goingToSleep) model->dayMayHaveChanged();
@@ -69,6 +90,41 @@ void ComingSoonBinding::make() {
     // day right, only later after a wake or a zone change.
     if (!sleep_->error().empty()) Log::line("Coming Soon: waking is not heard (" + sleep_->error() + ")");
     if (!zone_->error().empty()) Log::line("Coming Soon: time zone changes are not heard (" + zone_->error() + ")");
+}
+
+ComingSoonScreen* ComingSoonBinding::screen(ChannelState& state, const Palette& palette, ArtworkLoader* artwork) {
+    make();
+    if (!services_) {
+        services_ = std::make_unique<CSServices>(CSServices{*model_, upNext_.store(), upNext_.arrivals(), press_,
+                                                            popups_, notices_});
+        services_->artwork = artwork;
+        services_->imageServer = ServiceBase::configured(defaults_, TMDB::imageBaseSetting, TMDB::defaultImageBase);
+        services_->channelOf = [&defaults = defaults_](const std::string& id) {
+            return ChannelCatalog::channel(id, defaults);
+        };
+        services_->open = [](const std::string& address) {
+            if (ComingSoonModel::browsable(address)) openInBrowser(address);
+        };
+        services_->linkHosts = ComingSoonSources::configured(defaults_, "").linkHosts;
+    }
+    return Gtk::make_managed<ComingSoonScreen>(*services_, state, palette);
+}
+
+ComingSoonRender* ComingSoonBinding::render(std::function<void(int status)> quit, ArtworkLoader* artwork) {
+    auto ask = ComingSoonRenderVerify::read(environment_);
+    if (!ask) return nullptr;  // no render: the model comes at its usual turn
+    if (!render_) {
+        make();
+        renderQuit_ = std::make_unique<RenderQuit>(std::move(quit));
+        render_ = std::make_unique<ComingSoonRender>(
+            ComingSoonRender::Parts{*model_,
+                                    [this, artwork](ChannelState& state, const Palette& palette) -> Gtk::Widget* {
+                                        return screen(state, palette, artwork);
+                                    },
+                                    defaults_, *renderQuit_, [](const std::string& line) { Log::line(line); }},
+            std::move(ask));
+    }
+    return render_.get();
 }
 
 }  // namespace orlen

@@ -5,9 +5,14 @@
 // a verification run drives the screen its layout choice goes to a
 // preference suite of its own and its actions to the trace file. The model
 // rebuilds when logind says the computer woke and when timedated's time zone
-// changes, besides its own timers.
+// changes, besides its own timers. The binding also makes the screen (the
+// channels surface's Coming Soon page, over the shared model, the popups'
+// presenter, the notices and the posters' loader) and the off-screen render.
+#include <functional>
 #include <memory>
 
+#include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "ComingSoonScreen/ComingSoonTrace.hpp"
 #include "ComingSoonScreen/ComingSoonVerify.hpp"
@@ -16,13 +21,18 @@
 
 namespace orlen {
 
+class ArtworkLoader;
+class ComingSoonRender;
+class ComingSoonScreen;
+class NotificationCenter;
 class SystemSleep;
 class TimeZoneWatch;
 class UpNextBinding;
 
 class ComingSoonBinding {
 public:
-    ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, Defaults& defaults, const EnvMap& environment);
+    ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, Defaults& defaults, const EnvMap& environment,
+                      qx::QXPopupPresenter& popups, NotificationCenter& notices);
     ~ComingSoonBinding();
     ComingSoonBinding(const ComingSoonBinding&) = delete;
     ComingSoonBinding& operator=(const ComingSoonBinding&) = delete;
@@ -31,6 +41,13 @@ public:
     void make();
     // None until make().
     ComingSoonModel* model() { return model_.get(); }
+
+    // A new Coming Soon page (the model made first when it is not yet).
+    ComingSoonScreen* screen(ChannelState& state, const Palette& palette, ArtworkLoader* artwork);
+    // The off-screen render over new screens, when the environment asks for
+    // one (else none); `quit` ends the application with a status.
+    ComingSoonRender* render(std::function<void(int status)> quit, ArtworkLoader* artwork);
+    CSPress& press() { return press_; }
 
 private:
     UpNextBinding& upNext_;
@@ -41,6 +58,13 @@ private:
     std::unique_ptr<Defaults> suite_;
     ComingSoonTrace trace_;
     std::unique_ptr<ComingSoonModel> model_;
+    qx::QXPopupPresenter& popups_;
+    NotificationCenter& notices_;
+    CSPress press_;
+    std::unique_ptr<CSServices> services_;
+    class RenderQuit;
+    std::unique_ptr<RenderQuit> renderQuit_;
+    std::unique_ptr<ComingSoonRender> render_;
     std::unique_ptr<SystemSleep> sleep_;
     std::unique_ptr<TimeZoneWatch> zone_;
 };

@@ -151,6 +151,10 @@ public:
     }
     UsageCounting* usageCounters() override { return app_.diagnostics_.counting(); }
     void quit() override { app_.terminate(); }
+    void quitWithStatus(int status) override {
+        app_.exitStatus_ = status;
+        app_.terminate();
+    }
     void installNowPlaying(ShellState& shell, MusicQueue* music) override {
         app_.quickPlayer_.nowPlaying().install(shell, music);
     }
@@ -400,6 +404,7 @@ int OrlenApp::run() {
     for (auto& a : kept) argv.push_back(a.data());
     argv.push_back(nullptr);
     int status = app_->run(static_cast<int>(kept.size()), argv.data());
+    if (status == 0) status = exitStatus_;
     // The work the quit left for the next turn (closed players drop their
     // windows there) runs while the toolkit is still up.
     for (int turns = 0; turns < 1000 && g_main_context_pending(nullptr); ++turns) g_main_context_iteration(nullptr, FALSE);

@@ -295,6 +295,7 @@ private:
     SwitcherGate::Policy policy_ = SwitcherGate::Policy::regular;
     bool launched_ = false;
     bool terminating_ = false;   // a quit is allowed and under way
+    int exitStatus_ = 0;         // what a quit with a status asked the run to end with
     bool replyPending_ = false;  // should-terminate answered "later"
     std::vector<std::function<void()>> windowObservers_;
     std::unique_ptr<VerificationHooks> hooks_;

@@ -4,6 +4,7 @@
 // its variables.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Environment.hpp"
 
@@ -21,8 +22,39 @@ struct ComingSoonVerify {
     bool verifying = false;
     // ..._LAYOUT's value when it is set: the layout to show, never stored.
     std::optional<std::string> forcedLayout;
+    // ..._PRESS exactly "1": the controls record their frames (CSPress).
+    bool press = false;
 
     static ComingSoonVerify read(const EnvMap& environment);
+};
+
+// The off-screen render's ask: the folder (ORLEN_VERIFY_COMINGSOON_RENDER,
+// set and not empty), whether ORLEN_VERIFY_COMINGSOON_LAYOUT is set too (the
+// run refuses without it), the size (..._SIZE "<w>x<h>", else 1920 by
+// 1080), the looks (ORLEN_VERIFY_APPEARANCE alone, else "dark" then
+// "light") and the first wait (..._SETTLE seconds, else 10).
+struct ComingSoonRenderVerify {
+    static constexpr const char* variable = "ORLEN_VERIFY_COMINGSOON_RENDER";
+    static constexpr const char* logPrefix = "ORLEN_VERIFY_COMINGSOON_RENDER: ";
+    static constexpr const char* refusal =
+        "ORLEN_VERIFY_COMINGSOON_RENDER refused: set ORLEN_VERIFY_COMINGSOON_LAYOUT too, so the layout switches "
+        "never reach this computer's real choice";
+
+    std::string dir;
+    bool layoutForced = false;
+    double width = 1920, height = 1080;
+    std::vector<std::string> looks{"dark", "light"};
+    double settle = 10;
+    // The wait after each layout switch (a test shortens it).
+    double layoutWait = 2;
+
+    // None when no render is asked.
+    static std::optional<ComingSoonRenderVerify> read(const EnvMap& environment);
+    // "1280x720": split at every "x", empty pieces dropped, pieces that read
+    // as decimal numbers kept; exactly two give the size, else 1920 by 1080.
+    static std::pair<double, double> size(const std::optional<std::string>& text);
+    // A decimal number, else 10.
+    static double settleSeconds(const std::optional<std::string>& text);
 };
 
 }  // namespace orlen

@@ -3,6 +3,7 @@
 #include <utility>
 #include "Platform/AppActivation.hpp"
 
+#include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "Home/ChannelsHome.hpp"
 #include "Home/HomeVerify.hpp"
 #include "Home/ServicePicker.hpp"
@@ -86,9 +87,13 @@ ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& p
                 }};
 }
 
-ChannelScreens::Made HomeGridScreens::comingSoon(ChannelState&, const Palette&, WindowFacts&) {
-    tellOnce(comingSoonTold_, "the Coming Soon screen");
-    return {};
+ChannelScreens::Made HomeGridScreens::comingSoon(ChannelState& state, const Palette& palette, WindowFacts&) {
+    ComingSoonScreen* screen = parts_.comingSoon ? parts_.comingSoon(state, palette) : nullptr;
+    if (!screen) {
+        tellOnce(comingSoonTold_, "the Coming Soon screen");
+        return {};
+    }
+    return Made{screen, [screen](const Palette& p) { screen->setPalette(p); }};
 }
 
 ChannelScreens::Made HomeGridScreens::history(ChannelState& state, const Palette& palette, WindowFacts&) {

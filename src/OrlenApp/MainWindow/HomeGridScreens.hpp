@@ -2,9 +2,8 @@
 // The channels surface's screens as this build has them: the home tile grid
 // (told the window's facts as they change, its "Add a service" opening the
 // service picker over the window, the Up Next row above it) and the watch
-// history. The Coming Soon
-// calendar is not built yet: it says so in the log once and leaves its place
-// to the surface's stand-in; so does the history when no history is given.
+// history, and the Coming Soon page. A screen not given says so in the log
+// once and leaves its place to the surface's stand-in.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 namespace orlen {
 
 class ChannelPresence;
+class ComingSoonScreen;
 class Defaults;
 struct HomeVerify;
 class LivePages;
@@ -41,6 +41,8 @@ public:
         std::string historyLocale{};              // the history's ICU locale (WatchHistoryView::locale)
         // Makes the Up Next row over each home's grid; none leaves its place empty.
         std::function<UpNextRow*(ChannelState&, const Palette&)> upNextRow{};
+        // Makes the Coming Soon page; none leaves its place to the stand-in.
+        std::function<ComingSoonScreen*(ChannelState&, const Palette&)> comingSoon{};
     };
     // `verify` drives every home made here (it outlives this).
     HomeGridScreens(Parts parts, const HomeVerify& verify);

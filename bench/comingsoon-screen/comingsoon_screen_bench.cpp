@@ -1,0 +1,197 @@
+// The Coming Soon page over the real model: the first frame of a month's
+// agenda beside plain labels, the widgets built, the scroll frames' p95, and
+// one off-screen render run. Prints "<figure> <value> <unit>".
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "ComingSoonScreen/ComingSoonScreen.hpp"
+#include "ComingSoonScreen/ComingSoonViewFixture.hpp"
+#include "MainWindow/ComingSoonRender.hpp"
+#include "support/ProgramDrawing.hpp"
+
+using namespace orlen;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+double p95(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(double(v.size()) * 0.95))];
+}
+
+struct Views : ComingSoonViewFixture {
+    void TestBody() override {}
+    using ComingSoonViewFixture::channels;
+    using ComingSoonViewFixture::defaults;
+    using ComingSoonViewFixture::m;
+    using ComingSoonViewFixture::services;
+    using ComingSoonViewFixture::store;
+    using ComingSoonViewFixture::views;
+
+    // 32 days of 8 episodes, 40 films over the first days.
+    ComingSoonFeed month() {
+        auto feed = emptyFeed();
+        feed.today = DayKey{2027, 1, 15};
+        for (int d = 0; d < 32; ++d) {
+            auto one = day(DayKey{2027, 1 + (15 + d - 1) / 31, 1 + (15 + d - 1) % 31}, 8, d < 8 ? 5 : 0, d == 0);
+            feed.days.push_back(one);
+        }
+        feed.subtitle = "Jan 15 to Feb 15, 8 shows you follow, 40 films arriving";
+        return feed;
+    }
+};
+
+struct Painted {
+    int count = 0;
+    SteadyClock::time_point at;
+};
+
+int countWidgets(Gtk::Widget& w) {
+    int n = 1;
+    for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) n += countWidgets(*c);
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // Drawn as the program draws its windows (its renderer choice, its frame memory).
+    orlen::bench::ProgramDrawing drawing;
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "bench_comingsoon_screen: no display\n");
+        return 2;
+    }
+    Gtk::init_gtkmm_internals();
+    Views fixture;
+    fixture.views(false, false, std::string("agenda"));
+    FollowedShow one;
+    one.tmdbID = 1;
+    one.name = "Followed";
+    one.channelID = "netflix";
+    fixture.store->shows = std::vector<FollowedShow>{one};
+    fixture.m->feed = fixture.month();
+    MainQueue::runFor(0.3);
+    std::size_t items = 0;
+    for (const auto& d : fixture.m->feed->days) items += d.episodes.size() + d.films.size();
+
+    Gtk::Window window;
+    window.set_default_size(1920, 1080);
+    window.present();
+    MainQueue::runUntil([&] { return window.get_mapped(); }, 10);
+    Painted painted;
+    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
+                     G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                         auto* p = static_cast<Painted*>(data);
+                         ++p->count;
+                         p->at = SteadyClock::now();
+                     }),
+                     &painted);
+    auto firstFrame = [&](auto make) {
+        const int before = painted.count;
+        const auto start = SteadyClock::now();
+        window.set_child(*make());
+        MainQueue::runUntil([&] { return painted.count > before; }, 30);
+        return std::chrono::duration<double, std::milli>(painted.at - start).count();
+    };
+
+    std::vector<double> pageMs, labelMs;
+    int widgets = 0;
+    ComingSoonScreen* screen = nullptr;
+    for (int r = 0; r < rounds; ++r) {
+        pageMs.push_back(firstFrame([&]() -> Gtk::Widget* {
+            screen = Gtk::make_managed<ComingSoonScreen>(*fixture.services, fixture.channels, Palette::dark());
+            return screen;
+        }));
+        widgets = countWidgets(*screen);
+        if (r + 1 < rounds) {
+            window.unset_child();
+            MainQueue::runFor(0.05);
+        }
+    }
+    // Scrolling: one step of 90 points a frame, down the whole month.
+    std::vector<double> frames;
+    auto adjustment = screen->get_vadjustment();
+    MainQueue::runFor(0.3);
+    for (int step = 0; step < 120 && adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper();
+         ++step) {
+        const int before = painted.count;
+        const auto start = SteadyClock::now();
+        adjustment->set_value(adjustment->get_value() + 90);
+        MainQueue::runUntil([&] { return painted.count > before; }, 10);
+        frames.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
+    }
+    const int builtWhileScrolling = screen->rowsBuilt();
+    window.unset_child();
+    MainQueue::runFor(0.05);
+    Gtk::ScrolledWindow* labels = nullptr;
+    for (int r = 0; r < rounds; ++r) {
+        if (r > 0) {
+            window.unset_child();
+            MainQueue::runFor(0.05);
+        }
+        labelMs.push_back(firstFrame([&]() -> Gtk::Widget* {
+            auto* scroller = labels = Gtk::make_managed<Gtk::ScrolledWindow>();
+            auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+            for (std::size_t i = 0; i < items; ++i) box->append(*Gtk::make_managed<Gtk::Label>("Row " + std::to_string(i)));
+            scroller->set_child(*box);
+            return scroller;
+        }));
+    }
+    std::vector<double> labelFrames;
+    auto labelAdjustment = labels->get_vadjustment();
+    MainQueue::runFor(0.3);
+    for (int step = 0; step < 120 && labelAdjustment->get_value() + labelAdjustment->get_page_size() <
+                                         labelAdjustment->get_upper();
+         ++step) {
+        const int before = painted.count;
+        const auto start = SteadyClock::now();
+        labelAdjustment->set_value(labelAdjustment->get_value() + 90);
+        MainQueue::runUntil([&] { return painted.count > before; }, 10);
+        labelFrames.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
+    }
+    window.unset_child();
+    MainQueue::runFor(0.05);
+    std::printf("first_frame_ms %.1f ms\n", median(pageMs));
+    std::printf("labels_%zu_first_frame_ms %.1f ms\n", items, median(labelMs));
+    std::printf("widgets_built %d widgets\n", widgets);
+    std::printf("rows_built_after_scroll %d rows\n", builtWhileScrolling);
+    std::printf("frame_ms %.1f ms\n", frames.empty() ? 0.0 : p95(frames));
+    std::printf("labels_frame_ms %.1f ms\n", labelFrames.empty() ? 0.0 : p95(labelFrames));
+    std::printf("renderer_%s 1 flag\n", drawing.renderer().c_str());
+
+    // One render run with the default waits, over the same model ("norender"
+    // after the rounds leaves it out, for profiling the page alone).
+    if (argc > 2 && std::string(argv[2]) == "norender") return 0;
+    struct Quit : ComingSoonRender::Host {
+        bool done = false;
+        void quit(int) override { done = true; }
+    } quit;
+    ComingSoonRenderVerify ask;
+    ask.dir = (test::freshFolder("comingsoon-render-bench")).string();
+    ask.layoutForced = true;
+    ComingSoonRender render(
+        ComingSoonRender::Parts{*fixture.m,
+                                [&](ChannelState& state, const Palette& palette) -> Gtk::Widget* {
+                                    return Gtk::make_managed<ComingSoonScreen>(*fixture.services, state, palette);
+                                },
+                                fixture.defaults, quit, [](const std::string&) {}},
+        ask);
+    const auto start = SteadyClock::now();
+    render.startIfAsked();
+    MainQueue::runUntil([&] { return quit.done; }, 120);
+    std::printf("render_run_s %.1f s\n", std::chrono::duration<double>(SteadyClock::now() - start).count());
+    return 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The shared pieces every Coming Soon layout, the detail sheet and the
+// spotlight are built from: a poster with its placeholder, a channel's colour
+// mark, a row of reference links, a card, a small capsule action, the
+// standard rows of an episode and of a film with their actions, and the
+// fanned stack of film posters with its count. They keep no state: what they
+// show is the feed item they were made with, what they do goes through the
+// shared model's actions or the browser.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+
+#include "ComingSoon/ComingSoonFeed.hpp"
+#include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSShape.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
+
+namespace orlen {
+
+class CSFit;
+
+// A poster `width` × `height`, corners of 5, a faint outline; the placeholder
+// ("film" at 0.3 × the smaller side on `background`) until the picture loads,
+// and for good when there is no address or the load fails.
+class CSPoster : public Gtk::Widget {
+public:
+    CSPoster(const std::optional<std::string>& url, double width, double height, const Palette& palette,
+             ArtworkLoader* artwork);
+    ~CSPoster() override;
+
+    static double glyphSize(double width, double height) { return 0.3 * std::min(width, height); }
+    double glyphSize() const { return glyphSize(width_, height_); }
+    bool showsPicture() const { return bool(texture_); }
+    // The load came back (with a picture or without).
+    bool settled() const { return settled_; }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    double width_, height_;
+    Palette palette_;
+    Glib::RefPtr<Gdk::Texture> texture_;
+    std::unique_ptr<ArtworkLoader::Ticket> ticket_;
+    bool settled_ = false;
+};
+
+// An 8 × 8 rounded square in the channel's brand colour (textSecondary for
+// no channel or one the catalogue does not know).
+class CSChannelDot : public Gtk::Widget {
+public:
+    CSChannelDot(const std::optional<std::string>& channelID, const CSContext& context);
+    static RGB colorFor(const std::optional<std::string>& channelID, const CSContext& context);
+    const RGB& color() const { return color_; }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    RGB color_;
+    RGB outline_;
+};
+
+struct CSKit {
+    // One underlined button per link, opening it in the browser.
+    static Gtk::Box* linkRow(const std::vector<TitleLinks::Link>& links, const CSContext& context);
+    // `content` padded by `padding` on `surface`, corners of 10, a faint outline.
+    static CSShape* card(const CSContext& context, double padding, Gtk::Widget& content);
+    // The small capsule action with an optional symbol, carrying `id`.
+    static CSButton* action(const std::string& title, const std::optional<std::string>& symbol, const std::string& id,
+                            const CSContext& context, std::function<void()> run);
+    // The episode's row: poster, texts, actions (a row when they fit, else a column).
+    static Gtk::Box* episodeRow(const ComingSoonFeed::EpisodeItem& e, const CSContext& context, double poster);
+    static Gtk::Box* filmRow(const ComingSoonFeed::FilmItem& f, const CSContext& context, double poster);
+    // Up to three posters fanned by 0.55 of a poster, and "1 film" or "N films".
+    static Gtk::Box* filmStack(const std::vector<ComingSoonFeed::FilmItem>& films, const CSContext& context,
+                               double poster, bool stacked);
+    static std::string filmCount(std::size_t n);
+    static double stackWidth(std::size_t films, double poster);
+    // "  ·  Seen" after the label of a seen episode.
+    static std::string episodeLabel(const ComingSoonFeed::EpisodeItem& e);
+    static constexpr const char* noTitle = "Episode title not announced yet";
+};
+
+}  // namespace orlen

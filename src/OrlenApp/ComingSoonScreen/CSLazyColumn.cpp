@@ -1,0 +1,96 @@
+#include "ComingSoonScreen/CSLazyColumn.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orlen {
+
+CSLazyColumn::CSLazyColumn() : Glib::ObjectBase("OrlenCSLazyColumn") {
+    signal_destroy().connect([this] { release(); });
+}
+
+CSLazyColumn::~CSLazyColumn() {
+    moved_.disconnect();
+    release();
+}
+
+void CSLazyColumn::release() {
+    for (auto* w : made_)
+        if (w) w->unparent();
+    made_.clear();
+}
+
+void CSLazyColumn::setAdjustment(Glib::RefPtr<Gtk::Adjustment> vertical) {
+    moved_.disconnect();
+    vertical_ = std::move(vertical);
+    if (vertical_) moved_ = vertical_->signal_value_changed().connect([this] { queue_allocate(); });
+}
+
+void CSLazyColumn::setRows(std::vector<CSRow> rows) {
+    release();
+    rows_ = std::move(rows);
+    made_.assign(rows_.size(), nullptr);
+    queue_resize();
+}
+
+int CSLazyColumn::madeCount() const {
+    return int(std::count_if(made_.begin(), made_.end(), [](Gtk::Widget* w) { return w != nullptr; }));
+}
+
+Gtk::SizeRequestMode CSLazyColumn::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+int CSLazyColumn::rowHeight(std::size_t i, int width) const {
+    const CSRow& row = rows_[i];
+    if (Gtk::Widget* w = made_[i]) {
+        int m = 0, n = 0, mb = -1, nb = -1;
+        w->measure(Gtk::Orientation::VERTICAL, width, m, n, mb, nb);
+        return n;
+    }
+    return int(std::ceil(row.estimate ? row.estimate(width) : 200));
+}
+
+void CSLazyColumn::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                                 int& minimum_baseline, int& natural_baseline) const {
+    minimum_baseline = natural_baseline = -1;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        int widest = 0;
+        for (auto* w : made_)
+            if (w) {
+                int m = 0, n = 0, mb = -1, nb = -1;
+                w->measure(orientation, -1, m, n, mb, nb);
+                widest = std::max(widest, m);
+            }
+        minimum = widest;
+        natural = std::max(widest, 800);
+        return;
+    }
+    const int width = for_size < 0 ? 800 : for_size;
+    int total = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) total += rowHeight(i, width);
+    minimum = natural = total;
+}
+
+void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
+    const double top = vertical_ ? vertical_->get_value() : 0;
+    const double page = vertical_ && vertical_->get_page_size() > 0 ? vertical_->get_page_size() : 1080;
+    bool grew = false;
+    int y = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        int h = rowHeight(i, width);
+        const bool near = y + h >= top - ahead && y <= top + page + ahead;
+        if (!made_[i] && near && rows_[i].make) {
+            if (Gtk::Widget* w = rows_[i].make()) {
+                w->set_parent(*this);
+                made_[i] = w;
+                h = rowHeight(i, width);
+                grew = true;
+            }
+        }
+        if (Gtk::Widget* w = made_[i]) w->size_allocate(Gtk::Allocation(0, y, width, h), -1);
+        y += h;
+    }
+    // What was made may differ from its estimate: the page measures again.
+    if (grew) queue_resize();
+}
+
+}  // namespace orlen

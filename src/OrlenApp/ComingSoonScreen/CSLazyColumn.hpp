@@ -1,0 +1,51 @@
+#pragma once
+// The Coming Soon page's column: its rows one under another, each made only
+// when it first comes into the scrolled window's view (or near it), and kept
+// from then on, so the widgets grow with what has been seen. A row not made
+// yet takes the height its estimate gives at the column's width; a made one
+// its own. Main thread only.
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <glibmm/refptr.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/widget.h>
+
+#include "ComingSoonScreen/CSContext.hpp"
+
+namespace orlen {
+
+class CSLazyColumn : public Gtk::Widget {
+public:
+    // How far past the view's edges a row is made ahead of time.
+    static constexpr double ahead = 300;
+
+    CSLazyColumn();
+    ~CSLazyColumn() override;
+
+    // `vertical` is the scrolled window's: its value is where the view starts.
+    void setAdjustment(Glib::RefPtr<Gtk::Adjustment> vertical);
+    // Drops the rows made so far and takes these.
+    void setRows(std::vector<CSRow> rows);
+    const std::vector<CSRow>& rows() const { return rows_; }
+    // The row's widget once made; none before.
+    Gtk::Widget* made(std::size_t index) const { return index < made_.size() ? made_[index] : nullptr; }
+    int madeCount() const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    int rowHeight(std::size_t index, int width) const;
+    void release();
+    std::vector<CSRow> rows_;
+    std::vector<Gtk::Widget*> made_;
+    Glib::RefPtr<Gtk::Adjustment> vertical_;
+    sigc::connection moved_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,103 @@
+#include "ComingSoonScreen/CSPress.hpp"
+
+#include <memory>
+
+#include <glib.h>
+#include <gtkmm/native.h>
+#include <gtkmm/widget.h>
+
+namespace orlen {
+
+void CSPress::record(const std::string& id, const Rect& rect, const std::string& token) {
+    frames_[id] = Frame{rect, token};
+}
+
+void CSPress::forget(const std::string& id, const std::string& token) {
+    auto it = frames_.find(id);
+    if (it != frames_.end() && it->second.token == token) frames_.erase(it);
+}
+
+std::optional<CSPress::Frame> CSPress::frame(const std::string& id) const {
+    auto it = frames_.find(id);
+    if (it == frames_.end()) return std::nullopt;
+    return it->second;
+}
+
+Gtk::Widget* CSPress::control(const std::string& id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void CSPress::enroll(const std::string& id, Gtk::Widget& widget) { controls_[id] = &widget; }
+
+void CSPress::withdraw(const std::string& id, const Gtk::Widget& widget) {
+    auto it = controls_.find(id);
+    if (it != controls_.end() && it->second == &widget) controls_.erase(it);
+}
+
+std::optional<CSPress::Rect> CSFrameProbe::frameOf(Gtk::Widget& widget) {
+    auto* root = widget.get_root();
+    if (!root) return std::nullopt;
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(root->gobj()), &bounds)) return std::nullopt;
+    return CSPress::Rect{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+}
+
+namespace {
+struct Probe {
+    std::string id;
+    std::string token;
+    CSPress* press;
+    std::optional<CSPress::Rect> last;
+    guint tick = 0;
+
+    void record(Gtk::Widget& widget) {
+        auto rect = CSFrameProbe::frameOf(widget);
+        if (!rect || rect == last) return;
+        last = rect;
+        press->record(id, *rect, token);
+    }
+    // Records now, then on every frame the widget's clock draws.
+    static void follow(const std::shared_ptr<Probe>& probe, Gtk::Widget& widget) {
+        probe->record(widget);
+        probe->tick = widget.add_tick_callback([probe, w = &widget](const Glib::RefPtr<Gdk::FrameClock>&) {
+            probe->record(*w);
+            return true;
+        });
+    }
+};
+}  // namespace
+
+void CSFrameProbe::attach(Gtk::Widget& widget, const std::string& id, CSPress& press) {
+    char* uuid = g_uuid_string_random();
+    auto probe = std::make_shared<Probe>(Probe{id, uuid, &press, std::nullopt, 0});
+    g_free(uuid);
+    // Frames move with layout: each drawn frame compares the control's place
+    // with the one recorded (the probe costs nothing while the switch is off,
+    // as it is then never attached).
+    auto* w = &widget;
+    widget.signal_map().connect([probe, w] {
+        probe->last.reset();
+        Probe::follow(probe, *w);
+    });
+    widget.signal_unmap().connect([probe, w] {
+        if (probe->tick) w->remove_tick_callback(probe->tick);
+        probe->tick = 0;
+        probe->last.reset();
+        probe->press->forget(probe->id, probe->token);
+    });
+    if (widget.get_mapped()) Probe::follow(probe, widget);
+}
+
+void CSPress::record(const std::string& id, Gtk::Widget& control) {
+    enroll(id, control);
+    control.signal_destroy().connect([this, id, w = &control] { withdraw(id, *w); });
+    if (enabled_) CSFrameProbe::attach(control, id, *this);
+}
+
+void csID(Gtk::Widget& widget, const std::string& id, CSPress& press) {
+    widget.set_name(id);
+    press.record(id, widget);
+}
+
+}  // namespace orlen

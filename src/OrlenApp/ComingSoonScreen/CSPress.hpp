@@ -1,0 +1,76 @@
+#pragma once
+// The identity of the Coming Soon screen's pressable controls and, while the
+// press self-test runs, where each of them stands.
+//
+// csID() gives a control its identifier ("comingsoon.day.2026-03-04"): the
+// widget's name (GTK 4.8 has no accessibility identifier) and an entry in the
+// press table's registry, identifier to widget, which a test or the press plan
+// reads to find the control. Only while the switch is on ("1" exactly in
+// ORLEN_VERIFY_COMINGSOON_PRESS, ComingSoonVerify::press) does it also attach a CSFrameProbe, which
+// records the control's frame in its window (top left origin, y down) when the
+// control is mapped and on every later change of that frame, and forgets it
+// when the control is unmapped, only while the entry is still its own. One
+// table per screen's owner, handed down through the views; main thread only.
+#include <map>
+#include <optional>
+#include <string>
+
+#include "Watching/FrameProbe.hpp"
+
+
+namespace Gtk {
+class Widget;
+}
+
+namespace orlen {
+
+class CSPress final : public FrameProbe {
+public:
+    struct Rect {
+        double x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Rect&) const = default;
+    };
+    struct Frame {
+        Rect rect;
+        std::string token;  // the recording probe's
+    };
+
+    explicit CSPress(bool enabled) : enabled_(enabled) {}
+    CSPress(const CSPress&) = delete;
+    CSPress& operator=(const CSPress&) = delete;
+
+    bool enabled() const { return enabled_; }
+
+    void record(const std::string& id, const Rect& rect, const std::string& token);
+    // Removes the entry of `id` only when `token` recorded it.
+    void forget(const std::string& id, const std::string& token);
+    // A control another view draws (the episode checklist's toggles): enrolled
+    // under `id`, with a probe while the switch is on.
+    void record(const std::string& id, Gtk::Widget& control) override;
+    std::optional<Frame> frame(const std::string& id) const;
+    std::size_t frames() const { return frames_.size(); }
+
+    // The control last given `id` while it lives; none otherwise.
+    Gtk::Widget* control(const std::string& id) const;
+    void enroll(const std::string& id, Gtk::Widget& widget);
+    void withdraw(const std::string& id, const Gtk::Widget& widget);
+
+private:
+    bool enabled_;
+    std::map<std::string, Frame> frames_;
+    std::map<std::string, Gtk::Widget*> controls_;
+};
+
+// Records `widget`'s frame under `id` for as long as it is mapped. Owned by the
+// widget (freed with it).
+class CSFrameProbe {
+public:
+    static void attach(Gtk::Widget& widget, const std::string& id, CSPress& press);
+    // The widget's frame in its window's coordinates; none when unrooted.
+    static std::optional<CSPress::Rect> frameOf(Gtk::Widget& widget);
+};
+
+// Names the control and enrolls it; adds a probe while the switch is on.
+void csID(Gtk::Widget& widget, const std::string& id, CSPress& press);
+
+}  // namespace orlen

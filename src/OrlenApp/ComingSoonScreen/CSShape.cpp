@@ -1,0 +1,129 @@
+#include "ComingSoonScreen/CSShape.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <cairo.h>
+
+#include <gsk/gsk.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/snapshot.h>
+
+namespace orlen {
+
+CSShape::CSShape(Look look, Gtk::Widget* child) : Glib::ObjectBase("OrlenCSShape"), look_(look) {
+    setChild(child);
+    // The toolkit wants the children gone when the widget is disposed, before
+    // the C++ object goes.
+    signal_destroy().connect([this] { setChild(nullptr); });
+}
+
+CSShape::~CSShape() { setChild(nullptr); }
+
+void CSShape::setChild(Gtk::Widget* child) {
+    if (child_ == child) return;
+    if (child_) child_->unparent();
+    child_ = child;
+    if (child_) child_->set_parent(*this);
+    queue_resize();
+}
+
+void CSShape::setLook(Look look) {
+    look_ = look;
+    queue_resize();
+}
+
+Gtk::SizeRequestMode CSShape::get_request_mode_vfunc() const {
+    return child_ ? child_->get_request_mode() : Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void CSShape::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                            int& minimum_baseline, int& natural_baseline) const {
+    const bool horizontal = orientation == Gtk::Orientation::HORIZONTAL;
+    const int along = int(std::ceil(horizontal ? look_.padLeft + look_.padRight : look_.padTop + look_.padBottom));
+    const int across = int(std::ceil(horizontal ? look_.padTop + look_.padBottom : look_.padLeft + look_.padRight));
+    minimum = natural = along;
+    minimum_baseline = natural_baseline = -1;
+    if (!child_ || !child_->get_visible()) return;
+    int m = 0, n = 0, mb = -1, nb = -1;
+    child_->measure(orientation, for_size < 0 ? -1 : std::max(0, for_size - across), m, n, mb, nb);
+    minimum += m;
+    natural += n;
+    if (!horizontal && mb >= 0) {
+        minimum_baseline = mb + int(look_.padTop);
+        natural_baseline = nb + int(look_.padTop);
+    }
+}
+
+void CSShape::size_allocate_vfunc(int width, int height, int) {
+    if (!child_ || !child_->get_visible()) return;
+    const int x = int(look_.padLeft), y = int(look_.padTop);
+    const int w = std::max(0, width - int(std::ceil(look_.padLeft + look_.padRight)));
+    const int h = std::max(0, height - int(std::ceil(look_.padTop + look_.padBottom)));
+    child_->size_allocate(Gtk::Allocation(x, y, w, h), -1);
+}
+
+void CSShape::paint(GtkSnapshot* s, double w, double h, double radius, const GdkRGBA* fill, const GdkRGBA* stroke,
+                    double strokeWidth) {
+    if (w <= 0 || h <= 0 || (!fill && !stroke)) return;
+    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
+    cairo_t* cr = gtk_snapshot_append_cairo(s, &area);
+    const auto path = [&](double inset) {
+        const double r = std::max(0.0, std::min({radius, w / 2, h / 2}) - inset);
+        const double x0 = inset, y0 = inset, x1 = w - inset, y1 = h - inset;
+        cairo_new_path(cr);
+        cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
+        cairo_arc(cr, x1 - r, y1 - r, r, 0, M_PI / 2);
+        cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
+        cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+    };
+    if (fill) {
+        path(0);
+        gdk_cairo_set_source_rgba(cr, fill);
+        cairo_fill(cr);
+    }
+    if (stroke && strokeWidth > 0) {
+        path(strokeWidth / 2);
+        gdk_cairo_set_source_rgba(cr, stroke);
+        cairo_set_line_width(cr, strokeWidth);
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+}
+
+void CSShape::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const double w = get_width(), h = get_height();
+    const double r = look_.capsule ? h / 2 : look_.radius;
+    const GdkRGBA fill = look_.fill ? look_.fill->gdk(1) : GdkRGBA{};
+    const GdkRGBA stroke = look_.stroke ? look_.stroke->gdk(look_.strokeAlpha) : GdkRGBA{};
+    paint(snapshot->gobj(), w, h, r, look_.fill ? &fill : nullptr, look_.stroke ? &stroke : nullptr,
+          look_.strokeWidth);
+    if (!child_) return;
+    if (look_.clip) {
+        const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
+        GskRoundedRect shape;
+        gsk_rounded_rect_init_from_rect(&shape, &area, float(std::min({r, w / 2, h / 2})));
+        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
+    }
+    snapshot_child(*child_, snapshot);
+    if (look_.clip) gtk_snapshot_pop(snapshot->gobj());
+}
+
+CSButton::CSButton(Look look, Gtk::Widget* child, std::function<void()> action)
+    : CSShape(look, child), action_(std::move(action)) {
+    gtk_widget_set_cursor_from_name(gobj(), "pointer");
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_PRIMARY);
+    click->signal_released().connect([this](int, double x, double y) {
+        if (x >= 0 && y >= 0 && x <= get_width() && y <= get_height()) activate();
+    });
+    add_controller(click);
+}
+
+void CSButton::activate() {
+    ++presses_;
+    if (action_) action_();
+}
+
+}  // namespace orlen

@@ -1,0 +1,74 @@
+#pragma once
+// The Coming Soon screen's painted frames: one child padded inside a rounded
+// rectangle (or a capsule) with an optional fill and an inside stroke, drawn
+// by the widget itself so that each screen's palette needs no style sheet.
+// CSButton is the same frame as a plain button: no chrome of its own, the
+// whole rectangle takes the click, and activate() does what a click does.
+#include <functional>
+#include <optional>
+
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+#include "MediaShell/RGB.hpp"
+
+namespace orlen {
+
+class CSShape : public Gtk::Widget {
+public:
+    struct Look {
+        double radius = 0;     // corner radius; capsule draws half the height
+        bool capsule = false;
+        std::optional<RGB> fill;
+        std::optional<RGB> stroke;
+        double strokeAlpha = 1;
+        double strokeWidth = 1;
+        double padLeft = 0, padRight = 0, padTop = 0, padBottom = 0;
+        bool clip = false;  // the child is clipped to the shape
+    };
+    static Look padded(double all) {
+        Look look;
+        look.padLeft = look.padRight = look.padTop = look.padBottom = all;
+        return look;
+    }
+
+    explicit CSShape(Look look, Gtk::Widget* child = nullptr);
+
+    // A rounded rectangle `w` × `h` (corner `radius`, capsule when it is half
+    // the height) filled and outlined inside, as one drawing: cheaper than a
+    // rounded clip for the software renderer, the same for the others.
+    static void paint(GtkSnapshot* snapshot, double w, double h, double radius, const GdkRGBA* fill,
+                      const GdkRGBA* stroke, double strokeWidth);
+    ~CSShape() override;
+
+    void setChild(Gtk::Widget* child);
+    Gtk::Widget* child() const { return child_; }
+    const Look& look() const { return look_; }
+    void setLook(Look look);
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    Look look_;
+    Gtk::Widget* child_ = nullptr;
+};
+
+class CSButton : public CSShape {
+public:
+    CSButton(Look look, Gtk::Widget* child, std::function<void()> action);
+
+    // What a click does.
+    void activate();
+    int presses() const { return presses_; }
+
+private:
+    std::function<void()> action_;
+    int presses_ = 0;
+};
+
+}  // namespace orlen

@@ -1,0 +1,51 @@
+#include "ComingSoonScreen/CSText.hpp"
+
+#include <pangomm/attrlist.h>
+
+#include "MediaShell/TextStyle.hpp"
+
+namespace orlen {
+
+namespace {
+Pango::Weight pango(CSText::Weight weight) {
+    switch (weight) {
+        case CSText::Weight::regular: return Pango::Weight::NORMAL;
+        case CSText::Weight::medium: return Pango::Weight::MEDIUM;
+        case CSText::Weight::semibold: return Pango::Weight::SEMIBOLD;
+        case CSText::Weight::bold: return Pango::Weight::BOLD;
+    }
+    return Pango::Weight::NORMAL;
+}
+}  // namespace
+
+void CSText::apply(Gtk::Label& label, const Style& style) {
+    TextStyles::apply(label, style.size, pango(style.weight), style.color);
+    if (style.underline) {
+        auto attrs = label.get_attributes();
+        auto u = Pango::Attribute::create_attr_underline(Pango::Underline::SINGLE);
+        attrs.insert(u);
+        label.set_attributes(attrs);
+    }
+    label.set_xalign(0);
+    label.set_halign(Gtk::Align::START);
+    if (style.natural || style.lines == 1) {
+        label.set_wrap(false);
+        label.set_single_line_mode(true);
+        if (!style.natural) label.set_ellipsize(Pango::EllipsizeMode::END);
+    } else {
+        label.set_wrap(true);
+        label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        if (style.lines > 1) {
+            label.set_lines(style.lines);
+            label.set_ellipsize(Pango::EllipsizeMode::END);
+        }
+    }
+}
+
+Gtk::Label* CSText::make(const std::string& text, const Style& style) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    apply(*label, style);
+    return label;
+}
+
+}  // namespace orlen
