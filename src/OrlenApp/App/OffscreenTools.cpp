@@ -36,6 +36,7 @@
 #include "Television/BatteryGuard.hpp"
 #include "Television/ClamshellWizardView.hpp"
 #include "Watching/EpisodesSnapshot.hpp"
+#include "Watching/ShowsSettingsSnapshot.hpp"
 #include "Watching/UpNextSnapshot.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
 
@@ -168,6 +169,21 @@ int snapshotUpNext(const std::filesystem::path& folder) {
                                  OffscreenShot::write, std::cout, std::cerr);
 }
 
+// The Settings window's Watching pane over the same fixture stores, light and dark.
+int snapshotWatching(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto support = std::filesystem::temp_directory_path(ec) /
+                         ("orlen-watching-snapshot-" + std::to_string(Process::id()) + "-none");
+    const double now = Clock::system()->wall();
+    UpNextFixtureStore fixtures(support, now);
+    ArtworkLoader artwork(fixtures.http());
+    return ShowsSettingsSnapshot::write(folder,
+                                        ShowsSettingsSnapshot::Sources{fixtures.store(), fixtures.arrivals(),
+                                                                       fixtures.ledger(), fixtures.defaults(), artwork,
+                                                                       now},
+                                        OffscreenShot::write, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults, const EnvMap& environment) {
@@ -177,6 +193,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings" ||
         args[0] == "--snapshot-account-signed-in" || args[0] == "--snapshot-feedback-composer" ||
         args[0] == "--snapshot-episodes" || args[0] == "--snapshot-upnext" ||
+        args[0] == "--snapshot-watching" ||
         args[0] == "--snapshot-feedback-banner")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
@@ -207,6 +224,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         return EpisodesSnapshot::write(args[1], Clock::system()->wall(), OffscreenShot::write, std::cout, std::cerr);
     // The home screen's Up Next row on the fixture shows and offer.
     if (args[0] == "--snapshot-upnext" && args.size() > 1) return snapshotUpNext(args[1]);
+    // The Settings window's Watching pane on the same fixtures.
+    if (args[0] == "--snapshot-watching" && args.size() > 1) return snapshotWatching(args[1]);
     if (args[0] == "--snapshot-dropbox-signin" && args.size() > 1)
         return snapshotDropboxSignIn(args[1], defaults, environment);
     if (args[0] == "--snapshot-feedback-composer" && args.size() > 1)

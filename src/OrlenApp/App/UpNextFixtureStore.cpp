@@ -3,6 +3,7 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/WatchProbe.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/Keychain.hpp"
 
 namespace orlen {
 
@@ -41,9 +42,19 @@ UpNextFixtureStore::UpNextFixtureStore(const std::filesystem::path& support, dou
         defaults_,
         WatchEvidence::publicDomains(),
     });
+    ArrivalsStore::Services arrivals;
+    arrivals.support = support;
+    arrivals.fixtures = true;
+    arrivals.transport = StreamingAvailability::over();
+    arrivals.setup.base = *ServiceBase::parse("http://127.0.0.1:9");
+    arrivals.setup.keychain = std::make_shared<MemoryKeychain>();
+    arrivals.clock = Clock::system();
+    arrivals.log = [](std::string_view) {};
+    arrivals_ = std::make_unique<ArrivalsStore>(std::move(arrivals));
 }
 
 UpNextFixtureStore::~UpNextFixtureStore() {
+    arrivals_.reset();
     store_.reset();
     ledger_.reset();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// An Up Next store in fixtures mode for the pictures of the tool runs: its
-// own preferences in memory, a watch ledger in fixtures mode over a signed-out
-// account kit of its own (its gate shut, its keyring in memory), no sync, no
-// history and no TMDB or TVmaze client. It reads nothing of the user's but a
+// An Up Next store and a film arrivals store in fixtures mode for the
+// pictures of the tool runs: preferences of their own in memory, a watch
+// ledger in fixtures mode over a signed-out account kit of its own (its gate
+// shut, its keyring in memory), no sync, no history and no TMDB, TVmaze or
+// Streaming Availability client. It reads nothing of the user's but a
 // ledger meta file in `support` (there is none in a fresh folder) and writes
 // nothing at all. Main loop only.
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/SchemeHandlers.hpp"
 #include "Platform/Timeline.hpp"
+#include "UpNext/ArrivalsStore.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
 #include "UpNext/WatchedTitles.hpp"
 
@@ -34,6 +36,8 @@ public:
     UpNextFixtureStore& operator=(const UpNextFixtureStore&) = delete;
 
     UpNextLedgerStore& store() { return *store_; }
+    ArrivalsStore& arrivals() { return *arrivals_; }
+    MacLedger& ledger() { return *ledger_; }
     Defaults& defaults() { return defaults_; }
     HttpClient& http() { return http_; }
 
@@ -66,6 +70,7 @@ private:
     MeshRoutes routes_;
     std::unique_ptr<MacLedger> ledger_;
     std::unique_ptr<UpNextLedgerStore> store_;
+    std::unique_ptr<ArrivalsStore> arrivals_;
 };
 
 }  // namespace orlen

@@ -19,31 +19,20 @@ int UpNextSnapshot::write(const std::filesystem::path& folder, const Sources& so
     SettingsRequest settings{[] {}};
     ChannelState state{std::nullopt, sources.defaults};
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
-    int status = 0;
-    for (bool dark : {false, true}) {
-        const std::string name = std::string("upnext-row-") + (dark ? "dark" : "light");
-        const Palette& palette = Palette::forScheme(dark);
-        const int written = SchemeShot::write(
-            write, folder, name, dark, palette.background.cssHex(), width, [&](Appearance& appearance) {
-                auto* row = Gtk::make_managed<UpNextRow>(
-                    UpNextRow::Services{state, sources.store, settings,
-                                        SettingsContext{appearance, sources.defaults, popups}, sources.defaults,
-                                        "en_US", [now = sources.now] { return now; }, {}, sources.artwork},
-                    palette);
-                // The home screen's insets around the row; every card at once.
-                row->set_margin_start(24);
-                row->set_margin_end(24);
-                row->set_margin_top(20);
-                row->set_margin_bottom(20);
-                row->finishStrip();
-                return row;
-            });
-        if (written == 0)
-            out << (folder / (name + ".png")).string() << "\n";
-        else if (status == 0)
-            status = written;
-    }
-    return status;
+    return SchemeShot::lightThenDark(write, folder, "upnext-row", width, out, [&](Appearance& appearance,
+                                                                                 const Palette& palette) {
+        auto* row = Gtk::make_managed<UpNextRow>(
+            UpNextRow::Services{state, sources.store, settings, SettingsContext{appearance, sources.defaults, popups},
+                                sources.defaults, "en_US", [now = sources.now] { return now; }, {}, sources.artwork},
+            palette);
+        // The home screen's insets around the row; every card at once.
+        row->set_margin_start(24);
+        row->set_margin_end(24);
+        row->set_margin_top(20);
+        row->set_margin_bottom(20);
+        row->finishStrip();
+        return row;
+    });
 }
 
 }  // namespace orlen
