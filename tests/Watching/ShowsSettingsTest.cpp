@@ -362,11 +362,14 @@ protected:
             return test::FakeReply::json(shows(r.param("query").value_or(""), 2));
         });
     }
-    void open(std::optional<std::string> scroll = std::nullopt) {
-        pane = Gtk::make_managed<ShowsSettings>(
+    ShowsSettings* makePane(std::optional<std::string> scroll = std::nullopt) {
+        return Gtk::make_managed<ShowsSettings>(
             SettingsContext{appearance, defaults, popups},
             ShowsSettings::Services{*store, *arrivals, *ledger, requests, queue, fake.maker(), artwork, "en_US",
                                     [this] { return time->wall(); }, std::move(scroll)});
+    }
+    void open(std::optional<std::string> scroll = std::nullopt) {
+        pane = makePane(std::move(scroll));
         window.set_child(*pane);
         window.set_default_size(744, 700);
         window.present();
@@ -525,6 +528,75 @@ TEST_F(ShowsSettingsTest, TheScrollTargetComesToTheTop) {
     EXPECT_EQ(adjustment->get_value(), 0);
     ASSERT_TRUE(MainQueue::runUntil([&] { return adjustment->get_value() > 0; }, 10.0));
     EXPECT_FALSE(pane->scrollTo("no-such-view"));
+}
+
+// An offer the store cannot follow turns into a search for its title, with
+// its line while that search runs; "Not this one" takes the row away.
+TEST_F(ShowsSettingsTest, AnOfferThatCannotBeFollowedBecomesASearch) {
+    open();
+    store->offers = std::vector<FollowOffer>{
+        FollowOffer{"netflix", "Some Show", "some show", "https://www.netflix.com/watch/1", 3},
+        FollowOffer{"no-such-channel", "Other Show", "other show", "https://example.com/watch/2", 2}};
+    ASSERT_TRUE(test::drainMainLoop());
+    ASSERT_NE(named(*pane, "shows-offers-title"), nullptr);
+    EXPECT_EQ(labelOf(named(*named(*pane, "shows-offer-no-such-channel|other show"), "shows-offer-channel")),
+              "no-such-channel");
+    fake.hold();
+    pane->acceptOffer(store->offers.get().front());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->search().searching(); }, 20.0));
+    EXPECT_EQ(pane->search().query, "Some Show");
+    EXPECT_EQ(pane->search().note, std::optional<std::string>(ShowsSettingsText::pickRightOne));
+    EXPECT_EQ(labelOf(named(*pane, "shows-note")), ShowsSettingsText::pickRightOne);
+    EXPECT_EQ(labelOf(named(*pane, "shows-search-button")), "Searching\u2026");
+    fake.release();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-result-1") != nullptr; }, 20.0));
+    EXPECT_FALSE(pane->search().note);
+
+    dynamic_cast<Gtk::Button*>(named(*pane, "shows-offer-dismiss"))->activate();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-offer-netflix|some show") == nullptr; }, 10.0));
+}
+
+// The second line: picker and actions side by side while both fit, else the
+// actions under the picker.
+TEST_F(ShowsSettingsTest, TheActionsGoUnderThePickerWhenTheyDoNotFit) {
+    // Earlier unseen episodes and an aired next one: three actions.
+    auto s = show(1, "A");
+    s.allEpisodes = std::vector{aired(1, 1, "2020-01-01"), aired(1, 2, "2020-01-08"), aired(1, 3, "2020-01-15"),
+                                aired(1, 4, "2020-01-22"), aired(1, 5, "2020-01-29")};
+    QueueState queue;
+    queue.progress[1] = seen(1, {{1, 3}});
+    store->queue = queue;
+    struct Case {
+        std::string channel;
+        bool below;
+    } cases[] = {{"netflix", false}, {std::string(60, 'c'), true}};  // a long raw id: the widest picker
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        s.channelID = c.channel;
+        store->shows = std::vector{s};
+        Gtk::Window own;
+        auto* made = makePane();
+        own.set_child(*made);
+        own.set_default_size(744, 700);
+        own.present();
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(own.gobj())));
+        pane = made;
+        auto* line = named(*pane, "shows-followed-line2");
+        ASSERT_NE(line, nullptr);
+        graphene_rect_t p, a;
+        ASSERT_TRUE(gtk_widget_compute_bounds(named(*line, "shows-followed-channel")->gobj(), line->gobj(), &p));
+        ASSERT_TRUE(gtk_widget_compute_bounds(named(*line, "shows-followed-actions")->gobj(), line->gobj(), &a));
+        if (c.below) {
+            EXPECT_GE(a.origin.y, p.origin.y + p.size.height) << line->get_width();
+        } else {
+            EXPECT_LT(a.origin.y, p.origin.y + p.size.height);
+            EXPECT_GE(a.origin.x, p.origin.x + p.size.width + 8);
+        }
+        // The actions keep the trailing edge either way.
+        EXPECT_NEAR(a.origin.x + a.size.width, line->get_width(), 1.0);
+        own.unset_child();
+        own.destroy();
+    }
 }
 
 }  // namespace

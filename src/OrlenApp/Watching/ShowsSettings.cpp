@@ -136,6 +136,80 @@ protected:
     }
 };
 
+// A followed row's second line: the picker and, at the trailing edge, the
+// action group, side by side (8 or more apart) when both fit at their natural
+// widths, else the actions on a line of their own under the picker (6 apart).
+// The actions are never squeezed.
+class PickerAndActions : public Gtk::LayoutManager {
+public:
+    static Glib::RefPtr<PickerAndActions> create() {
+        return Glib::make_refptr_for_instance(new PickerAndActions());
+    }
+    static constexpr int gap = 8;
+    static constexpr int lineGap = 6;
+
+protected:
+    PickerAndActions() : Glib::ObjectBase("OrlenPickerAndActions") {}
+    struct Sizes {
+        int pickerMin = 0, pickerNat = 0, actionsMin = 0, actionsNat = 0;
+    };
+    static Sizes widths(const Gtk::Widget& picker, const Gtk::Widget& actions) {
+        Sizes s;
+        int a = 0, b = 0;
+        picker.measure(Gtk::Orientation::HORIZONTAL, -1, s.pickerMin, s.pickerNat, a, b);
+        actions.measure(Gtk::Orientation::HORIZONTAL, -1, s.actionsMin, s.actionsNat, a, b);
+        return s;
+    }
+    static int heightOf(const Gtk::Widget& w, int width) {
+        int min = 0, nat = 0, a = 0, b = 0;
+        w.measure(Gtk::Orientation::VERTICAL, width, min, nat, a, b);
+        return nat;
+    }
+    static bool wide(const Sizes& s, int width) { return s.pickerNat + gap + s.actionsNat <= width; }
+    Gtk::SizeRequestMode get_request_mode_vfunc(const Gtk::Widget&) const override {
+        return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+    }
+    void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
+                       int& natural, int& minimumBaseline, int& naturalBaseline) const override {
+        minimumBaseline = naturalBaseline = -1;
+        minimum = natural = 0;
+        const Gtk::Widget* picker = widget.get_first_child();
+        const Gtk::Widget* actions = picker ? picker->get_next_sibling() : nullptr;
+        if (!actions) return;
+        const Sizes s = widths(*picker, *actions);
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            minimum = std::max(s.pickerMin, s.actionsNat);
+            natural = s.pickerNat + gap + s.actionsNat;
+            return;
+        }
+        const int width = forSize < 0 ? s.pickerNat + gap + s.actionsNat : forSize;
+        natural = wide(s, width) ? std::max(heightOf(*picker, s.pickerNat), heightOf(*actions, s.actionsNat))
+                                 : heightOf(*picker, std::min(width, s.pickerNat)) + lineGap +
+                                       heightOf(*actions, s.actionsNat);
+        minimum = natural;
+    }
+    void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int) override {
+        auto* picker = const_cast<Gtk::Widget*>(widget.get_first_child());
+        auto* actions = picker ? picker->get_next_sibling() : nullptr;
+        if (!actions) return;
+        const Sizes s = widths(*picker, *actions);
+        const int actionsWidth = std::min(s.actionsNat, width);
+        if (wide(s, width)) {
+            const int ph = std::min(height, heightOf(*picker, s.pickerNat));
+            const int ah = std::min(height, heightOf(*actions, s.actionsNat));
+            picker->size_allocate(Gtk::Allocation(0, (height - ph) / 2, s.pickerNat, ph), -1);
+            actions->size_allocate(Gtk::Allocation(width - actionsWidth, (height - ah) / 2, actionsWidth, ah), -1);
+            return;
+        }
+        const int pickerWidth = std::max(s.pickerMin, std::min(width, s.pickerNat));
+        const int ph = heightOf(*picker, pickerWidth);
+        picker->size_allocate(Gtk::Allocation(0, 0, pickerWidth, ph), -1);
+        actions->size_allocate(Gtk::Allocation(std::max(0, width - actionsWidth), ph + lineGap, actionsWidth,
+                                               std::max(0, height - ph - lineGap)),
+                               -1);
+    }
+};
+
 }  // namespace
 
 ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
@@ -479,7 +553,8 @@ Gtk::Widget* ShowsSettings::makeFollowedRow(const FollowedShow& show) {
     first->append(*remove);
     row->append(*first);
 
-    auto* second = hbox(8, "shows-followed-line2");
+    auto* second = hbox(0, "shows-followed-line2");
+    second->set_layout_manager(PickerAndActions::create());
     std::vector<std::pair<std::string, std::string>> options;
     for (const auto& c : ShowsSettingsText::channels(context_.preferences)) options.emplace_back(c.name, c.id);
     if (!ChannelCatalog::channel(show.channelID, context_.preferences))
@@ -495,7 +570,6 @@ Gtk::Widget* ShowsSettings::makeFollowedRow(const FollowedShow& show) {
         Gtk::make_managed<OPicker<std::string>>("Watched on", binding, std::move(options), true, 150, context_.popups);
     picker->set_name("shows-followed-channel");
     second->append(*picker);
-    second->append(*spacer(8));
 
     auto* actions = hbox(8, "shows-followed-actions");
     if (!earlier.empty()) {
