@@ -37,14 +37,6 @@ namespace orlen {
 
 namespace {
 
-void styleOwn(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-}
-
 Gtk::Box* hbox(int spacing, const char* name = nullptr) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, spacing);
     if (name) box->set_name(name);
@@ -85,7 +77,7 @@ Gtk::Button* small(const std::string& title, const char* name) {
     b->set_valign(Gtk::Align::CENTER);
     b->set_hexpand(false);
     b->add_css_class("small");
-    styleOwn(*b, "button { min-height: 0; padding: 2px 8px; }");
+    b->add_css_class("shows-small");
     return b;
 }
 
@@ -213,7 +205,10 @@ protected:
 }  // namespace
 
 ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
-    : Glib::ObjectBase("OrlenShowsSettings"), context_(context), services_(std::move(services)) {
+    : Glib::ObjectBase("OrlenShowsSettings"),
+      context_(context),
+      services_(std::move(services)),
+      dark_(context_.dark()) {
     set_name("shows-settings");
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     set_overlay_scrolling(false);
@@ -224,8 +219,12 @@ ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
         rebuild();
     });
     const Palette& palette = context_.palette();
-    styleOwn(*this, "scrolledwindow, scrolledwindow > viewport { background-color: " + palette.background.cssHex() +
-                        "; }");
+    // One style sheet for the whole pane, its rules under the scheme's class.
+    add_css_class(dark_ ? "shows-dark" : "shows-light");
+    look_ = Gtk::CssProvider::create();
+    look_->load_from_data(css(palette, dark_));
+    display_ = get_display();
+    Gtk::StyleContext::add_provider_for_display(display_, look_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     column_ = vbox(16, "shows-column");
     column_->set_hexpand(true);
@@ -272,6 +271,9 @@ ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
 
 ShowsSettings::~ShowsSettings() {
     *alive_ = false;
+    // The display the sheet went to (the widget itself may be going already).
+    if (look_ && display_) Gtk::StyleContext::remove_provider_for_display(display_, look_);
+    stopGrowing();
     storeChanged_.disconnect();
     arrivalsChanged_.disconnect();
     tickets_.clear();
@@ -293,9 +295,21 @@ void ShowsSettings::card(Gtk::Widget& widget, int vertical, int horizontal) {
     // The cards fill the laid-out column, which is `cardReach` wider on
     // each side than the text of the pane's other items.
     widget.add_css_class("shows-card");
-    styleOwn(widget, ".shows-card { border-radius: 12px; background-color: alpha(currentColor, 0.07); padding: " +
-                         std::to_string(vertical) + "px " + std::to_string(horizontal) + "px; color: " +
-                         context_.palette().textPrimary.cssHex() + "; }");
+    widget.add_css_class("shows-card-" + std::to_string(vertical) + "-" + std::to_string(horizontal));
+}
+
+std::string ShowsSettings::css(const Palette& palette, bool dark) {
+    const std::string scheme = dark ? ".shows-dark" : ".shows-light";
+    std::string text = "scrolledwindow" + scheme + ", scrolledwindow" + scheme + " > viewport { background-color: " +
+                       palette.background.cssHex() + "; }\n";
+    text += scheme + " .shows-card { border-radius: 12px; background-color: alpha(currentColor, 0.07); color: " +
+            palette.textPrimary.cssHex() + "; }\n";
+    for (auto [v, h] : {std::pair{6, 10}, std::pair{8, 12}, std::pair{8, 10}})
+        text += scheme + " .shows-card-" + std::to_string(v) + "-" + std::to_string(h) + " { padding: " +
+                std::to_string(v) + "px " + std::to_string(h) + "px; }\n";
+    text += scheme + " button.shows-small, " + scheme + " menubutton.shows-small > button { min-height: 0; padding: 2px 8px; }\n";
+    text += scheme + " .shows-thumb { border-radius: 4px; background-color: rgba(142,142,147,0.2); }\n";
+    return text;
 }
 
 Gtk::Widget* ShowsSettings::makeSearchBar() {
@@ -363,7 +377,7 @@ Gtk::Widget* ShowsSettings::makeThumb(const std::optional<std::string>& posterPa
     frame->set_size_request(28, 42);
     frame->set_valign(Gtk::Align::CENTER);
     frame->set_overflow(Gtk::Overflow::HIDDEN);
-    styleOwn(*frame, "overlay { border-radius: 4px; background-color: rgba(142,142,147,0.2); }");
+    frame->add_css_class("shows-thumb");
     auto* grey = Gtk::make_managed<Gtk::Box>();
     grey->set_size_request(28, 42);
     frame->set_child(*grey);
@@ -587,7 +601,7 @@ Gtk::Widget* ShowsSettings::makeFollowedRow(const FollowedShow& show) {
     episodes->set_label("Episodes");
     episodes->set_valign(Gtk::Align::CENTER);
     episodes->set_direction(Gtk::ArrowType::UP);
-    styleOwn(*episodes, "menubutton > button { min-height: 0; padding: 2px 8px; }");
+    episodes->add_css_class("shows-small");
     episodes->set_sensitive(!keys.empty());
     episodes->set_tooltip_text(keys.empty() ? "The episode list arrives with the next schedule refresh"
                                             : "Tick off the episodes you have seen");
@@ -643,6 +657,10 @@ void ShowsSettings::rebuild() {
         return;
     }
     ++rebuilds_;
+    stopGrowing();
+    pendingRows_.clear();
+    nextRow_ = 0;
+    lastRow_ = nullptr;
     episodesButton_ = nullptr;
     tickets_.clear();
     while (auto* child = lower_->get_first_child()) lower_->remove(*child);
@@ -671,7 +689,9 @@ void ShowsSettings::rebuild() {
     if (services_.store.shows.get().empty()) {
         lower_->append(*inset(text(ShowsSettingsText::emptyText(services_.store.autoFollowOn()), 12, true, "shows-empty")));
     } else {
-        for (const auto& show : services_.store.ordered()) lower_->append(*makeFollowedRow(show));
+        pendingRows_ = services_.store.ordered();
+        lastRow_ = lower_->get_last_child();
+        growRows(firstRows);
     }
     if (const auto& problem = services_.store.problem.get()) {
         auto* line = text(*problem, 12, true, "shows-problem");
@@ -690,7 +710,35 @@ void ShowsSettings::rebuild() {
     lower_->append(*inset(text(TMDB::attribution, 12, true, "shows-attribution")));
 }
 
+void ShowsSettings::growRows(std::size_t count) {
+    for (; count > 0 && nextRow_ < pendingRows_.size(); --count, ++nextRow_) {
+        auto* row = makeFollowedRow(pendingRows_[nextRow_]);
+        lower_->insert_child_after(*row, *lastRow_);
+        lastRow_ = row;
+    }
+    if (nextRow_ < pendingRows_.size() && !growing_)
+        growing_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            growRows(rowsPerFrame);
+            if (nextRow_ < pendingRows_.size()) return true;
+            growing_.reset();  // the toolkit drops the callback as it answers false
+            return false;
+        });
+}
+
+void ShowsSettings::stopGrowing() {
+    if (!growing_) return;
+    const guint tick = *growing_;
+    growing_.reset();
+    remove_tick_callback(tick);
+}
+
+void ShowsSettings::finishRows() {
+    growRows(pendingRows_.size());
+    stopGrowing();
+}
+
 void ShowsSettings::openEpisodes(std::int64_t tmdbID) {
+    finishRows();
     for (auto* w = lower_->get_first_child(); w; w = w->get_next_sibling()) {
         if (std::string(w->get_name()) != "shows-followed-" + std::to_string(tmdbID)) continue;
         std::function<Gtk::MenuButton*(Gtk::Widget&)> find = [&](Gtk::Widget& at) -> Gtk::MenuButton* {
@@ -734,6 +782,7 @@ void ShowsSettings::shown() {
 }
 
 bool ShowsSettings::scrollTo(const std::string& id) {
+    finishRows();
     Gtk::Widget* target = nullptr;
     std::function<void(Gtk::Widget&)> look = [&](Gtk::Widget& at) {
         if (target) return;

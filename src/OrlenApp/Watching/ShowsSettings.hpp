@@ -10,7 +10,8 @@
 // Each time the pane comes on screen it takes the search left for it (once),
 // asks the store for missing episode lists and the arrivals for a refresh when
 // one is due; with a scroll target it brings that view to the top 1.5 s
-// later. The lower part of the column is rebuilt on every change of the
+// later. The followed rows a window shows come at once, the rest over the
+// next frames. The lower part of the column is rebuilt on every change of the
 // store, of the arrivals and of the search, but not while an episode list is
 // open (it is rebuilt when that closes). Main thread only.
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
@@ -100,9 +102,18 @@ public:
     bool scrollTo(const std::string& id);
     void rebuild();
     int rebuilds() const { return rebuilds_; }
+    // Makes the followed rows still to come at once (they otherwise follow
+    // over the next frames).
+    void finishRows();
+    // Followed rows made at once, and on each later frame.
+    static constexpr std::size_t firstRows = 10;
+    static constexpr std::size_t rowsPerFrame = 6;
 
     // The 28 × 42 thumbnail's address ("/t/p/w92" and the path on the image
     // host); none for a missing path or one that makes no address.
+    // The pane's style sheet in a scheme.
+    static std::string css(const Palette& palette, bool dark);
+
     static std::optional<std::string> thumbURL(const std::optional<std::string>& posterPath,
                                                const ServiceBase& imageBase);
 
@@ -117,9 +128,14 @@ private:
     Gtk::Label* text(const std::string& words, double size, bool secondary, const char* name);
     void card(Gtk::Widget& widget, int vertical, int horizontal);
     void refreshSearchBar();
+    void growRows(std::size_t count);
+    void stopGrowing();
 
     SettingsContext context_;
     Services services_;
+    bool dark_ = false;
+    Glib::RefPtr<Gtk::CssProvider> look_;
+    Glib::RefPtr<Gdk::Display> display_;
     std::unique_ptr<ShowSearch> search_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::Box* column_ = nullptr;
@@ -134,6 +150,10 @@ private:
     bool rebuildWhenClosed_ = false;
     bool settingSwitch_ = false;
     int rebuilds_ = 0;
+    std::vector<FollowedShow> pendingRows_;
+    std::size_t nextRow_ = 0;
+    Gtk::Widget* lastRow_ = nullptr;
+    std::optional<guint> growing_;
     // The thumbnails' loads, dropped with the rows that asked.
     std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets_;
     sigc::connection storeChanged_;

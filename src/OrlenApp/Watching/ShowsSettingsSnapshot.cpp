@@ -23,6 +23,7 @@ int ShowsSettingsSnapshot::write(const std::filesystem::path& folder, const Sour
         // The whole column, not the window's part of it.
         pane->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::NEVER);
         pane->set_propagate_natural_height(true);
+        pane->finishRows();
         return pane;
     });
 }
