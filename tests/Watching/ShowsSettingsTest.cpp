@@ -599,5 +599,29 @@ TEST_F(ShowsSettingsTest, TheActionsGoUnderThePickerWhenTheyDoNotFit) {
     }
 }
 
+// The header: "Refreshing…" and off while a refresh runs, then the time of
+// the last one; a problem line under the list.
+TEST_F(ShowsSettingsTest, TheHeaderFollowsTheRefresh) {
+    store->shows = std::vector{show(1, "A")};
+    open();
+    // Showing asked for the missing episode list: that refresh ends first (no TMDB key here).
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !store->refreshing.get() && store->problem.get(); }, 20.0));
+    ASSERT_TRUE(test::drainMainLoop());
+    auto* button = dynamic_cast<Gtk::Button*>(named(*pane, "shows-refresh"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(labelOf(button), "Refresh dates");
+    EXPECT_TRUE(button->get_sensitive());
+    EXPECT_EQ(labelOf(named(*pane, "shows-problem")), *store->problem.get());
+    store->refreshing = true;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return labelOf(named(*pane, "shows-refresh")) == "Refreshing\u2026"; }, 10.0));
+    EXPECT_FALSE(named(*pane, "shows-refresh")->get_sensitive());
+    store->refreshing = false;
+    store->lastRefresh = time->wall();
+    store->problem = std::string("TVmaze returned HTTP 503");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return labelOf(named(*pane, "shows-refresh")) == "Refresh dates"; }, 10.0));
+    EXPECT_EQ(labelOf(named(*pane, "shows-refreshed")).rfind("Dates refreshed ", 0), 0u);
+    EXPECT_EQ(labelOf(named(*pane, "shows-problem")), "TVmaze returned HTTP 503");
+}
+
 }  // namespace
 }  // namespace orlen
