@@ -202,6 +202,8 @@ TEST(Dispatch, TheWizardsPictureRunsWriteBothPictures) {
         {"--snapshot-episodes",
          {"episode-checklist-light.png", "episode-checklist-dark.png", "links-button-light.png", "links-button-dark.png",
           "links-menu-light.png", "links-menu-dark.png"}},
+        {"--snapshot-upnext", {"upnext-row-light.png", "upnext-row-dark.png"}},
+        {"--snapshot-watching", {"watching-light.png", "watching-dark.png"}},
         {"--snapshot-account-signed-in",
          {"account-row-signed-in-light.png", "account-row-signed-in-dark.png", "notice-account-signed-in-light.png",
           "notice-account-signed-in-dark.png"}},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <sstream>
+
 #include "../UpNext/UpNextFixture.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Platform/Appearance.hpp"
@@ -16,6 +18,7 @@
 #include "MediaShell/ArtworkLoader.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Watching/UpNextCard.hpp"
+#include "Watching/UpNextSnapshot.hpp"
 #include "support/FakeService.hpp"
 #include "support/MockBus.hpp"
 #include "support/PatternPNG.hpp"
@@ -347,6 +350,75 @@ TEST_F(UpNextRowTest, LongStripGrowsToEveryCardInOrder) {
     int expected = 1;
     for (auto* c = named(*row, "upnext-strip")->get_first_child(); c; c = c->get_next_sibling())
         EXPECT_EQ(std::string(c->get_name()), "upnext-card-" + std::to_string(expected++));
+}
+
+// The review pictures: light then dark, 1280 wide, each with every card of
+// a long strip made and the offer after them; a picture that fails gives its
+// status back and is not listed; a store with nothing to show draws nothing.
+TEST_F(UpNextRowTest, SnapshotDrawsEveryCardLightThenDark) {
+    store = makeStore();
+    std::vector<FollowedShow> shows;
+    for (int i = 1; i <= 30; ++i) {
+        FollowedShow s;
+        s.tmdbID = i;
+        s.name = "Show " + std::to_string(i);
+        s.channelID = "netflix";
+        s.addedAt = 100 - i;
+        shows.push_back(s);
+    }
+    store->shows = shows;
+    store->offers = std::vector<FollowOffer>{FollowOffer{"netflix", "Some Show", "some show", "https://www.netflix.com/watch/1", 3}};
+    const auto folder = test::freshFolder("upnext-snapshot");
+    struct Drawn {
+        int width;
+        bool dark;
+        std::string name;
+        std::vector<std::string> strip;
+        bool header;
+    };
+    std::vector<Drawn> drawn;
+    int failWith = 0;
+    auto writer = [&](Gtk::Widget& view, int width, bool dark, const std::filesystem::path& dir,
+                      const std::string& name, double) {
+        EXPECT_EQ(dir, folder);
+        Drawn d{width, dark, name, {}, named(view, "upnext-header") != nullptr};
+        if (auto* strip = named(view, "upnext-strip"))
+            for (auto* c = strip->get_first_child(); c; c = c->get_next_sibling()) d.strip.push_back(c->get_name());
+        drawn.push_back(std::move(d));
+        return dark ? failWith : 0;
+    };
+    const UpNextSnapshot::Sources sources{*store, defaults, artwork, time->wall()};
+    std::ostringstream out, err;
+    EXPECT_EQ(UpNextSnapshot::write(folder, sources, writer, out, err), 0) << err.str();
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 30; ++i) expected.push_back("upnext-card-" + std::to_string(i));
+    expected.push_back("upnext-offer-netflix|some show");
+    ASSERT_EQ(drawn.size(), 2u);
+    for (const auto& [d, dark] : {std::pair{drawn[0], false}, std::pair{drawn[1], true}}) {
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(d.name, dark ? "upnext-row-dark" : "upnext-row-light");
+        EXPECT_EQ(d.dark, dark);
+        EXPECT_EQ(d.width, 1280);
+        EXPECT_TRUE(d.header);
+        EXPECT_EQ(d.strip, expected);
+    }
+    EXPECT_EQ(out.str(), (folder / "upnext-row-light.png").string() + "\n" + (folder / "upnext-row-dark.png").string() + "\n");
+
+    drawn.clear();
+    failWith = 3;
+    std::ostringstream failedOut, failedErr;
+    EXPECT_EQ(UpNextSnapshot::write(folder, sources, writer, failedOut, failedErr), 3);
+    EXPECT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(failedOut.str(), (folder / "upnext-row-light.png").string() + "\n");
+
+    drawn.clear();
+    store->shows = std::vector<FollowedShow>{};
+    store->offers = std::vector<FollowOffer>{};
+    std::ostringstream emptyOut, emptyErr;
+    EXPECT_EQ(UpNextSnapshot::write(folder, sources, writer, emptyOut, emptyErr), 2);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(emptyOut.str(), "");
+    EXPECT_NE(emptyErr.str().find("nothing to draw"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "App/AppGraph.hpp"
 
+#include "Watching/ShowsSettings.hpp"
+
 #include <stdexcept>
 
 #include <gtkmm/window.h>
@@ -323,6 +325,15 @@ UpNextRow* AppGraph::makeUpNextRow(ChannelState& state, const Palette& palette) 
                             defaults_, WatchHistoryView::locale(environment_),
                             [clock = Clock::system()] { return clock->wall(); }, {}, *artwork_},
         palette);
+}
+
+Gtk::Widget* AppGraph::makeWatchingPane(const SettingsContext& context) {
+    if (!watchingSearches_) watchingSearches_ = std::make_unique<SerialQueue>("watching-search");
+    return Gtk::make_managed<ShowsSettings>(
+        context, ShowsSettings::Services{upNext_->store(), upNext_->arrivals(), upNext_->ledger(), host_.settings,
+                                         *watchingSearches_, [&metadata = metadata_] { return metadata.installedTMDB(); },
+                                         *artwork_, WatchHistoryView::locale(environment_),
+                                         [clock = Clock::system()] { return clock->wall(); }, watchingVerify_.scrollTarget});
 }
 
 void AppGraph::showAbout() {

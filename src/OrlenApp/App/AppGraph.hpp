@@ -63,6 +63,7 @@
 #include "App/DiagnosticsBinding.hpp"
 #include "Platform/Defaults.hpp"
 #include "Settings/RenderSample.hpp"
+#include "Platform/SerialQueue.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Settings/SettingsVerify.hpp"
 #include "SettingsWindow/SettingsPlaceholderPane.hpp"
@@ -356,7 +357,13 @@ private:
                                                                   Clock::system(), placeholderPanes_,
                                                                   objects_.shortcuts,
                                                                   [this]() -> KeyRouter& { return routeKeys(); },
-                                                                  navigationServices()}};
+                                                                  navigationServices(),
+                                                                  [this](const SettingsContext& context) {
+                                                                      return makeWatchingPane(context);
+                                                                  }}};
+    // The Settings window's Watching pane, and the queue its searches run on.
+    Gtk::Widget* makeWatchingPane(const SettingsContext& context);
+    std::unique_ptr<SerialQueue> watchingSearches_;
     NavigationSettingsCompact::Services navigationServices();
     // The settings render over the verify suite and the panes; SettingsRender::Host:
     // the Dropbox source is not part of this build; the quit is the application's.

@@ -12,6 +12,7 @@
 #include "Dropbox/DropboxAuth.hpp"
 #include "DropboxSignIn/DropboxSignInSnapshot.hpp"
 #include "App/FeedbackBinding.hpp"
+#include "App/UpNextFixtureStore.hpp"
 #include "Feedback/FeedbackBannerSnapshot.hpp"
 #include "Feedback/FeedbackComposerSnapshot.hpp"
 #include "UpdateExperience/QXUpdateSurfacesSnapshot.hpp"
@@ -26,6 +27,7 @@
 #include "Platform/BluetoothControl.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/Process.hpp"
 #include "Platform/HidAccess.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
@@ -38,6 +40,9 @@
 #include "Television/BatteryGuard.hpp"
 #include "Television/ClamshellWizardView.hpp"
 #include "Watching/EpisodesSnapshot.hpp"
+#include "Watching/ShowsSettingsSnapshot.hpp"
+#include "Watching/UpNextSnapshot.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
 
 namespace orlen {
 
@@ -188,6 +193,36 @@ int snapshotFeedbackComposer(const std::filesystem::path& folder, Defaults& defa
                                            OffscreenShot::write);
 }
 
+// The home screen's Up Next row over the fixture shows and offer, light and
+// dark. The store reads a support folder that does not exist, so nothing of
+// the user's is shown and nothing is written; the fixture shows name no
+// poster, so nothing is fetched.
+int snapshotUpNext(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto support = std::filesystem::temp_directory_path(ec) /
+                         ("orlen-upnext-snapshot-" + std::to_string(Process::id()) + "-none");
+    const double now = Clock::system()->wall();
+    UpNextFixtureStore fixtures(support, now);
+    ArtworkLoader artwork(fixtures.http());
+    return UpNextSnapshot::write(folder, UpNextSnapshot::Sources{fixtures.store(), fixtures.defaults(), artwork, now},
+                                 OffscreenShot::write, std::cout, std::cerr);
+}
+
+// The Settings window's Watching pane over the same fixture stores, light and dark.
+int snapshotWatching(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto support = std::filesystem::temp_directory_path(ec) /
+                         ("orlen-watching-snapshot-" + std::to_string(Process::id()) + "-none");
+    const double now = Clock::system()->wall();
+    UpNextFixtureStore fixtures(support, now);
+    ArtworkLoader artwork(fixtures.http());
+    return ShowsSettingsSnapshot::write(folder,
+                                        ShowsSettingsSnapshot::Sources{fixtures.store(), fixtures.arrivals(),
+                                                                       fixtures.ledger(), fixtures.defaults(), artwork,
+                                                                       now},
+                                        OffscreenShot::write, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults, const EnvMap& environment) {
@@ -197,7 +232,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings" ||
         args[0] == "--snapshot-account-signed-in" || args[0] == "--snapshot-feedback-composer" ||
         args[0] == "--snapshot-signin-cards" ||
-        args[0] == "--snapshot-episodes" ||
+        args[0] == "--snapshot-episodes" || args[0] == "--snapshot-upnext" ||
+        args[0] == "--snapshot-watching" ||
         args[0] == "--snapshot-feedback-banner" || args[0] == "--snapshot-update-surfaces")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
@@ -227,6 +263,10 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     // The episode checklist of fixture show 1 and an open links menu.
     if (args[0] == "--snapshot-episodes" && args.size() > 1)
         return EpisodesSnapshot::write(args[1], Clock::system()->wall(), OffscreenShot::write, std::cout, std::cerr);
+    // The home screen's Up Next row on the fixture shows and offer.
+    if (args[0] == "--snapshot-upnext" && args.size() > 1) return snapshotUpNext(args[1]);
+    // The Settings window's Watching pane on the same fixtures.
+    if (args[0] == "--snapshot-watching" && args.size() > 1) return snapshotWatching(args[1]);
     if (args[0] == "--snapshot-dropbox-signin" && args.size() > 1)
         return snapshotDropboxSignIn(args[1], defaults, environment);
     if (args[0] == "--snapshot-feedback-composer" && args.size() > 1)

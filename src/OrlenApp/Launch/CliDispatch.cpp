@@ -187,6 +187,18 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--snapshot-episodes FOLDER",
            "draws the episode checklist of fixture show 1 and an open links menu, light and dark, into FOLDER"}}},
+        {{"--snapshot-upnext"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-upnext", {args[at + 1]}, services);
+         },
+         {{"--snapshot-upnext FOLDER",
+           "draws the home screen's Up Next row on the fixture shows and offer, light and dark, into FOLDER"}}},
+        {{"--snapshot-watching"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-watching", {args[at + 1]}, services);
+         },
+         {{"--snapshot-watching FOLDER",
+           "draws the Settings window's Watching pane on the fixture shows, light and dark, into FOLDER"}}},
         {{"--snapshot-account-signed-in"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-account-signed-in", {args[at + 1]}, services);

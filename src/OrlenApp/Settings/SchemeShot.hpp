@@ -4,10 +4,12 @@
 // writer draws the two off screen. Main loop only.
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <gtkmm/widget.h>
 
+#include "MediaShell/Palette.hpp"
 #include "Platform/Appearance.hpp"
 
 namespace orlen {
@@ -24,6 +26,14 @@ struct SchemeShot {
     // `width` wide as `<folder>/<name>.png`; answers the writer's status.
     static int write(const Writer& write, const std::filesystem::path& folder, const std::string& name, bool dark,
                      const std::string& ground, int width, const Make& make);
+
+    // The view `make` builds for each scheme, on that palette's background,
+    // as "<stem>-light.png" then "<stem>-dark.png"; each path written on
+    // `out` once drawn. 0 when both were written, else the first failure's
+    // status.
+    using MakeIn = std::function<Gtk::Widget*(Appearance& appearance, const Palette& palette)>;
+    static int lightThenDark(const Writer& write, const std::filesystem::path& folder, const std::string& stem,
+                             int width, std::ostream& out, const MakeIn& make);
 };
 
 }  // namespace orlen

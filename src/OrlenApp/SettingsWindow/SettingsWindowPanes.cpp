@@ -14,6 +14,7 @@ Gtk::Widget* SettingsWindowPanes::make(const SettingsPanePlan& plan, const std::
                                                             plan.onlyReady, more);
     if (plan.pane == Pane::keyboard)
         return Gtk::make_managed<KeyboardSettingsCompact>(context, parts_.shortcuts, parts_.keys());
+    if (plan.pane == Pane::shows && parts_.watching) return parts_.watching(context);
     if (plan.pane != Pane::usage) return parts_.others.make(plan, name, context, mesh, more);
     std::shared_ptr<UsageDiagnosticsHub> hub;
     if (DiagnosticsHub* running = parts_.hub())

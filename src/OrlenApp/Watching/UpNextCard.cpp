@@ -89,9 +89,9 @@ std::string UpNextCard::css(const Palette& p) {
 }
 
 std::optional<std::string> UpNextCard::posterURL(const std::optional<std::string>& posterPath,
-                                                 const ServiceBase& imageBase) {
+                                                 const ServiceBase& imageBase, std::string_view width) {
     if (!posterPath || posterPath->empty() || posterPath->front() != '/') return std::nullopt;
-    auto url = tmdbImageURL(imageBase, "w342", *posterPath);
+    auto url = tmdbImageURL(imageBase, width, *posterPath);
     if (!url || !UrlParts::parse(*url)) return std::nullopt;
     return url;
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
@@ -31,10 +32,10 @@ public:
                double now, const std::string& locale, ArtworkLoader& artwork, std::optional<std::string> posterURL,
                const Glib::RefPtr<Gtk::CssProvider>& look);
 
-    // TMDB's poster of `posterPath` at w342 on the image server `imageBase`;
+    // TMDB's poster of `posterPath` at `width` on the image server `imageBase`;
     // none for a path that does not read as one.
     static std::optional<std::string> posterURL(const std::optional<std::string>& posterPath,
-                                                const ServiceBase& imageBase);
+                                                const ServiceBase& imageBase, std::string_view width = "w342");
 
     // The cards' style sheet for a palette: the row loads it once as `look`.
     static std::string css(const Palette& palette);

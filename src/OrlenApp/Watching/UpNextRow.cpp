@@ -28,6 +28,7 @@
 #include "Settings/WebLink.hpp"
 #include "UpNext/ChannelSearch.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
+#include "Watching/ScheduleCredit.hpp"
 #include "Watching/UpNextCard.hpp"
 #include "Watching/UpNextCardText.hpp"
 #include "Watching/UpNextSymbol.hpp"
@@ -322,31 +323,7 @@ Gtk::Widget* UpNextRow::makeOfferCard(const FollowOffer& offer, const std::optio
     return card;
 }
 
-Gtk::Widget* UpNextRow::makeCredit() {
-    const auto credits = TVmaze::Credits::configured(services_.defaults);
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-    row->set_name("upnext-credit");
-    auto words = [this](const std::string& what, const char* name) {
-        auto* l = text(what, 12, Pango::Weight::NORMAL, palette_.textSecondary, name);
-        l->set_valign(Gtk::Align::CENTER);
-        return l;
-    };
-    row->append(*words("Schedule data from", "upnext-credit-from"));
-    auto* site = Gtk::make_managed<WebLink>(services_.links, "TVmaze", credits.siteURL, palette_);
-    site->set_name("upnext-credit-tvmaze");
-    row->append(*site);
-    row->append(*words("under", "upnext-credit-under"));
-    auto* licence = Gtk::make_managed<WebLink>(services_.links, "CC BY-SA 4.0", credits.licenseURL, palette_);
-    licence->set_name("upnext-credit-license");
-    row->append(*licence);
-    row->append(*words(std::string("\u00B7 ") + TVmaze::modificationNote, "upnext-credit-note"));
-    for (auto* c = row->get_first_child(); c; c = c->get_next_sibling())
-        if (auto* link = dynamic_cast<WebLink*>(c)) {
-            link->set_valign(Gtk::Align::CENTER);
-            styleOwn(*link, "button { font-size: 12pt; padding: 0; min-height: 0; }");
-        }
-    return row;
-}
+Gtk::Widget* UpNextRow::makeCredit() { return ScheduleCredit::make(services_.links, palette_, services_.defaults); }
 
 std::vector<Channel> UpNextRow::watchedOnChannels(const FollowedShow& show, const Defaults& defaults) {
     std::vector<Channel> out;

@@ -1,0 +1,848 @@
+#include "Watching/ShowsSettings.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <gtk/gtk.h>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/layoutmanager.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stylecontext.h>
+
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "I18n/ZoneCalendar.hpp"
+#include "UpNext/LocalDays.hpp"
+#include "MediaMetadata/TMDB.hpp"
+#include "MediaShell/TextStyle.hpp"
+#include "MenuKit/OPicker.hpp"
+#include "OrlenApp/Ledger/MacLedger.hpp"
+#include "Platform/Defaults.hpp"
+#include "Settings/SettingsMuted.hpp"
+#include "Settings/SettingsRequest.hpp"
+#include "UpNext/ArrivalsStore.hpp"
+#include "UpNext/UpNextLedgerStore.hpp"
+#include "Watching/EpisodeChecklist.hpp"
+#include "Watching/ScheduleCredit.hpp"
+#include "Watching/ShowsSettingsText.hpp"
+#include "Watching/TitleLinksMenu.hpp"
+#include "Watching/UpNextCard.hpp"
+#include "Watching/UpNextSymbol.hpp"
+
+namespace orlen {
+
+namespace {
+
+Gtk::Box* hbox(int spacing, const char* name = nullptr) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, spacing);
+    if (name) box->set_name(name);
+    return box;
+}
+
+Gtk::Box* vbox(int spacing, const char* name = nullptr) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
+    if (name) box->set_name(name);
+    return box;
+}
+
+// An item of the column that is no card: its text lines up with the cards'.
+template <class W>
+W* inset(W* widget) {
+    widget->set_margin_start(ShowsSettings::cardReach);
+    widget->set_margin_end(ShowsSettings::cardReach);
+    return widget;
+}
+
+// One line, ellipsised at its end.
+void oneLine(Gtk::Label& label) {
+    label.set_wrap(false);
+    label.set_single_line_mode(true);
+    label.set_ellipsize(Pango::EllipsizeMode::END);
+}
+
+Gtk::Widget* spacer(int least) {
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    space->set_size_request(least, -1);
+    return space;
+}
+
+Gtk::Button* small(const std::string& title, const char* name) {
+    auto* b = Gtk::make_managed<Gtk::Button>(title);
+    b->set_name(name);
+    b->set_valign(Gtk::Align::CENTER);
+    b->set_hexpand(false);
+    b->add_css_class("small");
+    b->add_css_class("shows-small");
+    return b;
+}
+
+// The column's layout: at most `columnWidth` wide, centred, inset at the
+// sides and ends. It lays out a box, which takes its child away with it.
+class ColumnClamp : public Gtk::LayoutManager {
+public:
+    static Glib::RefPtr<ColumnClamp> create() { return Glib::make_refptr_for_instance(new ColumnClamp()); }
+
+protected:
+    static constexpr int widest = ShowsSettings::columnWidth + 2 * ShowsSettings::cardReach;
+    ColumnClamp() : Glib::ObjectBase("OrlenColumnClamp") {}
+    Gtk::SizeRequestMode get_request_mode_vfunc(const Gtk::Widget&) const override {
+        return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+    }
+    void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
+                       int& natural, int& minimumBaseline, int& naturalBaseline) const override {
+        const int sides = static_cast<int>(2 * (ShowsSettings::sideInset - ShowsSettings::cardReach));
+        minimumBaseline = naturalBaseline = -1;
+        minimum = natural = 0;
+        const Gtk::Widget* child = widget.get_first_child();
+        if (!child) return;
+        int min = 0, nat = 0, a = 0, b = 0;
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            child->measure(orientation, -1, min, nat, a, b);
+            minimum = min + sides;
+            natural = std::max(min, std::min(nat, widest)) + sides;
+            return;
+        }
+        // Asked without a width: the height at the widest column.
+        int width = forSize < 0 ? widest : std::min(forSize - sides, widest);
+        child->measure(Gtk::Orientation::HORIZONTAL, -1, min, nat, a, b);
+        width = std::max(width, min);
+        child->measure(orientation, width, min, nat, a, b);
+        minimum = min + 2 * ShowsSettings::endInset;
+        natural = nat + 2 * ShowsSettings::endInset;
+    }
+    void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int) override {
+        auto* child = const_cast<Gtk::Widget*>(widget.get_first_child());
+        if (!child) return;
+        const int sides = static_cast<int>(2 * (ShowsSettings::sideInset - ShowsSettings::cardReach));
+        int min = 0, nat = 0, a = 0, b = 0;
+        child->measure(Gtk::Orientation::HORIZONTAL, -1, min, nat, a, b);
+        const int w = std::max(min, std::min(width - sides, widest));
+        Gtk::Allocation at(std::max(0, (width - w) / 2), ShowsSettings::endInset, w,
+                           std::max(0, height - 2 * ShowsSettings::endInset));
+        child->size_allocate(at, -1);
+    }
+};
+
+// A followed row's second line: the picker and, at the trailing edge, the
+// action group, side by side (8 or more apart) when both fit at their natural
+// widths, else the actions on a line of their own under the picker (6 apart).
+// The actions are never squeezed.
+class PickerAndActions : public Gtk::LayoutManager {
+public:
+    static Glib::RefPtr<PickerAndActions> create() {
+        return Glib::make_refptr_for_instance(new PickerAndActions());
+    }
+    static constexpr int gap = 8;
+    static constexpr int lineGap = 6;
+
+protected:
+    PickerAndActions() : Glib::ObjectBase("OrlenPickerAndActions") {}
+    struct Sizes {
+        int pickerMin = 0, pickerNat = 0, actionsMin = 0, actionsNat = 0;
+    };
+    static Sizes widths(const Gtk::Widget& picker, const Gtk::Widget& actions) {
+        Sizes s;
+        int a = 0, b = 0;
+        picker.measure(Gtk::Orientation::HORIZONTAL, -1, s.pickerMin, s.pickerNat, a, b);
+        actions.measure(Gtk::Orientation::HORIZONTAL, -1, s.actionsMin, s.actionsNat, a, b);
+        return s;
+    }
+    static int heightOf(const Gtk::Widget& w, int width) {
+        int min = 0, nat = 0, a = 0, b = 0;
+        w.measure(Gtk::Orientation::VERTICAL, width, min, nat, a, b);
+        return nat;
+    }
+    static bool wide(const Sizes& s, int width) { return s.pickerNat + gap + s.actionsNat <= width; }
+    Gtk::SizeRequestMode get_request_mode_vfunc(const Gtk::Widget&) const override {
+        return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+    }
+    void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
+                       int& natural, int& minimumBaseline, int& naturalBaseline) const override {
+        minimumBaseline = naturalBaseline = -1;
+        minimum = natural = 0;
+        const Gtk::Widget* picker = widget.get_first_child();
+        const Gtk::Widget* actions = picker ? picker->get_next_sibling() : nullptr;
+        if (!actions) return;
+        const Sizes s = widths(*picker, *actions);
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            minimum = std::max(s.pickerMin, s.actionsNat);
+            natural = s.pickerNat + gap + s.actionsNat;
+            return;
+        }
+        const int width = forSize < 0 ? s.pickerNat + gap + s.actionsNat : forSize;
+        natural = wide(s, width) ? std::max(heightOf(*picker, s.pickerNat), heightOf(*actions, s.actionsNat))
+                                 : heightOf(*picker, std::min(width, s.pickerNat)) + lineGap +
+                                       heightOf(*actions, s.actionsNat);
+        minimum = natural;
+    }
+    void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int) override {
+        auto* picker = const_cast<Gtk::Widget*>(widget.get_first_child());
+        auto* actions = picker ? picker->get_next_sibling() : nullptr;
+        if (!actions) return;
+        const Sizes s = widths(*picker, *actions);
+        const int actionsWidth = std::min(s.actionsNat, width);
+        if (wide(s, width)) {
+            const int ph = std::min(height, heightOf(*picker, s.pickerNat));
+            const int ah = std::min(height, heightOf(*actions, s.actionsNat));
+            picker->size_allocate(Gtk::Allocation(0, (height - ph) / 2, s.pickerNat, ph), -1);
+            actions->size_allocate(Gtk::Allocation(width - actionsWidth, (height - ah) / 2, actionsWidth, ah), -1);
+            return;
+        }
+        const int pickerWidth = std::max(s.pickerMin, std::min(width, s.pickerNat));
+        const int ph = heightOf(*picker, pickerWidth);
+        picker->size_allocate(Gtk::Allocation(0, 0, pickerWidth, ph), -1);
+        actions->size_allocate(Gtk::Allocation(std::max(0, width - actionsWidth), ph + lineGap, actionsWidth,
+                                               std::max(0, height - ph - lineGap)),
+                               -1);
+    }
+};
+
+}  // namespace
+
+ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
+    : Glib::ObjectBase("OrlenShowsSettings"),
+      context_(context),
+      services_(std::move(services)),
+      dark_(context_.dark()) {
+    set_name("shows-settings");
+    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    set_overlay_scrolling(false);
+    set_hexpand(true);
+    set_vexpand(true);
+    search_ = std::make_unique<ShowSearch>(services_.searches, services_.tmdb, [this] {
+        refreshSearchBar();
+        rebuild();
+    });
+    const Palette& palette = context_.palette();
+    // One style sheet for the whole pane, its rules under the scheme's class.
+    add_css_class(dark_ ? "shows-dark" : "shows-light");
+    look_ = Gtk::CssProvider::create();
+    look_->load_from_data(css(palette, dark_));
+    display_ = get_display();
+    Gtk::StyleContext::add_provider_for_display(display_, look_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+    column_ = vbox(16, "shows-column");
+    column_->set_hexpand(true);
+    auto* intro = vbox(4, "shows-intro");
+    intro->append(*text("Watching", 13, false, "shows-heading"));
+    intro->append(*text(introText, 12, true, "shows-intro-text"));
+    column_->append(*inset(intro));
+
+    auto* follow = vbox(4, "shows-autofollow");
+    auto* line = hbox(8);
+    auto* title = text(autoFollowTitle, 12.5, false, "shows-autofollow-title");
+    title->set_hexpand(true);
+    title->set_wrap(true);
+    line->append(*title);
+    autoFollow_ = Gtk::make_managed<Gtk::Switch>();
+    autoFollow_->set_name("shows-autofollow-switch");
+    autoFollow_->set_valign(Gtk::Align::CENTER);
+    autoFollow_->set_active(services_.store.autoFollowOn());
+    autoFollow_->property_active().signal_changed().connect([this] {
+        if (!settingSwitch_) setAutoFollow(autoFollow_->get_active());
+    });
+    line->append(*autoFollow_);
+    follow->append(*line);
+    follow->append(*text("After " + std::to_string(ShowsSettingsText::autoFollowMinutes) +
+                             " minutes of an episode in one day, Orlen follows the show when TMDB and TVmaze agree on "
+                             "exactly which show it is. Stop following a show and it stays stopped.",
+                         12, true, "shows-autofollow-help"));
+    column_->append(*inset(follow));
+    column_->append(*inset(makeSearchBar()));
+    lower_ = vbox(16, "shows-lower");
+    column_->append(*lower_);
+
+    auto* clamp = Gtk::make_managed<Gtk::Box>();
+    clamp->set_name("shows-clamp");
+    clamp->set_layout_manager(ColumnClamp::create());
+    clamp->append(*column_);
+    set_child(*clamp);
+
+    storeChanged_ = services_.store.changed.connect([this] { rebuild(); });
+    arrivalsChanged_ = services_.arrivals.changed.connect([this] { rebuild(); });
+    signal_map().connect([this] { shown(); });
+    rebuild();
+}
+
+ShowsSettings::~ShowsSettings() {
+    *alive_ = false;
+    // The display the sheet went to (the widget itself may be going already).
+    if (look_ && display_) Gtk::StyleContext::remove_provider_for_display(display_, look_);
+    stopGrowing();
+    storeChanged_.disconnect();
+    arrivalsChanged_.disconnect();
+    tickets_.clear();
+}
+
+Gtk::Label* ShowsSettings::text(const std::string& words, double size, bool secondary, const char* name) {
+    auto* l = Gtk::make_managed<Gtk::Label>(words);
+    l->set_name(name);
+    l->set_xalign(0);
+    l->set_wrap(true);
+    l->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    const Palette& palette = context_.palette();
+    TextStyles::apply(*l, size, size == 13 && !secondary ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL,
+                      secondary ? palette.textSecondary : palette.textPrimary);
+    return l;
+}
+
+void ShowsSettings::card(Gtk::Widget& widget, int vertical, int horizontal) {
+    // The cards fill the laid-out column, which is `cardReach` wider on
+    // each side than the text of the pane's other items.
+    widget.add_css_class("shows-card");
+    widget.add_css_class("shows-card-" + std::to_string(vertical) + "-" + std::to_string(horizontal));
+}
+
+std::string ShowsSettings::css(const Palette& palette, bool dark) {
+    const std::string scheme = dark ? ".shows-dark" : ".shows-light";
+    std::string text = "scrolledwindow" + scheme + ", scrolledwindow" + scheme + " > viewport { background-color: " +
+                       palette.background.cssHex() + "; }\n";
+    text += scheme + " .shows-card { border-radius: 12px; background-color: alpha(currentColor, 0.07); color: " +
+            palette.textPrimary.cssHex() + "; }\n";
+    for (auto [v, h] : {std::pair{6, 10}, std::pair{8, 12}, std::pair{8, 10}})
+        text += scheme + " .shows-card-" + std::to_string(v) + "-" + std::to_string(h) + " { padding: " +
+                std::to_string(v) + "px " + std::to_string(h) + "px; }\n";
+    text += scheme + " button.shows-small, " + scheme + " menubutton.shows-small > button { min-height: 0; padding: 2px 8px; }\n";
+    text += scheme + " .shows-thumb { border-radius: 4px; background-color: rgba(142,142,147,0.2); }\n";
+    return text;
+}
+
+Gtk::Widget* ShowsSettings::makeSearchBar() {
+    auto* bar = hbox(8, "shows-search-bar");
+    auto* kinds = hbox(0, "shows-search-kind");
+    kinds->add_css_class("linked");
+    kinds->set_size_request(130, -1);
+    kinds->set_hexpand(false);
+    showsKind_ = Gtk::make_managed<Gtk::ToggleButton>("Shows");
+    filmsKind_ = Gtk::make_managed<Gtk::ToggleButton>("Films");
+    showsKind_->set_name("shows-kind-shows");
+    filmsKind_->set_name("shows-kind-films");
+    filmsKind_->set_group(*showsKind_);
+    showsKind_->set_active(true);
+    for (auto* b : {showsKind_, filmsKind_}) {
+        b->set_size_request(65, -1);
+        kinds->append(*b);
+    }
+    showsKind_->signal_toggled().connect([this] {
+        if (showsKind_->get_active()) search_->setKind(ShowSearch::Kind::shows);
+    });
+    filmsKind_->signal_toggled().connect([this] {
+        if (filmsKind_->get_active()) search_->setKind(ShowSearch::Kind::films);
+    });
+    bar->append(*kinds);
+
+    field_ = Gtk::make_managed<Gtk::Entry>();
+    field_->set_name("shows-search-field");
+    field_->set_hexpand(true);
+    field_->signal_changed().connect([this] {
+        search_->query = field_->get_text();
+        refreshSearchBar();
+    });
+    field_->signal_activate().connect([this] {
+        if (search_->canSearch()) search_->search();
+    });
+    bar->append(*field_);
+    searchButton_ = Gtk::make_managed<Gtk::Button>("Search");
+    searchButton_->set_name("shows-search-button");
+    searchButton_->signal_clicked().connect([this] { search_->search(); });
+    bar->append(*searchButton_);
+    refreshSearchBar();
+    return bar;
+}
+
+void ShowsSettings::refreshSearchBar() {
+    if (!field_) return;
+    const bool films = search_->kind() == ShowSearch::Kind::films;
+    const char* hint = films ? "Search for a film" : "Search for a show";
+    settingsHint(*field_, hint, context_.appearance);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(field_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, hint, -1);
+    if (std::string(field_->get_text()) != search_->query) field_->set_text(search_->query);
+    searchButton_->set_label(search_->searching() ? "Searching\u2026" : "Search");
+    searchButton_->set_sensitive(search_->canSearch());
+}
+
+std::optional<std::string> ShowsSettings::thumbURL(const std::optional<std::string>& posterPath,
+                                                   const ServiceBase& imageBase) {
+    return UpNextCard::posterURL(posterPath, imageBase, "w92");
+}
+
+Gtk::Widget* ShowsSettings::makeThumb(const std::optional<std::string>& posterPath) {
+    auto* frame = Gtk::make_managed<Gtk::Overlay>();
+    frame->set_name("shows-thumb");
+    frame->set_size_request(28, 42);
+    frame->set_valign(Gtk::Align::CENTER);
+    frame->set_overflow(Gtk::Overflow::HIDDEN);
+    frame->add_css_class("shows-thumb");
+    auto* grey = Gtk::make_managed<Gtk::Box>();
+    grey->set_size_request(28, 42);
+    frame->set_child(*grey);
+    const auto url = thumbURL(posterPath, TMDB::Endpoints::configured(context_.preferences).image);
+    if (!url) return frame;
+    auto* picture = Gtk::make_managed<Gtk::Picture>();
+    picture->set_name("shows-thumb-image");
+    picture->set_content_fit(Gtk::ContentFit::COVER);
+    picture->set_can_shrink(true);
+    picture->set_visible(false);
+    frame->add_overlay(*picture);
+    tickets_.push_back(services_.artwork.loadRounded(*url, 28, 42, 4.0, [picture](const Glib::RefPtr<Gdk::Texture>& t) {
+        if (!t) return;  // the grey stays
+        picture->set_paintable(t);
+        picture->set_visible(true);
+    }));
+    return frame;
+}
+
+Gtk::Widget* ShowsSettings::makeResultRow(const TMDBSeries& series) {
+    auto* row = hbox(10, "shows-result");
+    row->set_name("shows-result-" + std::to_string(series.tmdbID));
+    card(*row, 6, 10);
+    row->append(*makeThumb(series.posterPath));
+    auto* words = vbox(2);
+    words->set_valign(Gtk::Align::CENTER);
+    auto* name = text(series.name, 13, false, "shows-result-name");
+    oneLine(*name);
+    words->append(*name);
+    if (series.firstAirYear) words->append(*text(*series.firstAirYear, 12, true, "shows-result-year"));
+    words->set_hexpand(true);
+    row->append(*words);
+
+    std::vector<std::pair<std::string, std::string>> options{{"Channel\u2026", ""}};
+    for (const auto& c : ShowsSettingsText::channels(context_.preferences)) options.emplace_back(c.name, c.id);
+    OPicker<std::string>::Binding binding;
+    const auto id = series.tmdbID;
+    binding.get = [this, id]() -> std::optional<std::string> { return search_->selection(id); };
+    binding.set = [this, id](const std::string& value) { search_->pick[id] = value; };
+    auto* picker = Gtk::make_managed<OPicker<std::string>>("Channel to follow it on", binding, std::move(options),
+                                                          true, 150, context_.popups);
+    picker->set_name("shows-result-channel");
+    picker->set_valign(Gtk::Align::CENTER);
+    row->append(*picker);
+
+    const auto& shows = services_.store.shows.get();
+    const bool followed = std::any_of(shows.begin(), shows.end(), [id](const FollowedShow& s) { return s.tmdbID == id; });
+    auto* button = small(followed ? "Following" : "Follow", "shows-result-follow");
+    auto* inside = hbox(5);
+    inside->append(*Gtk::make_managed<UpNextSymbol>(followed ? "heart.fill" : "heart", 11, context_.palette().textPrimary));
+    inside->append(*Gtk::make_managed<Gtk::Label>(followed ? "Following" : "Follow"));
+    button->set_child(*inside);
+    button->set_sensitive(!followed);
+    button->signal_clicked().connect([this, series] { follow(series); });
+    row->append(*button);
+    return row;
+}
+
+Gtk::Widget* ShowsSettings::makeFilmRow(const Film& film) {
+    auto* row = hbox(10);
+    row->set_name("shows-film-" + std::to_string(film.tmdbID));
+    card(*row, 6, 10);
+    row->append(*makeThumb(film.posterPath));
+    auto* words = vbox(2);
+    words->set_valign(Gtk::Align::CENTER);
+    words->set_hexpand(true);
+    auto* title = text(film.title, 13, false, "shows-film-title");
+    oneLine(*title);
+    words->append(*title);
+    if (film.year) words->append(*text(*film.year, 12, true, "shows-film-year"));
+    row->append(*words);
+    TitleLinksMenu::Options links;
+    links.palette = &context_.palette();
+    auto* menu = Gtk::make_managed<TitleLinksMenu>(film.title, TitleLinks::Kind::film, film.tmdbID, std::nullopt,
+                                                   context_.popups, links);
+    menu->set_valign(Gtk::Align::CENTER);
+    row->append(*menu);
+    const auto& films = services_.store.queue.get().films;
+    auto it = films.find(film.tmdbID);
+    const bool queued = it != films.end() && it->second.inQueue;
+    auto* button = small(queued ? "In your queue" : "Add to queue", "shows-film-queue");
+    button->set_sensitive(!queued);
+    button->signal_clicked().connect([this, film] { addFilm(film); });
+    row->append(*button);
+    return row;
+}
+
+Gtk::Widget* ShowsSettings::makeOfferRow(const FollowOffer& offer) {
+    auto* row = hbox(8);
+    row->set_name("shows-offer-" + offer.id());
+    card(*row, 8, 12);
+    auto* title = text(offer.title, 12.5, false, "shows-offer-title");
+    oneLine(*title);
+    row->append(*title);
+    row->append(*text(ShowsSettingsText::channelName(offer.channelID, context_.preferences), 12, true,
+                      "shows-offer-channel"));
+    row->append(*spacer(0));
+    auto* follow = small("Follow", "shows-offer-follow");
+    auto* inside = hbox(5);
+    inside->append(*Gtk::make_managed<UpNextSymbol>("heart", 11, context_.palette().textPrimary));
+    inside->append(*Gtk::make_managed<Gtk::Label>("Follow"));
+    follow->set_child(*inside);
+    follow->signal_clicked().connect([this, offer] { acceptOffer(offer); });
+    row->append(*follow);
+    auto* dismiss = small("Not this one", "shows-offer-dismiss");
+    dismiss->signal_clicked().connect([this, offer] {
+        // After the click has been handled: the store's change rebuilds this row away.
+        MainQueue::post([this, alive = alive_, offer] {
+            if (*alive) services_.store.dismissOffer(offer);
+        });
+    });
+    row->append(*dismiss);
+    return row;
+}
+
+Gtk::Widget* ShowsSettings::makeFollowingHeader() {
+    auto* header = hbox(8, "shows-following-header");
+    auto* title = text("Following", 13, false, "shows-following-title");
+    title->set_wrap(false);
+    header->append(*title);
+    header->append(*spacer(0));
+    if (const auto& at = services_.store.lastRefresh.get()) {
+        const auto instant = unicode::Instant(
+            std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(*at * 1e9))));
+        const LocalDays local;
+        auto* when = text("Dates refreshed " + local.calendar().formatSkeleton(instant, "jmm", services_.locale), 12,
+                          true, "shows-refreshed");
+        when->set_wrap(false);
+        header->append(*when);
+    }
+    const bool refreshing = services_.store.refreshing.get();
+    auto* button = small(refreshing ? "Refreshing\u2026" : "Refresh dates", "shows-refresh");
+    button->set_sensitive(!refreshing && !services_.store.shows.get().empty());
+    button->signal_clicked().connect([this] { services_.store.refresh(); });
+    header->append(*button);
+    return header;
+}
+
+Gtk::Widget* ShowsSettings::makeFollowedRow(const FollowedShow& show) {
+    const double now = services_.now();
+    const auto progress = services_.store.queue.get().progressFor(show.tmdbID);
+    const auto keys = show.episodeKeys();
+    const auto next = progress.next(keys);
+    const TVmazeAiring* nextAiring = next ? show.airing(*next) : nullptr;
+    const bool nextAired = nextAiring && nextAiring->hasAired(now);
+    const auto earlier = progress.earlierUnseen(keys);
+    const bool anime = show.channelID == "crunchyroll" || show.channelID == "hidive";
+
+    auto* row = vbox(6);
+    row->set_name("shows-followed-" + std::to_string(show.tmdbID));
+    card(*row, 8, 10);
+    auto* first = hbox(10);
+    first->append(*makeThumb(show.posterPath));
+    auto* words = vbox(2);
+    words->set_valign(Gtk::Align::CENTER);
+    words->set_hexpand(true);
+    auto* name = text(show.name, 13, false, "shows-followed-name");
+    oneLine(*name);
+    words->append(*name);
+    if (auto line = services_.store.nextLine(show, services_.locale)) {
+        auto* l = Gtk::make_managed<Gtk::Label>(*line);
+        l->set_name("shows-followed-next");
+        l->set_xalign(0);
+        oneLine(*l);
+        const Palette& palette = context_.palette();
+        TextStyles::apply(*l, 11.5, nextAired ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL,
+                          nextAired ? palette.textPrimary : palette.textSecondary);
+        words->append(*l);
+    }
+    auto* detail = text(ShowsSettingsText::detail(show, progress, now, services_.locale), 12, true,
+                        "shows-followed-detail");
+    detail->set_lines(2);
+    words->append(*detail);
+    first->append(*words);
+    TitleLinksMenu::Options links;
+    links.palette = &context_.palette();
+    auto* menu = Gtk::make_managed<TitleLinksMenu>(show.name, anime ? TitleLinks::Kind::anime : TitleLinks::Kind::series,
+                                                   show.tmdbID, show.imdbID, context_.popups, links);
+    menu->set_valign(Gtk::Align::CENTER);
+    first->append(*menu);
+    auto* remove = small(show.addedHow == "auto" ? "Stop following" : "Remove", "shows-followed-remove");
+    remove->signal_clicked().connect([this, id = show.tmdbID] {
+        MainQueue::post([this, alive = alive_, id] {
+            if (*alive) services_.store.unfollow(id);
+        });
+    });
+    first->append(*remove);
+    row->append(*first);
+
+    auto* second = hbox(0, "shows-followed-line2");
+    second->set_layout_manager(PickerAndActions::create());
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const auto& c : ShowsSettingsText::channels(context_.preferences)) options.emplace_back(c.name, c.id);
+    if (!ChannelCatalog::channel(show.channelID, context_.preferences))
+        options.emplace_back(show.channelID, show.channelID);
+    OPicker<std::string>::Binding binding;
+    binding.get = [channel = show.channelID]() -> std::optional<std::string> { return channel; };
+    binding.set = [this, id = show.tmdbID](const std::string& value) {
+        MainQueue::post([this, alive = alive_, id, value] {
+            if (*alive) services_.store.setChannel(id, value);
+        });
+    };
+    auto* picker =
+        Gtk::make_managed<OPicker<std::string>>("Watched on", binding, std::move(options), true, 150, context_.popups);
+    picker->set_name("shows-followed-channel");
+    second->append(*picker);
+
+    auto* actions = hbox(8, "shows-followed-actions");
+    if (!earlier.empty()) {
+        auto* mark = small("Mark " + std::to_string(earlier.size()) + " earlier as seen", "shows-followed-earlier");
+        mark->set_tooltip_text(ShowsSettingsText::earlierTooltip(earlier));
+        mark->signal_clicked().connect([this, show] {
+            MainQueue::post([this, alive = alive_, show] {
+                if (*alive) services_.store.markEarlierSeen(show);
+            });
+        });
+        actions->append(*mark);
+    }
+    auto* episodes = Gtk::make_managed<Gtk::MenuButton>();
+    episodes->set_name("shows-followed-episodes");
+    episodes->set_label("Episodes");
+    episodes->set_valign(Gtk::Align::CENTER);
+    episodes->set_direction(Gtk::ArrowType::UP);
+    episodes->add_css_class("shows-small");
+    episodes->set_sensitive(!keys.empty());
+    episodes->set_tooltip_text(keys.empty() ? "The episode list arrives with the next schedule refresh"
+                                            : "Tick off the episodes you have seen");
+    if (!keys.empty()) {
+        episodes->set_create_popup_func([this, episodes, show] {
+            if (episodes->get_popover()) return;
+            auto* popover = Gtk::make_managed<Gtk::Popover>();
+            popover->set_name("shows-episodes-popover");
+            popover->set_position(Gtk::PositionType::TOP);
+            popover->set_child(*Gtk::make_managed<EpisodeChecklist>(show, context_.palette(), services_.store,
+                                                                   EpisodeChecklist::Options{services_.locale}));
+            // One list open in the whole pane: showing this one closes the other.
+            popover->signal_show().connect([this, episodes, id = show.tmdbID] {
+                if (episodesButton_ && episodesButton_ != episodes) episodesButton_->popdown();
+                episodesFor_ = id;
+                episodesButton_ = episodes;
+            });
+            popover->signal_closed().connect([this, episodes] {
+                if (episodesButton_ == episodes) closeEpisodes();
+            });
+            episodes->set_popover(*popover);
+        });
+    }
+    actions->append(*episodes);
+    if (next && nextAired) {
+        auto* seen = small("Seen " + ShowsSettingsText::episodeRef(*next), "shows-followed-seen");
+        seen->set_tooltip_text("Tick this episode off; the next one moves up");
+        seen->signal_clicked().connect([this, id = show.tmdbID, key = *next] {
+            MainQueue::post([this, alive = alive_, id, key] {
+                if (*alive) services_.store.setEpisodeSeen(id, key, true);
+            });
+        });
+        actions->append(*seen);
+    } else if (keys.empty() && show.hasUnwatchedAired(now)) {
+        auto* watched = small("Watched", "shows-followed-watched");
+        watched->set_tooltip_text("Mark the newest episode as seen");
+        watched->signal_clicked().connect([this, id = show.tmdbID] {
+            MainQueue::post([this, alive = alive_, id] {
+                if (*alive) services_.store.markCaughtUp(id);
+            });
+        });
+        actions->append(*watched);
+    }
+    second->append(*actions);
+    row->append(*second);
+    return row;
+}
+
+void ShowsSettings::rebuild() {
+    if (!lower_) return;
+    if (episodesFor_) {
+        rebuildWhenClosed_ = true;
+        return;
+    }
+    ++rebuilds_;
+    stopGrowing();
+    pendingRows_.clear();
+    nextRow_ = 0;
+    lastRow_ = nullptr;
+    episodesButton_ = nullptr;
+    tickets_.clear();
+    while (auto* child = lower_->get_first_child()) lower_->remove(*child);
+    const Palette& palette = context_.palette();
+    if (search_->note) {
+        auto* note = text(*search_->note, 12, true, "shows-note");
+        TextStyles::apply(*note, 12, Pango::Weight::MEDIUM, palette.textSecondary);
+        lower_->append(*inset(note));
+    }
+    if (!search_->results().empty()) {
+        auto* list = vbox(6, "shows-results");
+        for (const auto& s : search_->results()) list->append(*makeResultRow(s));
+        lower_->append(*list);
+    }
+    if (!search_->filmResults().empty()) {
+        auto* list = vbox(6, "shows-film-results");
+        for (const auto& f : search_->filmResults()) list->append(*makeFilmRow(f));
+        lower_->append(*list);
+    }
+    const auto& offers = services_.store.offers.get();
+    if (!offers.empty()) {
+        lower_->append(*inset(text(offersTitle, 13, false, "shows-offers-title")));
+        for (const auto& o : offers) lower_->append(*makeOfferRow(o));
+    }
+    lower_->append(*inset(makeFollowingHeader()));
+    if (services_.store.shows.get().empty()) {
+        lower_->append(*inset(text(ShowsSettingsText::emptyText(services_.store.autoFollowOn()), 12, true, "shows-empty")));
+    } else {
+        pendingRows_ = services_.store.ordered();
+        lastRow_ = lower_->get_last_child();
+        growRows(firstRows);
+    }
+    if (const auto& problem = services_.store.problem.get()) {
+        auto* line = text(*problem, 12, true, "shows-problem");
+        TextStyles::apply(*line, 12, Pango::Weight::MEDIUM, palette.offline);
+        lower_->append(*inset(line));
+    }
+    // The places of the film queue, the arrivals and the calendar.
+    lower_->append(*vbox(0, "films"));
+    lower_->append(*vbox(0, "arrivals"));
+    lower_->append(*vbox(0, "shows-calendar"));
+    auto* gap = vbox(0);
+    gap->set_size_request(-1, 4);
+    gap->set_vexpand(true);
+    lower_->append(*gap);
+    lower_->append(*inset(ScheduleCredit::make(context_, palette, context_.preferences)));
+    lower_->append(*inset(text(TMDB::attribution, 12, true, "shows-attribution")));
+}
+
+void ShowsSettings::growRows(std::size_t count) {
+    for (; count > 0 && nextRow_ < pendingRows_.size(); --count, ++nextRow_) {
+        auto* row = makeFollowedRow(pendingRows_[nextRow_]);
+        lower_->insert_child_after(*row, *lastRow_);
+        lastRow_ = row;
+    }
+    if (nextRow_ < pendingRows_.size() && !growing_)
+        growing_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            growRows(rowsPerFrame);
+            if (nextRow_ < pendingRows_.size()) return true;
+            growing_.reset();  // the toolkit drops the callback as it answers false
+            return false;
+        });
+}
+
+void ShowsSettings::stopGrowing() {
+    if (!growing_) return;
+    const guint tick = *growing_;
+    growing_.reset();
+    remove_tick_callback(tick);
+}
+
+void ShowsSettings::finishRows() {
+    growRows(pendingRows_.size());
+    stopGrowing();
+}
+
+void ShowsSettings::openEpisodes(std::int64_t tmdbID) {
+    finishRows();
+    for (auto* w = lower_->get_first_child(); w; w = w->get_next_sibling()) {
+        if (std::string(w->get_name()) != "shows-followed-" + std::to_string(tmdbID)) continue;
+        std::function<Gtk::MenuButton*(Gtk::Widget&)> find = [&](Gtk::Widget& at) -> Gtk::MenuButton* {
+            if (auto* b = dynamic_cast<Gtk::MenuButton*>(&at); b && std::string(b->get_name()) == "shows-followed-episodes")
+                return b;
+            for (auto* c = at.get_first_child(); c; c = c->get_next_sibling())
+                if (auto* b = find(*c)) return b;
+            return nullptr;
+        };
+        if (auto* b = find(*w); b && b->get_sensitive()) b->popup();
+    }
+}
+
+void ShowsSettings::closeEpisodes() {
+    if (!episodesFor_) return;
+    auto* open = episodesButton_;
+    episodesFor_.reset();
+    episodesButton_ = nullptr;
+    if (open) open->popdown();
+    if (rebuildWhenClosed_) {
+        rebuildWhenClosed_ = false;
+        // Not from inside the popover's own signal: the rows go on the next turn.
+        MainQueue::post([this, alive = alive_] {
+            if (*alive) rebuild();
+        });
+    }
+}
+
+void ShowsSettings::shown() {
+    if (auto prefill = services_.requests.takePrefillSearch()) {
+        search_->query = *prefill;
+        refreshSearchBar();
+        search_->search();
+    }
+    services_.store.ensureEpisodeLists();
+    services_.arrivals.refreshIfStale(false);
+    if (services_.scrollTarget)
+        scroll_ = MainQueue::after(scrollDelay, [this, alive = alive_, target = *services_.scrollTarget] {
+            if (*alive) scrollTo(target);
+        });
+}
+
+bool ShowsSettings::scrollTo(const std::string& id) {
+    finishRows();
+    Gtk::Widget* target = nullptr;
+    std::function<void(Gtk::Widget&)> look = [&](Gtk::Widget& at) {
+        if (target) return;
+        if (std::string(at.get_name()) == id) {
+            target = &at;
+            return;
+        }
+        for (auto* c = at.get_first_child(); c; c = c->get_next_sibling()) look(*c);
+    };
+    look(*column_);
+    if (!target) return false;
+    double x = 0, y = 0;
+    auto* content = get_child();
+    if (!content || !target->translate_coordinates(*content, 0, 0, x, y)) return false;
+    auto adjustment = get_vadjustment();
+    adjustment->set_value(std::clamp(y, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
+    return true;
+}
+
+void ShowsSettings::setAutoFollow(bool on) {
+    context_.preferences.set(UpNextLedgerStore::autoFollowKey, on);
+    if (autoFollow_->get_active() != on) {
+        settingSwitch_ = true;
+        autoFollow_->set_active(on);
+        settingSwitch_ = false;
+    }
+    if (on) services_.store.considerAutoFollow();
+    rebuild();
+}
+
+void ShowsSettings::follow(const TMDBSeries& series) {
+    const auto it = search_->pick.find(series.tmdbID);
+    const auto channel = ShowsSettingsText::followChannel(
+        it == search_->pick.end() ? std::nullopt : std::optional(it->second), search_->suggestionFor(series.tmdbID),
+        ShowsSettingsText::channels(context_.preferences));
+    if (!channel) return;
+    if (services_.store.follow(series, *channel, "search"))
+        search_->note = "Following " + series.name + " on " + ShowsSettingsText::channelName(*channel, context_.preferences) + ".";
+    else
+        search_->note = "Could not follow " + series.name + ": " + services_.ledger.lastLine();
+    rebuild();
+}
+
+void ShowsSettings::addFilm(const Film& film) {
+    if (services_.store.addFilm(film))
+        search_->note = "Added " + film.title + ".";
+    else
+        search_->note = "Could not add " + film.title + ": " + services_.ledger.lastLine();
+    rebuild();
+}
+
+void ShowsSettings::acceptOffer(const FollowOffer& offer) {
+    services_.store.accept(offer, [this, alive = alive_, title = offer.title](bool followed) {
+        if (followed || !*alive) return;
+        search_->query = title;
+        refreshSearchBar();
+        search_->search();
+        search_->note = ShowsSettingsText::pickRightOne;
+        rebuild();
+    });
+}
+
+}  // namespace orlen

@@ -1,0 +1,164 @@
+#pragma once
+// The Settings window's "Watching" pane: one scrolling column, at most 682
+// wide, of the introduction, the automatic-following switch, the TMDB search
+// with its results, the follow offers, the followed shows, the places of the
+// films, arrivals and calendar sections (empty in this build, the first two
+// with their view ids "films" and "arrivals"), the TVmaze credit and TMDB's
+// attribution. It keeps no file and no preference but the switch's; it
+// edits the Up Next store and reads the ledger's last line for its notes.
+//
+// Each time the pane comes on screen it takes the search left for it (once),
+// asks the store for missing episode lists and the arrivals for a refresh when
+// one is due; with a scroll target it brings that view to the top 1.5 s
+// later. The followed rows a window shows come at once, the rest over the
+// next frames. The lower part of the column is rebuilt on every change of the
+// store, of the arrivals and of the search, but not while an episode list is
+// open (it is rebuilt when that closes). Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/switch.h>
+#include <gtkmm/togglebutton.h>
+
+#include "MediaMetadata/Film.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
+#include "MediaMetadata/TMDBTelevisionTypes.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/ServiceBase.hpp"
+#include "Settings/SettingsContext.hpp"
+#include "UpNext/FollowOffer.hpp"
+#include "UpNext/FollowedShow.hpp"
+#include "Watching/ShowSearch.hpp"
+
+namespace orlen {
+
+class ArrivalsStore;
+class MacLedger;
+class SerialQueue;
+class SettingsRequest;
+class UpNextLedgerStore;
+
+class ShowsSettings : public Gtk::ScrolledWindow {
+public:
+    static constexpr int columnWidth = 682;
+    static constexpr double sideInset = 31.5;
+    static constexpr int endInset = 20;
+    // How far the row cards reach beyond the column's text on each side.
+    static constexpr int cardReach = 11;
+    static constexpr double scrollDelay = 1.5;
+    static constexpr const char* introText =
+        "The shows and films your family is watching. Tick off what you have seen and Orlen tells you what is "
+        "next, when it is out, and where. Films arriving on your services are at the bottom.";
+    static constexpr const char* autoFollowTitle = "Add shows automatically when you watch them in Orlen";
+    static constexpr const char* offersTitle = "Seen playing more than once";
+
+    struct Services {
+        UpNextLedgerStore& store;
+        ArrivalsStore& arrivals;
+        // Its last line says why a follow or a film was not recorded.
+        MacLedger& ledger;
+        // The search another view left for the pane.
+        SettingsRequest& requests;
+        // Where the searches' TMDB work runs (it outlives the pane).
+        SerialQueue& searches;
+        ShowSearch::MakeTMDB tmdb;
+        // The thumbnails' loader (the application's one).
+        ArtworkLoader& artwork;
+        // The ICU locale of dates and times (the user's).
+        std::string locale;
+        std::function<double()> now;
+        // The view id to bring to the top after a showing, when set.
+        std::optional<std::string> scrollTarget;
+    };
+
+    ShowsSettings(const SettingsContext& context, Services services);
+    ~ShowsSettings() override;
+
+    ShowSearch& search() { return *search_; }
+    // What each showing does (the pane calls it when it is mapped).
+    void shown();
+    // The switch's turn: writes the preference; turning on considers an
+    // automatic follow at once.
+    void setAutoFollow(bool on);
+    // Follows a show result on its picked, suggested, else first channel.
+    void follow(const TMDBSeries& series);
+    void addFilm(const Film& film);
+    void acceptOffer(const FollowOffer& offer);
+    // The show whose episode list is open.
+    std::optional<std::int64_t> episodesFor() const { return episodesFor_; }
+    void openEpisodes(std::int64_t tmdbID);
+    void closeEpisodes();
+    // Brings the view named `id` to the top; false when the pane has none.
+    bool scrollTo(const std::string& id);
+    void rebuild();
+    int rebuilds() const { return rebuilds_; }
+    // Makes the followed rows still to come at once (they otherwise follow
+    // over the next frames).
+    void finishRows();
+    // Followed rows made at once, and on each later frame.
+    static constexpr std::size_t firstRows = 10;
+    static constexpr std::size_t rowsPerFrame = 6;
+
+    // The 28 × 42 thumbnail's address ("/t/p/w92" and the path on the image
+    // host); none for a missing path or one that makes no address.
+    // The pane's style sheet in a scheme.
+    static std::string css(const Palette& palette, bool dark);
+
+    static std::optional<std::string> thumbURL(const std::optional<std::string>& posterPath,
+                                               const ServiceBase& imageBase);
+
+private:
+    Gtk::Widget* makeSearchBar();
+    Gtk::Widget* makeThumb(const std::optional<std::string>& posterPath);
+    Gtk::Widget* makeResultRow(const TMDBSeries& series);
+    Gtk::Widget* makeFilmRow(const Film& film);
+    Gtk::Widget* makeOfferRow(const FollowOffer& offer);
+    Gtk::Widget* makeFollowingHeader();
+    Gtk::Widget* makeFollowedRow(const FollowedShow& show);
+    Gtk::Label* text(const std::string& words, double size, bool secondary, const char* name);
+    void card(Gtk::Widget& widget, int vertical, int horizontal);
+    void refreshSearchBar();
+    void growRows(std::size_t count);
+    void stopGrowing();
+
+    SettingsContext context_;
+    Services services_;
+    bool dark_ = false;
+    Glib::RefPtr<Gtk::CssProvider> look_;
+    Glib::RefPtr<Gdk::Display> display_;
+    std::unique_ptr<ShowSearch> search_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Gtk::Box* column_ = nullptr;
+    Gtk::Box* lower_ = nullptr;
+    Gtk::Switch* autoFollow_ = nullptr;
+    Gtk::ToggleButton* showsKind_ = nullptr;
+    Gtk::ToggleButton* filmsKind_ = nullptr;
+    Gtk::Entry* field_ = nullptr;
+    Gtk::Button* searchButton_ = nullptr;
+    std::optional<std::int64_t> episodesFor_;
+    Gtk::MenuButton* episodesButton_ = nullptr;
+    bool rebuildWhenClosed_ = false;
+    bool settingSwitch_ = false;
+    int rebuilds_ = 0;
+    std::vector<FollowedShow> pendingRows_;
+    std::size_t nextRow_ = 0;
+    Gtk::Widget* lastRow_ = nullptr;
+    std::optional<guint> growing_;
+    // The thumbnails' loads, dropped with the rows that asked.
+    std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets_;
+    sigc::connection storeChanged_;
+    sigc::connection arrivalsChanged_;
+    ScopedTimer scroll_;
+};
+
+}  // namespace orlen

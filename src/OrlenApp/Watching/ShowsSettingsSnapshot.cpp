@@ -1,0 +1,31 @@
+#include "Watching/ShowsSettingsSnapshot.hpp"
+
+#include "Platform/SerialQueue.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
+#include "Settings/SchemeShot.hpp"
+#include "Settings/SettingsRequest.hpp"
+#include "Watching/ShowsSettings.hpp"
+
+namespace orlen {
+
+int ShowsSettingsSnapshot::write(const std::filesystem::path& folder, const Sources& sources,
+                                 const UpNextSnapshot::Writer& write, std::ostream& out, std::ostream&) {
+    SettingsRequest requests{[] {}};
+    SerialQueue searches("watching-snapshot");
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    return SchemeShot::lightThenDark(write, folder, "watching", width, out, [&](Appearance& appearance,
+                                                                               const Palette&) {
+        auto* pane = Gtk::make_managed<ShowsSettings>(
+            SettingsContext{appearance, sources.defaults, popups},
+            ShowsSettings::Services{sources.store, sources.arrivals, sources.ledger, requests, searches,
+                                    [] { return std::unique_ptr<TMDB>(); }, sources.artwork, "en_US",
+                                    [now = sources.now] { return now; }, std::nullopt});
+        // The whole column, not the window's part of it.
+        pane->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::NEVER);
+        pane->set_propagate_natural_height(true);
+        pane->finishRows();
+        return pane;
+    });
+}
+
+}  // namespace orlen

@@ -1,0 +1,68 @@
+#pragma once
+// The Watching pane's rules that need no widget: the channels its pickers
+// offer, the status line of a followed show, the search's notes, the channel
+// a show result follows on, and the texts of its buttons. Pure; the clock and
+// the locale come in.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ChannelModel/Channel.hpp"
+#include "MediaLedger/EpisodeKey.hpp"
+#include "MediaLedger/QueueState.hpp"
+#include "UpNext/FollowedShow.hpp"
+
+namespace orlen {
+
+class Defaults;
+
+struct ShowsSettingsText {
+    // Past this many seconds since the schedule was last confirmed its dates
+    // are said to be "as of" that day (exactly this many is not past).
+    static constexpr double staleAfter = 172800;
+    // The minutes of one day's watching after which a show is followed.
+    static constexpr int autoFollowMinutes = 15;
+    static constexpr const char* pickRightOne = "Pick the right one below and choose its channel.";
+    static constexpr const char* needsKey = "Searching needs the TMDB key from Settings \u25B8 Film Matching.";
+    static constexpr const char* emptyAutoOn = "Nothing yet. Search above, or open a channel and watch ";
+    static constexpr const char* emptyAutoOnEnd = " minutes of an episode in one day to add the show.";
+    static constexpr const char* emptyAutoOff = "Nothing yet. Search above to add shows you want to follow.";
+
+    // The built-in catalogue then the user's sites, top-level channels first
+    // and channels with a parent after them, each group in that order.
+    static std::vector<Channel> channels(const Defaults& defaults);
+    // The same over lists given.
+    static std::vector<Channel> channels(const std::vector<Channel>& builtin, const std::vector<Channel>& custom);
+
+    // "S2 E5".
+    static std::string episodeRef(const EpisodeKey& key);
+    // "Unseen before the furthest one you have seen: S1 E2, S1 E3".
+    static std::string earlierTooltip(const std::vector<EpisodeKey>& earlier);
+    // A followed show's small status line: its parts joined by " · ", or
+    // "no dates" without one.
+    static std::string detail(const FollowedShow& show, const EpisodeProgress& progress, double now,
+                              std::string_view locale);
+    // The empty list's text with automatic following on or off.
+    static std::string emptyText(bool autoFollow);
+
+    // The search's notes: no show (or no film) called `query`, and a failure.
+    static std::string noMatch(bool films, const std::string& query);
+    static std::string failed(const std::string& description) { return "Could not search: " + description; }
+    // `query` with spaces and tabs trimmed from both ends.
+    static std::string trimmed(std::string_view query);
+
+    // The first provider that names a channel, in the order given; none when
+    // no provider does.
+    static std::optional<std::string> suggestion(const std::vector<std::int64_t>& providerIDs);
+    // The channel a show result follows on: the pick when it names one, else
+    // the suggestion, else the first channel the pickers offer.
+    static std::optional<std::string> followChannel(const std::optional<std::string>& pick,
+                                                    const std::optional<std::string>& suggestion,
+                                                    const std::vector<Channel>& offered);
+    // The name of a channel id, or the id itself when no channel has it.
+    static std::string channelName(const std::string& id, const Defaults& defaults);
+};
+
+}  // namespace orlen

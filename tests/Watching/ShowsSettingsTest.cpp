@@ -1,0 +1,627 @@
+// The Watching pane: its rules (channels, the followed shows' status line,
+// the follow channel, the notes), its TMDB search against a loopback TMDB of
+// the test's own that holds each answer until the test lets it go, and the
+// pane itself over an Up Next store on a real ledger store, drawn under Xvfb.
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/switch.h>
+#include <gtkmm/window.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "../MediaMetadata/Fixtures.hpp"
+#include "../UpNext/UpNextFixture.hpp"
+#include "ChannelKeys/UrlParts.hpp"
+#include "ChannelModel/CustomChannels.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
+#include "Platform/Appearance.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Platform/Keychain.hpp"
+#include "Platform/SerialQueue.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
+#include "QXMenuKit/QXPopupPresenter.hpp"
+#include "Settings/SettingsRequest.hpp"
+#include "UpNext/ArrivalsStore.hpp"
+#include "Watching/ShowSearch.hpp"
+#include "Watching/ShowsSettings.hpp"
+#include "Watching/ShowsSettingsText.hpp"
+#include "support/FakeService.hpp"
+#include "support/ProgramDisplay.hpp"
+#include "support/Waits.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
+
+namespace orlen {
+namespace {
+
+Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
+    if (std::string(root.get_name()) == name) return &root;
+    for (auto* c = root.get_first_child(); c; c = c->get_next_sibling())
+        if (auto* found = named(*c, name)) return found;
+    return nullptr;
+}
+
+std::string labelOf(Gtk::Widget* w) {
+    if (auto* l = dynamic_cast<Gtk::Label*>(w)) return l->get_text();
+    if (auto* b = dynamic_cast<Gtk::Button*>(w)) return b->get_label();
+    return "<none>";
+}
+
+TVmazeAiring aired(std::int64_t season, std::int64_t number, const std::string& date) {
+    TVmazeAiring a;
+    a.season = season;
+    a.number = number;
+    a.airDate = date;
+    a.kind = TVmazeAiring::Kind::streaming;
+    return a;
+}
+
+EpisodeProgress seen(std::int64_t show, std::vector<EpisodeKey> keys) {
+    EpisodeProgress p;
+    p.tmdbTVID = show;
+    for (auto k : keys) p.ticks[k].seen = true;
+    return p;
+}
+
+// ---- Rules ----
+
+TEST(ShowsSettingsText, ChannelsPutTopLevelFirstAndKeepEachGroupsOrder) {
+    auto channel = [](std::string id, std::optional<std::string> parent = std::nullopt) {
+        Channel c;
+        c.id = std::move(id);
+        c.name = c.id;
+        c.parentID = std::move(parent);
+        return c;
+    };
+    const auto out = ShowsSettingsText::channels({channel("a"), channel("a-sports", "a"), channel("b")},
+                                                 {channel("site-1", "b"), channel("site-2")});
+    std::vector<std::string> ids;
+    for (const auto& c : out) ids.push_back(c.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "site-2", "a-sports", "site-1"}));
+}
+
+TEST(ShowsSettingsText, DetailJoinsItsPartsInOrder) {
+    const double now = 1'800'000'000;
+    struct Case {
+        const char* what;
+        std::function<void(FollowedShow&, EpisodeProgress&)> set;
+        std::string line;
+    } cases[] = {
+        {"nothing but a refresh", [](FollowedShow& s, EpisodeProgress&) { s.refreshedAt = 1; }, "no dates"},
+        {"never fetched", [](FollowedShow&, EpisodeProgress&) {}, "dates not fetched yet"},
+        {"auto, seen marks, ended",
+         [](FollowedShow& s, EpisodeProgress&) {
+             s.refreshedAt = 1;
+             s.addedHow = "auto";
+             s.lastSeenSeason = 2;
+             s.lastSeenEpisode = 5;
+             s.status = "Ended";
+         },
+         "added from what you watched \u00B7 seen through S2 E5 \u00B7 ended"},
+        {"progress wins over the marks; canceled",
+         [](FollowedShow& s, EpisodeProgress& p) {
+             s.refreshedAt = 1;
+             s.lastSeenSeason = 1;
+             s.lastSeenEpisode = 1;
+             s.status = "Canceled";
+             s.allEpisodes = std::vector{aired(3, 1, "2020-01-01"), aired(3, 2, "2020-01-08")};
+             p = seen(7, {{3, 2}});
+         },
+         "seen through S3 E2 \u00B7 ended"},
+        {"lower-case ended is no status", [](FollowedShow& s, EpisodeProgress&) {
+             s.refreshedAt = 1;
+             s.status = "ended";
+         }, "no dates"},
+        {"a note, verbatim", [](FollowedShow& s, EpisodeProgress&) {
+             s.refreshedAt = 1;
+             s.scheduleNote = "TVmaze has no schedule";
+         }, "TVmaze has no schedule"},
+        {"confirmed exactly two days ago", [now](FollowedShow& s, EpisodeProgress&) {
+             s.scheduleOKAt = now - ShowsSettingsText::staleAfter;
+             s.airings.emplace();
+         }, "no dates"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FollowedShow show;
+        show.tmdbID = 7;
+        show.name = "Show";
+        EpisodeProgress progress;
+        c.set(show, progress);
+        EXPECT_EQ(ShowsSettingsText::detail(show, progress, now, "en_US"), c.line);
+    }
+    // A second older: the day the dates are as of.
+    FollowedShow stale;
+    stale.scheduleOKAt = now - ShowsSettingsText::staleAfter - 1;
+    stale.airings.emplace();
+    const auto line = ShowsSettingsText::detail(stale, {}, now, "en_US");
+    EXPECT_EQ(line.rfind("dates as of ", 0), 0u) << line;
+    EXPECT_EQ(line.find("\u00B7"), std::string::npos) << line;
+}
+
+TEST(ShowsSettingsText, FollowChannelNotesAndTexts) {
+    Channel first;
+    first.id = "first";
+    const std::vector<Channel> offered{first};
+    EXPECT_EQ(ShowsSettingsText::followChannel(std::string("hulu"), std::string("netflix"), offered), "hulu");
+    // "Channel…" chosen explicitly: the suggestion.
+    EXPECT_EQ(ShowsSettingsText::followChannel(std::string(""), std::string("netflix"), offered), "netflix");
+    EXPECT_EQ(ShowsSettingsText::followChannel(std::nullopt, std::nullopt, offered), "first");
+    EXPECT_EQ(ShowsSettingsText::followChannel(std::nullopt, std::nullopt, {}), std::nullopt);
+
+    EXPECT_EQ(ShowsSettingsText::noMatch(false, "Lost"), "TMDB found nothing called \u201CLost\u201D.");
+    EXPECT_EQ(ShowsSettingsText::noMatch(true, "Lost"), "TMDB found no film called \u201CLost\u201D.");
+    EXPECT_EQ(ShowsSettingsText::trimmed(" \t Lost \t"), "Lost");
+    EXPECT_EQ(ShowsSettingsText::trimmed(" \t "), "");
+    EXPECT_EQ(ShowsSettingsText::emptyText(true),
+              "Nothing yet. Search above, or open a channel and watch 15 minutes of an episode in one day to add the show.");
+    EXPECT_EQ(ShowsSettingsText::emptyText(false), "Nothing yet. Search above to add shows you want to follow.");
+    EXPECT_EQ(ShowsSettingsText::earlierTooltip({{1, 2}, {1, 3}, {2, 1}}),
+              "Unseen before the furthest one you have seen: S1 E2, S1 E3, S2 E1");
+    EXPECT_EQ(ShowsSettingsText::suggestion({99999, 8}), "netflix");
+    EXPECT_EQ(ShowsSettingsText::suggestion({99999}), std::nullopt);
+}
+
+// ---- The search ----
+
+// A loopback TMDB whose answers wait until the test opens the gate.
+class HeldTMDB {
+public:
+    test::FakeService tmdb;
+    ProviderCooldown cooldown;
+    std::atomic<bool> withKey{true};
+
+    void hold() {
+        std::lock_guard g(lock_);
+        open_ = false;
+    }
+    void release() {
+        {
+            std::lock_guard g(lock_);
+            open_ = true;
+        }
+        gate_.notify_all();
+    }
+    // Each answer waits at the gate first.
+    test::FakeReply held(test::FakeReply reply) {
+        std::unique_lock g(lock_);
+        gate_.wait_for(g, std::chrono::seconds(20), [this] { return open_; });
+        return reply;
+    }
+    void route(const std::string& path, std::function<test::FakeReply(const test::FakeRequest&)> answer) {
+        tmdb.route(path, [this, answer](const test::FakeRequest& r, std::size_t) { return held(answer(r)); });
+    }
+    ShowSearch::MakeTMDB maker() {
+        return [this]() -> std::unique_ptr<TMDB> {
+            if (!withKey) return nullptr;
+            return test::tmdbOf(tmdb, cooldown);
+        };
+    }
+    ~HeldTMDB() { release(); }
+
+private:
+    std::mutex lock_;
+    std::condition_variable gate_;
+    bool open_ = true;
+};
+
+std::string shows(const std::string& prefix, int count) {
+    std::string rows;
+    for (int i = 1; i <= count; ++i)
+        rows += (i > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + R"(,"name":")" + prefix + " " +
+                std::to_string(i) + R"(","first_air_date":")" + (i == 2 ? "20" : "2019-03-01") + R"("})";
+    return R"({"results":[)" + rows + "]}";
+}
+
+class ShowSearchTest : public ::testing::Test {
+protected:
+    HeldTMDB fake;
+    SerialQueue queue{"watching-search-test"};
+    int changes = 0;
+    ShowSearch search{queue, fake.maker(), [this] { ++changes; }};
+
+    void SetUp() override {
+        fake.route("/3/search/tv", [](const test::FakeRequest& r) {
+            const auto q = r.param("query").value_or("");
+            return test::FakeReply::json(q == "none" ? std::string(R"({"results":[]})") : shows(q, 8));
+        });
+        fake.route("/3/search/movie", [](const test::FakeRequest& r) {
+            const auto q = r.param("query").value_or("");
+            return test::FakeReply::json(q == "none" ? std::string(R"({"results":[]})")
+                                                     : R"({"results":[{"id":5,"title":")" + q +
+                                                           R"(","overview":"","popularity":1,"vote_count":1}]})");
+        });
+        for (int i = 1; i <= 8; ++i)
+            fake.route("/3/tv/" + std::to_string(i) + "/watch/providers", [](const test::FakeRequest&) {
+                return test::FakeReply::json(R"({"results":{"US":{"flatrate":[{"provider_id":8}]}}})");
+            });
+    }
+    bool settle() {
+        return MainQueue::runUntil([&] { return !search.searching(); }, 20.0);
+    }
+};
+
+TEST_F(ShowSearchTest, SpacesOnlySearchNothing) {
+    search.query = " \t ";
+    EXPECT_FALSE(search.canSearch());
+    search.search();
+    EXPECT_FALSE(search.searching());
+    EXPECT_EQ(search.token(), 0);
+    EXPECT_EQ(fake.tmdb.count(), 0u);
+}
+
+TEST_F(ShowSearchTest, SuggestionsForTheFirstFiveAndOnlyTheNewestAnswerShows) {
+    fake.hold();
+    search.query = "Old";
+    search.search();
+    EXPECT_TRUE(search.searching());
+    EXPECT_FALSE(search.canSearch());
+    search.query = "  New ";
+    search.search();
+    fake.release();
+    ASSERT_TRUE(settle());
+    // The first answer came back too, and was dropped.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return fake.tmdb.count() >= 12; }, 20.0));
+    ASSERT_TRUE(test::drainMainLoop());
+    ASSERT_EQ(search.results().size(), 8u);
+    EXPECT_EQ(search.results()[0].name, "New 1");
+    EXPECT_EQ(search.results()[1].firstAirYear, std::nullopt);  // "20" is no year
+    for (std::int64_t id = 1; id <= 8; ++id)
+        EXPECT_EQ(search.selection(id), id <= 5 ? "netflix" : "") << id;
+    search.pick[6] = "hulu";
+    EXPECT_EQ(search.selection(6), "hulu");
+    EXPECT_FALSE(search.note);
+}
+
+TEST_F(ShowSearchTest, AKindChangeVoidsTheAnswerInFlight) {
+    search.query = "Lost";
+    search.search();
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(search.results().empty());
+    fake.hold();
+    search.query = "Other";
+    search.search();
+    search.setKind(ShowSearch::Kind::films);
+    EXPECT_FALSE(search.searching());
+    EXPECT_TRUE(search.results().empty());
+    EXPECT_FALSE(search.note);
+    EXPECT_EQ(search.query, "Other");
+    fake.release();
+    ASSERT_TRUE(fake.tmdb.waitForRequests(1 + 5 + 1, 20));
+    queue.sync([] {});
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_TRUE(search.results().empty());
+    EXPECT_TRUE(search.filmResults().empty());
+    EXPECT_FALSE(search.note);
+}
+
+TEST_F(ShowSearchTest, NoMatchNoKeyAndFailureNotes) {
+    struct Case {
+        ShowSearch::Kind kind;
+        std::string query;
+        bool key;
+        std::string note;
+    } cases[] = {
+        {ShowSearch::Kind::shows, " none ", true, "TMDB found nothing called \u201Cnone\u201D."},
+        {ShowSearch::Kind::films, "none", true, "TMDB found no film called \u201Cnone\u201D."},
+        {ShowSearch::Kind::shows, "Lost", false, ShowsSettingsText::needsKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        search.setKind(c.kind);
+        fake.withKey = c.key;
+        search.query = c.query;
+        search.search();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(search.note, c.note);
+        EXPECT_TRUE(search.results().empty());
+        EXPECT_TRUE(search.filmResults().empty());
+    }
+    fake.withKey = true;
+    fake.tmdb.route("/3/search/movie", test::FakeReply::withStatus(500));
+    search.setKind(ShowSearch::Kind::films);
+    search.query = "Lost";
+    search.search();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(search.note, "Could not search: TMDB returned HTTP 500");
+}
+
+// ---- The pane ----
+
+class ShowsSettingsTest : public upnexttest::UpNextFixture {
+protected:
+    HttpClient http;
+    ArtworkLoader artwork{http};
+    FakeAppearance appearance;
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    SettingsRequest requests{[] {}};
+    HeldTMDB fake;
+    SerialQueue queue{"watching-pane-test"};
+    std::unique_ptr<UpNextLedgerStore> store;
+    std::unique_ptr<ArrivalsStore> arrivals;
+    Gtk::Window window;
+    ShowsSettings* pane = nullptr;
+
+    void SetUp() override {
+        madeWithoutOlderFiles();
+        store = makeStore();
+        ArrivalsStore::Services services;
+        services.support = support;
+        services.fixtures = true;
+        services.transport = StreamingAvailability::over();
+        services.setup.base = *ServiceBase::parse("http://127.0.0.1:9");
+        services.setup.keychain = std::make_shared<MemoryKeychain>();
+        services.clock = time;
+        services.log = [](std::string_view) {};
+        arrivals = std::make_unique<ArrivalsStore>(std::move(services));
+        fake.route("/3/search/tv", [](const test::FakeRequest& r) {
+            return test::FakeReply::json(shows(r.param("query").value_or(""), 2));
+        });
+    }
+    ShowsSettings* makePane(std::optional<std::string> scroll = std::nullopt) {
+        return Gtk::make_managed<ShowsSettings>(
+            SettingsContext{appearance, defaults, popups},
+            ShowsSettings::Services{*store, *arrivals, *ledger, requests, queue, fake.maker(), artwork, "en_US",
+                                    [this] { return time->wall(); }, std::move(scroll)});
+    }
+    void open(std::optional<std::string> scroll = std::nullopt) {
+        pane = makePane(std::move(scroll));
+        window.set_child(*pane);
+        window.set_default_size(744, 700);
+        window.present();
+        ASSERT_TRUE(test::drainMainLoop());
+    }
+    void TearDown() override {
+        window.unset_child();
+        window.destroy();
+    }
+    FollowedShow show(std::int64_t id, const std::string& name) {
+        FollowedShow s;
+        s.tmdbID = id;
+        s.name = name;
+        s.channelID = "netflix";
+        s.addedHow = "search";
+        s.refreshedAt = time->wall();
+        return s;
+    }
+};
+
+TEST_F(ShowsSettingsTest, SwitchIsOnByDefaultAndEmptyTextsFollowIt) {
+    open();
+    auto* sw = dynamic_cast<Gtk::Switch*>(named(*pane, "shows-autofollow-switch"));
+    ASSERT_NE(sw, nullptr);
+    EXPECT_TRUE(sw->get_active());
+    EXPECT_EQ(labelOf(named(*pane, "shows-empty")), ShowsSettingsText::emptyText(true));
+    EXPECT_FALSE(named(*pane, "shows-refresh")->get_sensitive());
+    EXPECT_EQ(named(*pane, "shows-offers-title"), nullptr);
+    sw->set_active(false);
+    EXPECT_EQ(defaults.boolean(UpNextLedgerStore::autoFollowKey), false);
+    EXPECT_EQ(labelOf(named(*pane, "shows-empty")), ShowsSettingsText::emptyText(false));
+    sw->set_active(true);
+    EXPECT_EQ(defaults.boolean(UpNextLedgerStore::autoFollowKey), true);
+    EXPECT_NE(named(*pane, "films"), nullptr);
+    EXPECT_NE(named(*pane, "arrivals"), nullptr);
+    EXPECT_NE(named(*pane, "upnext-credit"), nullptr);
+}
+
+TEST_F(ShowsSettingsTest, APrefillIsTakenOnceAndSpacesSearchNothing) {
+    requests.openSettingsSearching("shows", "Some Show");
+    open();
+    EXPECT_FALSE(requests.prefillSearch());
+    EXPECT_EQ(pane->search().query, "Some Show");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-result-1") != nullptr; }, 20.0));
+    EXPECT_EQ(fake.tmdb.count(), 3u);  // the search and two provider look-ups
+    // Shown again: nothing left to take.
+    pane->shown();
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_EQ(fake.tmdb.count(), 3u);
+
+    requests.openSettingsSearching("shows", "   ");
+    pane->shown();
+    EXPECT_EQ(pane->search().query, "   ");
+    EXPECT_FALSE(pane->search().searching());
+    EXPECT_FALSE(named(*pane, "shows-search-button")->get_sensitive());
+}
+
+TEST_F(ShowsSettingsTest, FollowedRowsShowTheirStateAndActions) {
+    const double now = time->wall();
+    auto next = show(1, "Aired Next");
+    next.allEpisodes = std::vector{aired(2, 3, "2020-01-01"), aired(2, 4, "2020-01-08"), aired(2, 5, "2020-01-15"),
+                                   aired(2, 6, "2020-01-22"), aired(2, 7, "2020-01-29")};
+    next.scheduleOKAt = now;
+    next.airings = next.allEpisodes;
+    auto noList = show(2, "No List");
+    noList.addedHow = "auto";
+    noList.channelID = "no-such-channel";
+    noList.last = TMDBEpisode{};
+    noList.last->season = 1;
+    noList.last->number = 1;
+    noList.last->airDate = "2020-01-01";
+    auto longName = show(3, std::string(2000, 'x'));
+    store->shows = std::vector{next, noList, longName};
+    QueueState queue;
+    // S2 E6 seen: S2 E7 (aired) is next, S2 E3 to E5 are earlier and unseen.
+    queue.progress[1] = seen(1, {{2, 6}});
+    store->queue = queue;
+    open();
+
+    auto* row = named(*pane, "shows-followed-1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(labelOf(named(*row, "shows-followed-remove")), "Remove");
+    EXPECT_EQ(labelOf(named(*row, "shows-followed-earlier")), "Mark 3 earlier as seen");
+    EXPECT_EQ(named(*row, "shows-followed-earlier")->get_tooltip_text(),
+              "Unseen before the furthest one you have seen: S2 E3, S2 E4, S2 E5");
+    EXPECT_EQ(labelOf(named(*row, "shows-followed-seen")), "Seen S2 E7");
+    EXPECT_TRUE(named(*row, "shows-followed-episodes")->get_sensitive());
+
+    auto* other = named(*pane, "shows-followed-2");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(labelOf(named(*other, "shows-followed-remove")), "Stop following");
+    EXPECT_FALSE(named(*other, "shows-followed-episodes")->get_sensitive());
+    EXPECT_EQ(named(*other, "shows-followed-seen"), nullptr);
+    EXPECT_NE(named(*other, "shows-followed-watched"), nullptr);
+    EXPECT_EQ(labelOf(named(*other, "shows-followed-detail")).rfind("added from what you watched", 0), 0u);
+
+    // The long name stays on one line, ellipsised.
+    auto* name = dynamic_cast<Gtk::Label*>(named(*named(*pane, "shows-followed-3"), "shows-followed-name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->get_single_line_mode());
+    EXPECT_EQ(name->get_ellipsize(), Pango::EllipsizeMode::END);
+    EXPECT_LE(pane->get_width(), 744);
+
+    // "Seen S2 E7" ticks it in the ledger and the queue.
+    dynamic_cast<Gtk::Button*>(named(*row, "shows-followed-seen"))->activate();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return store->queue.get().progressFor(1).isSeen({2, 7}); }, 10.0));
+}
+
+TEST_F(ShowsSettingsTest, OneEpisodeListOpenAtATime) {
+    auto a = show(1, "A");
+    auto b = show(2, "B");
+    for (auto* s : {&a, &b}) s->allEpisodes = std::vector{aired(1, 1, "2020-01-01"), aired(1, 2, "2020-01-08")};
+    store->shows = std::vector{a, b};
+    open();
+    pane->openEpisodes(1);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->episodesFor() == std::optional<std::int64_t>(1); }, 10.0));
+    const int before = pane->rebuilds();
+    // A change while a list is open waits for it to close.
+    store->problem = std::string("TVmaze returned HTTP 503");
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_EQ(pane->rebuilds(), before);
+    pane->openEpisodes(2);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->episodesFor() == std::optional<std::int64_t>(2); }, 10.0));
+    auto* first = dynamic_cast<Gtk::MenuButton*>(named(*named(*pane, "shows-followed-1"), "shows-followed-episodes"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->get_popover(), nullptr);
+    EXPECT_FALSE(first->get_popover()->get_visible());
+    pane->closeEpisodes();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-problem") != nullptr; }, 10.0));
+}
+
+TEST_F(ShowsSettingsTest, ARefusedFollowShowsTheLedgersReason) {
+    // A ledger showing fixture data records nothing.
+    store.reset();
+    ledger = LedgerFixture::make(true);
+    store = makeStore();
+    open();
+    pane->search().query = "Found";
+    pane->search().search();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-result-1") != nullptr; }, 20.0));
+    TMDBSeries series;
+    series.tmdbID = 1;
+    series.name = "Found 1";
+    pane->follow(series);
+    EXPECT_EQ(pane->search().note, "Could not follow Found 1: " + ledger->lastLine());
+    EXPECT_NE(ledger->lastLine().find("fixture data"), std::string::npos) << ledger->lastLine();
+    EXPECT_TRUE(store->shows.get().empty());
+}
+
+TEST_F(ShowsSettingsTest, TheScrollTargetComesToTheTop) {
+    std::vector<FollowedShow> many;
+    for (int i = 1; i <= 12; ++i) many.push_back(show(i, "Show " + std::to_string(i)));
+    store->shows = many;
+    open(std::string("arrivals"));
+    auto adjustment = pane->get_vadjustment();
+    EXPECT_EQ(adjustment->get_value(), 0);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return adjustment->get_value() > 0; }, 10.0));
+    EXPECT_FALSE(pane->scrollTo("no-such-view"));
+}
+
+// An offer the store cannot follow turns into a search for its title, with
+// its line while that search runs; "Not this one" takes the row away.
+TEST_F(ShowsSettingsTest, AnOfferThatCannotBeFollowedBecomesASearch) {
+    open();
+    store->offers = std::vector<FollowOffer>{
+        FollowOffer{"netflix", "Some Show", "some show", "https://www.netflix.com/watch/1", 3},
+        FollowOffer{"no-such-channel", "Other Show", "other show", "https://example.com/watch/2", 2}};
+    ASSERT_TRUE(test::drainMainLoop());
+    ASSERT_NE(named(*pane, "shows-offers-title"), nullptr);
+    EXPECT_EQ(labelOf(named(*named(*pane, "shows-offer-no-such-channel|other show"), "shows-offer-channel")),
+              "no-such-channel");
+    fake.hold();
+    pane->acceptOffer(store->offers.get().front());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->search().searching(); }, 20.0));
+    EXPECT_EQ(pane->search().query, "Some Show");
+    EXPECT_EQ(pane->search().note, std::optional<std::string>(ShowsSettingsText::pickRightOne));
+    EXPECT_EQ(labelOf(named(*pane, "shows-note")), ShowsSettingsText::pickRightOne);
+    EXPECT_EQ(labelOf(named(*pane, "shows-search-button")), "Searching\u2026");
+    fake.release();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-result-1") != nullptr; }, 20.0));
+    EXPECT_FALSE(pane->search().note);
+
+    dynamic_cast<Gtk::Button*>(named(*pane, "shows-offer-dismiss"))->activate();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-offer-netflix|some show") == nullptr; }, 10.0));
+}
+
+// The second line: picker and actions side by side while both fit, else the
+// actions under the picker.
+TEST_F(ShowsSettingsTest, TheActionsGoUnderThePickerWhenTheyDoNotFit) {
+    // Earlier unseen episodes and an aired next one: three actions.
+    auto s = show(1, "A");
+    s.allEpisodes = std::vector{aired(1, 1, "2020-01-01"), aired(1, 2, "2020-01-08"), aired(1, 3, "2020-01-15"),
+                                aired(1, 4, "2020-01-22"), aired(1, 5, "2020-01-29")};
+    QueueState queue;
+    queue.progress[1] = seen(1, {{1, 3}});
+    store->queue = queue;
+    struct Case {
+        std::string channel;
+        bool below;
+    } cases[] = {{"netflix", false}, {std::string(60, 'c'), true}};  // a long raw id: the widest picker
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        s.channelID = c.channel;
+        store->shows = std::vector{s};
+        Gtk::Window own;
+        auto* made = makePane();
+        own.set_child(*made);
+        own.set_default_size(744, 700);
+        own.present();
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(own.gobj())));
+        pane = made;
+        auto* line = named(*pane, "shows-followed-line2");
+        ASSERT_NE(line, nullptr);
+        graphene_rect_t p, a;
+        ASSERT_TRUE(gtk_widget_compute_bounds(named(*line, "shows-followed-channel")->gobj(), line->gobj(), &p));
+        ASSERT_TRUE(gtk_widget_compute_bounds(named(*line, "shows-followed-actions")->gobj(), line->gobj(), &a));
+        if (c.below) {
+            EXPECT_GE(a.origin.y, p.origin.y + p.size.height) << line->get_width();
+        } else {
+            EXPECT_LT(a.origin.y, p.origin.y + p.size.height);
+            EXPECT_GE(a.origin.x, p.origin.x + p.size.width + 8);
+        }
+        // The actions keep the trailing edge either way.
+        EXPECT_NEAR(a.origin.x + a.size.width, line->get_width(), 1.0);
+        own.unset_child();
+        own.destroy();
+    }
+}
+
+// The header: "Refreshing…" and off while a refresh runs, then the time of
+// the last one; a problem line under the list.
+TEST_F(ShowsSettingsTest, TheHeaderFollowsTheRefresh) {
+    store->shows = std::vector{show(1, "A")};
+    open();
+    // Showing asked for the missing episode list: that refresh ends first (no TMDB key here).
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !store->refreshing.get() && store->problem.get(); }, 20.0));
+    ASSERT_TRUE(test::drainMainLoop());
+    auto* button = dynamic_cast<Gtk::Button*>(named(*pane, "shows-refresh"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(labelOf(button), "Refresh dates");
+    EXPECT_TRUE(button->get_sensitive());
+    EXPECT_EQ(labelOf(named(*pane, "shows-problem")), *store->problem.get());
+    store->refreshing = true;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return labelOf(named(*pane, "shows-refresh")) == "Refreshing\u2026"; }, 10.0));
+    EXPECT_FALSE(named(*pane, "shows-refresh")->get_sensitive());
+    store->refreshing = false;
+    store->lastRefresh = time->wall();
+    store->problem = std::string("TVmaze returned HTTP 503");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return labelOf(named(*pane, "shows-refresh")) == "Refresh dates"; }, 10.0));
+    EXPECT_EQ(labelOf(named(*pane, "shows-refreshed")).rfind("Dates refreshed ", 0), 0u);
+    EXPECT_EQ(labelOf(named(*pane, "shows-problem")), "TVmaze returned HTTP 503");
+}
+
+}  // namespace
+}  // namespace orlen
