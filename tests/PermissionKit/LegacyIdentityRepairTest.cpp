@@ -20,6 +20,7 @@
 #include "Platform/Defaults.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
+#include "LegacyFixtures.hpp"
 
 using qx::QXLegacyIdentityRepair;
 using qx::QXLegacyRepairActions;
@@ -27,24 +28,9 @@ using qx::QXOwnedBundleFolder;
 using Repair = QXLegacyIdentityRepair;
 using Disposition = QXOwnedBundleFolder::Disposition;
 namespace fs = std::filesystem;
+using namespace orlen::test::legacy;
 
 namespace {
-
-void writeFile(const fs::path& file, const std::string& text, unsigned mode = 0644) {
-    fs::create_directories(file.parent_path());
-    ASSERT_EQ(orlen::AtomicFile::write(file, text, mode), std::nullopt);
-}
-
-std::string entry(const std::string& name, const std::string& exec) {
-    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n";
-}
-
-// An install prefix holding share/applications/<id>.desktop and bin/app.
-fs::path prefix(const fs::path& at, const std::string& id, const std::string& name) {
-    writeFile(at / "bin" / "app", "#!/bin/sh\nexit 0\n", 0755);
-    writeFile(at / "share" / "applications" / (id + ".desktop"), entry(name, (at / "bin" / "app").string()));
-    return at;
-}
 
 std::string dumpFixture() {
     const std::string rule(80, '-');
