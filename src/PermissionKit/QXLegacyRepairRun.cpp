@@ -132,7 +132,13 @@ void QXLegacyRepairRun::runIfNeeded(const QXWizardProduct& product, const std::v
 }
 
 int QXLegacyRepairRun::runCLI(const std::vector<std::string>& arguments) {
-    if (has(arguments, "--selftest")) return s_.selftest() ? 0 : 1;
+    if (has(arguments, "--selftest")) {
+        if (!s_.selftest) {
+            s_.out << "legacy repair selftest: NOT MEASURED (no self-test in this run)\n";
+            return 2;
+        }
+        return s_.selftest() ? 0 : 1;
+    }
     const QXWizardProduct product = s_.product();
     const std::vector<QXPermission> permissions = s_.permissions();
     if (s_.ownID.empty()) {

@@ -48,7 +48,8 @@ public:
         std::ostream& out;
         // Hears each report line on the main loop; may be empty.
         std::function<void(const std::string&)> onDecision;
-        // The repair's self-test (the tool's --selftest).
+        // The repair's self-test (the tool's --selftest); empty where the
+        // tool is not run (its --selftest then says NOT MEASURED, 2).
         std::function<bool()> selftest;
     };
 

@@ -109,8 +109,8 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
                  if (i != at) tool.push_back(args[i]);
              return OrlenMain::runSystemTool(tool, services);
          },
-         {{"--permission-repair-legacy --dry-run|--apply|--selftest",
-           "prints, carries out or checks the repair of copies left by the app's old ids"}}},
+         {{"--permission-repair-legacy MODE",
+           "prints (MODE --dry-run), carries out (--apply) or checks (--selftest) the repair of old ids' copies"}}},
         pending("--permission-windowshot", Arg::required, permissionWizard,
                 {"--permission-windowshot FOLDER", "draws the permission wizard's windows into FOLDER"}),
         // The command launcher's rows: read from the preferences and the
