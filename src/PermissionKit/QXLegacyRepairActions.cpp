@@ -88,8 +88,10 @@ std::optional<fs::path> QXLegacyRepairActions::makeStub(const std::string& bundl
                                                         const std::optional<fs::path>& folder,
                                                         const std::map<std::string, std::string>& extraEntries,
                                                         const std::string& script) const {
-    // The id names the entry's file: it must be a file name itself.
-    if (!stubStem(bundleID, bundleID, true) || bundleID.find_first_of("\n\r") != std::string::npos) return std::nullopt;
+    // The id names the entry's file, "/" made "-" as the desktop's ids of
+    // entries in subfolders are.
+    const auto entryName = stubStem(bundleID, bundleID, false);
+    if (!entryName || bundleID.find_first_of("\n\r") != std::string::npos) return std::nullopt;
     if (name.find_first_of("\n\r") != std::string::npos) return std::nullopt;
     if (!folder && s_.cacheHome.empty()) return std::nullopt;
     if (!folder && !stubStem(slug, slug, true)) return std::nullopt;
@@ -128,7 +130,7 @@ std::optional<fs::path> QXLegacyRepairActions::makeStub(const std::string& bundl
     }
     std::string text = "[Desktop Entry]\n";
     for (const auto& [key, value] : entries) text += key + "=" + value + "\n";
-    if (!writeText(apps / (bundleID + ".desktop"), text)) return std::nullopt;
+    if (!writeText(apps / (*entryName + ".desktop"), text)) return std::nullopt;
     return prefix;
 }
 

@@ -76,7 +76,8 @@ public:
     // none for "", ".", ".." or a stem holding "/" or NUL. Pure.
     static std::optional<std::string> stubStem(const std::string& bundleID, const std::string& name, bool inFolder);
     // Builds the install prefix <folder>/<stem>/ with bin/stub (the script,
-    // 0755) and share/applications/<id>.desktop (Name=, the absolute
+    // 0755) and share/applications/<id>.desktop ("/" in the id made "-";
+    // Name=, the absolute
     // Exec=, NoDisplay=true, then `extraEntries` over those keys). Whatever
     // was at that place is deleted first, only when it lies below the folder.
     std::optional<std::filesystem::path> makeStub(const std::string& bundleID, const std::string& slug,

@@ -256,9 +256,15 @@ TEST(LegacyIdentityRepair, ApplyOwnedRemovesRenamesAndLeavesChangedPrefixesAlone
 
 TEST(LegacyIdentityRepair, StubPrefixesAreNamedSafelyAndFoundAsDesktopEntries) {
     Actions a;
+    // An id with "/" names its prefix and entry with "-" in its place.
     auto stub = a.actions.makeStub("a/b", "orlen-player", "Reset Stub", std::nullopt, {{"X-Extra", "1"}},
                                    QXLegacyRepairActions::stubScript);
-    EXPECT_EQ(stub, std::nullopt) << "an id that is no file name names no entry";
+    ASSERT_TRUE(stub);
+    EXPECT_EQ(*stub, a.folder / "cache" / "orlen-player" / "tcc-stub" / "a-b");
+    EXPECT_EQ(orlen::AtomicFile::read(*stub / "share" / "applications" / "a-b.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Reset Stub\nExec=" + (*stub / "bin" / "stub").string() +
+                  "\nNoDisplay=true\nX-Extra=1\n");
+    a.actions.removeStub(*stub);
 
     stub = a.actions.makeStub("com.example.old", "orlen-player", "Reset Stub", std::nullopt, {{"Name", "Worn"}},
                               QXLegacyRepairActions::stubScript);
