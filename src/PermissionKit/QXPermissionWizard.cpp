@@ -207,6 +207,11 @@ std::optional<std::string> QXPermissionWizard::permissionID(std::string_view pan
     return std::nullopt;
 }
 
+void QXPermissionWizard::present(bool activate) {
+    if (!permissions_.empty() && s_.legacyRepair) s_.legacyRepair(product_, permissions_);
+    s_.host.present(activate);
+}
+
 void QXPermissionWizard::emitDecision(const std::string& line) {
     orlen::Log::line("QXPermissionWizard: " + line);
     s_.decisions.append(line, readings());

@@ -122,6 +122,10 @@ public:
         // The usual restart record's file in place of the one beside the record.
         std::optional<std::filesystem::path> restartFileOverride;
         double freshTimeout = freshTimeoutSeconds;
+        // The legacy identity repair's launch run, asked with the configured
+        // product and permissions each time a configured wizard is presented
+        // (the fresh copy, which never presents, binds none).
+        std::function<void(const QXWizardProduct&, const std::vector<QXPermission>&)> legacyRepair = {};
     };
 
     explicit QXPermissionWizard(Services services);
@@ -131,7 +135,7 @@ public:
     void configure(const QXWizardProduct& product, const QXWizardBrand& brand,
                    const std::vector<QXPermission>& permissions, bool writeState) override;
     void enableFreshProcessCheck() override { freshEnabled_ = true; }
-    void present(bool activate) override { s_.host.present(activate); }
+    void present(bool activate) override;
 
     // What configuration left.
     const QXWizardProduct& product() const { return product_; }

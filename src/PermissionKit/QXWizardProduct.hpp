@@ -6,15 +6,27 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
 
-// An install folder of the product's and what to do with a leftover copy found in it.
+// An install folder of the product's (a folder of install prefixes, such as
+// ~/.local/opt) and what to do with a leftover copy found in it.
 struct QXOwnedBundleFolder {
-    enum class Action { remove, rename };
+    enum class Disposition { remove, rename };
+    // As declared; may begin with "~".
     std::filesystem::path path;
-    Action action = Action::remove;
+    Disposition disposition = Disposition::remove;
+
+    // "remove" or "rename".
+    static std::string_view rawValue(Disposition disposition);
+    // Exactly "remove" or "rename"; none for any other text.
+    static std::optional<Disposition> dispositionNamed(std::string_view raw);
+    // `path` with "~" expanded against `home`, links resolved (as far as the
+    // folders exist) and "." and ".." folded.
+    std::filesystem::path resolvedPath(const std::filesystem::path& home) const;
+
     bool operator==(const QXOwnedBundleFolder&) const = default;
 };
 

@@ -99,6 +99,19 @@ TEST(PermissionWizard, StyleAndStoreSuite) {
     EXPECT_FALSE(QXPermissionWizard::storeSuite({}).has_value());
 }
 
+// Presenting a configured wizard asks the legacy identity repair first, with
+// the configured product and permissions; before configuration it does not.
+TEST(PermissionWizard, PresentAsksTheLegacyRepairOnceConfigured) {
+    Rig rig(orlen::test::freshFolder("wizard-legacy"), {});
+    rig.wizard.present(false);
+    EXPECT_EQ(rig.host.events, std::vector<std::string>{"present"});
+    std::map<std::string, bool> readings;
+    rig.configure(&readings);
+    rig.host.events.clear();
+    rig.wizard.present(true);
+    EXPECT_EQ(rig.host.events, (std::vector<std::string>{"legacy repair orlen-player 2", "present active"}));
+}
+
 TEST(PermissionWizard, ConfigureJudgesWritesAndStartsTheHook) {
     const fs::path home = orlen::test::freshFolder("wizard-configure");
     std::map<std::string, bool> readings{{"accessibility", true}, {"input-monitoring", false}};

@@ -86,7 +86,12 @@ struct Rig {
                   .pid = o.pid,
                   .images = homeFolder / "images",
                   .out = out,
-                  .err = err}) {}
+                  .err = err,
+                  .legacyRepair = [this](const qx::QXWizardProduct& product,
+                                         const std::vector<qx::QXPermission>& permissions) {
+                      host.events.push_back("legacy repair " + product.slug + " " +
+                                            std::to_string(permissions.size()));
+                  }}) {}
 
     // The two permissions of the catalogue's ids, reading `readings`.
     void configure(std::map<std::string, bool>* readings, bool writeState = true, bool remoteRestarts = true) {

@@ -6,24 +6,14 @@
 #include "Platform/LoginClock.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "PermissionKit/QXWizardRules.hpp"
+#include "NoRequestHost.hpp"
 
 namespace {
 
 using qx::QXWizardRules;
 
-struct NoHost final : qx::QXRequestHost {
-    bool isToolRun() const override { return false; }
-    void emitDecision(const std::string&) override {}
-    bool freshCheckInstalled() const override { return false; }
-    std::optional<std::string> permissionID(std::string_view) const override { return std::nullopt; }
-    void askFresh(std::string_view, std::function<void(std::optional<bool>)>) override {}
-    bool restartForUnseen(std::string_view) override { return false; }
-    void openPane(std::string_view) override {}
-};
-struct NoPrompts final : qx::QXGrantPrompts {
-    void pointer() override {}
-    void remote() override {}
-};
+using orlen::test::NoHost;
+using orlen::test::NoPrompts;
 
 TEST(QXWizardRules, SettleWindowAndRecheckDelay) {
     const QXWizardRules rules;

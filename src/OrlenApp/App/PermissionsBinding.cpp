@@ -116,6 +116,9 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
                 .uinput = setup.device.uinput,
                 .pid = Process::id()}),
       standIn_(setup.log, std::move(setup.hooks)),
+      apps_(Process::userID()),
+      refresh_(wizardStore, apps_),
+      repairActions_({wizardStore, refresh_, Environment::cacheHome(), [clock = clock_] { return clock->wall(); }}),
       wizard_({.identity = identity_,
                .environment = environment_,
                .store = wizardStore,
@@ -136,7 +139,28 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
                .images = identity_.installPrefix.empty() ? std::filesystem::path()
                                                          : identity_.installPrefix / AppIdentity::dataFolder / "images",
                .out = std::cout,
-               .err = std::cerr}),
+               .err = std::cerr,
+               .legacyRepair = [this](const qx::QXWizardProduct& product,
+                                      const std::vector<qx::QXPermission>& permissions) {
+                   legacyRun_.runIfNeeded(product, permissions);
+               }}),
+      legacyRun_({[this] { return wizard_.product(); },
+                  [this] { return wizard_.permissions(); },
+                  [this] { return wizard_.isCLIQuestion(); },
+                  [this]() -> std::optional<qx::QXFreshCopy::Readings> {
+                      if (!wizard_.freshCheckInstalled()) return std::nullopt;
+                      return wizard_.askFreshChild(qx::QXPermissionWizard::freshTimeoutSeconds);
+                  },
+                  repairActions_,
+                  legacyStatus_,
+                  identity_.bundleID,
+                  identity_.resolvedPath.value_or(identity_.bundlePath),
+                  {AppIdentity::dataFolders(environment_, {}),
+                   environment_.count("PATH") ? environment_.at("PATH") : std::string()},
+                  identity_.home,
+                  std::cout,
+                  {},
+                  {}}),
       grants_({{setup.pkexec, accessHelperOf(identity_)},
                [this] { return device_.uinput().writable; },
                [this] { return device_.remoteGranted(); },

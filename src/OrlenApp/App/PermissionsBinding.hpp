@@ -34,6 +34,8 @@
 #include "PermissionKit/QXDecisionFile.hpp"
 #include "PermissionKit/QXDeviceGrants.hpp"
 #include "PermissionKit/QXForcedWindowSwitch.hpp"
+#include "PermissionKit/QXLegacyRepairRun.hpp"
+#include "PermissionKit/QXSystemSettingsRefresh.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "PermissionKit/QXPermissionState.hpp"
 #include "PermissionKit/QXPermissionWizard.hpp"
@@ -47,6 +49,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/LoginClock.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/RunningApps.hpp"
 #include "RemoteHost/PointerControl.hpp"
 #include "Shell/LaunchServices.hpp"
 #include "SiriRemote/SiriRemoteInput.hpp"
@@ -139,6 +142,9 @@ public:
     qx::QXPermissionState& record() { return state_; }
     qx::QXForcedWindowSwitch& forcedReadings() { return forced_; }
     qx::QXActHook& actHook() { return actHook_; }
+    // The legacy identity repair's launch run and what it cleared.
+    qx::QXLegacyRepairRun& legacyRepair() { return legacyRun_; }
+    qx::QXLegacyIdentityRepair::Status& legacyStatus() { return legacyStatus_; }
     // Waits at most a second for the decision lines still queued (the quit).
     void flushDecisions() { decisions_.flush(1.0); }
 
@@ -154,7 +160,12 @@ private:
     qx::QXForcedWindowSwitch forced_;
     qx::QXActHook actHook_;
     PermissionWizardStandIn standIn_;
+    RunningApps apps_;
+    qx::QXSystemSettingsRefresh refresh_;
+    qx::QXLegacyRepairActions repairActions_;
+    qx::QXLegacyIdentityRepair::Status legacyStatus_;
     qx::QXPermissionWizard wizard_;
+    qx::QXLegacyRepairRun legacyRun_;
     qx::QXDeviceGrants grants_;
     qx::QXPermissionProbes probes_;
     OrlenPermissions permissions_;

@@ -100,6 +100,17 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return OrlenMain::runSystemTool({"--permission-check"}, services);
          },
          {{"--permission-check", "prints the remotes' permission readings as one JSON line"}}},
+        // The legacy identity repair's tool, routed once the catalogue is
+        // configured without writing state (in the system library).
+        {{"--permission-repair-legacy"}, Arg::wholeList,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             std::vector<std::string> tool{args[at]};
+             for (size_t i = 0; i < args.size(); ++i)
+                 if (i != at) tool.push_back(args[i]);
+             return OrlenMain::runSystemTool(tool, services);
+         },
+         {{"--permission-repair-legacy MODE",
+           "prints (MODE --dry-run), carries out (--apply) or checks (--selftest) the repair of old ids' copies"}}},
         pending("--permission-windowshot", Arg::required, permissionWizard,
                 {"--permission-windowshot FOLDER", "draws the permission wizard's windows into FOLDER"}),
         // The command launcher's rows: read from the preferences and the

@@ -1,4 +1,5 @@
 #include "SystemEntry/SystemEntry.hpp"
+#include "PermissionKit/QXLegacyIdentityRepair.hpp"
 #include "SystemEntry/PermissionCheck.hpp"
 
 #include <iostream>
@@ -137,6 +138,7 @@ int SystemEntry::window(std::vector<std::string> args, EntryServices& services) 
 int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& services) {
     // A fresh copy answers before anything reaches the keyring or a bus.
     if (args.size() == 1 && args[0] == "--permission-check") return PermissionCheck::run(services);
+    if (!args.empty() && args[0] == qx::QXLegacyIdentityRepair::cliFlag) return PermissionCheck::repairLegacy(args, services);
     makeKeychain(services);
     if (args.size() == 3 && args[0] == "--meta-eval") return metaEvaluation(args[1], args[2], services);
     if (args.size() == 1 && args[0] == "--selftest-signins")
