@@ -61,6 +61,18 @@ SelfTest::Result SelfTest::run() {
     group("names", &SelfTest::nameScenarios);
     group("heldlocks", &SelfTest::heldLockScenarios);
     group("doubts", &SelfTest::doubtScenarios);
+    // The second block, in its run order; the places between are the
+    // install-lock, gate, mode, running-copy and spelling scenarios.
+    group("ts", &SelfTest::recordTempScenario);  // 1
+    group("fs", &SelfTest::folderSyncScenario);  // 5
+    group("eio", &SelfTest::failedSyncScenarios);  // 12
+    group("nv", &SelfTest::neverMovedScenario);  // 13
+    group("cl", &SelfTest::leftRecordScenario);  // 14
+    group("tf", &SelfTest::tempSyncScenario);  // 15
+    group("sw", &SelfTest::sweepScenario);  // 17
+    group("s8", &SelfTest::renamedFolderScenario);  // 19
+    group("h4", &SelfTest::afterMoveScenarios);  // 22
+    group("h5", &SelfTest::postponedRenameScenario);  // 23
     return result_;
 }
 
