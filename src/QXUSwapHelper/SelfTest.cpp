@@ -128,12 +128,13 @@ void SelfTest::cleanUp() {
 
 void SelfTest::group(const std::string& name, void (SelfTest::*scenarios)()) {
     pauses_ = 0;
+    fixtures_ = 0;
     const auto begun = std::chrono::steady_clock::now();
     (this->*scenarios)();
     // A scenario sets a hook for one operation only; none outlives its group.
     run_.hooks = TestHooks{};
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
-    times_.push_back({name, took.count(), pauses_});
+    times_.push_back({name, took.count(), pauses_, fixtures_});
 }
 
 void SelfTest::pause(double seconds) {

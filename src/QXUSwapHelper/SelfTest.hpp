@@ -57,6 +57,7 @@ public:
         std::string group;
         double seconds = 0;  // the group's whole time
         double pauses = 0;   // of which fixed pauses and waits that ran out
+        double fixtures = 0;  // the time its test trees took to write and seal
     };
     const std::vector<GroupTime>& groupTimes() const { return times_; }
 
@@ -215,6 +216,7 @@ private:
     Result result_;
     std::vector<GroupTime> times_;
     double pauses_ = 0;
+    double fixtures_ = 0;
 };
 
 }  // namespace qx

@@ -35,8 +35,20 @@ constexpr std::chrono::milliseconds kCapturePoll{50};
 constexpr double kFixtureLockWait = 0.5;
 constexpr double kFixtureRestoreWait = 1;
 
+namespace {
+
+// Adds the time from its making to its end to `total`.
+struct Timed {
+    double& total;
+    std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
+    ~Timed() { total += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(); }
+};
+
+}  // namespace
+
 bool SelfTest::bundle(const std::string& path, const std::string& id, const std::string& v, const std::string& b,
                       const std::optional<std::string>& executable, bool sentinel) {
+    Timed timed{fixtures_};
     BundleIdentity identity{id, "Self-test", v, b};
     if (executable) identity.executable = SwapPaths::lastPart(*executable);
     std::error_code ec;
@@ -58,7 +70,10 @@ bool SelfTest::bundle(const std::string& path, const std::string& id, const std:
     return true;
 }
 
-bool SelfTest::sign(const std::string& path) { return !Seal::seal(path, Seal::KeyPair::generate()); }
+bool SelfTest::sign(const std::string& path) {
+    Timed timed{fixtures_};
+    return !Seal::seal(path, Seal::KeyPair::generate());
+}
 
 Outcome SelfTest::swap(const std::string& incoming, const std::string& dest, const std::string& v,
                        const std::string& b, const std::string& id) {

@@ -1,7 +1,8 @@
 // Swaps interrupted for real in the built helpers: the rehearsal helper cut
 // right after its exchange, or killed while it waits with its record
-// written, and the next real install settling what it left by the record;
-// and a record planted at the size limit and one byte over it.
+// written, or finding its volume turned read-only while it waits there (an
+// ext4 image, root only), and the next real install settling what it left
+// by the record; and a record planted at the size limit and one byte over it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -114,4 +115,68 @@ TEST(InterruptedSwap, ARecordOfExactly64KBIsSettledAndOneByteMoreStopsTheInstall
         EXPECT_EQ(contents(bed.home()), before) << bed.logText();
         EXPECT_EQ(bed.installed().build, "1");
     }
+}
+
+namespace interrupted {
+
+// A small ext4 image (errors=remount-ro) mounted over the bed's install
+// folder with what it held copied in; unmounted on every way out. Root only.
+class ImageOverOpt {
+public:
+    explicit ImageOverOpt(const InstallBed& bed) : bed_(bed) {
+        const fs::path image = bed.top() / "opt.ext4", kept = bed.top() / "opt-kept";
+        if (!sh("truncate -s 24M " + q(image) + " && mkfs.ext4 -q -F " + q(image))) return;
+        fs::rename(bed.opt(), kept);
+        fs::create_directory(bed.opt());
+        if (!sh("mount -o loop,errors=remount-ro " + q(image) + " " + q(bed.opt()))) {
+            fs::remove(bed.opt());
+            fs::rename(kept, bed.opt());
+            return;
+        }
+        mounted_ = true;
+        sh("cp -a " + q(kept) + "/. " + q(bed.opt()));
+    }
+    ~ImageOverOpt() {
+        if (mounted_) sh("umount -l " + q(bed_.opt()));
+    }
+    bool mounted() const { return mounted_; }
+    bool remount(const char* how) const { return sh(std::string("mount -o remount,") + how + " " + q(bed_.opt())); }
+
+private:
+    static std::string q(const fs::path& path) { return "'" + path.string() + "'"; }
+    static bool sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+    const InstallBed& bed_;
+    bool mounted_ = false;
+};
+
+}  // namespace interrupted
+
+TEST(InterruptedSwap, AVolumeTurnedReadOnlyWhileTheRecordWaitsNeverEndsDoneAndTheNextRunSettlesIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting the ext4 image needs root";
+    InstallBed bed;
+    ImageOverOpt image(bed);
+    if (!image.mounted()) GTEST_SKIP() << "no loop device: the ext4 image could not be mounted";
+    ASSERT_EQ(bed.installed().build, "1") << bed.installed().problem;
+
+    Child helper(bed.install(rehearsalProgram()), bed.pauseAt("record"), bed.out());
+    ASSERT_TRUE(bed.paused("record"));
+    ASSERT_TRUE(image.remount("ro"));
+    bed.go("record");
+    const int status = helper.wait();
+    const std::string first = bed.logText();
+    EXPECT_NE(status, 0) << first;
+    EXPECT_TRUE(mentions(first, "ended without installing")) << first;
+    const bool recordLeft = fs::exists(bed.opt() / ".Orlen Test.qxu-record");
+    auto left = bed.installed();
+    EXPECT_TRUE(left.problem.empty()) << left.problem;
+    EXPECT_EQ(left.build, "1") << first;
+
+    ASSERT_TRUE(image.remount("rw"));
+    EXPECT_EQ(bed.run(bed.install(helperProgram()), bed.env()), 0) << bed.summary();
+    auto now = bed.installed();
+    EXPECT_TRUE(now.problem.empty()) << now.problem;
+    EXPECT_EQ(now.build, "2") << bed.logText();
+    if (recordLeft) EXPECT_TRUE(mentions(bed.logText(), "never moved anything")) << bed.logText();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bed.incoming())));
+    EXPECT_TRUE(bed.launchGatePasses());
 }
