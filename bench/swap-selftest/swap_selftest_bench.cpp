@@ -37,7 +37,9 @@ int main(int argc, char** argv, char** envp) {
         waits += g.pauses;
     }
     // Blocks of groups with a limit of their own: the record, staging and
-    // lock groups together within 8 s (their fixed waits are about 3 s).
+    // lock groups together within 8 s (their fixed waits are about 3 s); the
+    // record-write, folder-sync and settling groups within 5 s, beside the
+    // time their test trees alone took to write and seal.
     struct Block {
         const char* name;
         std::vector<std::string> groups;
@@ -45,16 +47,19 @@ int main(int argc, char** argv, char** envp) {
     };
     for (const Block& block : {Block{"records_staging_locks",
                                      {"records", "lockfiles", "removal", "staging", "names", "heldlocks", "doubts"},
-                                     8}}) {
-        double seconds = 0, pauses = 0;
+                                     8},
+                                Block{"syncs_settling", {"ts", "fs", "eio", "nv", "cl", "tf", "sw", "s8", "h4", "h5"}, 5}}) {
+        double seconds = 0, pauses = 0, fixtures = 0;
         for (const auto& g : test.groupTimes())
             for (const auto& name : block.groups)
                 if (g.group == name) {
                     seconds += g.seconds;
                     pauses += g.pauses;
+                    fixtures += g.fixtures;
                 }
         std::printf("block_s_%s %.2f s\n", block.name, seconds);
         std::printf("waits_s_%s %.2f s\n", block.name, pauses);
+        std::printf("fixtures_s_%s %.2f s\n", block.name, fixtures);
         std::printf("limit_block_s_%s %.2f s\n", block.name, block.limit);
     }
     // A lock-path probe of an installation whose shared lock path holds a

@@ -61,6 +61,18 @@ SelfTest::Result SelfTest::run() {
     group("names", &SelfTest::nameScenarios);
     group("heldlocks", &SelfTest::heldLockScenarios);
     group("doubts", &SelfTest::doubtScenarios);
+    // The second block, in its run order; the places between are the
+    // install-lock, gate, mode, running-copy and spelling scenarios.
+    group("ts", &SelfTest::recordTempScenario);  // 1
+    group("fs", &SelfTest::folderSyncScenario);  // 5
+    group("eio", &SelfTest::failedSyncScenarios);  // 12
+    group("nv", &SelfTest::neverMovedScenario);  // 13
+    group("cl", &SelfTest::leftRecordScenario);  // 14
+    group("tf", &SelfTest::tempSyncScenario);  // 15
+    group("sw", &SelfTest::sweepScenario);  // 17
+    group("s8", &SelfTest::renamedFolderScenario);  // 19
+    group("h4", &SelfTest::afterMoveScenarios);  // 22
+    group("h5", &SelfTest::postponedRenameScenario);  // 23
     return result_;
 }
 
@@ -116,12 +128,13 @@ void SelfTest::cleanUp() {
 
 void SelfTest::group(const std::string& name, void (SelfTest::*scenarios)()) {
     pauses_ = 0;
+    fixtures_ = 0;
     const auto begun = std::chrono::steady_clock::now();
     (this->*scenarios)();
     // A scenario sets a hook for one operation only; none outlives its group.
     run_.hooks = TestHooks{};
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
-    times_.push_back({name, took.count(), pauses_});
+    times_.push_back({name, took.count(), pauses_, fixtures_});
 }
 
 void SelfTest::pause(double seconds) {

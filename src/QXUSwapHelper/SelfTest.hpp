@@ -33,6 +33,8 @@
 
 namespace qx {
 
+struct MarkerState;
+
 class SelfTest {
 public:
     struct Result {
@@ -55,6 +57,7 @@ public:
         std::string group;
         double seconds = 0;  // the group's whole time
         double pauses = 0;   // of which fixed pauses and waits that ran out
+        double fixtures = 0;  // the time its test trees took to write and seal
     };
     const std::vector<GroupTime>& groupTimes() const { return times_; }
 
@@ -85,6 +88,19 @@ private:
     void nameScenarios();      // the names beside the bundle (SelfTestRecords.cpp)
     void heldLockScenarios();  // unusable and held locks, as children and in process (SelfTestLockFiles.cpp)
     void doubtScenarios();     // the fingerprint, records kept in doubt, writes by descriptor (SelfTestRecords.cpp)
+    // The second block: record writes, folder syncs and temporary record
+    // files (SelfTestSyncs.cpp), and settling interrupted swaps
+    // (SelfTestSettling.cpp), one group per place in the block's run order.
+    void recordTempScenario();     // TS: old temporary record files swept, fresh ones kept
+    void folderSyncScenario();     // FS: a folder sync that fails (EIO, EINVAL), a failed write
+    void failedSyncScenarios();    // EIO, EIS: the install after a refused sync, a record stuck on one
+    void neverMovedScenario();     // NV: a record whose incoming copy is gone
+    void leftRecordScenario();     // CL: a landed swap whose record could not be removed
+    void tempSyncScenario();       // TF: the record's temporary file cannot be synced
+    void sweepScenario();          // SW: two sweeps through one opened folder
+    void renamedFolderScenario();  // S8: a record whose folder was renamed after a cut
+    void afterMoveScenarios();     // H4, H4r: a doubt after the move keeps the record
+    void postponedRenameScenario();  // H5: the rename to the final name, postponed and completed
 
     // Fixtures (SelfTestFixtures.cpp).
     // A test install folder at `path`: share/orlen-player/bundle.json with
@@ -123,6 +139,19 @@ private:
     std::optional<orlen::FileLock> holdBeside(const std::string& name, orlen::FileLock::Kind kind);
     // The report's last line, or "".
     std::string last() const;
+    // Whether a report line from line `from` on holds every one of `fragments`.
+    bool saidSince(std::size_t from, const std::vector<std::string>& fragments) const;
+    // A record's state as a failure line prints it: its case, then its
+    // reason quoted.
+    static std::string printed(const MarkerState& state);
+    // A Kind as a failure line prints it: "missing", "realFolder", "other".
+    static const char* kindName(Kind k);
+    // The temporary record files of `name` in APPS, read afresh, as an array
+    // of names prints ("[]" when the folder cannot be listed).
+    std::string recordTemps(const std::string& name) const;
+    // Plants the temporary record file of `name` in APPS with `suffix`,
+    // holding "{", and, when `aged`, both its times two hours back.
+    void plantRecordTemp(const std::string& name, const std::string& suffix, bool aged) const;
     // One line per path: the path, its Kind, its identity ("-" when none
     // reads), describe() of its identity, and " sentinel " with the base64
     // of its sentinel file ("-" when none): two bundles never read the same.
@@ -187,6 +216,7 @@ private:
     Result result_;
     std::vector<GroupTime> times_;
     double pauses_ = 0;
+    double fixtures_ = 0;
 };
 
 }  // namespace qx

@@ -1,7 +1,9 @@
 // The self-test's fixtures: test install folders and their seals, the
 // in-process swap and restore on names in APPS, the install request, the
 // install locks, child programs with their output, and small file steps.
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +14,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/FileStatus.hpp"
 #include "Platform/FileSystem.hpp"
+#include "Platform/FileTimes.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/ProcessStart.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
@@ -32,8 +35,20 @@ constexpr std::chrono::milliseconds kCapturePoll{50};
 constexpr double kFixtureLockWait = 0.5;
 constexpr double kFixtureRestoreWait = 1;
 
+namespace {
+
+// Adds the time from its making to its end to `total`.
+struct Timed {
+    double& total;
+    std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
+    ~Timed() { total += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(); }
+};
+
+}  // namespace
+
 bool SelfTest::bundle(const std::string& path, const std::string& id, const std::string& v, const std::string& b,
                       const std::optional<std::string>& executable, bool sentinel) {
+    Timed timed{fixtures_};
     BundleIdentity identity{id, "Self-test", v, b};
     if (executable) identity.executable = SwapPaths::lastPart(*executable);
     std::error_code ec;
@@ -55,7 +70,10 @@ bool SelfTest::bundle(const std::string& path, const std::string& id, const std:
     return true;
 }
 
-bool SelfTest::sign(const std::string& path) { return !Seal::seal(path, Seal::KeyPair::generate()); }
+bool SelfTest::sign(const std::string& path) {
+    Timed timed{fixtures_};
+    return !Seal::seal(path, Seal::KeyPair::generate());
+}
 
 Outcome SelfTest::swap(const std::string& incoming, const std::string& dest, const std::string& v,
                        const std::string& b, const std::string& id) {
@@ -185,11 +203,51 @@ std::string SelfTest::last() const {
     return lines.empty() ? std::string() : lines.back();
 }
 
+bool SelfTest::saidSince(std::size_t from, const std::vector<std::string>& fragments) const {
+    const auto& lines = run_.report.lines();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        bool all = true;
+        for (const auto& fragment : fragments) all = all && lines[i].find(fragment) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
+std::string SelfTest::printed(const MarkerState& state) {
+    const char* name = state.kind == MarkerState::Kind::resolved ? "resolved"
+                       : state.kind == MarkerState::Kind::doubt  ? "doubt"
+                                                                 : "none";
+    return state.text.empty() ? std::string(name) : std::string(name) + "(\"" + state.text + "\")";
+}
+
+const char* SelfTest::kindName(Kind k) {
+    return k == Kind::missing ? "missing" : k == Kind::realFolder ? "realFolder" : "other";
+}
+
+std::string SelfTest::recordTemps(const std::string& name) const {
+    const std::string prefix = recordFileName(name) + ".tmp.";
+    std::vector<std::string> found;
+    if (auto listing = apps_->handle().openFolder("."))
+        if (auto names = listing->names())
+            for (const auto& entry : *names)
+                if (entry.rfind(prefix, 0) == 0) found.push_back(entry);
+    std::sort(found.begin(), found.end());
+    std::string text = "[";
+    for (const auto& entry : found) text += (text.size() > 1 ? ", \"" : "\"") + entry + "\"";
+    return text + "]";
+}
+
+void SelfTest::plantRecordTemp(const std::string& name, const std::string& suffix, bool aged) const {
+    const std::string path = apps_->at(recordFileName(name) + ".tmp." + suffix);
+    orlen::AtomicFile::write(path, "{", 0600);
+    if (aged) orlen::FileTimes::setBoth(path, static_cast<std::int64_t>(std::time(nullptr)) - 7200);
+}
+
 std::vector<std::string> SelfTest::snapshot(const std::vector<std::string>& paths) {
     std::vector<std::string> lines;
     for (const auto& path : paths) {
         const Kind k = kind(path);
-        const char* kindText = k == Kind::missing ? "missing" : k == Kind::realFolder ? "realFolder" : "other";
+        const char* kindText = kindName(k);
         const auto id = fileID(path, false);
         const auto sentinel = k == Kind::realFolder
                                   ? orlen::FileSystem::readRegular(path + "/share/orlen-player/sentinel", 1 << 16)

@@ -35,14 +35,6 @@ std::string octalBits(unsigned mode) {
     return text;
 }
 
-// A state as a failure line prints it: its case, then its reason quoted.
-std::string printed(const MarkerState& state) {
-    const char* name = state.kind == MarkerState::Kind::resolved ? "resolved"
-                       : state.kind == MarkerState::Kind::doubt  ? "doubt"
-                                                                 : "none";
-    return state.text.empty() ? std::string(name) : std::string(name) + "(\"" + state.text + "\")";
-}
-
 bool presentAt(const std::string& path) { return kind(path) != Kind::missing; }
 
 std::string recordIDText(const std::optional<FileID>& id) { return id ? id->description() : std::string("missing"); }

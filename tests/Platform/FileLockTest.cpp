@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
+#include <sys/stat.h>
 
 #include "Platform/Accounts.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -10,6 +12,7 @@
 #include "Platform/FileLock.hpp"
 #include "Platform/FileStatus.hpp"
 #include "Platform/FileSystem.hpp"
+#include "Platform/FileTimes.hpp"
 #include "Platform/Process.hpp"
 #include "support/TestEnv.hpp"
 
@@ -88,6 +91,27 @@ TEST(FileLock, FilesInsideAHeldFolderAreNamedRelativeToIt) {
 TEST(Accounts, LoginNamesOfKnownAccountsOnly) {
     EXPECT_EQ(Accounts::loginName(0), std::optional<std::string>("root"));
     EXPECT_EQ(Accounts::loginName(4242424), std::nullopt);
+}
+
+TEST(FileTimes, BothTimesAreSetOnTheEntryItselfNeverThroughALink) {
+    fs::path folder = test::freshFolder("times");
+    ASSERT_FALSE(AtomicFile::write(folder / "file", "{"));
+    const std::int64_t twoHoursAgo = static_cast<std::int64_t>(std::time(nullptr)) - 7200;
+    ASSERT_EQ(FileTimes::setBoth((folder / "file").string(), twoHoursAgo), 0);
+    struct stat st{};
+    ASSERT_EQ(::lstat((folder / "file").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, twoHoursAgo);
+    EXPECT_EQ(st.st_atim.tv_sec, twoHoursAgo);
+
+    // A link is aged itself; the file it names keeps its times.
+    fs::create_symlink("file", folder / "link");
+    ASSERT_EQ(FileTimes::setBoth((folder / "link").string(), twoHoursAgo - 100), 0);
+    ASSERT_EQ(::lstat((folder / "file").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, twoHoursAgo);
+    ASSERT_EQ(::lstat((folder / "link").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, twoHoursAgo - 100);
+
+    EXPECT_EQ(FileTimes::setBoth((folder / "missing").string(), twoHoursAgo), ENOENT);
 }
 
 TEST(FileSystem, RenameNeverReplacesAndExclusiveCreateNeverFollows) {
