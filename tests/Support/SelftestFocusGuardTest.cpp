@@ -154,12 +154,13 @@ TEST(SelftestFocusGuard, NoSourceOutsideThePlatformLayerPresentsAWindow) {
     const std::regex present(R"(\bgtk_window_present(_with_time)?\s*\(|(\.|->)present\s*\(|\bgdk_toplevel_focus\s*\()");
     // The menu kit's popup presenter shows popovers, which take no window focus;
     // so does a popover's own present (its layout), and the permission
-    // wizard's `present(activate)` (and its host's), and the feedback
+    // wizard's `present(activate)` (and its host's), the grant card helper's
+    // `present(presentation)` (shown in its host's slot), and the feedback
     // composer's `present(intent, screenshot)` are interfaces that go through
     // here.
     const std::regex presenter(R"(\b\w*[Pp]resenter_?\s*(\.|->)present\s*\()");
     const std::regex popover(R"(\b\w*[Pp]opover_?(\(\))?\s*(\.|->)present\s*\()");
-    const std::regex wizard(R"(\b\w*([Ww]izard|[Cc]omposer|[Hh]ost)_?\s*(\.|->)present\s*\()");
+    const std::regex wizard(R"(\b\w*([Ww]izard|[Cc]omposer|[Hh]ost|[Hh]elper)_?\s*(\.|->)present\s*\()");
     std::vector<std::string> offenders;
     for (const char* top : {"src", "kits"}) {
         for (auto& e : fs::recursive_directory_iterator(test::sourceDir() / top)) {
