@@ -74,6 +74,8 @@ void OrlenApp::installCommands() {
     };
     owners.addFolder = [&g] { addSharedFolder(g.mesh().mesh(), g.dialogs()); };
     owners.findFamily = [&g] { g.mesh().mesh().findFamily(); };
+    owners.sonos = &g.sonosRooms();
+    owners.localNetworkAsked = [&g] { return g.mesh().mesh().localNetworkAsked.get(); };
     owners.openURL = [](const std::string& url) {
         try {
             Gio::AppInfo::launch_default_for_uri(url);
@@ -146,6 +148,8 @@ void OrlenApp::installCommands() {
         g.profileAutoPick().start(g.channels());
         notBuilt_.tell("the playback quality log and the television fill");
     });
+    // The Play menu's Sonos rooms look for speakers once the hub is up.
+    startup_->set(StartupWork::Step::sonosRooms, [&g] { g.sonosRooms().refresh(); });
     // The Apple TV remote's listener, when the user has it on.
     startup_->set(StartupWork::Step::siriRemote, [&g] { g.siriRemote().startWhenEnabled(); });
     // The household library: watch progress, then serving and sweeping, then

@@ -18,6 +18,7 @@
 #include <giomm.h>
 #include <gtkmm.h>
 
+#include "Mesh/SonosRooms.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shortcuts/ShortcutAction.hpp"
@@ -85,6 +86,11 @@ public:
             std::function<void()> run;
         };
         std::vector<Extra> siriRemote;
+        // The Play menu's Sonos rooms ("Play the Library on a Sonos" and
+        // "Look for Sonos Speakers"); `localNetworkAsked` chooses between
+        // their refresh and `findFamily`.
+        SonosRooms* sonos = nullptr;
+        std::function<bool()> localNetworkAsked;
     };
 
     MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners owners);
@@ -119,6 +125,7 @@ public:
     static constexpr const char* commandAction = "menu";
     // Never enabled: the rows that only tell something ("Playing at 1x").
     static constexpr const char* labelAction = "menu-label";
+    static constexpr const char* sonosSubmenu = "sonos-rooms";
 
 private:
     void scheduleRebuild();
