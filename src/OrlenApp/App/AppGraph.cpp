@@ -218,7 +218,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                                                     });
     devices_ = std::make_unique<DeviceHub>(DeviceHub::Setup{
         sonos_, spotify_, Clock::system(), [this] { return OrlenLocalNetwork::answered(defaults_); },
-        [](const std::string& line) { ControlLog::note(line); }, nullptr});
+        [](const std::string& line) { ControlLog::note(line); }, &appleTVs_});
     RemoteControl::Environment remote;
     remote.support = paths_.support();
     remote.defaults = &defaults_;

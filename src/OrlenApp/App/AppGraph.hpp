@@ -59,6 +59,7 @@
 #include "MenuKit/AccountServices.hpp"
 #include "RemoteHost/PointerControl.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "RoomDevices/AvahiServiceBrowse.hpp"
 #include "RoomDevices/DeviceHub.hpp"
 #include "RoomDevices/SonosControl.hpp"
 #include "Platform/MprisPlayer.hpp"
@@ -329,6 +330,8 @@ private:
     SonosControl sonos_{SonosControl::Config{}, speakerHttp_};
     // The Spotify player on this computer, through its MPRIS service.
     MprisPlayer spotify_{"org.mpris.MediaPlayer2.spotify"};
+    // The Apple TVs on the network.
+    AvahiServiceBrowse appleTVs_{DeviceHub::appleTVService};
     std::unique_ptr<DeviceHub> devices_;
     std::unique_ptr<SonosRooms> sonosRooms_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;

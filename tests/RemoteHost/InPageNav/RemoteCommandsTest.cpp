@@ -162,7 +162,7 @@ TEST_F(Commands, TheRoomDevicesHooksCarryTheCommandAndTheList) {
     ASSERT_TRUE(answer.devices);
     EXPECT_EQ(*answer.devices, std::vector<ControlDeviceState>{den});
     EXPECT_EQ(note(C::Device{"sonos-1", "next", std::nullopt}), "sonos-1 next none");
-    EXPECT_TRUE(lines.back().starts_with("did device next: sonos-1 next none (")) << lines.back();
+    EXPECT_TRUE(lines.back().starts_with("did device: sonos-1 next none (")) << lines.back();
     EXPECT_EQ(run(C::State{}).devices, std::optional<std::vector<ControlDeviceState>>(std::vector<ControlDeviceState>{den}));
     EXPECT_GE(reads, 3);
 }
