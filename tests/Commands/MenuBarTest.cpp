@@ -9,6 +9,7 @@
 #include "Commands/MenuBar.hpp"
 #include "CommandsFixture.hpp"
 #include "MainWindow/OrlenMenu.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
@@ -71,6 +72,11 @@ protected:
                 owners.exportSignIns = [this] { syncRuns.push_back("export"); };
                 owners.importSignIns = [this] { syncRuns.push_back("import"); };
             }
+            if (sonos) {
+                owners.sonos = sonos;
+                owners.localNetworkAsked = [this] { return asked; };
+                owners.findFamily = [this] { ++familySearches; };
+            }
             if (bigScreen) {
                 owners.bigScreen = [this] { ++bigScreenMoves; };
                 owners.bigScreenPossible = [this] { return televisionAttached; };
@@ -118,6 +124,9 @@ protected:
     int checks = 0;
     bool signInSync = false;
     std::vector<std::string> syncRuns;
+    SonosRooms* sonos = nullptr;
+    bool asked = false;
+    int familySearches = 0;
     bool televisionAttached = false;
     int bigScreenMoves = 0;
 };
@@ -278,6 +287,83 @@ TEST_F(MenuBarTest, TheBigScreenItemIsGreyedWhileNoTelevisionCanTakeTheWindow) {
     EXPECT_TRUE(group->get_action_enabled(MenuBar::bigScreenAction));
     group->activate_action(MenuBar::bigScreenAction);
     EXPECT_EQ(bigScreenMoves, 1);
+}
+
+// The Play menu's Sonos submenu in its four looks, its commands, and the
+// "Look for Sonos Speakers" choice between a search and the family sweep.
+TEST_F(MenuBarTest, TheSonosSubmenuFollowsTheRoomsModel) {
+    // Nothing listens at the SSDP port or the speakers' port here.
+    HttpClient http;
+    SonosControl control({"127.0.0.1", 9, 9, 1}, http);
+    bool answered = false;
+    std::vector<std::pair<std::string, std::string>> notices;
+    SonosRooms rooms({control, [&] { return answered; }, [] { return std::optional<SonosRooms::Item>(); },
+                      [](const std::string& url) { return url; },
+                      [](const std::string& url) { return std::optional<std::string>(url); },
+                      [&](const std::string& title, const std::string& message) { notices.emplace_back(title, message); },
+                      0.1});
+    sonos = &rooms;
+    bar();
+    settle();
+    auto play = items("Play");
+    ASSERT_GE(play.size(), 2u);
+    EXPECT_EQ(play[play.size() - 2].label, "Play the Library on a Sonos");
+    EXPECT_EQ(play.back().label, "Look for Sonos Speakers");
+    // The submenu as the model holds it.
+    auto shownSubmenu = [&] {
+        std::vector<Shown> out;
+        auto m = menu("Play");
+        std::function<void(const Glib::RefPtr<Gio::MenuModel>&)> find = [&](const Glib::RefPtr<Gio::MenuModel>& model) {
+            for (int i = 0; i < model->get_n_items(); ++i) {
+                if (auto section = model->get_item_link(i, Gio::MenuModel::Link::SECTION)) find(section);
+                else if (auto sub = model->get_item_link(i, Gio::MenuModel::Link::SUBMENU)) flatten(sub, out);
+            }
+        };
+        find(m);
+        std::vector<std::string> labels;
+        for (auto& s : out) labels.push_back(s.label);
+        return labels;
+    };
+    using Labels = std::vector<std::string>;
+    EXPECT_EQ(shownSubmenu(), Labels{"Looking for speakers\u2026"});
+    // Without the answer: the permission line, and the family sweep is asked instead.
+    bar().choose("lookForSonos");
+    EXPECT_EQ(familySearches, 1);
+    rooms.refresh();
+    settle();
+    EXPECT_EQ(shownSubmenu(), Labels{"Choose Continue on Share with family on this network to look for speakers"});
+    rooms.waitingForLocalNetwork = false;
+    rooms.rooms = std::vector<SonosControl::Room>{{"Den", "127.0.0.2"}, {"Kitchen", "127.0.0.3"}};
+    settle();
+    EXPECT_EQ(shownSubmenu(), (Labels{"Den", "Kitchen", "Stop the Sonos"}));
+    EXPECT_EQ(bar().submenu(MenuBar::sonosSubmenu).size(), 2u);  // the rooms, a divider, the stop
+    // A room is chosen by its address: nothing plays here, so the notice names it.
+    bar().choose("sonos:127.0.0.3");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, "Nothing is playing yet");
+    EXPECT_NE(notices[0].second.find("choose Kitchen again"), std::string::npos);
+    rooms.rooms = std::vector<SonosControl::Room>{};
+    rooms.searched = true;
+    settle();
+    EXPECT_EQ(shownSubmenu(), Labels{"No Sonos found on this network"});
+    // With the answer asked, the item searches (the model looks again).
+    asked = true;
+    answered = true;
+    bar().choose("lookForSonos");
+    EXPECT_EQ(familySearches, 1);
+    EXPECT_FALSE(rooms.searched.get());
+    EXPECT_EQ(bar().submenu(MenuBar::sonosSubmenu), (MenuBar::Sections{{{"Looking for speakers\u2026", "", {}, {}}}}));
+    // Nobody answers: the search ends with none.
+    EXPECT_TRUE(MainQueue::runUntil([&] { return rooms.searched.get(); }, 30));
+    settle();
+    EXPECT_EQ(shownSubmenu(), Labels{"No Sonos found on this network"});
+}
+
+TEST_F(MenuBarTest, WithoutTheRoomsModelThePlayMenuHasNoSonosItems) {
+    for (auto& s : items("Play")) {
+        EXPECT_NE(s.label, "Play the Library on a Sonos");
+        EXPECT_NE(s.label, "Look for Sonos Speakers");
+    }
 }
 
 }  // namespace

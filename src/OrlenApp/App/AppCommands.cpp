@@ -86,6 +86,8 @@ void OrlenApp::installCommands() {
     owners.pullSignIns = [this] { cloudSync_.pullFlow(); };
     owners.exportSignIns = [this] { cloudSync_.exportFlow(); };
     owners.importSignIns = [this] { cloudSync_.importFlow(); };
+    owners.sonos = &g.sonosRooms();
+    owners.localNetworkAsked = [&g] { return g.mesh().mesh().localNetworkAsked.get(); };
     // Television mode's move; with no television attached it says so.
     owners.bigScreen = [&g] { g.television().toggle(); };
     for (auto& item : SiriRemoteCommands([this] { scenes_->open(Scenes::siriRemoteWizardID); }, g.siriRemote().pairing())
@@ -158,6 +160,8 @@ void OrlenApp::installCommands() {
         g.profileAutoPick().start(g.channels());
         notBuilt_.tell("the playback quality log and the television fill");
     });
+    // The Play menu's Sonos rooms look for speakers once the hub is up.
+    startup_->set(StartupWork::Step::sonosRooms, [&g] { g.sonosRooms().refresh(); });
     // The Apple TV remote's listener, when the user has it on.
     startup_->set(StartupWork::Step::siriRemote, [&g] { g.siriRemote().startWhenEnabled(); });
     // The household library: watch progress, then serving and sweeping, then

@@ -41,6 +41,7 @@
 #include "Library/AttentionView.hpp"
 #include "Library/LibraryWindow.hpp"
 #include "Mesh/LibrarySharing.hpp"
+#include "Mesh/OrlenLocalNetwork.hpp"
 #include "Home/TopShelfHome.hpp"
 #include "QuickPlayer/QuickX11Window.hpp"
 #include "Support/AppPaths.hpp"
@@ -218,6 +219,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                                                     [this](const std::string& script, PageOnScreen::ProbeResult done) {
                                                         return pool_.onScreen().probe(script, std::move(done));
                                                     });
+    devices_ = std::make_unique<DeviceHub>(DeviceHub::Setup{
+        sonos_, spotify_, Clock::system(), [this] { return OrlenLocalNetwork::answered(defaults_); },
+        [](const std::string& line) { ControlLog::note(line); }, &appleTVs_});
     RemoteControl::Environment remote;
     remote.support = paths_.support();
     remote.defaults = &defaults_;
@@ -241,6 +245,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                                                 host_.permissions.pointerHooks());
     remote.commands.pointer = pointer_.get();
     remote.commands.countCommand = [this] { host_.diagnostics.countCommand(); };
+    remote.commands.devices = [this] { return devices_->current(); };
+    remote.commands.device = [this](const std::string& target, const std::string& action,
+                                    std::optional<std::int64_t> by) { return devices_->perform(target, action, by); };
     // The ring starts where the playback automation says.
     remote.firstStop = &ChannelNavHints::firstStop;
     // The Apple TV remote's binding is made after the host it sends presses to.
@@ -253,11 +260,23 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     playPress_ = std::make_unique<Playback::PlayPress>(remote_->pagePointer(), pool_.onScreen(), Timeline::system());
     music_ = std::make_unique<DropboxMusic>(DropboxMusic::setupFor(MusicVerify::read(environment_), paths_, environment_),
                                             DropboxMusic::Services{musicRanges_, notifications_, Clock::system()});
+    SonosRooms::Setup rooms{sonos_, [this] { return OrlenLocalNetwork::answered(defaults_); },
+                            [this]() -> std::optional<SonosRooms::Item> {
+                                MPVHostView* host = playerHosts_.current();
+                                if (!host || !host->currentItem()) return std::nullopt;
+                                return SonosRooms::Item{host->currentItem()->streamURL, host->currentItem()->entry.title};
+                            },
+                            [this](const std::string& url) { return dropboxSource().speakerURL(url); },
+                            [](const std::string& url) { return SonosControl::reachableURL(url); },
+                            [&dialogs](const std::string& title, const std::string& message) {
+                                MenuKitBridge::notice(dialogs, title, message);
+                            }};
+    sonosRooms_ = std::make_unique<SonosRooms>(std::move(rooms));
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
                                           *remote_, metadata_, host_.application, meshRoutes_, *music_,
-                                          [this]() -> DropboxSource& { return dropboxSource(); });
+                                          [this]() -> DropboxSource& { return dropboxSource(); }, *sonosRooms_);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };

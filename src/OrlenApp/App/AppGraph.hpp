@@ -59,7 +59,11 @@
 #include "MenuKit/AccountServices.hpp"
 #include "RemoteHost/PointerControl.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "RoomDevices/AvahiServiceBrowse.hpp"
+#include "RoomDevices/DeviceHub.hpp"
 #include "RoomDevices/SonosControl.hpp"
+#include "Platform/MprisPlayer.hpp"
+#include "Mesh/SonosRooms.hpp"
 #include "App/DiagnosticsBinding.hpp"
 #include "Platform/Defaults.hpp"
 #include "Settings/RenderSample.hpp"
@@ -173,6 +177,9 @@ public:
     RemoteControl& remote() { return *remote_; }
     // The Sonos speakers on the local network.
     SonosControl& sonos() { return sonos_; }
+    // The room's devices on the phone remote, and the Play menu's Sonos rooms.
+    DeviceHub& devices() { return *devices_; }
+    SonosRooms& sonosRooms() { return *sonosRooms_; }
     // The Apple TV remote's listener, feeding the remote host.
     SiriRemoteBinding& siriRemote() { return *siriRemote_; }
     // Passes a channel's profile picker; start-up starts it after the remote host.
@@ -333,6 +340,12 @@ private:
     // The speakers' SOAP calls have a client of their own.
     HttpClient speakerHttp_;
     SonosControl sonos_{SonosControl::Config{}, speakerHttp_};
+    // The Spotify player on this computer, through its MPRIS service.
+    MprisPlayer spotify_{"org.mpris.MediaPlayer2.spotify"};
+    // The Apple TVs on the network.
+    AvahiServiceBrowse appleTVs_{DeviceHub::appleTVService};
+    std::unique_ptr<DeviceHub> devices_;
+    std::unique_ptr<SonosRooms> sonosRooms_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     std::unique_ptr<ProfileAutoPick> profileAutoPick_;
     std::unique_ptr<Playback::PlayPress> playPress_;

@@ -16,12 +16,13 @@ MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaul
                          const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
                          MetadataClients& metadata, NowPlayingInstaller& installer,
                          std::shared_ptr<MeshRoutes> routes, DropboxMusic& music,
-                         std::function<DropboxSource&()> dropbox)
+                         std::function<DropboxSource&()> dropbox, SpeakerRooms& rooms)
     : shell_(shell),
       notBuilt_(notBuilt),
       installer_(installer),
       music_(music),
       dropbox_(std::move(dropbox)),
+      rooms_(rooms),
       roots_(paths) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
@@ -83,7 +84,7 @@ void MeshBinding::update(const std::vector<MeshEntry>& entries, const std::optio
 }
 void MeshBinding::playbackEnded(const std::optional<std::string>& itemID) { music_.state().playbackEnded(itemID); }
 void MeshBinding::install() { installer_.installNowPlaying(shell_, &music_.state()); }
-void MeshBinding::refresh() { notBuilt_.tell("the Sonos rooms"); }
+void MeshBinding::refresh() { rooms_.refresh(); }
 
 std::shared_ptr<RecordingIdentifier> MeshBinding::identifier(const std::string&, const std::string&, const std::string&) {
     // Asked on the run's own thread: the line is written here, not through

@@ -1,10 +1,10 @@
 #pragma once
 // The household library in the application: the coordinator and the
 // watch-progress bridge over the shell state, the Dropbox music store the
-// root made (the coordinator's music calls go to it), and stand-ins for the
-// neighbours this build does not have (the speaker rooms say once that they are not built, and so does the sound
-// identification once per enrichment run; Now Playing is installed by the
-// handler the root gives). The Dropbox listing is the root's Dropbox source.
+// root made (the coordinator's music calls go to it), the speaker rooms the
+// root made (the coordinator's refresh goes to them), and a stand-in for the
+// sound identification, which says once per enrichment run that it is not
+// built; Now Playing is installed by the handler the root gives. The Dropbox listing is the root's Dropbox source.
 // Everything the coordinator publishes lands in the shell state.
 #include <functional>
 #include <map>
@@ -41,12 +41,12 @@ public:
     };
     // The coordinator's TMDB and MusicBrainz clients come from `metadata`;
     // its servers answer the run's shared `routes` too;
-    // `testInstance` and `soundKey` are MeshCoordinator::Setup's; `music`
+    // `testInstance` and `soundKey` are MeshCoordinator::Setup's; `music`, `rooms`
     // and the source `dropbox` gives (made on its first call) outlive the binding.
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                 const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
                 MetadataClients& metadata, NowPlayingInstaller& installer, std::shared_ptr<MeshRoutes> routes,
-                DropboxMusic& music, std::function<DropboxSource&()> dropbox);
+                DropboxMusic& music, std::function<DropboxSource&()> dropbox, SpeakerRooms& rooms);
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }
@@ -88,6 +88,7 @@ private:
     NowPlayingInstaller& installer_;
     DropboxMusic& music_;
     std::function<DropboxSource&()> dropbox_;
+    SpeakerRooms& rooms_;
     ItemHook markWatched_, markUnwatched_;
     RootsFile roots_;
     std::unique_ptr<WatchProgress> progress_;

@@ -45,9 +45,7 @@ inline constexpr std::array notBuiltSubsystems{
     std::string_view{"Up Next and Coming Soon"},
     std::string_view{"The play colour's sync"},
     std::string_view{"Dropbox music"},
-    std::string_view{"The Sonos rooms"},
     std::string_view{"Sound identification"},
-    std::string_view{"The phone remote's room devices"},
     std::string_view{"The playback automation"},
     std::string_view{"The Help menu's targets"},
 };

@@ -18,6 +18,7 @@ namespace {
 const char* const performPrefix = "perform:";
 const char* const tilePrefix = "tile:";
 const char* const openPrefix = "open:";
+const char* const sonosPrefix = "sonos:";
 }  // namespace
 
 std::optional<std::string> MenuBar::accel(const ShortcutStore& store, ShortcutAction action) {
@@ -95,6 +96,14 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     owned("exportSignIns", owners_.exportSignIns);
     owned("importSignIns", owners_.importSignIns);
     owned("bigScreen", owners_.bigScreen);
+    if (owners_.sonos) {
+        commands_["stopSonos"] = [this] { owners_.sonos->stopAll(); };
+        commands_["lookForSonos"] = [this] {
+            if (owners_.localNetworkAsked && owners_.localNetworkAsked()) owners_.sonos->refresh();
+            else if (owners_.findFamily) owners_.findFamily();
+        };
+        connections_.push_back(owners_.sonos->changed.connect([this] { scheduleRebuild(); }));
+    }
     for (auto& extra : owners_.siriRemote) owned(extra.command.c_str(), extra.run);
     commands_["support"] = [this] {
         if (auto url = owners_.supportPage ? owners_.supportPage() : std::nullopt; url && owners_.openURL)
@@ -178,6 +187,17 @@ void MenuBar::choose(const std::string& command) {
             }
         return;
     }
+    if (command.starts_with(sonosPrefix) && owners_.sonos) {
+        // Rooms are told apart by their address.
+        std::string ip = command.substr(std::string(sonosPrefix).size());
+        for (const auto& room : owners_.sonos->rooms.get())
+            if (room.ip == ip) {
+                SonosRooms::Room chosen = room;
+                owners_.sonos->send(chosen);
+                return;
+            }
+        return;
+    }
     if (auto it = commands_.find(command); it != commands_.end()) it->second();
 }
 
@@ -235,6 +255,9 @@ std::vector<std::pair<std::string, MenuBar::Sections>> MenuBar::menus() const {
                                                             : "Move Orlen to the Big Screen",
                                "bigScreen", A::bigScreen));
     play.push_back(screen);
+    if (owners_.sonos)
+        play.push_back({Item{"Play the Library on a Sonos", "", std::nullopt, std::string(sonosSubmenu)},
+                        plain("Look for Sonos Speakers", "lookForSonos")});
     bar.emplace_back("Play", play);
 
     // Channels.
@@ -283,6 +306,20 @@ std::vector<std::pair<std::string, MenuBar::Sections>> MenuBar::menus() const {
 }
 
 MenuBar::Sections MenuBar::submenu(const std::string& key) const {
+    if (key == sonosSubmenu) {
+        if (!owners_.sonos) return {};
+        const SonosRooms& sonos = *owners_.sonos;
+        auto line = [](const std::string& text) { return Item{text, "", std::nullopt, std::nullopt}; };
+        if (sonos.waitingForLocalNetwork.get())
+            return {{line("Choose Continue on Share with family on this network to look for speakers")}};
+        if (!sonos.rooms->empty()) {
+            std::vector<Item> rooms;
+            for (const auto& room : sonos.rooms.get())
+                rooms.push_back(Item{room.name, sonosPrefix + room.ip, std::nullopt, std::nullopt});
+            return {rooms, {Item{"Stop the Sonos", "stopSonos", std::nullopt, std::nullopt}}};
+        }
+        return {{line(sonos.searched.get() ? "No Sonos found on this network" : "Looking for speakers\u2026")}};
+    }
     if (key != "more-channels") return {};
     // Built-ins, then the user's sites, that are not on home.
     std::set<std::string> onHome;

@@ -18,6 +18,7 @@
 #include <giomm.h>
 #include <gtkmm.h>
 
+#include "Mesh/SonosRooms.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shortcuts/ShortcutAction.hpp"
@@ -92,6 +93,11 @@ public:
             std::function<void()> run;
         };
         std::vector<Extra> siriRemote;
+        // The Play menu's Sonos rooms ("Play the Library on a Sonos" and
+        // "Look for Sonos Speakers"); `localNetworkAsked` chooses between
+        // their refresh and `findFamily`.
+        SonosRooms* sonos = nullptr;
+        std::function<bool()> localNetworkAsked;
     };
 
     MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners owners);
@@ -128,6 +134,7 @@ public:
     static constexpr const char* labelAction = "menu-label";
     // The key of the owner's "Software Update" submenu.
     static constexpr const char* softwareUpdateKey = "software-update";
+    static constexpr const char* sonosSubmenu = "sonos-rooms";
 
 private:
     void scheduleRebuild();

@@ -139,6 +139,7 @@ ControlState RemoteCommands::lightState() const {
     s.bigScreenOn = hooks_.televisionActive ? hooks_.televisionActive() : false;
     if (hooks_.bigScreenName) s.bigScreen = hooks_.bigScreenName();
     if (hooks_.siriRemoteState) s.siriRemote = hooks_.siriRemoteState();
+    if (hooks_.devices) s.devices = hooks_.devices();
     return s;
 }
 
@@ -344,7 +345,12 @@ MainTask<std::optional<std::string>> RemoteCommands::act(const ControlRequest::C
         auto answer = hooks_.siriRemote ? hooks_.siriRemote(siri->action, siri->op) : std::nullopt;
         co_return answer ? *answer : "the Apple TV Remote set-up is not part of this build yet";
     }
-    if (command.as<C::Device>()) co_return "room devices are not part of this build yet";
+    if (auto* device = command.as<C::Device>()) {
+        if (!hooks_.device) co_return "room devices are not part of this build yet";
+        auto running = hooks_.device(device->target, device->action, device->by);
+        std::string sentence = co_await running;
+        co_return sentence;
+    }
     if (auto* step = command.as<C::Nav>()) co_return co_await nav(step->direction);
     co_return std::nullopt;  // state
 }

@@ -6,9 +6,9 @@
 // one short note for the phone with the current state. Commands never fail:
 // every refusal or missing piece is a note. Main loop.
 //
-// Neighbours that are not part of this build yet (television mode, the Apple
-// TV remote's wizard, room devices, the account client) are hooks, empty
-// until they exist.
+// Neighbours the host does not own (television mode, the Apple TV remote's
+// wizard, the room devices, the account client) are hooks, empty until the
+// root binds them.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -66,6 +66,13 @@ public:
         // every answer.
         std::function<std::optional<std::string>(const std::string& action, const std::string& op)> siriRemote;
         std::function<std::optional<ControlSiriRemoteState>()> siriRemoteState;
+        // The room's devices: the list every answer carries (none before the
+        // first reading), and carrying out a phone's device command, which
+        // answers the note.
+        std::function<std::optional<std::vector<ControlDeviceState>>()> devices;
+        std::function<MainTask<std::string>(const std::string& target, const std::string& action,
+                                            std::optional<std::int64_t> by)>
+            device;
         // Counts a command on the diagnostics hub's usage counters.
         std::function<void()> countCommand;
         // Movement summaries of the trackpad.

@@ -140,6 +140,33 @@ TEST_F(Commands, ChannelsSurfacesAndHome) {
     EXPECT_TRUE(lines.back().starts_with("did device: room devices are not part of this build yet (")) << lines.back();
 }
 
+// The room devices' hook answers the command's note after it waited on the
+// main loop; the list goes into every answer.
+MainTask<std::string> deviceEcho(std::string target, std::string action, std::optional<std::int64_t> by) {
+    co_await MainTask<>::sleep(0.01);
+    co_return target + " " + action + " " + (by ? std::to_string(*by) : std::string("none"));
+}
+
+TEST_F(Commands, TheRoomDevicesHooksCarryTheCommandAndTheList) {
+    RemoteCommands::Hooks h = commands->hooks();
+    ControlDeviceState den{"sonos-1", "sonos", "Den", "paused", {}, {}, 30, {"previous", "playPause", "next", "volume"}, {}};
+    int reads = 0;
+    h.devices = [&]() -> std::optional<std::vector<ControlDeviceState>> {
+        ++reads;
+        return std::vector<ControlDeviceState>{den};
+    };
+    h.device = deviceEcho;
+    commands = std::make_unique<RemoteCommands>(nav, notifications, liveWork, h);
+    ControlState answer = run(C::Device{"sonos-1", "volume", 5});
+    EXPECT_EQ(answer.note, "sonos-1 volume 5");
+    ASSERT_TRUE(answer.devices);
+    EXPECT_EQ(*answer.devices, std::vector<ControlDeviceState>{den});
+    EXPECT_EQ(note(C::Device{"sonos-1", "next", std::nullopt}), "sonos-1 next none");
+    EXPECT_TRUE(lines.back().starts_with("did device: sonos-1 next none (")) << lines.back();
+    EXPECT_EQ(run(C::State{}).devices, std::optional<std::vector<ControlDeviceState>>(std::vector<ControlDeviceState>{den}));
+    EXPECT_GE(reads, 3);
+}
+
 TEST_F(Commands, HomeGridAndTheSidebar) {
     const auto first = ChannelCatalog::builtin()[0];
     channels.home();
