@@ -20,6 +20,7 @@
 #include "UpdateExperience/QXUpdateCardWindow.hpp"
 #include "UpdateExperience/QXUpdateExperience.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "support/FakeService.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestApplication.hpp"
 #include "support/Waits.hpp"
@@ -490,6 +491,52 @@ TEST(ExperienceSelftests, TheCommandLineRowsPass) {
     auto help = orlen::test::run({orlen::test::playerBinary().string(), "--selftest-help"}, noDisplay, 60);
     EXPECT_EQ(help.status, 0) << help.out << help.err;
     EXPECT_EQ(help.out, "help: PASS (0 failures)\n") << help.err;
+}
+
+}  // namespace
+
+namespace {
+
+// What's New against a feed over TLS on loopback: one fresh GET of the app
+// key's feed, the notice on the main loop; a server error page and a feed
+// that cannot be reached give the offline notice; no feed, no request.
+TEST(WhatsNew, TheNoticeSaysWhatTheLoopbackFeedSays) {
+    namespace test = orlen::test;
+    auto ca = test::TestCA::make(test::freshFolder("whats-new-ca"));
+    test::FakeService feed(&ca);
+    feed.script("/orlen-player/appcast.json",
+                {test::FakeReply::json(R"({"version":"1.4.0","notes":"Faster channels."})"),
+                 test::FakeReply::json("<html>Sign in to the hotel wifi</html>", 500)});
+    updaterservicetest::Rig rig;
+    orlen::HttpClient::Options options;
+    options.extraCAFile = ca.certificate();
+    rig.http = std::make_unique<orlen::HttpClient>(options);
+    rig.feedBase = feed.origin();
+    auto store = rig.openStore();
+    auto service = rig.make(*store);
+    orlen::Defaults settings("org.orlen.player", rig.folder / "standard", orlen::Defaults::Mode::File);
+    std::vector<std::pair<std::string, std::string>> notices;
+    qx::OrlenHelp help({settings, service.get(), rig.http.get(),
+                        [&](const std::string& t, const std::string& b) { notices.emplace_back(t, b); }});
+    ASSERT_TRUE(help.whatsNew());
+    ASSERT_TRUE(test::waitFor([&] { return notices.size() == 1; }));
+    EXPECT_EQ(notices[0].first, "What's New in Orlen Player 1.4.0");
+    EXPECT_EQ(notices[0].second, std::string("Faster channels.") + qx::OrlenHelp::installSentence)
+        << "installed 1.3.9";
+    EXPECT_EQ(feed.requests().at(0).header("cache-control"), "no-cache");
+    ASSERT_TRUE(help.whatsNew());
+    ASSERT_TRUE(test::waitFor([&] { return notices.size() == 2; }));
+    EXPECT_EQ(notices[1].first, qx::OrlenHelp::offlineTitle);
+
+    // No feed named: nothing happens.
+    rig.feedBase = "";
+    auto offStore = rig.openStore();
+    auto off = rig.make(*offStore);
+    qx::OrlenHelp none({settings, off.get(), rig.http.get(), [&](const std::string& t, const std::string& b) {
+                            notices.emplace_back(t, b);
+                        }});
+    EXPECT_FALSE(none.whatsNew());
+    EXPECT_EQ(feed.requests().size(), 2u);
 }
 
 }  // namespace
