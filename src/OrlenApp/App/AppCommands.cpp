@@ -112,8 +112,17 @@ void OrlenApp::installCommands() {
     reporter_ = std::make_unique<FeedbackScreenshotReporter>(FeedbackScreenshotReporter::Services{
         feedback_, *composer_, app_, [this] { return hubWindow_; }, Timeline::system(), bus,
         [] { return FeedbackScreenshotFolder::find(FeedbackScreenshotFolder::user()); }, args_, environment_, {}});
-    // The Help targets and the jump palette are not part of this build: their
-    // items stay out of the menus until their owners fill these slots.
+    // The Help targets: the support page, What's New, and the web site as
+    // the menu controller holds it once configured. The jump palette is not
+    // part of this build: its item stays out.
+    owners.supportPage = [this] { return help_.supportPage(); };
+    owners.whatsNew = [this] { help_.whatsNew(); };
+    owners.website = [this]() -> std::optional<std::string> {
+        help_.configure(updateMenus_);
+        auto& url = updateMenus_.websiteURL;
+        if (url && qx::QXMenuController::isValidURL(*url)) return url;
+        return std::nullopt;
+    };
     menuBar_ = std::make_unique<MenuBar>(
         app_,
         MenuBar::Sources{g.objects().shortcuts, g.channels(), g.objects().presence, g.rail(), g.objects().rate,

@@ -20,6 +20,8 @@
 #include "Platform/PreferenceStores.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "App/OffscreenTools.hpp"
+#include "App/UpdateExperienceTool.hpp"
+#include "UpdateExperience/OrlenHelp.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "Settings/WindowShapeReporter.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
@@ -67,6 +69,8 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_menu_kit_cli(int
 extern "C" __attribute__((visibility("default"))) int orlen_app_offscreen_tool(int argc, char** argv,
                                                                               orlen::EntryServices* services) {
     std::vector<std::string> args(argv, argv + argc);
+    if (args.size() == 1 && args[0] == "--selftest-update-experience")
+        return orlen::UpdateExperienceTool::run(*services, std::cout);
     return orlen::OffscreenTools::run(args, services->preferences.standardStore(), services->environment);
 }
 
@@ -95,5 +99,16 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_window_shape_sel
                                                                                     void* context,
                                                                                     orlen::EntryServices*) {
     for (const auto& line : orlen::WindowShapeReporter::selftest()) each(line.c_str(), context);
+    return 0;
+}
+
+// The Help targets' self-test against the values in force (this build's,
+// or the settings'): each failure line handed to `each`, before any toolkit
+// exists. Always 0.
+extern "C" __attribute__((visibility("default"))) int orlen_app_help_selftest(void (*each)(const char*, void*),
+                                                                            void* context,
+                                                                            orlen::EntryServices* services) {
+    qx::OrlenHelp help({services->preferences.standardStore(), nullptr, nullptr, {}});
+    for (const auto& line : help.selftest()) each(line.c_str(), context);
     return 0;
 }

@@ -47,7 +47,6 @@ inline constexpr std::array notBuiltSubsystems{
     std::string_view{"Dropbox music"},
     std::string_view{"Sound identification"},
     std::string_view{"The playback automation"},
-    std::string_view{"The Help menu's targets"},
 };
 
 class NotBuilt final : public LaunchTiming,

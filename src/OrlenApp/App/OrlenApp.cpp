@@ -1,6 +1,7 @@
 #include "App/OrlenApp.hpp"
 
 #include "Platform/KeychainItems.hpp"
+#include "UpdateExperience/QXUpdateLook.hpp"
 
 #include <cstdio>
 #include <giomm/appinfo.h>
@@ -297,6 +298,7 @@ void OrlenApp::onStartup() {
     upNextQuit_ = life_.willTerminate.connect([this] { graph_->upNext().store().applicationWillTerminate(); });
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();
+    makeUpdateExperience();
     installActions();
     installCommands();
     delegate_->applicationWillFinishLaunching();
@@ -326,7 +328,14 @@ void OrlenApp::startQuickPlayer() {
     // The process may end without its destructors (engines left closing):
     // the decision lines still queued reach their file first.
     decisionsQuit_ = life_.willTerminate.connect([this] { permissions_.flushDecisions(); });
-    updateOnQuit_ = life_.willTerminate.connect([this] { updateFlow_.installPendingOnQuitIfAny(); });
+    // A held update installs as the application quits (the experience's
+    // will-terminate once adopted).
+    updateOnQuit_ = life_.willTerminate.connect([this] {
+        if (experience_ && experience_->adopted())
+            experience_->willTerminate();
+        else
+            updateFlow_.installPendingOnQuitIfAny();
+    });
 }
 
 void OrlenApp::installActions() {
@@ -350,7 +359,40 @@ void OrlenApp::finishLaunchingOnce() {
     if (launched_) return;
     launched_ = true;
     delegate_->applicationDidFinishLaunching();
+    if (experience_) experience_->didFinishLaunching();
     armLifeLimit();
+}
+
+void OrlenApp::makeUpdateExperience() {
+    updateToast_ = std::make_unique<qx::QXUpdateToastPanel>(qx::QXUpdateToastPanel::Services{
+        app_, [this] { return hubWindow_; }, *updateClock_, [](const std::string& uri) { openURI(uri); },
+        qx::QXUpdateLook::appIcon(64)});
+    experience_ = std::make_unique<qx::QXUpdateExperience>(qx::QXUpdateExperience::Parts{
+        .updater = updater_,
+        .installPendingNow = [this] { updateFlow_.installPendingNow(); },
+        .installPendingOnQuitIfAny = [this] { updateFlow_.installPendingOnQuitIfAny(); },
+        .standard = defaults_,
+        .application = app_,
+        .toast = updateToast_.get(),
+        .isPanel = [](Gtk::Window& window) { return Scenes::isPanel(window); },
+        .openURI = [](const std::string& uri) { openURI(uri); },
+        .clock = *updateClock_,
+        .environment = environment_,
+        .bundlePath = qx::QXUpdate::mainBundlePath(),
+        .icon = qx::QXUpdateLook::appIcon(64),
+    });
+    // The controller's Help targets (its Contact Support among them).
+    help_.configure(updateMenus_);
+}
+
+void OrlenApp::adoptExperience(const std::string& appName, const OrlenBrand::Color& accent) {
+    if (!experience_) {
+        notBuilt_.adoptExperience(appName, accent);
+        return;
+    }
+    // The application's own menu bar carries the submenu: no insertion.
+    experience_->adopt(appName, std::nullopt, qx::QXColor{accent.red, accent.green, accent.blue, accent.alpha}, {},
+                       false);
 }
 
 void OrlenApp::armLifeLimit() {

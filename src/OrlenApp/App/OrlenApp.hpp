@@ -23,7 +23,10 @@
 #include "App/UpdaterDialogs.hpp"
 #include "UpdaterService/QXUpdateFlow.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "UpdateExperience/OrlenHelp.hpp"
 #include "UpdateExperience/QXMenuController.hpp"
+#include "UpdateExperience/QXUpdateExperience.hpp"
+#include "UpdateExperience/QXUpdateToastPanel.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "App/DiagnosticsBinding.hpp"
 #include "Diagnostics/EngineHubMaker.hpp"
@@ -100,6 +103,10 @@ public:
     LifeCycle& lifeCycle() { return life_; }
     // The application's objects, from start-up on.
     AppGraph* graph() { return graph_.get(); }
+    // The update card and toast, from start-up on.
+    qx::QXUpdateExperience* updateExperience() { return experience_.get(); }
+    qx::QXUpdateToastPanel* updateToast() { return updateToast_.get(); }
+    qx::OrlenHelp& help() { return help_; }
     // The menu bar, the verification hooks and the main window's start-up
     // work, from start-up on.
     MenuBar* menuBar() { return menuBar_.get(); }
@@ -139,6 +146,9 @@ public:
 
 private:
     LaunchServices bindLaunchServices();
+    // The update experience, once the toolkit made it (else the stand-in says so).
+    void adoptExperience(const std::string& appName, const OrlenBrand::Color& accent);
+    void makeUpdateExperience();
     // The updater's service over this run's parts.
     qx::QXUpdateService::Parts updaterParts();
     // Opens a link or a mail address with the desktop's default handler.
@@ -219,6 +229,14 @@ private:
     qx::QXMenuController updateMenus_{{updater_, [](const std::string& uri) { openURI(uri); }}};
     // A held update installs as the application quits.
     sigc::connection updateOnQuit_;
+    // The Help menu's targets and its What's New notice.
+    qx::OrlenHelp help_{{defaults_, &updater_, &updateHttp_, [this](const std::string& title, const std::string& body) {
+                             MenuKitBridge::notice(dialogs_, title, body);
+                         }}};
+    // The update card, the just-updated toast and the in-use reading, made
+    // with the toolkit; adopted at finish-launching.
+    std::unique_ptr<qx::QXUpdateToastPanel> updateToast_;
+    std::unique_ptr<qx::QXUpdateExperience> experience_;
     // The account row's account and its sign-in: the entry's account kit.
     AccountBinding account_{entry_.account, dialogs_, updater_, [this] { cloudSync_.afterSignIn(); }};
     // The permission catalogue: the launch's permission step, the pointer
@@ -228,7 +246,9 @@ private:
                                           {[this] { terminate(); }, [this] { return liveWork_.holdReason(); }}),
         permissionStore()};
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
-    UpdaterDialogs updaterDialogs_{updater_, notBuilt_, dialogs_};
+    UpdaterDialogs updaterDialogs_{updater_, [this](const std::string& appName, const OrlenBrand::Color& accent) {
+                                       adoptExperience(appName, accent);
+                                   }, dialogs_};
     // The logo mark and the look at launch.
     BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, account_.session()};
     CloudSyncBinding cloudSync_;

@@ -166,8 +166,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          {{"--selftest-signins", "checks the sign-in formats, the website-data archive and its restore"}}},
         pending("--selftest-stream-logins", Arg::none, signInSync,
                 {"--selftest-stream-logins", "checks the streaming services' logins"}),
-        pending("--selftest-update-experience", Arg::none, "the update experience is not part of this build",
-                {"--selftest-update-experience", "checks the update dialogs"}),
+        {{"--selftest-update-experience"}, Arg::none,
+         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
+             // The application object without a window, adopted as at launch.
+             return OrlenMain::runOffscreenTool("--selftest-update-experience", {}, services);
+         },
+         {{"--selftest-update-experience", "checks the update card's hold rules and the Software Update submenu"}}},
         {{"--selftest-menu-kit", "--shot-menu-kit"}, Arg::wholeList,
          [](const Args& args, size_t, EntryServices&) -> std::optional<int> {
              // "--shot-menu-kit" needs an output folder; without it the row does not apply.
@@ -259,8 +263,19 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return OrlenMain::runOffscreenTool("--snapshot-wizard", {args[at + 1]}, services);
          },
          {{"--snapshot-wizard FOLDER", "draws the Apple TV remote's wizard into FOLDER"}}},
-        pending("--selftest-help", Arg::none, "the Help menu targets are not part of this build",
-                {"--selftest-help", "checks the Help menu's targets"}),
+        {{"--selftest-help"}, Arg::none,
+         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
+             // The targets live in the application's library; loading it starts no toolkit.
+             std::string why;
+             auto failures = OrlenMain::applicationLines(OrlenMain::helpEntry, why, services);
+             if (!failures) {
+                 std::cerr << "Orlen: " << why << "\n";
+                 std::cerr.flush();
+                 return 70;
+             }
+             return summarize("help: ", *failures);
+         },
+         {{"--selftest-help", "checks the Help menu's targets"}}},
         {{"--selftest-offscreen-shot"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--selftest-offscreen-shot", {}, services);

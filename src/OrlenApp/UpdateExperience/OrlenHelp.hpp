@@ -1,0 +1,105 @@
+#pragma once
+// The Help menu's targets: the product web site, its support page, a support
+// mail draft, and the "What's New" notice, which reads the latest release's
+// version and notes from the update feed and says whether that release is
+// newer than the installed one and how to get it.
+//
+// The web site (an https origin written without a trailing slash) and the
+// support address are this build's (ORLEN_WEBSITE, ORLEN_SUPPORT_EMAIL, both
+// empty unless the build names them), and the settings "orlen.help.website"
+// and "orlen.help.supportEmail" take their place when set. Empty: the Help
+// items that use them do nothing.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace orlen {
+class Defaults;
+class HttpClient;
+}  // namespace orlen
+
+namespace qx {
+
+class QXMenuController;
+class QXUpdateService;
+
+class OrlenHelp {
+public:
+    static constexpr const char* appName = "Orlen Player";
+    static constexpr const char* kWebsiteSetting = "orlen.help.website";
+    static constexpr const char* kSupportEmailSetting = "orlen.help.supportEmail";
+    static constexpr double fetchLimit = 10;
+    static constexpr const char* offlineTitle = "Connect to See What's New";
+    static constexpr const char* offlineBody =
+        "Check your internet connection and try again to read the latest release notes.";
+    static constexpr const char* versionOnlyBody = "This build was published with only a version number.";
+    static constexpr const char* installSentence =
+        "\n\nTo install this version, choose Check for Updates\u2026 in the Help menu.";
+
+    struct Parts {
+        // The standard store (the two settings).
+        const orlen::Defaults& settings;
+        // The feed's origin, the app key and the installed version, and the
+        // client of the request; none: What's New does nothing.
+        QXUpdateService* updater = nullptr;
+        orlen::HttpClient* http = nullptr;
+        // Shows a notice with one "OK" button; called on the main loop.
+        std::function<void(const std::string& title, const std::string& body)> notice;
+        // The values this build was made with (buildWebsite(), buildSupportEmail()).
+        std::string buildWebsite = OrlenHelp::buildWebsite();
+        std::string buildSupportEmail = OrlenHelp::buildSupportEmail();
+    };
+
+    explicit OrlenHelp(Parts parts);
+    // Waits for a What's New request still under way (it is abandoned).
+    ~OrlenHelp();
+    OrlenHelp(const OrlenHelp&) = delete;
+    OrlenHelp& operator=(const OrlenHelp&) = delete;
+
+    static std::string buildWebsite();
+    static std::string buildSupportEmail();
+
+    // The values in force; none when empty.
+    std::optional<std::string> website() const;
+    std::optional<std::string> supportPage() const;
+    std::optional<std::string> supportEmail() const;
+    // "mailto:" + the address + "?subject=Orlen%20Player"; none without an address.
+    std::optional<std::string> feedbackDraft() const;
+    // The menu controller's Help fields.
+    void configure(QXMenuController& controller) const;
+
+    // Fetches the feed on a worker and shows the notice on the main loop;
+    // returns at once. Without a feed address nothing happens. Answers
+    // whether a request went out.
+    bool whatsNew();
+    // What the notice says for a feed reply (`body` none: no reply).
+    static std::pair<std::string, std::string> noticeFor(const std::string& installed,
+                                                         const std::optional<std::string>& body);
+    static std::pair<std::string, std::string> whatsNewText(const std::string& installed,
+                                                            const std::optional<std::string>& latest,
+                                                            const std::optional<std::string>& notes, bool reached);
+    // Whether `a` is greater than `b`, digit runs compared as numbers.
+    static bool numericallyGreater(const std::string& a, const std::string& b);
+
+    // One line per wrong answer.
+    std::vector<std::string> selftest() const;
+
+private:
+    std::string setting(const char* key, const std::string& fallback) const;
+
+    Parts parts_;
+    struct Worker {
+        std::shared_ptr<std::atomic<bool>> done;
+        std::jthread thread;
+    };
+    std::vector<Worker> workers_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<std::atomic<bool>> abandon_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace qx
