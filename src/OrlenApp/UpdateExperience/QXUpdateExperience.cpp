@@ -5,6 +5,7 @@
 #include <gdk/gdk.h>
 #include <giomm/menu.h>
 
+#include "Platform/AppActivation.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Timeline.hpp"
@@ -257,7 +258,7 @@ void QXUpdateExperience::presentCard(const std::string& version, bool devPreview
     if (parts_.application) parts_.application->add_window(*cardWindow_);
     // Shown without taking the focus from what the user is doing.
     cardWindow_->set_focus_visible(true);
-    cardWindow_->present();
+    orlen::AppActivation::activate(G_OBJECT(cardWindow_->gobj()));
 }
 
 void QXUpdateExperience::dismissCard() {
