@@ -107,10 +107,14 @@ struct SourceWorld {
             file.roots[folder].rows.push_back({id, DropboxIndex::title(id), "video", 4});
         std::ofstream(support / ("dropbox-index-" + who + ".json")) << DropboxIndex::encode(file);
     }
+    // Anything more a test hands the source.
+    std::function<void(DropboxSourceServices&)> more;
     void make() {
-        source = std::make_unique<DropboxSource>(DropboxSourceServices{
+        DropboxSourceServices services{
             defaults, notifications, signIn, support, environment, [this] { return rclone; }, timeline,
-            "test.will-terminate", [this](std::string_view line) { lines.emplace_back(line); }, serveLog});
+            "test.will-terminate", [this](std::string_view line) { lines.emplace_back(line); }, serveLog};
+        if (more) more(services);
+        source = std::make_unique<DropboxSource>(std::move(services));
     }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;

@@ -383,16 +383,34 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
 }
 
 DropboxSource& AppGraph::dropboxSource() {
-    if (!dropboxSource_)
-        dropboxSource_ = std::make_unique<DropboxSource>(DropboxSourceServices{
-            defaults_, notifications_, *dropbox_, paths_.support(), environment_,
-            [rclone = dropbox_->rclone()] { return rclone; }, Timeline::system(), AppNotifications::willTerminate, {}});
+    if (!dropboxSource_) {
+        DropboxSourceServices services{defaults_,      notifications_,          *dropbox_,
+                                       paths_.support(), environment_,        &DropboxBinding::rclone,
+                                       Timeline::system(), AppNotifications::willTerminate, {}};
+        services.makeTMDB = [this] { return metadata_.installedTMDB(); };
+        services.makeBrainz = [this] { return metadata_.libraryMusicBrainz(); };
+        services.enricher = metadata_.enricherOptions();
+        services.music = music_.get();
+        services.firstWindow = []() -> std::uint64_t {
+            GListModel* windows = gtk_window_get_toplevels();
+            for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+                auto* item = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
+                std::uint64_t id = 0;
+                if (gtk_widget_get_mapped(GTK_WIDGET(item)))
+                    if (Gtk::Window* window = Glib::wrap(item)) id = QuickX11Window::xid(*window);
+                g_object_unref(item);
+                if (id) return id;
+            }
+            return 0;
+        };
+        dropboxSource_ = std::make_unique<DropboxSource>(std::move(services));
+    }
     return *dropboxSource_;
 }
 
 void AppGraph::missingPane(const std::string& name) { notBuilt_.tell("the Settings window's " + name + " pane"); }
 
-void AppGraph::renderSamplePhase(bool) { notBuilt_.tell("the Dropbox source"); }
+void AppGraph::renderSamplePhase(bool loading) { dropboxSource().renderSamplePhase(loading); }
 
 void AppGraph::quit() { host_.application.quit(); }
 

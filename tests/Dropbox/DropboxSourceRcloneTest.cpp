@@ -1,0 +1,271 @@
+// The Dropbox source signed out with rclone: listing passes and folder
+// choices through Debian's rclone over an alias remote (and stub scripts),
+// title matching over its own library store, the verification report, the
+// speaker check's answer on rclone, and the settings render samples.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Dropbox/DropboxSource.hpp"
+#include "Dropbox/SignInStandIn.hpp"
+#include "MediaLibrary/LibraryStore.hpp"
+#include "MediaMetadata/MusicBrainz.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
+#include "support/EnvScope.hpp"
+#include "support/LoopWaits.hpp"
+#include "support/TestEnv.hpp"
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RcloneWorld {
+    fs::path folder = test::freshFolder("dropbox-rclone-pass");
+    fs::path support = folder / "support";
+    Defaults defaults{"orlen.test", support, Defaults::Mode::Memory};
+    NotificationCenter notifications;
+    std::shared_ptr<ManualTimeline> timeline = std::make_shared<ManualTimeline>(1'700'000'000);
+    test::SignInStandIn signIn{timeline};
+    std::optional<std::string> rclone = "/usr/bin/rclone";
+    EnvMap environment;
+    std::vector<std::string> lines;
+    int changed = 0;
+    NotificationCenter::Token counting;
+    RequestPacer pacer{0};
+    std::unique_ptr<test::EnvScope> config;
+    std::unique_ptr<DropboxSource> source;
+
+    RcloneWorld() {
+        signIn.signedIn = false;
+        fs::create_directories(support);
+        fs::create_directories(folder / "tree/Films/Sub");
+        fs::create_directories(folder / "tree/Empty");
+        fs::create_directories(folder / "tree/Music");
+        std::ofstream(folder / "tree/Films/FILM.MKV") << "0123456789";
+        std::ofstream(folder / "tree/Films/notes.txt") << "x";
+        std::ofstream(folder / "tree/Films/Sub/Show.S01E02.Pilot.mp4") << "01";
+        std::ofstream(folder / "tree/Music/song.mp3") << "ID3";
+        std::ofstream(folder / "rclone.conf") << "[dropbox]\ntype = alias\nremote = " << (folder / "tree").string()
+                                              << "\n";
+        config = std::make_unique<test::EnvScope>("RCLONE_CONFIG", (folder / "rclone.conf").c_str());
+        counting = notifications.observe(DropboxSource::changedNotification, [this](const Notification&) { ++changed; },
+                                         NotificationCenter::Delivery::MainLoop);
+    }
+    ~RcloneWorld() {
+        source.reset();
+        test::drainPosted();
+    }
+    void choose(std::vector<std::string> folders) {
+        defaults.set(DropboxFolderPrefs::byOwnerKey, json::Value{{"rclone", folders}});
+    }
+    void make() {
+        DropboxSourceServices services{defaults, notifications, signIn, support, environment,
+                                       [this] { return rclone; }, timeline, "test.will-terminate",
+                                       [this](std::string_view line) { lines.emplace_back(line); }, std::nullopt};
+        services.makeBrainz = [this] {
+            MusicBrainz::Options options;
+            options.base = ServiceBase::parse("http://127.0.0.1:9").value();
+            return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.invalid", pacer, options);
+        };
+        services.reportFile = folder / "report.txt";
+        source = std::make_unique<DropboxSource>(std::move(services));
+    }
+    bool passDone(int attempts) {
+        return test::waitFor([&] { return source->life().attempts == attempts && !source->scanning.get(); });
+    }
+    std::vector<std::string> ids() const {
+        std::vector<std::string> out;
+        for (const auto& entry : source->entries()) out.push_back(entry.id);
+        return out;
+    }
+    fs::path stub(const std::string& body) {
+        auto path = folder / "rclone-stub";
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+};
+
+const char* missingSentence =
+    "Could not list: Missing (Dropbox may be rate-limiting; the previous listing is kept; try again in a few "
+    "minutes).";
+
+TEST(DropboxSourceRclone, APassListsEachChosenFolderAndNamesTheFailedOnes) {
+    RcloneWorld world;
+    world.choose({"Films", "Empty", "Missing"});
+    world.make();
+    world.source->scan();
+    ASSERT_TRUE(world.passDone(1));
+    EXPECT_EQ(world.ids(), (std::vector<std::string>{"Films/FILM.MKV", "Films/Sub/Show.S01E02.Pilot.mp4"}));
+    EXPECT_EQ(world.source->entries().front().kind, "video");
+    EXPECT_EQ(world.source->problem.get(), std::optional<std::string>(missingSentence));
+    EXPECT_EQ(world.source->counts.get().at("Empty"), 0u);
+    EXPECT_TRUE(world.source->index().has("Empty", std::string("rclone")));
+    EXPECT_EQ(world.source->scanningFolder.get(), std::nullopt);
+    // The listing went to the rclone owner's file.
+    EXPECT_TRUE(fs::exists(world.support / "dropbox-index-rclone.json"));
+}
+
+TEST(DropboxSourceRclone, AListingThatExitsWithAnErrorFailsWhateverItPrinted) {
+    RcloneWorld world;
+    world.rclone = world.stub("echo '[{\"Path\":\"a.mp4\",\"Size\":1}]'; exit 1").string();
+    world.choose({"Films"});
+    world.make();
+    world.source->scan();
+    ASSERT_TRUE(world.passDone(1));
+    EXPECT_TRUE(world.ids().empty());
+    EXPECT_EQ(world.source->problem.get(),
+              std::optional<std::string>("Could not list: Films (Dropbox may be rate-limiting; the previous listing "
+                                         "is kept; try again in a few minutes)."));
+}
+
+TEST(DropboxSourceRclone, ASignInDuringAPassDropsItsResults) {
+    RcloneWorld world;
+    auto gate = world.folder / "go";
+    world.rclone =
+        world.stub("while [ ! -e '" + gate.string() + "' ]; do sleep 0.05; done; echo '[{\"Path\":\"a.mp4\",\"Size\":1}]'")
+            .string();
+    world.choose({"Films"});
+    world.make();
+    world.source->scan();
+    ASSERT_TRUE(test::waitFor([&] { return world.source->scanningFolder.get() == std::optional<std::string>("Films"); }));
+    world.signIn.signedIn = true;  // a new viewer: the pass's ticket is no longer current
+    std::ofstream(gate) << "";
+    ASSERT_TRUE(test::waitFor([&] { return world.source->life().attempts >= 1 && !world.source->scanningFolder.get(); }));
+    world.signIn.signedIn = false;
+    EXPECT_TRUE(world.ids().empty());
+    EXPECT_FALSE(world.source->index().has("Films", std::string("rclone")));
+}
+
+TEST(DropboxSourceRclone, ChoicesAreTheFoldersBelowEachParentInOneSortedList) {
+    RcloneWorld world;
+    fs::create_directories(world.folder / "tree/1_non-synced folders/Videos/Old");
+    fs::create_directories(world.folder / "tree/1_non-synced folders/Books");
+    world.choose({"Films"});
+    world.make();
+    world.source->loadChoices();
+    ASSERT_TRUE(test::waitFor([&] { return !world.source->choices.get().empty(); }));
+    EXPECT_EQ(world.source->choices.get(),
+              (std::vector<std::string>{"1_non-synced folders", "1_non-synced folders/Books",
+                                        "1_non-synced folders/Videos", "1_non-synced folders/Videos/Old", "Empty",
+                                        "Films", "Music"}));
+}
+
+TEST(DropboxSourceRclone, VideosTakeWhatTheirLibraryStoreMatchedInOneRunAtATime) {
+    RcloneWorld world;
+    {
+        auto store = LibraryStore::open(world.support / "dropbox-library.sqlite");
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->upsert(MediaItem{"Films/FILM.MKV", MediaKind::video, 10, 0}));
+        ASSERT_TRUE((*store)->setMatch("Films/FILM.MKV", LibraryStore::Match{"The Film", "1999", "/art/tmdb-1.jpg",
+                                                                            "tmdb", "tmdb-1", std::nullopt,
+                                                                            std::nullopt}));
+        // The episode was refused before; without a film service it stays unmatched.
+        ASSERT_TRUE((*store)->upsert(MediaItem{"Films/Sub/Show.S01E02.Pilot.mp4", MediaKind::video, 2, 0}));
+        ASSERT_TRUE((*store)->setMatchFailed("Films/Sub/Show.S01E02.Pilot.mp4", "No episode found."));
+    }
+    world.choose({"Films", "Music"});
+    world.make();
+    world.source->scan();
+    ASSERT_TRUE(world.passDone(1));
+    // The pass asked for a run; a second request while it runs is dropped.
+    world.source->enrichVideos();
+    ASSERT_TRUE(test::waitFor([&] { return !world.source->enriching() && !world.source->enrichment.get().empty(); }));
+    test::drainPosted();
+    int afterRun = world.changed;
+    EXPECT_EQ(world.source->enrichment.get().size(), 1u);
+    // A second run republishes once.
+    world.source->enrichVideos();
+    world.source->enrichVideos();
+    ASSERT_TRUE(test::waitFor([&] { return world.changed > afterRun && !world.source->enriching(); }));
+    test::drainPosted();
+    EXPECT_EQ(world.changed, afterRun + 1);
+
+    // The library: serving through rclone once the child listens.
+    ASSERT_TRUE(test::waitFor([&] { return world.source->library().has_value(); }));
+    auto library = *world.source->library();
+    std::map<std::string, MeshEntry> byID;
+    for (auto& entry : library.entries) byID[entry.id] = entry;
+    EXPECT_EQ(byID.at("Films/FILM.MKV").title, "The Film");
+    EXPECT_EQ(byID.at("Films/FILM.MKV").artwork, "file:///art/tmdb-1.jpg");
+    const auto& episode = byID.at("Films/Sub/Show.S01E02.Pilot.mp4");
+    EXPECT_EQ(episode.series, "Show");
+    EXPECT_EQ(episode.season, 1);
+    EXPECT_EQ(episode.episode, 2);
+    EXPECT_EQ(byID.at("Music/song.mp3").artwork, std::nullopt);  // no music library given
+}
+
+TEST(DropboxSourceRclone, AListingWithoutVideosStartsNoRun) {
+    RcloneWorld world;
+    world.choose({"Music"});
+    world.make();
+    world.source->scan();
+    ASSERT_TRUE(world.passDone(1));
+    test::drainPosted();
+    int before = world.changed;
+    world.source->enrichVideos();
+    EXPECT_FALSE(world.source->enriching());
+    test::drainPosted();
+    EXPECT_EQ(world.changed, before);
+    EXPECT_TRUE(world.source->enrichment.get().empty());
+}
+
+TEST(DropboxSourceRclone, AVerificationInstanceReportsAFolderWithNothingPlayable) {
+    RcloneWorld world;
+    world.environment["ORLEN_VERIFY_DROPBOX"] = "Empty";
+    auto speaker = world.folder / "speaker.txt";
+    world.environment["ORLEN_VERIFY_SPEAKER"] = speaker.string();
+    world.make();
+    world.timeline->advance(DropboxSource::verifyPassDelay);
+    ASSERT_TRUE(world.passDone(1));
+    auto report = AtomicFile::read(world.folder / "report.txt");
+    ASSERT_TRUE(report);
+    int port = world.source->servePort();
+    EXPECT_EQ(*report, "folder=Empty\nitems=0\nrail=rclone\nserve=false\nport=" + std::to_string(port) +
+                           "\nasked=47839\nseconds=0\nprobe=none\nstate=done\n");
+    EXPECT_EQ(fs::status(world.folder / "report.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // The speaker check on rclone: its one line, once per process.
+    auto lines = AtomicFile::read(speaker);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, "NOT MEASURED: the native Dropbox rail is not up (rail=rclone)\n");
+    EXPECT_NE(std::find(world.lines.begin(), world.lines.end(),
+                        "ORLEN_VERIFY_SPEAKER NOT MEASURED: the native Dropbox rail is not up (rail=rclone)"),
+              world.lines.end());
+    fs::remove(speaker);
+    world.source->verifySpeakerPathIfAsked();
+    world.source->restartServe();
+    world.source->verifySpeakerPathIfAsked();
+    EXPECT_FALSE(fs::exists(speaker));
+    // No enrichment in a verification instance.
+    world.source->enrichVideos();
+    EXPECT_FALSE(world.source->enriching());
+}
+
+TEST(DropboxSourceRclone, RenderSamplesShowTheListedAndTheLoadingState) {
+    RcloneWorld world;
+    world.environment["ORLEN_VERIFY_SETTINGS_RENDER"] = "1";
+    world.make();
+    world.source->renderSamplePhase(false);
+    EXPECT_FALSE(world.source->scanning.get());
+    EXPECT_EQ(world.source->counts.get(),
+              (std::map<std::string, std::size_t>{{"Sample folder 1", 120}, {"Sample folder 2", 240}}));
+    EXPECT_EQ(world.source->lastScan.get(), std::optional<double>(1'793'000'000));
+    world.source->renderSamplePhase(true);
+    EXPECT_TRUE(world.source->scanning.get());
+    EXPECT_EQ(world.source->scanningFolder.get(), std::optional<std::string>("Sample folder 1"));
+    EXPECT_TRUE(world.source->counts.get().empty());
+    EXPECT_EQ(world.source->lastScan.get(), std::nullopt);
+
+    RcloneWorld ordinary;
+    ordinary.choose({"Films"});
+    ordinary.make();
+    ordinary.source->renderSamplePhase(false);
+    EXPECT_FALSE(ordinary.source->counts.get().contains("Sample folder 1"));
+    EXPECT_FALSE(ordinary.source->lastScan.get() == std::optional<double>(1'793'000'000));
+}
+
+}  // namespace
+}  // namespace orlen
