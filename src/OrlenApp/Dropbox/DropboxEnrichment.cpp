@@ -14,11 +14,6 @@ namespace orlen {
 
 void DropboxSource::enrichVideos() {
     if (verifyFolder_ || enriching_) return;
-    if (!services_.makeBrainz) {
-        if (!saidNoMatching_) logLine("enrichment: no metadata clients were given, so videos are not matched");
-        saidNoMatching_ = true;
-        return;
-    }
     auto opened = LibraryStore::open(services_.support / "dropbox-library.sqlite");
     if (!opened) return;
     std::shared_ptr<LibraryStore> store = std::move(*opened);
@@ -40,9 +35,11 @@ void DropboxSource::enrichVideos() {
         (void)Enricher::retryEpisodeRefusals(*store, ids);
         std::vector<std::string> among(ids.begin(), ids.end());
         auto pending = store->needingMatch(among, MediaKind::video, 1);
+        bool unmatched = false;
         if (pending && !pending->empty()) {
             auto tmdb = makeTMDB ? makeTMDB() : nullptr;
-            auto brainz = makeBrainz();
+            auto brainz = makeBrainz ? makeBrainz() : nullptr;
+            unmatched = !brainz;
             if (brainz) {
                 // No language model on this system, and no sound identification for Dropbox videos.
                 Enricher enricher(*store, artwork, tmdb.get(), *brainz, nullptr, nullptr, options);
@@ -51,8 +48,11 @@ void DropboxSource::enrichVideos() {
         }
         auto rows = store->listEnriched(20000);
         auto found = rows ? DropboxDecoration::matches(*rows) : DropboxMatches{};
-        MainQueue::post([this, alive, found = std::move(found)]() mutable {
+        MainQueue::post([this, alive, unmatched, found = std::move(found)]() mutable {
             if (!alive.lock()) return;
+            if (unmatched && !saidNoMatching_)
+                logLine("enrichment: no metadata clients were given, so the videos are not matched");
+            saidNoMatching_ = saidNoMatching_ || unmatched;
             enrichment = std::move(found);
             enriching_ = false;
             services_.notifications.post(changedNotification);

@@ -82,7 +82,7 @@ struct DropboxSourceServices {
     std::optional<std::filesystem::path> serveLog = std::filesystem::path("/tmp/orlen-rclone-serve.log");
     // Title matching of the Dropbox videos: TMDB with the installed key (null:
     // no film service) and MusicBrainz as the library's client. Without
-    // `makeBrainz` no run starts (said once in the log).
+    // `makeBrainz` the runs match nothing (said once in the log).
     std::function<std::unique_ptr<TMDB>()> makeTMDB;
     std::function<std::unique_ptr<MusicBrainz>()> makeBrainz;
     Enricher::Options enricher;
