@@ -9,13 +9,16 @@
 #include <boost/asio.hpp>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "Dropbox/DropboxLinkProxy.hpp"
 #include "Dropbox/DropboxSource.hpp"
 #include "Dropbox/SignInStandIn.hpp"
 #include "DropboxCore/FakeDropbox.hpp"
+#include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
+#include "RoomDevices/SonosControl.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/ProcessStart.hpp"
 #include "support/EnvScope.hpp"
@@ -502,6 +505,51 @@ TEST(DropboxSource, RcloneDoesNotOutliveAKilledApplication) {
     ::kill(probe, SIGKILL);
     ProcessStart::waitForExit(probe);
     EXPECT_TRUE(test::waitFor([&] { return ended(rclone) && ended(watchdog); }, 3.0));
+}
+
+// The speaker path check with the proxy serving: the keyless URL at this
+// machine's network address reaches the proxy from a caller that is not
+// loopback, so the gate refuses it without asking Dropbox.
+TEST(DropboxSource, TheSpeakerCheckFindsTheGateClosedToAKeylessURL) {
+    auto lan = SonosControl::lanAddress();
+    if (!lan) GTEST_SKIP() << "this machine has no network address";
+    SourceWorld world;
+    auto report = world.support / "speaker.txt";
+    world.environment["ORLEN_VERIFY_SPEAKER"] = report.string();
+    auto a = SourceWorld::owner("dbid:A");
+    world.credentials->confirm(a, world.credentials->generation());
+    world.choose({{a, {"F1"}}});
+    world.listed["F1"] = {"F1/c.mkv", "F1/a b.mp3"};
+    world.make();
+    world.source->scan();
+    ASSERT_TRUE(world.passesDone(1));
+    ASSERT_TRUE(world.source->proxy());
+    world.source->verifySpeakerPathIfAsked();
+    std::optional<std::string> text;
+    ASSERT_TRUE(test::waitFor([&] { return (text = AtomicFile::read(report)).has_value(); }));
+    std::vector<std::string> lines;
+    std::istringstream in(*text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u) << *text;
+    auto port = std::to_string(world.source->proxy()->port());
+    EXPECT_EQ(lines[0], "host=" + *lan + " port=" + port + " item=F1/a b.mp3");
+    EXPECT_TRUE(lines[1].starts_with("speakerURL=http://" + *lan + ":" + port + "/stream/F1/a%20b.mp3?")) << lines[1];
+    EXPECT_NE(lines[1].find(world.source->proxy()->key()), std::string::npos);
+    EXPECT_TRUE(lines[2].starts_with("PASS: the same URL without the key got 403,")) << lines[2];
+    EXPECT_EQ(lines[4], "GATE: PASS");
+    EXPECT_EQ(lines[5].size(), 155u);
+    // The journal gets every line, never the key.
+    std::vector<std::string> logged;
+    for (const auto& line : world.lines)
+        if (line.starts_with("ORLEN_VERIFY_SPEAKER ")) logged.push_back(line);
+    ASSERT_EQ(logged.size(), 6u);
+    for (const auto& line : logged) EXPECT_EQ(line.find(world.source->proxy()->key()), std::string::npos) << line;
+    EXPECT_NE(logged[1].find("k=***"), std::string::npos) << logged[1];
+    // Once per process.
+    std::filesystem::remove(report);
+    world.source->verifySpeakerPathIfAsked();
+    test::drainPosted();
+    EXPECT_FALSE(std::filesystem::exists(report));
 }
 
 }  // namespace

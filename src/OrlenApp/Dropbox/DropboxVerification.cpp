@@ -145,7 +145,8 @@ void DropboxSource::verifySpeakerPathIfAsked() {
     if (!reachable) return report({DropboxReport::noLAN});
     auto keyless = DropboxReport::withoutQuery(*reachable);
     if (!keyless) return report({DropboxReport::noKeyless});
-    std::thread([report, http = clientOf(services_), speaker = *reachable, keyless = *keyless, loopback,
+    std::weak_ptr<bool> alive = alive_;
+    std::thread([alive, report, http = clientOf(services_), speaker = *reachable, keyless = *keyless, loopback,
                  id = item.id] {
         auto head = [&http](const std::string& url) {
             HttpClient::Request request{url, {}, DropboxReport::headTimeout};
@@ -157,7 +158,10 @@ void DropboxSource::verifySpeakerPathIfAsked() {
         lines.keyed = head(speaker);
         lines.keyless = head(keyless);
         lines.loopback = head(loopback);
-        report(DropboxReport::speakerLines(lines));
+        // Written and logged on the main loop, where the log is kept.
+        MainQueue::post([alive, report, lines = DropboxReport::speakerLines(lines)] {
+            if (alive.lock()) report(lines);
+        });
     }).detach();
 }
 
