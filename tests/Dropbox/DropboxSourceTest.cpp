@@ -552,5 +552,39 @@ TEST(DropboxSource, TheSpeakerCheckFindsTheGateClosedToAKeylessURL) {
     EXPECT_FALSE(std::filesystem::exists(report));
 }
 
+// A verification instance signed in: the report names the native rail and
+// the proxy's port, and probes the first item through the proxy's redirect.
+TEST(DropboxSource, AVerificationReportProbesTheFirstItemThroughTheProxy) {
+    SourceWorld world;
+    auto ca = test::TestCA::make(test::freshFolder("dropbox-verify-ca"));
+    test::FakeService content(&ca);
+    content.route("/content/a.mkv", [](const FakeRequest& request, std::size_t) {
+        if (request.header("range").value_or("").starts_with("bytes=0-"))
+            return FakeReply{206, {{"Content-Range", "bytes 0-3/4"}}, "0123"};
+        return FakeReply{200, {}, "0123"};
+    });
+    world.fake.api("files/get_temporary_link",
+                   FakeReply::json(json::Value{{"link", content.origin() + "/content/a.mkv"}}.dump()));
+    auto a = SourceWorld::owner("dbid:A");
+    world.credentials->confirm(a, world.credentials->generation());
+    world.environment["ORLEN_VERIFY_DROPBOX"] = "Films";
+    world.listed["Films"] = {"Films/a.mkv"};
+    auto report = world.support / "report.txt";
+    world.more = [&](DropboxSourceServices& services) {
+        services.reportFile = report;
+        services.http = std::make_shared<HttpClient>(HttpClient::Options{.extraCAFile = ca.certificate()});
+    };
+    world.make();
+    world.timeline->advance(DropboxSource::verifyPassDelay);
+    ASSERT_TRUE(world.passesDone(1));
+    std::optional<std::string> text;
+    ASSERT_TRUE(test::waitFor([&] { return (text = AtomicFile::read(report)).has_value(); }));
+    ASSERT_TRUE(world.source->proxy());
+    auto port = std::to_string(world.source->proxy()->port());
+    EXPECT_EQ(*text, "folder=Films\nitems=1\nrail=native\nserve=true\nport=" + port +
+                         "\nasked=47839\nseconds=0\nprobe=" + DropboxIndex::title("Films/a.mkv") +
+                         "\nprobe_id=Films/a.mkv\nstatus=206 bytes=4 err=\nstate=done\n");
+}
+
 }  // namespace
 }  // namespace orlen
