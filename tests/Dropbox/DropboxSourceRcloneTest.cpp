@@ -6,12 +6,15 @@
 
 #include <fstream>
 
+#include "Dropbox/DropboxReport.hpp"
 #include "Dropbox/DropboxSource.hpp"
 #include "Dropbox/SignInStandIn.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaMetadata/MusicBrainz.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
+#include "Music/MusicFixture.hpp"
+#include <sqlite3.h>
 #include "support/EnvScope.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
@@ -35,6 +38,7 @@ struct RcloneWorld {
     NotificationCenter::Token counting;
     RequestPacer pacer{0};
     std::unique_ptr<test::EnvScope> config;
+    DropboxMusic* music = nullptr;
     std::unique_ptr<DropboxSource> source;
 
     RcloneWorld() {
@@ -70,6 +74,7 @@ struct RcloneWorld {
             return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.invalid", pacer, options);
         };
         services.reportFile = folder / "report.txt";
+        services.music = music;
         source = std::make_unique<DropboxSource>(std::move(services));
     }
     bool passDone(int attempts) {
@@ -215,6 +220,7 @@ TEST(DropboxSourceRclone, AListingWithoutVideosStartsNoRun) {
 TEST(DropboxSourceRclone, AVerificationInstanceReportsAFolderWithNothingPlayable) {
     RcloneWorld world;
     world.environment["ORLEN_VERIFY_DROPBOX"] = "Empty";
+    // (A folder with playable files is listed: see the music report.)
     auto speaker = world.folder / "speaker.txt";
     world.environment["ORLEN_VERIFY_SPEAKER"] = speaker.string();
     world.make();
@@ -265,6 +271,58 @@ TEST(DropboxSourceRclone, RenderSamplesShowTheListedAndTheLoadingState) {
     ordinary.source->renderSamplePhase(false);
     EXPECT_FALSE(ordinary.source->counts.get().contains("Sample folder 1"));
     EXPECT_FALSE(ordinary.source->lastScan.get() == std::optional<double>(1'793'000'000));
+}
+
+TEST(DropboxSourceRclone, WithMusicTheReportWaitsForTheFirstTagOfTheOneAlbum) {
+    RcloneWorld world;
+    fs::create_directories(world.folder / "tree/Songs/Artist/Album");
+    std::vector<MeshEntry> tracks;
+    for (const char* name : {"1 one.mp3", "2 two.mp3", "3 three.mp3"}) {
+        std::ofstream(world.folder / "tree/Songs/Artist/Album" / name) << "ID3";
+        tracks.push_back(musictest::listed(std::string("Songs/Artist/Album/") + name));
+    }
+    // One of the three read already, as a music store another run left.
+    auto home = world.folder / "music";
+    fs::create_directories(home);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home / "dropbox-music.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE meta(k TEXT PRIMARY KEY, v TEXT);INSERT INTO meta VALUES('schema','1');"
+                           "CREATE TABLE tracks(path TEXT PRIMARY KEY, title TEXT, artist TEXT, album TEXT, "
+                           "album_artist TEXT, track INTEGER, disc INTEGER, year INTEGER, artwork TEXT, tagged_at "
+                           "REAL, failed_at REAL);"
+                           "INSERT INTO tracks(path,title,artist,album,tagged_at) VALUES('Songs/Artist/Album/1 "
+                           "one.mp3','One','Artist','Album',1.7e9);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    musictest::Rig rig;
+    DropboxMusic::Setup setup;
+    setup.home = home;
+    DropboxMusic music(setup, rig.services());
+    music.update(tracks, musictest::base);
+    ASSERT_EQ(music.total.get(), 3);
+    ASSERT_EQ(music.tagged.get(), 1);
+    ASSERT_EQ(music.state().albums->size(), 1u);
+
+    world.music = &music;
+    world.environment["ORLEN_VERIFY_DROPBOX"] = "Songs";
+    world.environment["ORLEN_VERIFY_MUSIC"] = "1";
+    world.make();
+    world.timeline->advance(DropboxSource::verifyPassDelay);
+    ASSERT_TRUE(world.passDone(1));
+    // The first poll falls due 2 s after the probe: move on until the report is there.
+    std::optional<std::string> report;
+    ASSERT_TRUE(test::waitFor([&] {
+        report = AtomicFile::read(world.folder / "report.txt");
+        if (!report) world.timeline->advance(DropboxReport::pollSeconds);
+        return report.has_value();
+    }));
+    EXPECT_NE(report->find("\nitems=3\nrail=rclone\n"), std::string::npos) << *report;
+    EXPECT_NE(report->find("\nprobe_id=Songs/Artist/Album/1 one.mp3\n"), std::string::npos) << *report;
+    EXPECT_NE(report->find("\ntracks=3\ntagged=1\nalbums=1\n"), std::string::npos) << *report;
+    EXPECT_NE(report->find("\nwindow=0\n"), std::string::npos) << *report;
+    EXPECT_TRUE(report->ends_with("\nstate=done\n")) << *report;
 }
 
 }  // namespace

@@ -14,6 +14,12 @@ namespace orlen {
 void DropboxSource::scanRclone(const std::string& rclone) {
     auto admitted = admitPass();
     if (!admitted) return;
+    // The index moves to the rclone owner first (a verification instance's
+    // in-memory index starts with none), so the pass's results can land.
+    if (index_->owner() != viewer()) {
+        index_->adopt(viewer());
+        publishEntries(false);
+    }
     auto ticket = viewerTicket();
     double started = services_.timeline->wall();
     std::weak_ptr<bool> alive = alive_;
