@@ -8,6 +8,7 @@
 
 #include <boost/asio.hpp>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -507,12 +508,50 @@ TEST(DropboxSource, RcloneDoesNotOutliveAKilledApplication) {
     EXPECT_TRUE(test::waitFor([&] { return ended(rclone) && ended(watchdog); }, 3.0));
 }
 
-// The speaker path check with the proxy serving: the keyless URL at this
-// machine's network address reaches the proxy from a caller that is not
-// loopback, so the gate refuses it without asking Dropbox.
+// The network of the speaker check: a namespace of the test's own (unshare
+// -rn) whose only address beside loopback is the veth end below, so the
+// check's own address lookup finds it and nothing reaches a real interface.
+constexpr const char* ownNetworkMarker = "ORLEN_TEST_OWN_NETWORK";
+constexpr const char* ownNetworkAddress = "10.77.0.2";
+
+// Runs `test` of this binary again inside that namespace; true when it ran
+// there (its outcome then checked here), false when this is the inner run.
+bool ranInOwnNetwork(const std::string& test) {
+    if (std::getenv(ownNetworkMarker)) return false;
+    std::filesystem::path unshare;
+    for (const char* at : {"/usr/bin/unshare", "/bin/unshare"})
+        if (std::filesystem::exists(at)) unshare = at;
+    if (unshare.empty()) {
+        [] { GTEST_SKIP() << "no unshare here"; }();
+        return true;
+    }
+    const std::string setup = std::string("PATH=\"$PATH:/usr/sbin:/sbin\"; ") +
+                              "ip link set lo up && ip link add eth0 type veth peer name eth1 && "
+                              "ip addr add " + ownNetworkAddress + "/24 dev eth0 && ip link set eth0 up && "
+                              "ip link set eth1 up || exit 77; exec \"$0\" \"$1\"";
+    auto self = std::filesystem::read_symlink("/proc/self/exe");
+    auto r = test::run({unshare.string(), "-rn", "/bin/sh", "-c", setup, self.string(), "--gtest_filter=" + test},
+                       {{ownNetworkMarker, "1"},
+                        {"GTEST_OUTPUT", std::nullopt},
+                        {"GTEST_TOTAL_SHARDS", std::nullopt},
+                        {"GTEST_SHARD_INDEX", std::nullopt}},
+                       150);
+    if (r.status == 77 || (r.status != 0 && r.err.find("unshare") != std::string::npos)) {
+        [&] { GTEST_SKIP() << "no network namespace here: " << r.err; }();
+        return true;
+    }
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out << r.err;
+    return true;
+}
+
+// The speaker path check with the proxy serving, in the test's own network:
+// the keyless URL at the namespace's address reaches the proxy from a caller
+// that is not loopback, so the gate refuses it without asking Dropbox.
 TEST(DropboxSource, TheSpeakerCheckFindsTheGateClosedToAKeylessURL) {
+    if (ranInOwnNetwork("DropboxSource.TheSpeakerCheckFindsTheGateClosedToAKeylessURL")) return;
     auto lan = SonosControl::lanAddress();
-    if (!lan) GTEST_SKIP() << "this machine has no network address";
+    ASSERT_EQ(lan, std::optional<std::string>(ownNetworkAddress));
     SourceWorld world;
     auto report = world.support / "speaker.txt";
     world.environment["ORLEN_VERIFY_SPEAKER"] = report.string();
