@@ -11,11 +11,14 @@
 #include "Dropbox/SignInStandIn.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaMetadata/MusicBrainz.hpp"
+#include "MediaMetadata/ProviderCooldown.hpp"
+#include "MediaMetadata/TMDB.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Music/MusicFixture.hpp"
 #include <sqlite3.h>
 #include "support/EnvScope.hpp"
+#include "support/FakeCatalogue.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 
@@ -39,6 +42,7 @@ struct RcloneWorld {
     RequestPacer pacer{0};
     std::unique_ptr<test::EnvScope> config;
     DropboxMusic* music = nullptr;
+    std::function<void(DropboxSourceServices&)> more;
     std::unique_ptr<DropboxSource> source;
 
     RcloneWorld() {
@@ -75,6 +79,7 @@ struct RcloneWorld {
         };
         services.reportFile = folder / "report.txt";
         services.music = music;
+        if (more) more(services);
         source = std::make_unique<DropboxSource>(std::move(services));
     }
     bool passDone(int attempts) {
@@ -200,6 +205,66 @@ TEST(DropboxSourceRclone, VideosTakeWhatTheirLibraryStoreMatchedInOneRunAtATime)
     EXPECT_EQ(episode.season, 1);
     EXPECT_EQ(episode.episode, 2);
     EXPECT_EQ(byID.at("Music/song.mp3").artwork, std::nullopt);  // no music library given
+}
+
+// A poster made by ffmpeg, as TMDB's image host would serve it.
+std::string posterJPEG(const fs::path& folder) {
+    auto path = folder / "poster.jpg";
+    auto made = test::run({"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x64", "-frames:v",
+                           "1", "-y", path.string()});
+    EXPECT_EQ(made.status, 0) << made.err;
+    return AtomicFile::read(path).value_or("");
+}
+
+// The run against the tests' own TMDB: a film and an episode of the listing
+// are matched live, the poster is cached beside the store, and the library
+// shows the matched titles; a name TMDB does not know stays as listed.
+TEST(DropboxSourceRclone, ARunMatchesListedVideosAgainstTMDB) {
+    RcloneWorld world;
+    std::ofstream(world.folder / "tree/Films/Heat.1995.mkv") << "0123";
+    test::FakeCatalogue catalogue(json::parse(R"({
+        "films": [{"id": 949, "title": "Heat", "year": "1995", "votes": 900, "poster": "/heat.jpg"}],
+        "shows": [{"id": 10, "name": "Show", "firstAir": "2011-03-01", "votes": 400,
+                   "seasons": {"1": [{"number": 1, "name": "Opening"}, {"number": 2, "name": "Second Night"}]}}]})")
+                                      .value());
+    catalogue.fake.route("/t/p/w500/heat.jpg",
+                         test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, posterJPEG(world.folder)});
+    ProviderCooldown cooldown;
+    world.more = [&](DropboxSourceServices& services) {
+        services.makeTMDB = [&]() -> std::unique_ptr<TMDB> {
+            auto base = *ServiceBase::parse(catalogue.fake.origin());
+            auto client = std::make_unique<TMDB>("test-key", TMDB::Endpoints{base, base}, cooldown);
+            client->setPause([](double) {});
+            return client;
+        };
+    };
+    world.choose({"Films", "Music"});
+    world.make();
+    world.source->scan();
+    ASSERT_TRUE(world.passDone(1));
+    // The pass itself asks for the run.
+    ASSERT_TRUE(test::waitFor([&] { return !world.source->enriching() && !world.source->enrichment.get().empty(); }));
+    EXPECT_EQ(catalogue.asked("/3/search/movie"), (std::vector<std::string>{"FILM", "Heat"}));
+    EXPECT_EQ(catalogue.asked("/3/search/tv"), std::vector<std::string>{"Show"});
+    EXPECT_EQ(catalogue.count("/t/p/"), 1u);
+    ASSERT_TRUE(test::waitFor([&] { return world.source->library().has_value(); }));
+    auto library = *world.source->library();
+    std::map<std::string, MeshEntry> byID;
+    for (auto& entry : library.entries) byID[entry.id] = entry;
+    const auto& heat = byID.at("Films/Heat.1995.mkv");
+    EXPECT_EQ(heat.title, "Heat");
+    ASSERT_TRUE(heat.artwork);
+    ASSERT_TRUE(heat.artwork->starts_with("file://" + (world.support / "artwork").string() + "/")) << *heat.artwork;
+    EXPECT_TRUE(fs::exists(heat.artwork->substr(std::string_view("file://").size())));
+    const auto& episode = byID.at("Films/Sub/Show.S01E02.Pilot.mp4");
+    EXPECT_EQ(episode.title, "Second Night");
+    EXPECT_EQ(episode.series, "Show");
+    EXPECT_EQ(episode.season, 1);
+    EXPECT_EQ(episode.episode, 2);
+    const auto& film = byID.at("Films/FILM.MKV");
+    EXPECT_EQ(film.title, DropboxIndex::title("Films/FILM.MKV"));
+    EXPECT_EQ(film.artwork, std::nullopt);
+    EXPECT_EQ(world.source->enrichment.get().size(), 2u);
 }
 
 TEST(DropboxSourceRclone, AListingWithoutVideosStartsNoRun) {
