@@ -391,18 +391,7 @@ DropboxSource& AppGraph::dropboxSource() {
         services.makeBrainz = [this] { return metadata_.libraryMusicBrainz(); };
         services.enricher = metadata_.enricherOptions();
         services.music = music_.get();
-        services.firstWindow = []() -> std::uint64_t {
-            GListModel* windows = gtk_window_get_toplevels();
-            for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
-                auto* item = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
-                std::uint64_t id = 0;
-                if (gtk_widget_get_mapped(GTK_WIDGET(item)))
-                    if (Gtk::Window* window = Glib::wrap(item)) id = QuickX11Window::xid(*window);
-                g_object_unref(item);
-                if (id) return id;
-            }
-            return 0;
-        };
+        services.firstWindow = [] { return std::uint64_t{QuickX11Window::firstMappedWindow()}; };
         dropboxSource_ = std::make_unique<DropboxSource>(std::move(services));
     }
     return *dropboxSource_;
