@@ -287,6 +287,8 @@ HttpClient::Ranged HttpClient::getRanged(const Request& request, std::size_t lim
     return out;
 }
 
+HttpClient::Response HttpClient::head(const Request& request) { return perform(request, "HEAD", nullptr); }
+
 HttpClient::Response HttpClient::put(const Request& request, std::string_view body) {
     return perform(request, "PUT", &body);
 }
@@ -328,6 +330,8 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, putBody->data());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(putBody->size()));
+    } else if (method && std::string_view(method) == "HEAD") {
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     } else {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     }

@@ -130,6 +130,8 @@ public:
     // limit, end the transfer early and still count as complete answers
     // (no `error`).
     Ranged getRanged(const Request& request, std::size_t limit, const std::function<bool(const Head&)>& accept);
+    // A HEAD request: the final answer's status and headers, never a body.
+    Response head(const Request& request);
     // A PUT of `body` (the caller names its Content-Type among the headers).
     Response put(const Request& request, std::string_view body);
     // A POST of `body`, likewise.

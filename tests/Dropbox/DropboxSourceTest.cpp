@@ -8,14 +8,18 @@
 
 #include <boost/asio.hpp>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "Dropbox/DropboxLinkProxy.hpp"
 #include "Dropbox/DropboxSource.hpp"
 #include "Dropbox/SignInStandIn.hpp"
 #include "DropboxCore/FakeDropbox.hpp"
+#include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
+#include "RoomDevices/SonosControl.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/ProcessStart.hpp"
 #include "support/EnvScope.hpp"
@@ -107,10 +111,14 @@ struct SourceWorld {
             file.roots[folder].rows.push_back({id, DropboxIndex::title(id), "video", 4});
         std::ofstream(support / ("dropbox-index-" + who + ".json")) << DropboxIndex::encode(file);
     }
+    // Anything more a test hands the source.
+    std::function<void(DropboxSourceServices&)> more;
     void make() {
-        source = std::make_unique<DropboxSource>(DropboxSourceServices{
+        DropboxSourceServices services{
             defaults, notifications, signIn, support, environment, [this] { return rclone; }, timeline,
-            "test.will-terminate", [this](std::string_view line) { lines.emplace_back(line); }, serveLog});
+            "test.will-terminate", [this](std::string_view line) { lines.emplace_back(line); }, serveLog};
+        if (more) more(services);
+        source = std::make_unique<DropboxSource>(std::move(services));
     }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
@@ -498,6 +506,123 @@ TEST(DropboxSource, RcloneDoesNotOutliveAKilledApplication) {
     ::kill(probe, SIGKILL);
     ProcessStart::waitForExit(probe);
     EXPECT_TRUE(test::waitFor([&] { return ended(rclone) && ended(watchdog); }, 3.0));
+}
+
+// The network of the speaker check: a namespace of the test's own (unshare
+// -rn) whose only address beside loopback is the veth end below, so the
+// check's own address lookup finds it and nothing reaches a real interface.
+constexpr const char* ownNetworkMarker = "ORLEN_TEST_OWN_NETWORK";
+constexpr const char* ownNetworkAddress = "10.77.0.2";
+
+// Runs `test` of this binary again inside that namespace; true when it ran
+// there (its outcome then checked here), false when this is the inner run.
+bool ranInOwnNetwork(const std::string& test) {
+    if (std::getenv(ownNetworkMarker)) return false;
+    std::filesystem::path unshare;
+    for (const char* at : {"/usr/bin/unshare", "/bin/unshare"})
+        if (std::filesystem::exists(at)) unshare = at;
+    if (unshare.empty()) {
+        [] { GTEST_SKIP() << "no unshare here"; }();
+        return true;
+    }
+    const std::string setup = std::string("PATH=\"$PATH:/usr/sbin:/sbin\"; ") +
+                              "ip link set lo up && ip link add eth0 type veth peer name eth1 && "
+                              "ip addr add " + ownNetworkAddress + "/24 dev eth0 && ip link set eth0 up && "
+                              "ip link set eth1 up || exit 77; exec \"$0\" \"$1\"";
+    auto self = std::filesystem::read_symlink("/proc/self/exe");
+    auto r = test::run({unshare.string(), "-rn", "/bin/sh", "-c", setup, self.string(), "--gtest_filter=" + test},
+                       {{ownNetworkMarker, "1"},
+                        {"GTEST_OUTPUT", std::nullopt},
+                        {"GTEST_TOTAL_SHARDS", std::nullopt},
+                        {"GTEST_SHARD_INDEX", std::nullopt}},
+                       150);
+    if (r.status == 77 || (r.status != 0 && r.err.find("unshare") != std::string::npos)) {
+        [&] { GTEST_SKIP() << "no network namespace here: " << r.err; }();
+        return true;
+    }
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out << r.err;
+    return true;
+}
+
+// The speaker path check with the proxy serving, in the test's own network:
+// the keyless URL at the namespace's address reaches the proxy from a caller
+// that is not loopback, so the gate refuses it without asking Dropbox.
+TEST(DropboxSource, TheSpeakerCheckFindsTheGateClosedToAKeylessURL) {
+    if (ranInOwnNetwork("DropboxSource.TheSpeakerCheckFindsTheGateClosedToAKeylessURL")) return;
+    auto lan = SonosControl::lanAddress();
+    ASSERT_EQ(lan, std::optional<std::string>(ownNetworkAddress));
+    SourceWorld world;
+    auto report = world.support / "speaker.txt";
+    world.environment["ORLEN_VERIFY_SPEAKER"] = report.string();
+    auto a = SourceWorld::owner("dbid:A");
+    world.credentials->confirm(a, world.credentials->generation());
+    world.choose({{a, {"F1"}}});
+    world.listed["F1"] = {"F1/c.mkv", "F1/a b.mp3"};
+    world.make();
+    world.source->scan();
+    ASSERT_TRUE(world.passesDone(1));
+    ASSERT_TRUE(world.source->proxy());
+    world.source->verifySpeakerPathIfAsked();
+    std::optional<std::string> text;
+    ASSERT_TRUE(test::waitFor([&] { return (text = AtomicFile::read(report)).has_value(); }));
+    std::vector<std::string> lines;
+    std::istringstream in(*text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u) << *text;
+    auto port = std::to_string(world.source->proxy()->port());
+    EXPECT_EQ(lines[0], "host=" + *lan + " port=" + port + " item=F1/a b.mp3");
+    EXPECT_TRUE(lines[1].starts_with("speakerURL=http://" + *lan + ":" + port + "/stream/F1/a%20b.mp3?")) << lines[1];
+    EXPECT_NE(lines[1].find(world.source->proxy()->key()), std::string::npos);
+    EXPECT_TRUE(lines[2].starts_with("PASS: the same URL without the key got 403,")) << lines[2];
+    EXPECT_EQ(lines[4], "GATE: PASS");
+    EXPECT_EQ(lines[5].size(), 155u);
+    // The journal gets every line, never the key.
+    std::vector<std::string> logged;
+    for (const auto& line : world.lines)
+        if (line.starts_with("ORLEN_VERIFY_SPEAKER ")) logged.push_back(line);
+    ASSERT_EQ(logged.size(), 6u);
+    for (const auto& line : logged) EXPECT_EQ(line.find(world.source->proxy()->key()), std::string::npos) << line;
+    EXPECT_NE(logged[1].find("k=***"), std::string::npos) << logged[1];
+    // Once per process.
+    std::filesystem::remove(report);
+    world.source->verifySpeakerPathIfAsked();
+    test::drainPosted();
+    EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+// A verification instance signed in: the report names the native rail and
+// the proxy's port, and probes the first item through the proxy's redirect.
+TEST(DropboxSource, AVerificationReportProbesTheFirstItemThroughTheProxy) {
+    SourceWorld world;
+    auto ca = test::TestCA::make(test::freshFolder("dropbox-verify-ca"));
+    test::FakeService content(&ca);
+    content.route("/content/a.mkv", [](const FakeRequest& request, std::size_t) {
+        if (request.header("range").value_or("").starts_with("bytes=0-"))
+            return FakeReply{206, {{"Content-Range", "bytes 0-3/4"}}, "0123"};
+        return FakeReply{200, {}, "0123"};
+    });
+    world.fake.api("files/get_temporary_link",
+                   FakeReply::json(json::Value{{"link", content.origin() + "/content/a.mkv"}}.dump()));
+    auto a = SourceWorld::owner("dbid:A");
+    world.credentials->confirm(a, world.credentials->generation());
+    world.environment["ORLEN_VERIFY_DROPBOX"] = "Films";
+    world.listed["Films"] = {"Films/a.mkv"};
+    auto report = world.support / "report.txt";
+    world.more = [&](DropboxSourceServices& services) {
+        services.reportFile = report;
+        services.http = std::make_shared<HttpClient>(HttpClient::Options{.extraCAFile = ca.certificate()});
+    };
+    world.make();
+    world.timeline->advance(DropboxSource::verifyPassDelay);
+    ASSERT_TRUE(world.passesDone(1));
+    std::optional<std::string> text;
+    ASSERT_TRUE(test::waitFor([&] { return (text = AtomicFile::read(report)).has_value(); }));
+    ASSERT_TRUE(world.source->proxy());
+    auto port = std::to_string(world.source->proxy()->port());
+    EXPECT_EQ(*text, "folder=Films\nitems=1\nrail=native\nserve=true\nport=" + port +
+                         "\nasked=47839\nseconds=0\nprobe=" + DropboxIndex::title("Films/a.mkv") +
+                         "\nprobe_id=Films/a.mkv\nstatus=206 bytes=4 err=\nstate=done\n");
 }
 
 }  // namespace

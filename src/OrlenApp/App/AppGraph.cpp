@@ -414,16 +414,23 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
 }
 
 DropboxSource& AppGraph::dropboxSource() {
-    if (!dropboxSource_)
-        dropboxSource_ = std::make_unique<DropboxSource>(DropboxSourceServices{
-            defaults_, notifications_, *dropbox_, paths_.support(), environment_,
-            [rclone = dropbox_->rclone()] { return rclone; }, Timeline::system(), AppNotifications::willTerminate, {}});
+    if (!dropboxSource_) {
+        DropboxSourceServices services{defaults_,      notifications_,          *dropbox_,
+                                       paths_.support(), environment_,        &DropboxBinding::rclone,
+                                       Timeline::system(), AppNotifications::willTerminate, {}};
+        services.makeTMDB = [this] { return metadata_.installedTMDB(); };
+        services.makeBrainz = [this] { return metadata_.libraryMusicBrainz(); };
+        services.enricher = metadata_.enricherOptions();
+        services.music = music_.get();
+        services.firstWindow = [] { return std::uint64_t{QuickX11Window::firstMappedWindow()}; };
+        dropboxSource_ = std::make_unique<DropboxSource>(std::move(services));
+    }
     return *dropboxSource_;
 }
 
 void AppGraph::missingPane(const std::string& name) { notBuilt_.tell("the Settings window's " + name + " pane"); }
 
-void AppGraph::renderSamplePhase(bool) { notBuilt_.tell("the Dropbox source"); }
+void AppGraph::renderSamplePhase(bool loading) { dropboxSource().renderSamplePhase(loading); }
 
 void AppGraph::quit() { host_.application.quit(); }
 

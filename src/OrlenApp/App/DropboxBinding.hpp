@@ -30,8 +30,8 @@ public:
 
     // The sign-in, made on the first call.
     DropboxAuth& auth();
-    // The first executable "rclone" on the PATH at start.
-    const std::optional<std::string>& rclone() const { return rclone_; }
+    // The installed rclone, looked up anew at every call.
+    static std::optional<std::string> rclone();
 
     // DropboxSignInState
     bool isSignedIn() const override;
@@ -47,7 +47,6 @@ private:
     const DropboxSession session_;
     const ServiceBase web_;
     DropboxSignInWindow window_{DropboxSignInWindow::standardFolder()};
-    const std::optional<std::string> rclone_;
     std::unique_ptr<DropboxAuth> auth_;
 };
 

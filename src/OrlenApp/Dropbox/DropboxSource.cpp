@@ -8,6 +8,7 @@
 
 #include "Dropbox/DropboxLinkProxy.hpp"
 #include "Dropbox/DropboxSourceVerify.hpp"
+#include "Dropbox/RcloneCommand.hpp"
 #include "MediaLibrary/MediaKind.hpp"
 #include "MediaServe/LANStreamGate.hpp"
 #include "Platform/ChildProcess.hpp"
@@ -45,7 +46,7 @@ DropboxSource::DropboxSource(DropboxSourceServices services)
              }) {
     if (!services_.log) services_.log = [](std::string_view text) { Log::tagged("ORLEN_DROPBOX ", text); };
     if (!services_.timeline) services_.timeline = Timeline::system();
-    if (!services_.rclone) services_.rclone = [] { return std::optional<std::string>(); };
+    if (!services_.rclone) services_.rclone = [] { return RcloneCommand::find(); };
     startUp();
 }
 
@@ -252,30 +253,36 @@ void DropboxSource::scan() {
         scanNative();
         return;
     }
-    if (services_.rclone()) {
-        // The rclone listing pass comes with the rclone back end; until then
-        // a signed-out source with rclone serves what its index holds.
+    if (auto rclone = services_.rclone()) {
+        scanRclone(*rclone);
         return;
     }
     problem = std::optional<std::string>(noBackEnd);
 }
 
-void DropboxSource::scanNative() {
+std::optional<std::vector<std::string>> DropboxSource::admitPass() {
     std::vector<std::string> passFolders;
     if (selection_) {
         auto start = selection_->passStart(viewer());
-        if (!start) return;
+        if (!start) return std::nullopt;
         passFolders = *start;
     } else {
-        if (folders().empty()) return;
+        if (folders().empty()) return std::nullopt;
         passFolders = folders();
     }
     if (!life_.begin()) {
         rescanPending_ = true;
-        return;
+        return std::nullopt;
     }
     scanning = true;
     problem = std::nullopt;
+    return passFolders;
+}
+
+void DropboxSource::scanNative() {
+    auto admitted = admitPass();
+    if (!admitted) return;
+    auto passFolders = std::move(*admitted);
     double started = services_.timeline->wall();
     bool verification = verifyFolder_.has_value();
     std::weak_ptr<bool> alive = alive_;
@@ -323,6 +330,7 @@ void DropboxSource::passEnded(const DropboxScanner::Outcome& outcome, double sta
                   static_cast<int>(roots), outcome.fromCursors, static_cast<int>(outcome.failed.size()),
                   static_cast<int>(outcome.dropped.size()), outcome.stale ? ", sign-in changed" : "");
     logLine(line);
+    if (verification) writeVerify();
     std::optional<std::string> sentence;
     if (!outcome.failed.empty()) {
         std::string joined;
@@ -344,8 +352,10 @@ void DropboxSource::passEnded(const DropboxScanner::Outcome& outcome, double sta
 
 void DropboxSource::loadChoices() {
     if (renderSampling_) return;
-    if (services_.signIn.isSignedIn()) loadChoicesNative();
-    // The rclone directory listing comes with the rclone back end.
+    if (services_.signIn.isSignedIn())
+        loadChoicesNative();
+    else if (auto rclone = services_.rclone())
+        loadChoicesRclone(*rclone);
 }
 
 void DropboxSource::loadChoicesNative() {

@@ -26,12 +26,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Dropbox/DropboxDecoration.hpp"
 #include "DropboxCore/DropboxCredentials.hpp"
 #include "DropboxCore/DropboxFolderPrefs.hpp"
 #include "DropboxCore/DropboxFolderSelection.hpp"
 #include "DropboxCore/DropboxIndex.hpp"
 #include "DropboxCore/DropboxScanner.hpp"
 #include "DropboxCore/DropboxSession.hpp"
+#include "MediaMetadata/Enricher.hpp"
 #include "MediaServe/PeerLibrary.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -44,6 +46,8 @@ namespace orlen {
 class ChildProcess;
 class Defaults;
 class DropboxLinkProxy;
+class DropboxMusic;
+class HttpClient;
 
 // What the source needs of the Dropbox sign-in (DropboxAuth in the application).
 class DropboxSignInState {
@@ -65,7 +69,8 @@ struct DropboxSourceServices {
     // The support folder: the index files go there.
     std::filesystem::path support;
     EnvMap environment;
-    // The installed rclone executable, or none.
+    // The installed rclone executable, or none; asked at every use
+    // (RcloneCommand::find when not given).
     std::function<std::optional<std::string>()> rclone;
     // The delayed start-up work and the refresh run on it.
     std::shared_ptr<Timeline> timeline;
@@ -75,6 +80,25 @@ struct DropboxSourceServices {
     std::function<void(std::string_view)> log;
     // Standard error of the rclone child, when it is the user's own file.
     std::optional<std::filesystem::path> serveLog = std::filesystem::path("/tmp/orlen-rclone-serve.log");
+    // Title matching of the Dropbox videos: TMDB with the installed key (null:
+    // no film service) and MusicBrainz as the library's client. Without
+    // `makeBrainz` the runs match nothing (said once in the log).
+    std::function<std::unique_ptr<TMDB>()> makeTMDB;
+    std::function<std::unique_ptr<MusicBrainz>()> makeBrainz;
+    Enricher::Options enricher;
+    // The music library of the Dropbox audio: its covers decorate the audio
+    // entries, its counts end the verification report. May be null (no covers).
+    DropboxMusic* music = nullptr;
+    // The verification runs' HTTP client (the probe and the head fetches);
+    // null: one of the source's own.
+    std::shared_ptr<HttpClient> http;
+    // The X11 id of the first mapped top-level window, 0 when none (or on Wayland).
+    std::function<std::uint64_t()> firstWindow;
+    // A loopback URL with this machine's network address in its place
+    // (SonosControl::reachableURL when not given).
+    std::function<std::optional<std::string>(const std::string&)> reachable;
+    // The Dropbox verification report.
+    std::filesystem::path reportFile = "/tmp/orlen-dropbox.txt";
 };
 
 class DropboxSource final : public Observable {
@@ -120,8 +144,12 @@ public:
     std::vector<MeshEntry> entries() const;
     // The "Dropbox" library, none when the listing is empty or nothing serves.
     std::optional<PeerLibrary> library() const;
-    // An entry as the library shows it (enrichment adds titles and artwork later).
-    MeshEntry decorated(MeshEntry entry) const { return entry; }
+    // An entry as the library shows it: series reading, matched title,
+    // series and artwork for videos, the music cover for audio.
+    MeshEntry decorated(MeshEntry entry) const;
+    // What title matching found for the listed videos, by item id.
+    Published<DropboxMatches> enrichment{this};
+    bool enriching() const { return enriching_; }
 
     std::optional<std::string> viewer() const;
     std::optional<DropboxTicket> viewerTicket() const;
@@ -136,8 +164,20 @@ public:
     void scan();
     // Fills `choices` once per account; returns at once.
     void loadChoices();
-    // Video enrichment: comes with the title matching of the Dropbox library.
-    void enrichVideos() {}
+    // Title matching of the listed videos over "dropbox-library.sqlite" on a
+    // worker; one run at a time, none in a verification instance. Posts
+    // "orlen.dropbox.changed" when it has published its results.
+    void enrichVideos();
+
+    // Verification: writes "/tmp/orlen-dropbox.txt" (the probe and the music
+    // wait run off the main loop and write it when done).
+    void writeVerify();
+    // Once per process when ORLEN_VERIFY_SPEAKER names a report file.
+    void verifySpeakerPathIfAsked();
+    // Settings render sampling: the listed sample (loading false) or the
+    // loading one; nothing outside render sampling.
+    void renderSamplePhase(bool loading);
+    static constexpr double sampleLastScan = 1'793'000'000;
 
     // Stops whatever serves and starts the back end that fits.
     void restartServe();
@@ -170,7 +210,11 @@ private:
     void signInChanged();
     void publishEntries(bool notify);
     void saveIndex();
+    std::optional<std::vector<std::string>> admitPass();
     void scanNative();
+    void scanRclone(const std::string& rclone);
+    void rclonePassEnded(const std::vector<std::string>& failed, double started);
+    void loadChoicesRclone(const std::string& rclone);
     void passEnded(const DropboxScanner::Outcome& outcome, double started, std::size_t roots, bool verification);
     void loadChoicesNative();
     void scheduleRefresh();
@@ -196,6 +240,12 @@ private:
     std::shared_ptr<DropboxFolderSelection> selection_;
     bool applyingSelection_ = false;
     bool rescanPending_ = false;
+    bool enriching_ = false;
+    bool speakerVerifyDone_ = false;
+    bool saidNoMatching_ = false;
+    MainQueue::Timer musicPoll_;
+    void pollMusic(std::shared_ptr<std::string> text, double tagStart);
+    void writeReport(const std::string& text) const;
     ServiceLifecycle life_;
     int servePort_ = 0;
     std::unique_ptr<DropboxLinkProxy> proxy_;

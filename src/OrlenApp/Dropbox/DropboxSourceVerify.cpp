@@ -14,6 +14,7 @@ bool nonEmpty(const EnvMap& environment, const char* name) {
 DropboxSourceVerify DropboxSourceVerify::read(const EnvMap& environment) {
     DropboxSourceVerify verify;
     verify.verifyFolder = lookup(environment, "ORLEN_VERIFY_DROPBOX");
+    verify.speakerReport = lookup(environment, "ORLEN_VERIFY_SPEAKER");
     verify.renderSampling = nonEmpty(environment, "ORLEN_VERIFY_SETTINGS_RENDER");
     bool anyRender = false;
     for (const char* name : {"ORLEN_VERIFY_SETTINGS_RENDER", "ORLEN_VERIFY_SIDEBAR_RENDER", "ORLEN_VERIFY_HOME_RENDER",

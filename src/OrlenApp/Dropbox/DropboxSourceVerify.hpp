@@ -14,6 +14,7 @@ struct DropboxSourceVerify {
     std::optional<std::string> verifyFolder;  // "ORLEN_VERIFY_DROPBOX", when present (even empty)
     bool renderSampling = false;              // "ORLEN_VERIFY_SETTINGS_RENDER" not empty
     bool writesPreferences = true;
+    std::optional<std::string> speakerReport;  // "ORLEN_VERIFY_SPEAKER": the speaker check's report file
     static DropboxSourceVerify read(const EnvMap& environment);
 };
 

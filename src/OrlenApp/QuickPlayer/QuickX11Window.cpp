@@ -216,6 +216,19 @@ unsigned long xid(Gtk::Window& window) {
     return surface ? gdk_x11_surface_get_xid(surface) : 0;
 }
 
+unsigned long firstMappedWindow() {
+    GListModel* windows = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+        auto* item = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
+        unsigned long id = 0;
+        if (gtk_widget_get_mapped(GTK_WIDGET(item)))
+            if (Gtk::Window* window = Glib::wrap(item)) id = xid(*window);
+        g_object_unref(item);
+        if (id) return id;
+    }
+    return 0;
+}
+
 namespace {
 
 constexpr const char* aspectKey = "orlen-quick-aspect";

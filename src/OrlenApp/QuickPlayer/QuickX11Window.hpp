@@ -41,6 +41,9 @@ bool lower(Gtk::Window& window);
 // (_NET_CLIENT_LIST_STACKING), and a window's X11 id (0 without one).
 std::vector<unsigned long> stacking();
 unsigned long xid(Gtk::Window& window);
+// The X11 id of this program's first mapped top-level window (in the
+// toolkit's list of top-levels), 0 on Wayland or with none mapped.
+unsigned long firstMappedWindow();
 
 // The aspect the window manager keeps when the user resizes the window
 // (WM_NORMAL_HINTS' aspect, width over height), or none. GTK writes the hints
