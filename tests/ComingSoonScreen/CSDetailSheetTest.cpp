@@ -4,6 +4,8 @@
 // through XTEST.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 
@@ -15,6 +17,7 @@
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonViewFixture.hpp"
+#include "MainWindow/OffscreenShot.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -283,6 +286,37 @@ TEST_F(CSDetailSheetTest, ALongDayScrollsUnderAFixedDone) {
     EXPECT_GT(adj->get_value(), 0);
     EXPECT_EQ(CSFrameProbe::frameOf(*done), before);
     EXPECT_EQ(sheet.get_height(), CSDetailSheet::height);
+}
+
+
+TEST_F(CSDetailSheetTest, TheFixturePagesDrawInBothLooks) {
+    views(true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !m->feed->films.empty() && !m->feed->shows.empty(); },
+                                    test::waitCeiling));
+    const auto& feed = m->feed.get();
+    const ComingSoonFeed::Day* busy = nullptr;
+    for (const auto& d : feed.days)
+        if (!busy || d.entries.size() > busy->entries.size()) busy = &d;
+    ASSERT_NE(busy, nullptr);
+    const std::vector<std::pair<std::string, ComingSoonModel::Detail>> pages{
+        {"film", ComingSoonModel::Detail::film(feed.films[0].id)},
+        {"show", ComingSoonModel::Detail::show(feed.shows[0].showID)},
+        {"day", ComingSoonModel::Detail::day(busy->key)}};
+    const auto folder = test::freshFolder("comingsoon-detail-pictures");
+    for (bool dark : {false, true})
+        for (const auto& [name, detail] : pages) {
+            const Palette& palette = dark ? Palette::dark() : Palette::light();
+            CSShape::Look ground = CSShape::padded(18);
+            ground.fill = palette.background;
+            auto* page = Gtk::make_managed<CSShape>(ground, CSDetailSheet::content(detail, context(palette)));
+            auto keep = Glib::make_refptr_for_instance(page);
+            page->reference();
+            EXPECT_EQ(OffscreenShot::write(*page, CSDetailSheet::width, dark, folder,
+                                           name + (dark ? "-dark" : "-light"), 0.2),
+                      0)
+                << name << (dark ? " dark" : " light");
+        }
+    std::cout << "pictures in " << folder.string() << "\n";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ComingSoonScreen/CSShelves.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonViewFixture.hpp"
+#include "MainWindow/OffscreenShot.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -202,6 +203,29 @@ TEST_F(CSShelvesTest, NoNoteWithoutTheShowsRowAndCardsCallTheModel) {
     ASSERT_NE(film, nullptr);
     film->activate();
     EXPECT_EQ(m->detail.get()->id(), "film:" + feed.films[1].id);
+}
+
+
+TEST_F(CSShelvesTest, TheFixtureShelvesDrawInBothLooks) {
+    views(true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return m->feed->spotlight && !m->feed->films.empty(); }, test::waitCeiling));
+    auto feed = std::make_shared<const ComingSoonFeed>(m->feed.get());
+    const auto folder = test::freshFolder("comingsoon-shelves-pictures");
+    for (bool dark : {false, true}) {
+        const Palette& palette = dark ? Palette::dark() : Palette::light();
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+        for (const auto& r : CSShelves::rows(feed, context(palette), 0)) {
+            auto* w = r.make();
+            w->set_margin_top(int(r.gap));
+            column->append(*w);
+        }
+        CSShape::Look ground = CSShape::padded(22);
+        ground.fill = palette.background;
+        auto* page = Gtk::make_managed<CSShape>(ground, column);
+        auto keep = Glib::make_refptr_for_instance(page);
+        page->reference();
+        EXPECT_EQ(OffscreenShot::write(*page, 1100, dark, folder, dark ? "shelves-dark" : "shelves-light", 0.2), 0);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ Gtk::Label* text(const std::string& t, const CSText::Style& style) {
     return l;
 }
 
+// A card's text: as wide as the card, ellipsised or wrapped within it.
+void fitted(Gtk::Label& label) {
+    label.set_max_width_chars(1);
+    label.set_halign(Gtk::Align::FILL);
+}
+
 // A plain button around `content` carrying `id`.
 CSButton* pressable(Gtk::Widget& content, const std::string& id, const CSContext& c, std::function<void()> run) {
     auto* b = Gtk::make_managed<CSButton>(CSShape::Look{}, &content, std::move(run));
@@ -253,8 +259,7 @@ Gtk::Widget* CSShelves::episodeCard(const ComingSoonFeed::EpisodeItem& e, const 
     body->set_size_request(int(cardWidth), -1);
     body->append(*badged(e.posterURL(c.services.imageServer), dayBadge(day, feed), c));
     auto* name = text(e.showName, {11.5, W::medium, c.palette.textPrimary, 1});
-    name->set_max_width_chars(1);
-    name->set_hexpand(false);
+    fitted(*name);
     body->append(*name);
     body->append(*text(e.code, {10.5, W::regular, c.palette.textSecondary, 1}));
     auto* b = pressable(*body, "comingsoon.episode." + e.id, c, [&model, &state, e] { model.openEpisode(e, state); });
@@ -284,10 +289,10 @@ Gtk::Widget* CSShelves::filmCard(const ComingSoonFeed::FilmItem& f, const CSCont
     body->set_size_request(int(cardWidth), -1);
     body->append(*badged(f.posterURL, ComingSoonText::shortText(f.day), c));
     auto* title = text(f.title, {11.5, W::medium, c.palette.textPrimary, 2});
-    title->set_max_width_chars(1);
+    fitted(*title);
     body->append(*title);
     auto* access = text(f.accessLabel(), {10.5, W::regular, c.palette.textSecondary, 1});
-    access->set_max_width_chars(1);
+    fitted(*access);
     body->append(*access);
     return pressable(*body, "comingsoon.film." + f.id, c, [&model, f] { model.openFilm(f); });
 }
