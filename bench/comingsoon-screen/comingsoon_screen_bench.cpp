@@ -12,6 +12,8 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include "ComingSoonScreen/CSDetailSheet.hpp"
+#include "ComingSoonScreen/CSShelves.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "ComingSoonScreen/ComingSoonViewFixture.hpp"
 #include "MainWindow/ComingSoonRender.hpp"
@@ -39,6 +41,8 @@ struct Views : ComingSoonViewFixture {
     using ComingSoonViewFixture::services;
     using ComingSoonViewFixture::store;
     using ComingSoonViewFixture::views;
+    using ComingSoonViewFixture::day;
+    using ComingSoonViewFixture::emptyFeed;
 
     // 32 days of 8 episodes, 40 films over the first days.
     ComingSoonFeed month() {
@@ -171,6 +175,76 @@ int main(int argc, char** argv) {
     std::printf("frame_ms %.1f ms\n", frames.empty() ? 0.0 : p95(frames));
     std::printf("labels_frame_ms %.1f ms\n", labelFrames.empty() ? 0.0 : p95(labelFrames));
     std::printf("renderer_%s 1 flag\n", drawing.renderer().c_str());
+
+    // The detail sheet of a day of 40 episodes, made to its first frame,
+    // beside a window of the same 40 rows as plain labels.
+    auto windowFirstFrame = [](auto make) {
+        const auto start = SteadyClock::now();
+        Gtk::Window* made = make();
+        made->present();
+        Painted p;
+        g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(made->gobj())), "after-paint",
+                         G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                             auto* q = static_cast<Painted*>(data);
+                             if (q->count++ == 0) q->at = SteadyClock::now();
+                         }),
+                         &p);
+        MainQueue::runUntil([&] { return p.count > 0; }, 30);
+        const double ms = std::chrono::duration<double, std::milli>(p.at - start).count();
+        delete made;
+        MainQueue::runFor(0.05);
+        return ms;
+    };
+    {
+        auto feed = fixture.emptyFeed();
+        auto long_ = fixture.day(DayKey{2027, 1, 7}, 40, 0);
+        for (const auto& e : long_.episodes) long_.entries.push_back(ComingSoonFeed::Entry::episode(e));
+        feed.days = {long_};
+        fixture.m->feed = feed;
+        const CSContext context{*fixture.services, fixture.channels, Palette::dark()};
+        std::vector<double> sheetMs, plainMs;
+        for (int r = 0; r < rounds; ++r) {
+            sheetMs.push_back(windowFirstFrame([&]() -> Gtk::Window* {
+                return new CSDetailSheet(ComingSoonModel::Detail::day(long_.key), context, &window);
+            }));
+            plainMs.push_back(windowFirstFrame([&]() -> Gtk::Window* {
+                auto* plain = new Gtk::Window();
+                plain->set_default_size(CSDetailSheet::width, CSDetailSheet::height);
+                auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+                auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+                for (const auto& e : long_.episodes) box->append(*Gtk::make_managed<Gtk::Label>(e.showName));
+                scroller->set_child(*box);
+                plain->set_child(*scroller);
+                return plain;
+            }));
+        }
+        std::printf("sheet_open_ms %.1f ms\n", median(sheetMs));
+        std::printf("labels_40_window_first_frame_ms %.1f ms\n", median(plainMs));
+    }
+    // The shelves of 150 cards (five days of 30 episodes this week) to the
+    // page's first frame.
+    {
+        auto feed = fixture.emptyFeed();
+        feed.thisWeekEnd = DayKey{2027, 1, 10};
+        for (int d = 5; d < 10; ++d) feed.thisWeek.push_back(fixture.day(DayKey{2027, 1, d}, 30, 0, d == 5));
+        fixture.m->layout = ComingSoonLayout::shelves;
+        fixture.m->feed = feed;
+        ComingSoonSection::Views views;
+        views.layout = [](ComingSoonLayout, std::shared_ptr<const ComingSoonFeed> f, const CSContext& c, double gap) {
+            return CSShelves::rows(std::move(f), c, gap);
+        };
+        std::vector<double> shelvesMs;
+        for (int r = 0; r < rounds; ++r) {
+            shelvesMs.push_back(firstFrame([&]() -> Gtk::Widget* {
+                return Gtk::make_managed<ComingSoonScreen>(*fixture.services, fixture.channels, Palette::dark(), views);
+            }));
+            window.unset_child();
+            MainQueue::runFor(0.05);
+        }
+        std::printf("shelves_first_frame_ms %.1f ms\n", median(shelvesMs));
+        fixture.m->layout = ComingSoonLayout::agenda;
+        fixture.m->feed = fixture.month();
+    }
 
     // One render run with the default waits, over the same model ("norender"
     // after the rounds leaves it out, for profiling the page alone).

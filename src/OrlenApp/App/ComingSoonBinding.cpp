@@ -4,6 +4,8 @@
 
 #include "App/UpNextBinding.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "ComingSoonScreen/CSDetailPresenter.hpp"
+#include "ComingSoonScreen/CSShelves.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "MainWindow/ComingSoonRender.hpp"
 #include "MediaMetadata/TMDB.hpp"
@@ -54,6 +56,7 @@ ComingSoonBinding::~ComingSoonBinding() {
     render_.reset();
     zone_.reset();
     sleep_.reset();
+    sheets_.reset();
     model_.reset();
 }
 
@@ -105,9 +108,20 @@ ComingSoonScreen* ComingSoonBinding::screen(ChannelState& state, const Palette& 
         services_->open = [](const std::string& address) {
             if (ComingSoonModel::browsable(address)) openInBrowser(address);
         };
-        services_->linkHosts = ComingSoonSources::configured(defaults_, "").linkHosts;
+        const auto sources = ComingSoonSources::configured(defaults_, "");
+        services_->linkHosts = sources.linkHosts;
+        services_->arrivalsCreditURL = sources.arrivalsCreditURL;
+        sheets_ = std::make_unique<CSDetailPresenter>(*model_);
     }
-    return Gtk::make_managed<ComingSoonScreen>(*services_, state, palette);
+    ComingSoonSection::Views views;
+    views.layout = [](ComingSoonLayout layout, std::shared_ptr<const ComingSoonFeed> feed, const CSContext& context,
+                      double gap) {
+        return layout == ComingSoonLayout::shelves ? CSShelves::rows(std::move(feed), context, gap)
+                                                   : std::vector<CSRow>{};
+    };
+    views.detail = [sheets = sheets_.get()](const ComingSoonModel::Detail& detail, const CSContext& context,
+                                            Gtk::Widget& over) { sheets->present(detail, context, over); };
+    return Gtk::make_managed<ComingSoonScreen>(*services_, state, palette, std::move(views));
 }
 
 ComingSoonRender* ComingSoonBinding::render(std::function<void(int status)> quit, ArtworkLoader* artwork) {

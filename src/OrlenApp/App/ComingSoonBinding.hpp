@@ -22,6 +22,7 @@
 namespace orlen {
 
 class ArtworkLoader;
+class CSDetailPresenter;
 class ComingSoonRender;
 class ComingSoonScreen;
 class NotificationCenter;
@@ -62,6 +63,7 @@ private:
     NotificationCenter& notices_;
     CSPress press_;
     std::unique_ptr<CSServices> services_;
+    std::unique_ptr<CSDetailPresenter> sheets_;
     class RenderQuit;
     std::unique_ptr<RenderQuit> renderQuit_;
     std::unique_ptr<ComingSoonRender> render_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ChannelModel/Channel.hpp"
+#include "ComingSoon/ComingSoonSources.hpp"
 #include "MediaMetadata/TitleLinks.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Platform/ServiceBase.hpp"
@@ -45,6 +46,8 @@ struct CSServices {
     // Opens an http or https address in the desktop's browser.
     std::function<void(const std::string&)> open{};
     TitleLinks::Hosts linkHosts{};
+    // Streaming Availability's attribution page, credited under a film's offers.
+    std::string arrivalsCreditURL = ComingSoonSources{}.arrivalsCreditURL;
 };
 
 struct CSContext {
