@@ -23,6 +23,7 @@
 #include "Settings/SettingsRequest.hpp"
 #include "UpNext/ArrivalsStore.hpp"
 #include "UpNext/UpNextFixture.hpp"
+#include "Settings/RenderSample.hpp"
 #include "Watching/ShowsSettings.hpp"
 #include "support/FakeService.hpp"
 
@@ -108,12 +109,15 @@ int main(int argc, char** argv) {
                          p->at = SteadyClock::now();
                      }),
                      &painted);
+    const SettingsVerify verify;
+    const RenderSample render(verify, fixture.defaults);
     auto makePane = [&] {
         return Gtk::make_managed<ShowsSettings>(
             SettingsContext{appearance, fixture.defaults, popups},
             ShowsSettings::Services{*store, arrivals, *fixture.ledger, requests, searches,
                                     [&] { return test::tmdbOf(tmdb, cooldown); }, artwork, "en_US",
-                                    [&] { return fixture.time->wall(); }, std::nullopt});
+                                    [&] { return fixture.time->wall(); }, std::nullopt,
+                                    [] { return std::vector<Channel>(); }, [] { return std::string("bench"); }, render});
     };
 
     std::vector<FollowedShow> shows;

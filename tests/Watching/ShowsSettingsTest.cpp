@@ -24,6 +24,7 @@
 #include "Platform/SerialQueue.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
+#include "Settings/RenderSample.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "UpNext/ArrivalsStore.hpp"
 #include "Watching/ShowSearch.hpp"
@@ -345,6 +346,13 @@ protected:
     std::unique_ptr<ArrivalsStore> arrivals;
     Gtk::Window window;
     ShowsSettings* pane = nullptr;
+    // What the pane is told of the channels on Home, this computer's name
+    // and the review render.
+    std::vector<Channel> visible;
+    std::string host = "living-room.local";
+    Defaults renderSuite{"render-suite", support, Defaults::Mode::Memory};
+    SettingsVerify renderVerify;
+    std::unique_ptr<RenderSample> render = std::make_unique<RenderSample>(renderVerify, renderSuite);
 
     void SetUp() override {
         madeWithoutOlderFiles();
@@ -366,7 +374,8 @@ protected:
         return Gtk::make_managed<ShowsSettings>(
             SettingsContext{appearance, defaults, popups},
             ShowsSettings::Services{*store, *arrivals, *ledger, requests, queue, fake.maker(), artwork, "en_US",
-                                    [this] { return time->wall(); }, std::move(scroll)});
+                                    [this] { return time->wall(); }, std::move(scroll),
+                                    [this] { return visible; }, [this] { return host; }, *render});
     }
     void open(std::optional<std::string> scroll = std::nullopt) {
         pane = makePane(std::move(scroll));
