@@ -865,7 +865,6 @@ Gtk::Widget* ShowsSettings::makeFilmsSection() {
 
 Gtk::Widget* ShowsSettings::makeQueuedFilmRow(const QueueFilm& film) {
     const double now = services_.now();
-    const double today = LocalDays().startOf(now).value_or(now);
     auto* row = hbox(10);
     row->set_name("shows-queued-" + std::to_string(film.tmdbMovieID));
     card(*row, 6, 10);
@@ -877,7 +876,7 @@ Gtk::Widget* ShowsSettings::makeQueuedFilmRow(const QueueFilm& film) {
                        "shows-queued-title");
     oneLine(*title);
     words->append(*title);
-    auto* detail = text(ShowsSettingsText::filmDetail(film, services_.arrivals.arrival(film.tmdbMovieID), now, today,
+    auto* detail = text(ShowsSettingsText::filmDetail(film, services_.arrivals.arrival(film.tmdbMovieID), now,
                                                       services_.locale),
                         12, true, "shows-queued-detail");
     oneLine(*detail);

@@ -6,6 +6,7 @@
 
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/CustomChannels.hpp"
+#include "ComingSoon/DayKey.hpp"
 #include "I18n/ZoneCalendar.hpp"
 #include "Platform/ServiceBase.hpp"
 #include "UpNext/ArrivalsStore.hpp"
@@ -111,16 +112,17 @@ std::string ShowsSettingsText::titleWithYear(const std::string& name, std::optio
 }
 
 std::string ShowsSettingsText::arrivalWhen(const StreamingAvailabilityArrival& arrival, double now,
-                                           double startOfToday, std::string_view locale) {
+                                           std::string_view locale) {
+    const ArrivalDays days;
     const double date = arrival.date();
-    return (date < startOfToday ? "arrived " : "arrives ") + ArrivalsStore::when(date, now, locale);
+    return (days.of(date) < days.of(now) ? "arrived " : "arrives ") + ArrivalsStore::when(date, now, locale);
 }
 
 std::string ShowsSettingsText::filmDetail(const QueueFilm& film,
                                           const std::optional<StreamingAvailabilityArrival>& arrival, double now,
-                                          double startOfToday, std::string_view locale) {
+                                          std::string_view locale) {
     if (!arrival) return film.watched ? "watched" : "on your list to watch";
-    return arrivalWhen(*arrival, now, startOfToday, locale) + " \u00B7 " + arrival->accessLabel();
+    return arrivalWhen(*arrival, now, locale) + " \u00B7 " + arrival->accessLabel();
 }
 
 std::string ShowsSettingsText::arrivalAccess(const StreamingAvailabilityArrival& arrival, bool onYourChannels) {

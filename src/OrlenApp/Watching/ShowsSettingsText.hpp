@@ -88,14 +88,15 @@ struct ShowsSettingsText {
 
     // "Name (2019)", or the name alone without a year.
     static std::string titleWithYear(const std::string& name, std::optional<std::int64_t> year);
-    // "arrived " + the day text for an arrival before `startOfToday`, else
-    // "arrives " + the day text (earlier today is "arrives today").
-    static std::string arrivalWhen(const StreamingAvailabilityArrival& arrival, double now, double startOfToday,
-                                   std::string_view locale);
+    // "arrived " + the day text for an arrival on a day before today, else
+    // "arrives " + the day text (earlier today is "arrives today"). The days
+    // are the ones the day text counts (the services' own), so the verb and
+    // the day never disagree ("arrives yesterday").
+    static std::string arrivalWhen(const StreamingAvailabilityArrival& arrival, double now, std::string_view locale);
     // A queued film's status: its arrival's phrase and access text, else
     // "watched" or "on your list to watch".
     static std::string filmDetail(const QueueFilm& film, const std::optional<StreamingAvailabilityArrival>& arrival,
-                                  double now, double startOfToday, std::string_view locale);
+                                  double now, std::string_view locale);
     // The access text, with " · add <service> to Home to watch it here"
     // when the service is not one of the user's channels.
     static std::string arrivalAccess(const StreamingAvailabilityArrival& arrival, bool onYourChannels);
