@@ -23,6 +23,7 @@
 #include "Settings/SettingsRequest.hpp"
 #include "UpNext/ArrivalsStore.hpp"
 #include "UpNext/UpNextFixture.hpp"
+#include "Settings/RenderSample.hpp"
 #include "Watching/ShowsSettings.hpp"
 #include "support/FakeService.hpp"
 
@@ -108,12 +109,15 @@ int main(int argc, char** argv) {
                          p->at = SteadyClock::now();
                      }),
                      &painted);
+    const SettingsVerify verify;
+    const RenderSample render(verify, fixture.defaults);
     auto makePane = [&] {
         return Gtk::make_managed<ShowsSettings>(
             SettingsContext{appearance, fixture.defaults, popups},
             ShowsSettings::Services{*store, arrivals, *fixture.ledger, requests, searches,
                                     [&] { return test::tmdbOf(tmdb, cooldown); }, artwork, "en_US",
-                                    [&] { return fixture.time->wall(); }, std::nullopt});
+                                    [&] { return fixture.time->wall(); }, std::nullopt,
+                                    [] { return std::vector<Channel>(); }, [] { return std::string("bench"); }, render});
     };
 
     std::vector<FollowedShow> shows;
@@ -159,5 +163,40 @@ int main(int argc, char** argv) {
         MainQueue::runFor(0.05);
     }
     std::printf("show_search_ms %.1f ms\n", median(searchMs));
+
+    // The arrivals section redrawn with 24 rows: from the store's change to
+    // the end of the next painted frame.
+    std::vector<StreamingAvailabilityArrival> list;
+    for (int i = 0; i < 24; ++i) {
+        StreamingAvailabilityArrival a;
+        a.showID = "bench-" + std::to_string(i);
+        a.title = "Bench film " + std::to_string(i + 1);
+        a.year = 2020;
+        a.tmdbMovieID = 5000 + i;
+        a.serviceID = i % 2 ? "netflix" : "hulu";
+        a.serviceName = i % 2 ? "Netflix" : "Hulu";
+        a.channelID = a.serviceID;
+        a.timestamp = static_cast<std::int64_t>(fixture.time->wall()) + 3600 * (i + 1);
+        list.push_back(a);
+    }
+    store->shows = std::vector<FollowedShow>{};
+    store->offers = std::vector<FollowOffer>{};
+    arrivals.keyInstalled = true;
+    auto* pane = makePane();
+    window.set_child(*pane);
+    MainQueue::runFor(0.1);
+    std::vector<double> redrawMs;
+    for (int r = 0; r < rounds; ++r) {
+        // A change in one arrival each round, so the store publishes.
+        list[0].timestamp += 1;
+        const int before = painted.count;
+        const auto start = SteadyClock::now();
+        arrivals.arrivals = list;
+        MainQueue::runUntil([&] { return painted.count > before; }, 30);
+        redrawMs.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
+        MainQueue::runFor(0.05);
+    }
+    std::printf("arrivals_redraw_ms %.1f ms\n", median(redrawMs));
+    window.unset_child();
     return 0;
 }

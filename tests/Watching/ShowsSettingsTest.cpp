@@ -3,13 +3,18 @@
 // the test's own that holds each answer until the test lets it go, and the
 // pane itself over an Up Next store on a real ledger store, drawn under Xvfb.
 #include <gtest/gtest.h>
+#include <giomm/appinfo.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
+#include <gtkmm/passwordentry.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/window.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 
@@ -24,8 +29,11 @@
 #include "Platform/SerialQueue.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
+#include "Settings/RenderSample.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "UpNext/ArrivalsStore.hpp"
+#include "ComingSoon/DayKey.hpp"
+#include "UpNext/LocalDays.hpp"
 #include "Watching/ShowSearch.hpp"
 #include "Watching/ShowsSettings.hpp"
 #include "Watching/ShowsSettingsText.hpp"
@@ -345,6 +353,13 @@ protected:
     std::unique_ptr<ArrivalsStore> arrivals;
     Gtk::Window window;
     ShowsSettings* pane = nullptr;
+    // What the pane is told of the channels on Home, this computer's name
+    // and the review render.
+    std::vector<Channel> visible;
+    std::string host = "living-room.local";
+    Defaults renderSuite{"render-suite", support, Defaults::Mode::Memory};
+    SettingsVerify renderVerify;
+    std::unique_ptr<RenderSample> render = std::make_unique<RenderSample>(renderVerify, renderSuite);
 
     void SetUp() override {
         madeWithoutOlderFiles();
@@ -366,7 +381,8 @@ protected:
         return Gtk::make_managed<ShowsSettings>(
             SettingsContext{appearance, defaults, popups},
             ShowsSettings::Services{*store, *arrivals, *ledger, requests, queue, fake.maker(), artwork, "en_US",
-                                    [this] { return time->wall(); }, std::move(scroll)});
+                                    [this] { return time->wall(); }, std::move(scroll),
+                                    [this] { return visible; }, [this] { return host; }, *render});
     }
     void open(std::optional<std::string> scroll = std::nullopt) {
         pane = makePane(std::move(scroll));
@@ -621,6 +637,415 @@ TEST_F(ShowsSettingsTest, TheHeaderFollowsTheRefresh) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return labelOf(named(*pane, "shows-refresh")) == "Refresh dates"; }, 10.0));
     EXPECT_EQ(labelOf(named(*pane, "shows-refreshed")).rfind("Dates refreshed ", 0), 0u);
     EXPECT_EQ(labelOf(named(*pane, "shows-problem")), "TVmaze returned HTTP 503");
+}
+
+// ---- Films, arrivals and the calendar ----
+
+StreamingAvailabilityArrival arriving(const std::string& title, double at, std::optional<std::int64_t> tmdb,
+                                      const std::string& service = "netflix") {
+    StreamingAvailabilityArrival a;
+    a.showID = "show-" + title;
+    a.title = title;
+    a.tmdbMovieID = tmdb;
+    a.serviceID = service;
+    a.serviceName = service == "netflix" ? "Netflix" : "Hulu";
+    a.channelID = service;
+    a.timestamp = static_cast<std::int64_t>(at);
+    return a;
+}
+
+QueueFilm queued(std::int64_t id, const std::string& name, std::optional<std::int64_t> year, std::int64_t changedAt,
+                 bool watched = false) {
+    QueueFilm f;
+    f.tmdbMovieID = id;
+    f.seed.name = name;
+    f.seed.year = year;
+    f.inQueue = true;
+    f.watched = watched;
+    f.changedAt = changedAt;
+    return f;
+}
+
+TEST(ShowsSettingsText, FilmTitlesAndStatusLines) {
+    // Noon of a day where the services count their days.
+    const ArrivalDays days;
+    const double now = days.of(1'800'000'000).noon(days.calendar());
+    const double today = now - 12 * 3600;
+    EXPECT_EQ(ShowsSettingsText::titleWithYear("Heat", 1995), "Heat (1995)");
+    EXPECT_EQ(ShowsSettingsText::titleWithYear("Heat", std::nullopt), "Heat");
+    struct Case {
+        const char* what;
+        bool watched;
+        std::optional<double> at;
+        std::string line;
+    } cases[] = {
+        {"no arrival, to watch", false, std::nullopt, "on your list to watch"},
+        {"no arrival, watched", true, std::nullopt, "watched"},
+        {"yesterday", false, today - 3600, "arrived yesterday \u00B7 Included with Netflix"},
+        {"earlier today", false, today + 60, "arrives today \u00B7 Included with Netflix"},
+        {"tomorrow, ticked watched", true, today + 86400 + 3600, "arrives tomorrow \u00B7 Included with Netflix"},
+    };
+    for (const auto& c : cases) {
+        std::optional<StreamingAvailabilityArrival> a;
+        if (c.at) a = arriving("Heat", *c.at, 1);
+        EXPECT_EQ(ShowsSettingsText::filmDetail(queued(1, "Heat", 1995, 0, c.watched), a, now, "en_US"), c.line)
+            << c.what;
+    }
+    auto a = arriving("Heat", now, 1);
+    EXPECT_EQ(ShowsSettingsText::arrivalAccess(a, true), "Included with Netflix");
+    EXPECT_EQ(ShowsSettingsText::arrivalAccess(a, false),
+              "Included with Netflix \u00B7 add Netflix to Home to watch it here");
+}
+
+TEST(ShowsSettingsText, KeyStateAndTheVisiblePartsFollowTheTable) {
+    using Key = ShowsSettingsText::KeyState;
+    using Parts = ShowsSettingsText::KeyParts;
+    const Key store{true, false};
+    EXPECT_EQ(ShowsSettingsText::keyState(std::nullopt, store), store);
+    EXPECT_EQ(ShowsSettingsText::keyState(ProviderKeyState::missing, store), (Key{false, false}));
+    EXPECT_EQ(ShowsSettingsText::keyState(ProviderKeyState::invalid, Key{false, false}), (Key{true, true}));
+    EXPECT_EQ(ShowsSettingsText::keyState(ProviderKeyState::offline, Key{false, true}), (Key{true, false}));
+    struct Case {
+        Key key;
+        bool replacing;
+        Parts parts;  // entry, list, replace
+    } cases[] = {
+        {{false, false}, false, {true, false, false}}, {{false, true}, true, {true, false, false}},
+        {{true, false}, false, {false, true, true}},   {{true, false}, true, {true, true, false}},
+        {{true, true}, false, {true, true, false}},    {{true, true}, true, {true, true, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShowsSettingsText::keyParts(c.key, c.replacing), c.parts)
+            << c.key.installed << c.key.rejected << c.replacing;
+    EXPECT_EQ(ShowsSettingsText::httpForm("webcal://den.local:8517/upnext.ics"), "http://den.local:8517/upnext.ics");
+    EXPECT_EQ(ShowsSettingsText::keyPageURL(Defaults("key-page", "/nonexistent", Defaults::Mode::Memory)),
+              "https://www.movieofthenight.com/");
+}
+
+std::vector<std::string> childNames(Gtk::Widget& box) {
+    std::vector<std::string> names;
+    for (auto* c = box.get_first_child(); c; c = c->get_next_sibling()) names.push_back(c->get_name());
+    return names;
+}
+
+// Whether the display's clipboard comes to hold `expected` (the toolkit takes
+// the selection over asynchronously, so a read just after a write may find
+// the previous owner's formats).
+bool clipboardHolds(Gtk::Widget& widget, const std::string& expected) {
+    auto clipboard = widget.get_clipboard();
+    auto last = std::make_shared<std::optional<std::string>>();
+    auto pending = std::make_shared<bool>(false);
+    const bool ok = MainQueue::runUntil(
+        [&] {
+            if (*last == expected) return true;
+            if (!*pending) {
+                *pending = true;
+                clipboard->read_text_async([clipboard, last, pending](const Glib::RefPtr<Gio::AsyncResult>& result) {
+                    try {
+                        *last = clipboard->read_text_finish(result);
+                    } catch (const Glib::Error&) {
+                        last->reset();
+                    }
+                    *pending = false;
+                });
+            }
+            return false;
+        },
+        10.0);
+    // The last read's answer must not outlive the wait.
+    MainQueue::runUntil([&] { return !*pending; }, 10.0);
+    if (!ok) ADD_FAILURE() << "the clipboard holds " << last->value_or("<nothing readable>");
+    return ok;
+}
+
+TEST_F(ShowsSettingsTest, AnEmptyQueueShowsItsNoteAndTheQueueIsInOrder) {
+    open();
+    auto* films = named(*pane, "films");
+    ASSERT_NE(films, nullptr);
+    EXPECT_EQ(childNames(*films), (std::vector<std::string>{"shows-films-title", "shows-films-empty"}));
+    EXPECT_EQ(labelOf(named(*films, "shows-films-empty")), ShowsSettingsText::noFilms);
+
+    const double now = time->wall();
+    const double today = LocalDays().startOf(now).value();
+    QueueState queue;
+    queue.films[30] = queued(30, "Later", 2019, 200);
+    queue.films[20] = queued(20, "Same time, higher id", std::nullopt, 100, true);
+    queue.films[10] = queued(10, "Same time, lower id", 2001, 100);
+    queue.films[40] = queued(40, "Not queued", 2001, 50);
+    queue.films[40].inQueue = false;
+    store->queue = queue;
+    // Film 30's only arrival is four days old: past the store's reach.
+    arrivals->arrivals = std::vector{arriving("Later", today - 4 * 86400, 30)};
+    ASSERT_TRUE(test::drainMainLoop());
+    films = named(*pane, "films");
+    EXPECT_EQ(childNames(*films), (std::vector<std::string>{"shows-films-title", "shows-queued-10", "shows-queued-20",
+                                                            "shows-queued-30"}));
+    EXPECT_EQ(labelOf(named(*named(*films, "shows-queued-10"), "shows-queued-title")), "Same time, lower id (2001)");
+    EXPECT_EQ(labelOf(named(*named(*films, "shows-queued-20"), "shows-queued-title")), "Same time, higher id");
+    EXPECT_EQ(labelOf(named(*named(*films, "shows-queued-20"), "shows-queued-detail")), "watched");
+    EXPECT_EQ(labelOf(named(*named(*films, "shows-queued-30"), "shows-queued-detail")), "on your list to watch");
+    auto* box = dynamic_cast<Gtk::CheckButton*>(named(*named(*films, "shows-queued-20"), "shows-queued-watched"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->get_active());
+}
+
+// Ticks and removals go through the real ledger; a film added from the
+// arrivals shows under Films and its button turns into "In your queue".
+TEST_F(ShowsSettingsTest, FilmEditsReachTheLedgerAndTheRowsFollowTheQueue) {
+    arrivals->keyInstalled = true;
+    arrivals->arrivals = std::vector{arriving("Arriving", time->wall() + 86400, 77),
+                                     arriving("No id", time->wall() + 86400, std::nullopt)};
+    open();
+    auto* noID = named(*pane, "shows-arrival-" + arriving("No id", time->wall() + 86400, std::nullopt).id());
+    ASSERT_NE(noID, nullptr);
+    EXPECT_FALSE(named(*noID, "shows-arrival-add")->get_sensitive());
+    const auto id = arriving("Arriving", time->wall() + 86400, 77).id();
+    auto* add = dynamic_cast<Gtk::Button*>(named(*named(*pane, "shows-arrival-" + id), "shows-arrival-add"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(labelOf(add), "Add");
+    add->activate();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-queued-77") != nullptr; }, 10.0));
+    auto* button = named(*named(*pane, "shows-arrival-" + id), "shows-arrival-add");
+    EXPECT_EQ(labelOf(button), "In your queue");
+    EXPECT_FALSE(button->get_sensitive());
+    EXPECT_EQ(labelOf(named(*named(*pane, "shows-queued-77"), "shows-queued-detail")).rfind("arrives tomorrow", 0), 0u);
+
+    auto* box = dynamic_cast<Gtk::CheckButton*>(named(*named(*pane, "shows-queued-77"), "shows-queued-watched"));
+    box->set_active(true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return store->queue.get().films.at(77).watched; }, 10.0));
+    ASSERT_TRUE(test::drainMainLoop());
+    box = dynamic_cast<Gtk::CheckButton*>(named(*named(*pane, "shows-queued-77"), "shows-queued-watched"));
+    EXPECT_TRUE(box->get_active());
+    // Watched, and still arriving: the arrival phrase stays.
+    EXPECT_EQ(labelOf(named(*named(*pane, "shows-queued-77"), "shows-queued-detail")).rfind("arrives tomorrow", 0), 0u);
+
+    dynamic_cast<Gtk::Button*>(named(*named(*pane, "shows-queued-77"), "shows-queued-remove"))->activate();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-queued-77") == nullptr; }, 10.0));
+    EXPECT_FALSE(ledger->ledger().queue().films.at(77).inQueue);
+    EXPECT_EQ(labelOf(named(*named(*pane, "shows-arrival-" + id), "shows-arrival-add")), "Add");
+}
+
+// In fixtures mode the ledger records nothing: the tick springs back with
+// the queue, which still holds the film unwatched.
+TEST_F(ShowsSettingsTest, ATickTheLedgerRefusesSpringsBack) {
+    store.reset();
+    ledger = LedgerFixture::make(true);
+    UpNextVerify verify;
+    verify.fixtures = true;
+    store = makeStore(verify);
+    open();
+    const auto films = store->queue.get().queuedFilms();
+    auto unwatched = std::find_if(films.begin(), films.end(), [](const QueueFilm& f) { return !f.watched; });
+    ASSERT_NE(unwatched, films.end());
+    const std::string name = "shows-queued-" + std::to_string(unwatched->tmdbMovieID);
+    ASSERT_NE(named(*pane, name), nullptr);
+    auto* box = dynamic_cast<Gtk::CheckButton*>(named(*named(*pane, name), "shows-queued-watched"));
+    ASSERT_NE(box, nullptr);
+    const int before = pane->rebuilds();
+    box->set_active(true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->rebuilds() > before; }, 10.0));
+    ASSERT_NE(named(*pane, name), nullptr);
+    box = dynamic_cast<Gtk::CheckButton*>(named(*named(*pane, name), "shows-queued-watched"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->get_active());
+    EXPECT_NE(ledger->lastLine().find("fixture data"), std::string::npos) << ledger->lastLine();
+}
+
+TEST_F(ShowsSettingsTest, ArrivalsListItsNotesRowsAndCredit) {
+    const double now = time->wall();
+    arrivals->keyInstalled = true;
+    arrivals->arrivals = std::vector<StreamingAvailabilityArrival>{};
+    arrivals->fetching = true;
+    arrivals->fetchedAt = std::nullopt;
+    open();
+    EXPECT_EQ(named(*pane, "shows-arrivals-updated"), nullptr);
+    EXPECT_EQ(labelOf(named(*pane, "shows-arrivals-empty")), ShowsSettingsText::lookingUp);
+    arrivals->fetching = false;
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_EQ(labelOf(named(*pane, "shows-arrivals-empty")), ShowsSettingsText::noArrivals);
+    EXPECT_NE(named(*pane, "shows-arrivals-about"), nullptr);
+    EXPECT_NE(named(*pane, "shows-arrivals-replace"), nullptr);
+    EXPECT_EQ(named(*pane, "shows-key"), nullptr);
+
+    for (std::size_t count : {std::size_t{24}, std::size_t{30}}) {
+        std::vector<StreamingAvailabilityArrival> many;
+        for (std::size_t i = 0; i < count; ++i)
+            many.push_back(arriving("Film " + std::to_string(100 + i), now + 3600 * static_cast<double>(i + 1),
+                                    static_cast<std::int64_t>(i + 1), i % 2 ? "hulu" : "netflix"));
+        arrivals->arrivals = many;
+        arrivals->fetchedAt = now;
+        ASSERT_TRUE(test::drainMainLoop());
+        const auto names = childNames(*named(*pane, "arrivals"));
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [](const std::string& n) { return n.rfind("shows-arrival-", 0) == 0 &&
+                                                                  n.find('|') != std::string::npos; }),
+                  24)
+            << count;
+    }
+    EXPECT_EQ(labelOf(named(*pane, "shows-arrivals-updated")).rfind("Updated ", 0), 0u);
+    // Only Netflix is on Home: the Hulu rows carry the tail.
+    Channel netflix;
+    netflix.id = "netflix";
+    visible = {netflix};
+    pane->rebuild();
+    auto access = [&](const std::string& title, std::int64_t tmdb, const std::string& service, double at) {
+        auto* row = named(*pane, "shows-arrival-" + arriving(title, at, tmdb, service).id());
+        return row ? labelOf(named(*row, "shows-arrival-access")) : "<no row>";
+    };
+    EXPECT_EQ(access("Film 100", 1, "netflix", now + 3600), "Included with Netflix");
+    EXPECT_EQ(access("Film 101", 2, "hulu", now + 7200), "Included with Hulu \u00B7 add Hulu to Home to watch it here");
+
+    // The day column: a weekday two days ahead, a short date two days back.
+    const double today = LocalDays().startOf(now).value();
+    arrivals->arrivals = std::vector{arriving("Ahead", today + 2 * 86400 + 43200, 1),
+                                     arriving("Back", today - 2 * 86400 + 43200, 2)};
+    ASSERT_TRUE(test::drainMainLoop());
+    auto day = [&](const std::string& title, std::int64_t tmdb, double at) {
+        return labelOf(named(*named(*pane, "shows-arrival-" + arriving(title, at, tmdb).id()), "shows-arrival-day"));
+    };
+    const std::string ahead = day("Ahead", 1, today + 2 * 86400 + 43200);
+    const std::string back = day("Back", 2, today - 2 * 86400 + 43200);
+    EXPECT_EQ(ahead, ArrivalsStore::when(today + 2 * 86400 + 43200, now, "en_US"));
+    EXPECT_EQ(ahead.find(','), std::string::npos) << ahead;
+    EXPECT_NE(back.find(','), std::string::npos) << back;
+}
+
+TEST_F(ShowsSettingsTest, WithoutAKeyOnlyTheEntryAndTheProblemShow) {
+    arrivals->keyInstalled = false;
+    arrivals->arrivals = std::vector{arriving("Cached", time->wall() + 3600, 1)};
+    arrivals->problem = std::string("Streaming Availability could not be reached.");
+    open();
+    EXPECT_EQ(childNames(*named(*pane, "arrivals")),
+              (std::vector<std::string>{"shows-arrivals-header", "shows-key", "shows-arrivals-problem"}));
+    auto* save = named(*pane, "shows-key-save");
+    EXPECT_FALSE(save->get_sensitive());
+    auto* field = dynamic_cast<Gtk::PasswordEntry*>(named(*pane, "shows-key-field"));
+    ASSERT_NE(field, nullptr);
+    field->set_text(" \n\t ");
+    EXPECT_FALSE(save->get_sensitive());
+    field->set_text(" key ");
+    EXPECT_TRUE(save->get_sensitive());
+    EXPECT_EQ(pane->keyText(), " key ");
+}
+
+TEST_F(ShowsSettingsTest, ReplaceKeyThenReturnInTheEmptyFieldEndsReplacing) {
+    arrivals->keyInstalled = true;
+    open();
+    dynamic_cast<Gtk::Button*>(named(*pane, "shows-arrivals-replace"))->activate();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-key") != nullptr; }, 10.0));
+    EXPECT_TRUE(pane->replacingKey());
+    EXPECT_EQ(named(*pane, "shows-arrivals-replace"), nullptr);
+    EXPECT_NE(named(*pane, "shows-arrivals-about"), nullptr);
+    const auto generation = arrivals->keyGeneration();
+    auto* field = named(*pane, "shows-key-field");
+    g_signal_emit_by_name(field->gobj(), "activate");
+    EXPECT_FALSE(pane->replacingKey());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-arrivals-replace") != nullptr; }, 10.0));
+    EXPECT_EQ(named(*pane, "shows-key"), nullptr);
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_EQ(arrivals->keyGeneration(), generation);
+}
+
+// The review render decides the key's state from the seeded value; a value
+// that is no state leaves the store's.
+TEST_F(ShowsSettingsTest, TheRenderSeedDecidesTheKeyParts) {
+    renderVerify.settingsRender = true;
+    render = std::make_unique<RenderSample>(renderVerify, renderSuite);
+    arrivals->keyInstalled = true;
+    arrivals->arrivals = std::vector<StreamingAvailabilityArrival>{};
+    struct Case {
+        const char* seed;
+        std::vector<std::string> names;
+        bool problem;
+    } cases[] = {
+        {"invalid", {"shows-arrivals-header", "shows-key", "shows-arrivals-empty", "shows-arrivals-credit",
+                     "shows-arrivals-problem"}, true},
+        {"missing", {"shows-arrivals-header", "shows-key"}, false},
+        {"not-a-state", {"shows-arrivals-header", "shows-arrivals-empty", "shows-arrivals-credit",
+                         "shows-arrivals-replace"}, false},
+    };
+    for (const auto& c : cases) {
+        renderSuite.set(RenderSample::providerKeyStateKey, std::string(c.seed));
+        open();
+        EXPECT_EQ(childNames(*named(*pane, "arrivals")), c.names) << c.seed;
+        if (c.problem) EXPECT_EQ(labelOf(named(*pane, "shows-arrivals-problem")), *render->watchingProblem());
+        window.unset_child();
+    }
+}
+
+TEST_F(ShowsSettingsTest, TheCalendarCardComesWithThePortAndCopiesTheRealAddress) {
+    open();
+    auto* calendar = named(*pane, "shows-calendar");
+    EXPECT_EQ(childNames(*calendar), (std::vector<std::string>{"shows-calendar-title", "shows-calendar-waiting"}));
+    defaults.set(UpNextLedgerStore::meshPortKey, std::int64_t{8517});
+    pane->rebuild();
+    const std::string address = "webcal://living-room.local:8517/upnext.ics";
+    EXPECT_EQ(labelOf(named(*pane, "shows-calendar-address")), address);
+    EXPECT_NE(named(*pane, "shows-calendar-help"), nullptr);
+    dynamic_cast<Gtk::Button*>(named(*pane, "shows-calendar-copy"))->activate();
+    EXPECT_TRUE(clipboardHolds(*pane, address));
+
+    // The review render shows the sample computer, and copies the real one.
+    window.unset_child();
+    renderVerify.settingsRender = true;
+    render = std::make_unique<RenderSample>(renderVerify, renderSuite);
+    open();
+    EXPECT_EQ(labelOf(named(*pane, "shows-calendar-address")), "webcal://sample-computer.local:50000/upnext.ics");
+    pane->get_clipboard()->set_text("something else");
+    ASSERT_TRUE(clipboardHolds(*pane, "something else"));
+    pane->copyCalendarLink();
+    EXPECT_TRUE(clipboardHolds(*pane, address));
+}
+
+// Subscribe hands the address to the desktop's webcal handler; without one
+// the http address goes on the clipboard with a notice.
+TEST_F(ShowsSettingsTest, SubscribeUsesTheWebcalHandlerElseTheClipboard) {
+    defaults.set(UpNextLedgerStore::meshPortKey, std::int64_t{8517});
+    const std::string address = "webcal://living-room.local:8517/upnext.ics";
+    const std::filesystem::path data = Glib::getenv("XDG_DATA_HOME");
+    const std::filesystem::path config = Glib::getenv("XDG_CONFIG_HOME");
+    const auto entry = data / "applications" / "orlen-test-calendar.desktop";
+    const auto mimeapps = config / "mimeapps.list";
+    auto handler = [] { return Gio::AppInfo::get_default_for_uri_scheme("webcal"); };
+    std::filesystem::remove(entry);
+    std::filesystem::remove(mimeapps);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !handler(); }, 10.0));
+    open();
+    pane->subscribeCalendar();
+    EXPECT_EQ(pane->calendarNotice(), std::string(ShowsSettingsText::noCalendarApp));
+    EXPECT_EQ(labelOf(named(*pane, "shows-calendar-notice")), ShowsSettingsText::noCalendarApp);
+    EXPECT_TRUE(clipboardHolds(*pane, "http://living-room.local:8517/upnext.ics"));
+
+    // A desktop entry that claims webcal and writes down what it was given.
+    const auto received = support / "received.txt";
+    const auto script = support / "calendar-handler.sh";
+    std::filesystem::create_directories(entry.parent_path());
+    std::filesystem::create_directories(config);
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nprintf %s \"$1\" > " << received.string() << ".part && mv " << received.string()
+            << ".part " << received.string() << "\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    {
+        std::ofstream out(entry);
+        out << "[Desktop Entry]\nType=Application\nName=Test calendar\nExec=" << script.string()
+            << " %u\nMimeType=x-scheme-handler/webcal;\nNoDisplay=true\n";
+    }
+    {
+        std::ofstream out(mimeapps);
+        out << "[Default Applications]\nx-scheme-handler/webcal=orlen-test-calendar.desktop\n";
+    }
+    ASSERT_TRUE(MainQueue::runUntil([&] { return bool(handler()); }, 20.0));
+    pane->subscribeCalendar();
+    EXPECT_FALSE(pane->calendarNotice());
+    EXPECT_EQ(named(*pane, "shows-calendar-notice"), nullptr);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return std::filesystem::exists(received); }, 20.0));
+    std::ifstream in(received);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, address);
+    std::filesystem::remove(entry);
+    std::filesystem::remove(mimeapps);
 }
 
 }  // namespace

@@ -352,7 +352,13 @@ Gtk::Widget* AppGraph::makeWatchingPane(const SettingsContext& context) {
         context, ShowsSettings::Services{upNext_->store(), upNext_->arrivals(), upNext_->ledger(), host_.settings,
                                          *watchingSearches_, [&metadata = metadata_] { return metadata.installedTMDB(); },
                                          *artwork_, WatchHistoryView::locale(environment_),
-                                         [clock = Clock::system()] { return clock->wall(); }, watchingVerify_.scrollTarget});
+                                         [clock = Clock::system()] { return clock->wall(); }, watchingVerify_.scrollTarget,
+                                         [&presence = objects_.presence] { return presence.visible(); },
+                                         [this]() -> std::string {
+                                             const MeshNode* node = mesh_->mesh().node();
+                                             return node ? node->homeNetworkName() : std::string();
+                                         },
+                                         renderSample_});
 }
 
 void AppGraph::showAbout() {

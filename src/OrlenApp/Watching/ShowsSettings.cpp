@@ -6,7 +6,9 @@
 
 #include <gtk/gtk.h>
 
+#include <giomm/appinfo.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/layoutmanager.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/picture.h>
@@ -23,7 +25,10 @@
 #include "OrlenApp/Ledger/MacLedger.hpp"
 #include "Platform/Defaults.hpp"
 #include "Settings/SettingsMuted.hpp"
+#include "Settings/RenderSample.hpp"
 #include "Settings/SettingsRequest.hpp"
+#include "Settings/WebLink.hpp"
+#include "MediaMetadata/StreamingAvailability.hpp"
 #include "UpNext/ArrivalsStore.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
 #include "Watching/EpisodeChecklist.hpp"
@@ -698,10 +703,9 @@ void ShowsSettings::rebuild() {
         TextStyles::apply(*line, 12, Pango::Weight::MEDIUM, palette.offline);
         lower_->append(*inset(line));
     }
-    // The places of the film queue, the arrivals and the calendar.
-    lower_->append(*vbox(0, "films"));
-    lower_->append(*vbox(0, "arrivals"));
-    lower_->append(*vbox(0, "shows-calendar"));
+    lower_->append(*makeFilmsSection());
+    lower_->append(*makeArrivalsSection());
+    lower_->append(*makeCalendarSection());
     auto* gap = vbox(0);
     gap->set_size_request(-1, 4);
     gap->set_vexpand(true);
@@ -843,6 +847,312 @@ void ShowsSettings::acceptOffer(const FollowOffer& offer) {
         search_->note = ShowsSettingsText::pickRightOne;
         rebuild();
     });
+}
+
+// ---- The film queue ----
+
+Gtk::Widget* ShowsSettings::makeFilmsSection() {
+    auto* section = vbox(8, "films");
+    section->append(*inset(text("Films", 13, false, "shows-films-title")));
+    const auto films = services_.store.queue.get().queuedFilms();
+    if (films.empty()) {
+        section->append(*inset(text(ShowsSettingsText::noFilms, 12, true, "shows-films-empty")));
+        return section;
+    }
+    for (const auto& f : films) section->append(*makeQueuedFilmRow(f));
+    return section;
+}
+
+Gtk::Widget* ShowsSettings::makeQueuedFilmRow(const QueueFilm& film) {
+    const double now = services_.now();
+    auto* row = hbox(10);
+    row->set_name("shows-queued-" + std::to_string(film.tmdbMovieID));
+    card(*row, 6, 10);
+    row->append(*makeThumb(film.seed.posterPath));
+    auto* words = vbox(2);
+    words->set_valign(Gtk::Align::CENTER);
+    words->set_hexpand(true);
+    auto* title = text(ShowsSettingsText::titleWithYear(film.seed.name, film.seed.year), 13, false,
+                       "shows-queued-title");
+    oneLine(*title);
+    words->append(*title);
+    auto* detail = text(ShowsSettingsText::filmDetail(film, services_.arrivals.arrival(film.tmdbMovieID), now,
+                                                      services_.locale),
+                        12, true, "shows-queued-detail");
+    oneLine(*detail);
+    words->append(*detail);
+    row->append(*words);
+    auto* watched = Gtk::make_managed<Gtk::CheckButton>("Watched");
+    watched->set_name("shows-queued-watched");
+    watched->set_valign(Gtk::Align::CENTER);
+    watched->set_active(film.watched);
+    watched->signal_toggled().connect([this, watched, id = film.tmdbMovieID] {
+        afterThisTurn([this, id, v = watched->get_active()] { setFilmWatched(id, v); });
+    });
+    row->append(*watched);
+    TitleLinksMenu::Options links;
+    links.palette = &context_.palette();
+    auto* menu = Gtk::make_managed<TitleLinksMenu>(film.seed.name, TitleLinks::Kind::film, film.tmdbMovieID,
+                                                   std::nullopt, context_.popups, links);
+    menu->set_valign(Gtk::Align::CENTER);
+    row->append(*menu);
+    auto* remove = small("Remove", "shows-queued-remove");
+    remove->signal_clicked().connect([this, id = film.tmdbMovieID] { afterThisTurn([this, id] { removeFilm(id); }); });
+    row->append(*remove);
+    return row;
+}
+
+void ShowsSettings::afterThisTurn(std::function<void()> work) {
+    MainQueue::post([alive = alive_, work = std::move(work)] {
+        if (*alive) work();
+    });
+}
+
+void ShowsSettings::setFilmWatched(std::int64_t tmdbID, bool watched) {
+    services_.ledger.setFilmWatched(tmdbID, watched);
+    services_.store.refreshQueue();
+    // Drawn from the queue again also when it did not change (a refused tick).
+    rebuild();
+}
+
+void ShowsSettings::removeFilm(std::int64_t tmdbID) {
+    services_.ledger.removeFilm(tmdbID);
+    services_.store.refreshQueue();
+    rebuild();
+}
+
+void ShowsSettings::addArrival(const StreamingAvailabilityArrival& arrival) {
+    services_.store.addFilm(arrival);
+    rebuild();
+}
+
+// ---- The arrivals and the key ----
+
+ShowsSettingsText::KeyState ShowsSettings::keyState() const {
+    return ShowsSettingsText::keyState(services_.render.providerKeyState(),
+                                       {services_.arrivals.keyInstalled.get(), services_.arrivals.keyRejected.get()});
+}
+
+void ShowsSettings::replaceKey() {
+    replacingKey_ = true;
+    rebuild();
+}
+
+void ShowsSettings::saveKey() {
+    services_.arrivals.saveKey(saKey_);
+    saKey_.clear();
+    replacingKey_ = false;
+    // Not from inside the entry's own signal: the card goes on the next turn.
+    afterThisTurn([this] { rebuild(); });
+}
+
+Gtk::Widget* ShowsSettings::makeArrivalsSection() {
+    const Palette& palette = context_.palette();
+    auto* section = vbox(8, "arrivals");
+    auto* header = hbox(8, "shows-arrivals-header");
+    auto* title = text("Films coming to your services", 13, false, "shows-arrivals-title");
+    title->set_wrap(false);
+    header->append(*title);
+    header->append(*spacer(0));
+    if (const auto& at = services_.arrivals.fetchedAt.get()) {
+        const auto instant =
+            unicode::Instant(std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(*at * 1e9))));
+        auto* updated = text("Updated " + LocalDays().calendar().formatMediumDateShortTime(instant, services_.locale),
+                             12, true, "shows-arrivals-updated");
+        updated->set_wrap(false);
+        header->append(*updated);
+    }
+    section->append(*inset(header));
+
+    const auto parts = ShowsSettingsText::keyParts(keyState(), replacingKey_);
+    if (parts.entry) section->append(*makeKeyCard());
+    if (parts.list) {
+        auto list = services_.arrivals.upcoming();
+        if (list.size() > ShowsSettingsText::arrivalRows) list.resize(ShowsSettingsText::arrivalRows);
+        if (list.empty())
+            section->append(*inset(text(services_.arrivals.fetching.get() ? ShowsSettingsText::lookingUp
+                                                                          : ShowsSettingsText::noArrivals,
+                                        12, true, "shows-arrivals-empty")));
+        const auto visible = services_.visibleChannels();
+        for (const auto& a : list) section->append(*makeArrivalRow(a, visible));
+        auto* credit = hbox(4, "shows-arrivals-credit");
+        credit->append(*text(StreamingAvailability::attribution, 12, true, "shows-arrivals-attribution"));
+        auto* about = Gtk::make_managed<WebLink>(context_, "About the data",
+                                                 StreamingAvailability::attributionURL(context_.preferences), palette);
+        about->set_name("shows-arrivals-about");
+        credit->append(*about);
+        section->append(*inset(credit));
+    }
+    if (parts.replace) {
+        auto* replace = Gtk::make_managed<Gtk::Button>("Replace key");
+        replace->set_name("shows-arrivals-replace");
+        replace->set_halign(Gtk::Align::START);
+        orlenLink(*replace, context_.appearance, palette, false);
+        replace->signal_clicked().connect([this] { afterThisTurn([this] { replaceKey(); }); });
+        section->append(*inset(replace));
+    }
+    auto problem = services_.render.watchingProblem();
+    if (!problem) problem = services_.arrivals.problem.get();
+    if (problem) {
+        auto* line = text(*problem, 12, true, "shows-arrivals-problem");
+        TextStyles::apply(*line, 12, Pango::Weight::MEDIUM, palette.offline);
+        section->append(*inset(line));
+    }
+    return section;
+}
+
+Gtk::Widget* ShowsSettings::makeKeyCard() {
+    auto* box = vbox(6, "shows-key");
+    card(*box, 8, 12);
+    auto* line = hbox(8);
+    auto* field = Gtk::make_managed<Gtk::PasswordEntry>();
+    field->set_name("shows-key-field");
+    field->set_hexpand(true);
+    field->set_text(saKey_);
+    settingsHint(*field, ShowsSettingsText::keyHint, context_.appearance);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(field->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   ShowsSettingsText::keyHint, -1);
+    auto* save = small("Save", "shows-key-save");
+    auto blank = [this] { return ShowsSettingsText::trimmed(saKey_).find_first_not_of("\r\n") == std::string::npos; };
+    save->set_sensitive(!blank());
+    field->signal_changed().connect([this, field, save, blank] {
+        saKey_ = field->get_text();
+        save->set_sensitive(!blank());
+    });
+    auto run = [this, field] {
+        const std::string typed = field->get_text();
+        // Emptied at once, before the store has answered.
+        field->set_text("");
+        saKey_ = typed;
+        saveKey();
+    };
+    // Return saves whatever the field holds (the toolkit's wrapper has no
+    // slot for the password entry's own activate signal).
+    using Run = std::function<void()>;
+    g_signal_connect_data(
+        field->gobj(), "activate", G_CALLBACK(+[](GtkPasswordEntry*, gpointer data) { (*static_cast<Run*>(data))(); }),
+        new Run(run), +[](gpointer data, GClosure*) { delete static_cast<Run*>(data); }, GConnectFlags(0));
+    save->signal_clicked().connect(run);
+    line->append(*field);
+    line->append(*save);
+    box->append(*line);
+    box->append(*text(ShowsSettingsText::keyExplanation, 12, true, "shows-key-help"));
+    auto* get = Gtk::make_managed<WebLink>(context_, "Get a free key", ShowsSettingsText::keyPageURL(context_.preferences),
+                                           context_.palette());
+    get->set_name("shows-key-get");
+    get->set_halign(Gtk::Align::START);
+    box->append(*get);
+    return box;
+}
+
+Gtk::Widget* ShowsSettings::makeArrivalRow(const StreamingAvailabilityArrival& arrival,
+                                           const std::vector<Channel>& visible) {
+    const auto& films = services_.store.queue.get().films;
+    bool inQueue = false;
+    if (arrival.tmdbMovieID)
+        if (auto it = films.find(*arrival.tmdbMovieID); it != films.end()) inQueue = it->second.inQueue;
+    auto* row = hbox(10);
+    row->set_name("shows-arrival-" + arrival.id());
+    card(*row, 6, 10);
+    auto* day = text(ArrivalsStore::when(arrival.date(), services_.now(), services_.locale), 12, false,
+                     "shows-arrival-day");
+    TextStyles::apply(*day, 12, Pango::Weight::MEDIUM, context_.palette().textPrimary);
+    oneLine(*day);
+    day->set_size_request(96, -1);
+    day->set_max_width_chars(1);
+    day->set_valign(Gtk::Align::CENTER);
+    row->append(*day);
+    auto* words = vbox(2);
+    words->set_valign(Gtk::Align::CENTER);
+    words->set_hexpand(true);
+    auto* title = text(ShowsSettingsText::titleWithYear(arrival.title, arrival.year), 12.5, false,
+                       "shows-arrival-title");
+    TextStyles::apply(*title, 12.5, Pango::Weight::SEMIBOLD, context_.palette().textPrimary);
+    oneLine(*title);
+    words->append(*title);
+    auto* access = text(ShowsSettingsText::arrivalAccess(arrival, ArrivalsStore::onYourChannels(arrival, visible)), 12,
+                        true, "shows-arrival-access");
+    oneLine(*access);
+    words->append(*access);
+    row->append(*words);
+    TitleLinksMenu::Options links;
+    links.palette = &context_.palette();
+    auto* menu = Gtk::make_managed<TitleLinksMenu>(arrival.title, TitleLinks::Kind::film, arrival.tmdbMovieID,
+                                                   arrival.imdbID, context_.popups, links);
+    menu->set_valign(Gtk::Align::CENTER);
+    row->append(*menu);
+    auto* add = small(inQueue ? "In your queue" : "Add", "shows-arrival-add");
+    add->set_sensitive(arrival.tmdbMovieID && !inQueue);
+    add->signal_clicked().connect([this, arrival] { afterThisTurn([this, arrival] { addArrival(arrival); }); });
+    row->append(*add);
+    return row;
+}
+
+// ---- The release calendar ----
+
+std::optional<std::string> ShowsSettings::calendarURL() const {
+    return services_.store.calendarURL(services_.hostName());
+}
+
+void ShowsSettings::copyCalendarLink() {
+    if (auto url = calendarURL()) get_clipboard()->set_text(*url);
+}
+
+void ShowsSettings::subscribeCalendar() {
+    const auto url = calendarURL();
+    if (!url) return;
+    bool launched = false;
+    if (auto app = Gio::AppInfo::get_default_for_uri_scheme("webcal")) {
+        try {
+            launched = app->launch_uri(*url);
+        } catch (const Glib::Error&) {
+            launched = false;
+        }
+    }
+    if (launched) {
+        calendarNotice_.reset();
+    } else {
+        get_clipboard()->set_text(ShowsSettingsText::httpForm(*url));
+        calendarNotice_ = ShowsSettingsText::noCalendarApp;
+    }
+    rebuild();
+}
+
+Gtk::Widget* ShowsSettings::makeCalendarSection() {
+    auto* section = vbox(8, "shows-calendar");
+    section->append(*inset(text("Release calendar", 13, false, "shows-calendar-title")));
+    // Read afresh at every drawing: the library server may have started sharing.
+    const auto url = calendarURL();
+    if (!url) {
+        section->append(*inset(text(ShowsSettingsText::noCalendarYet, 12, true, "shows-calendar-waiting")));
+        return section;
+    }
+    auto* row = hbox(8, "shows-calendar-card");
+    card(*row, 8, 12);
+    auto* address = text(services_.render.link(*url), 12, true, "shows-calendar-address");
+    oneLine(*address);
+    address->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    auto attributes = address->get_attributes();
+    auto family = Pango::Attribute::create_attr_family("monospace");
+    attributes.insert(family);
+    address->set_attributes(attributes);
+    address->set_hexpand(true);
+    row->append(*address);
+    auto* copy = small("Copy link", "shows-calendar-copy");
+    copy->signal_clicked().connect([this] { copyCalendarLink(); });
+    row->append(*copy);
+    auto* subscribe = small("Subscribe", "shows-calendar-subscribe");
+    subscribe->set_tooltip_text("Opens in your calendar app as a subscription");
+    subscribe->signal_clicked().connect([this] { afterThisTurn([this] { subscribeCalendar(); }); });
+    row->append(*subscribe);
+    section->append(*row);
+    section->append(*inset(text(ShowsSettingsText::calendarExplanation, 12, true, "shows-calendar-help")));
+    if (calendarNotice_) {
+        auto* notice = text(*calendarNotice_, 12, true, "shows-calendar-notice");
+        TextStyles::apply(*notice, 12, Pango::Weight::MEDIUM, context_.palette().textPrimary);
+        section->append(*inset(notice));
+    }
+    return section;
 }
 
 }  // namespace orlen

@@ -1,11 +1,13 @@
 #pragma once
 // The Settings window's "Watching" pane: one scrolling column, at most 682
 // wide, of the introduction, the automatic-following switch, the TMDB search
-// with its results, the follow offers, the followed shows, the places of the
-// films, arrivals and calendar sections (empty in this build, the first two
-// with their view ids "films" and "arrivals"), the TVmaze credit and TMDB's
-// attribution. It keeps no file and no preference but the switch's; it
-// edits the Up Next store and reads the ledger's last line for its notes.
+// with its results, the follow offers, the followed shows, the film queue
+// (view id "films"), the films arriving on the user's services with the
+// Streaming Availability key (view id "arrivals"), the release calendar's
+// address, the TVmaze credit and TMDB's attribution. It keeps no file and no
+// preference but the switch's; it edits the Up Next store and the film
+// queue, hands a pasted key to the arrivals store and reads the ledger's
+// last line for its notes.
 //
 // Each time the pane comes on screen it takes the search left for it (once),
 // asks the store for missing episode lists and the arrivals for a refresh when
@@ -26,24 +28,29 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/passwordentry.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/togglebutton.h>
 
 #include "MediaMetadata/Film.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
+#include "MediaMetadata/StreamingAvailabilityArrival.hpp"
 #include "MediaMetadata/TMDBTelevisionTypes.hpp"
+#include "MediaLedger/QueueState.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/ServiceBase.hpp"
 #include "Settings/SettingsContext.hpp"
 #include "UpNext/FollowOffer.hpp"
 #include "UpNext/FollowedShow.hpp"
 #include "Watching/ShowSearch.hpp"
+#include "Watching/ShowsSettingsText.hpp"
 
 namespace orlen {
 
 class ArrivalsStore;
 class MacLedger;
+class RenderSample;
 class SerialQueue;
 class SettingsRequest;
 class UpNextLedgerStore;
@@ -79,6 +86,12 @@ public:
         std::function<double()> now;
         // The view id to bring to the top after a showing, when set.
         std::optional<std::string> scrollTarget;
+        // The channels the user shows on Home (an arrival elsewhere says so).
+        std::function<std::vector<Channel>()> visibleChannels;
+        // The name the home network knows this computer by (the calendar's host).
+        std::function<std::string()> hostName;
+        // What the review renders show in place of the user's own.
+        const RenderSample& render;
     };
 
     ShowsSettings(const SettingsContext& context, Services services);
@@ -102,6 +115,26 @@ public:
     bool scrollTo(const std::string& id);
     void rebuild();
     int rebuilds() const { return rebuilds_; }
+
+    // The film queue's edits: each goes to the ledger, then the queue is
+    // read again and the pane redrawn from it (a refused edit springs back).
+    void setFilmWatched(std::int64_t tmdbID, bool watched);
+    void removeFilm(std::int64_t tmdbID);
+    void addArrival(const StreamingAvailabilityArrival& arrival);
+    // The key entry: its text, the replace mode, and Save (whatever the
+    // field holds: the store ignores a blank key).
+    const std::string& keyText() const { return saKey_; }
+    bool replacingKey() const { return replacingKey_; }
+    void replaceKey();
+    void saveKey();
+    // The key as the section takes it (the render's seeded state first).
+    ShowsSettingsText::KeyState keyState() const;
+    // The calendar's address now, and its buttons.
+    std::optional<std::string> calendarURL() const;
+    void copyCalendarLink();
+    void subscribeCalendar();
+    // What "Subscribe" last had to say (the missing handler's notice).
+    const std::optional<std::string>& calendarNotice() const { return calendarNotice_; }
     // Makes the followed rows still to come at once (they otherwise follow
     // over the next frames).
     void finishRows();
@@ -125,6 +158,15 @@ private:
     Gtk::Widget* makeOfferRow(const FollowOffer& offer);
     Gtk::Widget* makeFollowingHeader();
     Gtk::Widget* makeFollowedRow(const FollowedShow& show);
+    Gtk::Widget* makeFilmsSection();
+    Gtk::Widget* makeQueuedFilmRow(const QueueFilm& film);
+    Gtk::Widget* makeArrivalsSection();
+    Gtk::Widget* makeKeyCard();
+    Gtk::Widget* makeArrivalRow(const StreamingAvailabilityArrival& arrival, const std::vector<Channel>& visible);
+    Gtk::Widget* makeCalendarSection();
+    // Runs `work` on the next turn, after the signal that asked has returned
+    // (the rows it redraws go away with their widgets).
+    void afterThisTurn(std::function<void()> work);
     Gtk::Label* text(const std::string& words, double size, bool secondary, const char* name);
     void card(Gtk::Widget& widget, int vertical, int horizontal);
     void refreshSearchBar();
@@ -149,6 +191,9 @@ private:
     Gtk::MenuButton* episodesButton_ = nullptr;
     bool rebuildWhenClosed_ = false;
     bool settingSwitch_ = false;
+    std::string saKey_;
+    bool replacingKey_ = false;
+    std::optional<std::string> calendarNotice_;
     int rebuilds_ = 0;
     std::vector<FollowedShow> pendingRows_;
     std::size_t nextRow_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The picture of the Settings window's Watching pane for review: the pane over
-// an Up Next store and an arrivals store in fixtures mode, its whole column
+// an Up Next store and an arrivals store in fixtures mode (the fixture film
+// queue and arrivals, and a library port for the calendar), its whole column
 // drawn 744 wide, light then dark. Nothing is searched, followed or written
 // but the pictures. Main loop only.
 #include <filesystem>
@@ -15,6 +16,9 @@ class MacLedger;
 
 struct ShowsSettingsSnapshot {
     static constexpr int width = 744;
+    // The computer and port of the calendar's address in the picture.
+    static constexpr const char* sampleHost = "living-room.local";
+    static constexpr int samplePort = 8517;
 
     struct Sources {
         UpNextLedgerStore& store;

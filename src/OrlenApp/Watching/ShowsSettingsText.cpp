@@ -6,7 +6,10 @@
 
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/CustomChannels.hpp"
+#include "ComingSoon/DayKey.hpp"
 #include "I18n/ZoneCalendar.hpp"
+#include "Platform/ServiceBase.hpp"
+#include "UpNext/ArrivalsStore.hpp"
 #include "UpNext/EpisodeWhen.hpp"
 #include "UpNext/LocalDays.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
@@ -102,6 +105,50 @@ std::optional<std::string> ShowsSettingsText::followChannel(const std::optional<
 std::string ShowsSettingsText::channelName(const std::string& id, const Defaults& defaults) {
     auto channel = ChannelCatalog::channel(id, defaults);
     return channel ? channel->name : id;
+}
+
+std::string ShowsSettingsText::titleWithYear(const std::string& name, std::optional<std::int64_t> year) {
+    return year ? name + " (" + std::to_string(*year) + ")" : name;
+}
+
+std::string ShowsSettingsText::arrivalWhen(const StreamingAvailabilityArrival& arrival, double now,
+                                           std::string_view locale) {
+    const ArrivalDays days;
+    const double date = arrival.date();
+    return (days.of(date) < days.of(now) ? "arrived " : "arrives ") + ArrivalsStore::when(date, now, locale);
+}
+
+std::string ShowsSettingsText::filmDetail(const QueueFilm& film,
+                                          const std::optional<StreamingAvailabilityArrival>& arrival, double now,
+                                          std::string_view locale) {
+    if (!arrival) return film.watched ? "watched" : "on your list to watch";
+    return arrivalWhen(*arrival, now, locale) + " \u00B7 " + arrival->accessLabel();
+}
+
+std::string ShowsSettingsText::arrivalAccess(const StreamingAvailabilityArrival& arrival, bool onYourChannels) {
+    std::string line = arrival.accessLabel();
+    if (!onYourChannels) line += " \u00B7 add " + arrival.serviceName + " to Home to watch it here";
+    return line;
+}
+
+ShowsSettingsText::KeyState ShowsSettingsText::keyState(std::optional<ProviderKeyState> seeded, KeyState store) {
+    if (!seeded) return store;
+    return KeyState{*seeded != ProviderKeyState::missing, *seeded == ProviderKeyState::invalid};
+}
+
+ShowsSettingsText::KeyParts ShowsSettingsText::keyParts(KeyState key, bool replacing) {
+    return KeyParts{!key.installed || key.rejected || replacing, key.installed,
+                    key.installed && !key.rejected && !replacing};
+}
+
+std::string ShowsSettingsText::keyPageURL(const Defaults& settings) {
+    return ServiceBase::configured(settings, keyPageSetting, defaultKeyPage).origin() + "/";
+}
+
+std::string ShowsSettingsText::httpForm(const std::string& webcal) {
+    constexpr std::string_view scheme = "webcal://";
+    if (webcal.compare(0, scheme.size(), scheme) != 0) return webcal;
+    return "http://" + webcal.substr(scheme.size());
 }
 
 }  // namespace orlen
