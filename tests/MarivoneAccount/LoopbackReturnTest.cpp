@@ -213,6 +213,8 @@ protected:
         std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> answers;
         std::optional<std::optional<std::string>> address;
         MarivoneLoopbackReturn::Reply reply;
+        // The code handler replies true at once.
+        bool autoReply = false;
     };
 
     LoopbackServer() : work_(boost::asio::make_work_guard(context_)), thread_([this] { context_.run(); }) {}
@@ -230,6 +232,7 @@ protected:
             [seen](std::string code, MarivoneLoopbackReturn::Reply reply) {
                 std::lock_guard g(seen->lock);
                 seen->codes.push_back(std::move(code));
+                if (seen->autoReply) reply(true);
                 seen->reply = std::move(reply);
             },
             [seen](std::optional<std::string> a, std::optional<std::string> b) {
@@ -387,6 +390,7 @@ TEST_F(LoopbackServer, HeadsAreAssembledAndBoundedAt16384Bytes) {
 
 TEST_F(LoopbackServer, ACrowdGetsSixteenPlacesAndTheReturnStillComesThrough) {
     auto seen = std::make_shared<Seen>();
+    seen->autoReply = true;
     auto server = make(seen);
     const auto port = start(server, seen);
     std::vector<std::unique_ptr<Client>> crowd;
@@ -404,11 +408,10 @@ TEST_F(LoopbackServer, ACrowdGetsSixteenPlacesAndTheReturnStillComesThrough) {
         answer = exchange(port, request(port, "GET /marivone-auth?state=S1&code=c HTTP/1.1"));
         return !answer.empty();
     })) << answer;
-    ASSERT_TRUE(test::pollFor([&] {
-        std::lock_guard g(seen->lock);
-        return seen->reply != nullptr;
-    }));
+    EXPECT_EQ(status(answer), "HTTP/1.1 200 OK");
     EXPECT_EQ(ended(), 1000);
+    std::lock_guard g(seen->lock);
+    EXPECT_EQ(seen->codes, std::vector<std::string>{"c"});
 }
 
 TEST_F(LoopbackServer, AnIdleConnectionIsClosedAfterTenSeconds) {
