@@ -1,5 +1,12 @@
 #include "MarivoneAccount/MarivoneLoopbackPreflight.hpp"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "MarivoneAccount/MarivoneLoopbackReturn.hpp"
 #include "Platform/HttpClient.hpp"
 
@@ -99,6 +106,88 @@ std::vector<std::string> loopbackReturnSelftest() {
         std::string::npos)
         failures.push_back("the app name reached the page unescaped");
     return failures;
+}
+
+std::vector<std::string> loopbackLiveSelftest(orlen::HttpClient& http, double timeout) {
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<std::string> codes;
+        int answers = 0;
+        std::optional<std::optional<std::string>> address;
+    };
+    auto shared = std::make_shared<Shared>();
+    boost::asio::io_context context;
+    auto work = boost::asio::make_work_guard(context);
+    std::thread runner([&context] { context.run(); });
+    MarivoneLoopbackReturn::Current slot;
+    auto server = MarivoneLoopbackReturn::make(
+        slot, context.get_executor(), "LIVE-SELFTEST", "selftest", timeout + 5,
+        [shared](std::string code, MarivoneLoopbackReturn::Reply reply) {
+            {
+                std::lock_guard g(shared->lock);
+                shared->codes.push_back(std::move(code));
+            }
+            reply(true);
+            shared->changed.notify_all();
+        },
+        [shared](std::optional<std::string>, std::optional<std::string>) {
+            std::lock_guard g(shared->lock);
+            ++shared->answers;
+        });
+    const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(timeout));
+    auto finish = [&](std::vector<std::string> lines) {
+        server->claimEnd();
+        server->close();
+        work.reset();
+        context.stop();
+        runner.join();
+        return lines;
+    };
+
+    server->start([shared](std::optional<std::string> address) {
+        {
+            std::lock_guard g(shared->lock);
+            shared->address = std::move(address);
+        }
+        shared->changed.notify_all();
+    });
+    std::string address;
+    {
+        std::unique_lock l(shared->lock);
+        shared->changed.wait_for(l, limit, [&] { return shared->address.has_value(); });
+        if (shared->address && *shared->address) address = **shared->address;
+    }
+    if (address.empty()) return finish({"the listener did not start on 127.0.0.1 in this process"});
+
+    auto status = [&](const std::string& url) {
+        orlen::HttpClient::Request request;
+        request.url = url;
+        request.totalLimit = timeout;
+        request.direct = true;
+        const auto response = http.get(request);
+        return response.error ? 0 : response.status;
+    };
+    std::vector<std::string> lines;
+    if (status(address + "?state=SOMEONE-ELSE&code=x") != 400)
+        lines.push_back("a hand-back carrying another sign-in's state was not refused");
+    if (const int got = status(address + "?state=LIVE-SELFTEST&code=live-code"); got != 200)
+        lines.push_back("the real hand-back got " + std::to_string(got) +
+                        ", not 200: the listener does not answer inside this process");
+    std::unique_lock l(shared->lock);
+    if (!shared->changed.wait_for(l, limit, [&] { return !shared->codes.empty(); }))
+        lines.push_back("the code never reached the sign-in");
+    if (shared->codes != std::vector<std::string>{"live-code"}) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < shared->codes.size(); ++i)
+            list += (i ? ", \"" : "\"") + shared->codes[i] + "\"";
+        list += "]";
+        lines.push_back("the sign-in received " + list + ", not exactly the one code");
+    }
+    if (shared->answers != 0) lines.push_back("a successful hand-back also answered as a cancel");
+    l.unlock();
+    return finish(std::move(lines));
 }
 
 }  // namespace marivone

@@ -19,6 +19,7 @@
 
 #include "MarivoneAccount/MarivoneLoopbackPreflight.hpp"
 #include "MarivoneAccount/MarivoneLoopbackReturn.hpp"
+#include "Platform/HttpClient.hpp"
 #include "support/LoopWaits.hpp"
 
 namespace orlen::accounttest {
@@ -81,7 +82,11 @@ std::string head(std::string_view line, std::string_view host) {
     return std::string(line) + "\r\nHost: " + std::string(host) + "\r\nAccept: */*";
 }
 
-TEST(LoopbackReturnRules, SelftestPasses) { EXPECT_EQ(marivone::loopbackReturnSelftest(), std::vector<std::string>{}); }
+TEST(LoopbackReturnRules, SelftestsPass) {
+    EXPECT_EQ(marivone::loopbackReturnSelftest(), std::vector<std::string>{});
+    HttpClient http;
+    EXPECT_EQ(marivone::loopbackLiveSelftest(http, 10), std::vector<std::string>{});
+}
 
 TEST(LoopbackReturnRules, VerdictTable) {
     const std::string h = "127.0.0.1:50123";
