@@ -20,6 +20,7 @@
 #include "MarivoneAccount/MarivoneLoopbackPreflight.hpp"
 #include "MarivoneAccount/MarivoneLoopbackReturn.hpp"
 #include "Platform/HttpClient.hpp"
+#include "support/FakeAccountService.hpp"
 #include "support/LoopWaits.hpp"
 
 namespace orlen::accounttest {
@@ -488,6 +489,50 @@ TEST_F(LoopbackServer, ALifetimeOverEndsTheServerAndRefusesConnections) {
     }
     EXPECT_FALSE(server->isCurrent());
     ASSERT_TRUE(test::pollFor([&] { return !Client(port).connected(); }));
+}
+
+// The preflight against the tests' own service: the redirect is the answer
+// (never followed to the listener), a refusal reads refused, silence unknown.
+TEST_F(LoopbackServer, PreflightAsksTheServiceWithoutFollowingItsRedirect) {
+    test::FakeAccountService hub;
+    hub.addAccount("ann@example.com", "sync-ann");
+    hub.serveSignIn("ann@example.com", 1.7e9);
+    auto seen = std::make_shared<Seen>();
+    auto server = make(seen);
+    const auto port = start(server, seen);
+    const std::string callback = "http://127.0.0.1:" + std::to_string(port) + "/marivone-auth";
+    const std::string query = HttpClient::query({{"app", "orlen"}, {"callback", callback}, {"state", "S1"}});
+    HttpClient http;
+
+    EXPECT_EQ(MarivoneLoopbackPreflight::run(
+                  http, hub.origin() + "/native/authorize?" + query + "&code_challenge=x&code_challenge_method=S256",
+                  hub.origin(), callback),
+              LoopbackPreflight::allowed);
+    EXPECT_EQ(hub.returnLinks().size(), 1u);
+    EXPECT_EQ(MarivoneLoopbackPreflight::run(http, hub.origin() + "/native/authorize?" + query, hub.origin(), callback),
+              LoopbackPreflight::refused);
+    {
+        std::lock_guard g(seen->lock);
+        EXPECT_TRUE(seen->codes.empty()) << "the preflight followed the redirect to the listener";
+    }
+
+    // A service that takes the connection and never answers.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string silentHub = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(MarivoneLoopbackPreflight::run(http, silentHub + "/native/authorize?" + query, silentHub, callback),
+              LoopbackPreflight::unknown);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_GE(waited, 3.5);
+    EXPECT_LT(waited, 20.0);
+    ::close(silent);
 }
 
 }  // namespace
