@@ -395,6 +395,9 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
         curl_header* header = nullptr;
         if (curl_easy_header(c, "Retry-After", 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header && header->value)
             out.retryAfter = header->value;
+        header = nullptr;
+        if (curl_easy_header(c, "Location", 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header && header->value)
+            out.location = header->value;
     } else {
         out.body.clear();
         out.timedOut = code == CURLE_OPERATION_TIMEDOUT;
@@ -443,7 +446,8 @@ std::optional<HttpClient::URLParts> HttpClient::urlParts(const std::string& url)
     };
     auto scheme = part(CURLUPART_SCHEME);
     if (!scheme) return std::nullopt;
-    return URLParts{*scheme, part(CURLUPART_HOST).value_or("")};
+    return URLParts{*scheme, part(CURLUPART_HOST).value_or(""), part(CURLUPART_PORT),
+                    part(CURLUPART_PATH).value_or("/"), part(CURLUPART_QUERY)};
 }
 
 std::optional<std::string> HttpClient::resolve(const std::string& base, const std::string& reference) {

@@ -83,6 +83,8 @@ public:
         // The request's `abandon` flag ended it.
         bool abandoned = false;
         std::optional<std::string> retryAfter;
+        // The "Location" header of the final answer, as sent.
+        std::optional<std::string> location;
         // The address that answered, after redirects (empty without an answer).
         std::string url;
     };
@@ -147,6 +149,12 @@ public:
     struct URLParts {
         std::string scheme;
         std::string host;
+        // As written (none when the address names no port).
+        std::optional<std::string> port;
+        // Still percent-encoded; "/" when the address has none.
+        std::string path;
+        // Still percent-encoded, without the "?"; none when there is no "?".
+        std::optional<std::string> query;
     };
     static std::optional<URLParts> urlParts(const std::string& url);
     // Percent-encodes all but the unreserved characters (A-Z a-z 0-9 - . _ ~).

@@ -1,0 +1,44 @@
+#pragma once
+// Before the default browser is sent to the account service with a loopback
+// return address, one GET of the very authorize address, without cookies and
+// without following redirects, asks whether the service accepts it: a 400
+// refuses; a redirect straight back to the listener, or to the service's own
+// "/login" page, accepts; anything else is not clear enough.
+//
+// Also the pure self-test of the return rules (no network).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlen {
+class HttpClient;
+}
+
+namespace marivone {
+
+enum class LoopbackPreflight { allowed, refused, unknown };
+
+struct MarivoneLoopbackPreflight {
+    static constexpr double timeLimit = 4;
+
+    // The case name.
+    static std::string_view name(LoopbackPreflight verdict);
+    // `status` 0 stands for no answer.
+    static LoopbackPreflight verdict(int status, const std::optional<std::string>& location, const std::string& hub,
+                                     const std::string& callback);
+    // Sends the request and judges the answer; blocks for at most 4 s.
+    static LoopbackPreflight run(orlen::HttpClient& http, const std::string& authorizeURL, const std::string& hub,
+                                 const std::string& callback);
+};
+
+// The return rules and the preflight's, checked on made-up input; the
+// failure lines, none when every check passed.
+std::vector<std::string> loopbackReturnSelftest();
+// A real listener in this process, on a thread and a current-server slot of
+// its own (so a sign-in that waits is left alone), fetched twice through
+// `http`: another sign-in's state must get 400, this one's 200 with its code
+// handed over once. Waits at most `timeout` for each step.
+std::vector<std::string> loopbackLiveSelftest(orlen::HttpClient& http, double timeout);
+
+}  // namespace marivone
