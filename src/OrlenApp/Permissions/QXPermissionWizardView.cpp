@@ -207,7 +207,12 @@ void QXPermissionWizardView::refresh() {
                 next[step.id] = step.isDone ? step.isDone() : false;
         }
     if (!in_.forcedInSettings && inSettingsID_ && QXWizardViewRules::reads(next, *inSettingsID_)) {
-        if (permission(*inSettingsID_)) s_.companion.hide(*inSettingsID_);
+        if (permission(*inSettingsID_)) {
+            if (s_.flight)
+                s_.flight->returnHome(step_ < 0 ? rowFrame(*inSettingsID_) : std::nullopt, *inSettingsID_);
+            else
+                s_.companion.hide(*inSettingsID_);
+        }
         inSettingsID_.reset();
         settingsLoopFollows();
     }
@@ -267,19 +272,35 @@ void QXPermissionWizardView::checklistAct(const std::string& id) {
         return;
     }
     if (inSettingsID_ && *inSettingsID_ != id) s_.companion.hide(*inSettingsID_);
+    const auto frame = rowFrame(id);
+    Glib::RefPtr<Gdk::Paintable> rowImage = frame && s_.picture ? s_.picture(*frame) : Glib::RefPtr<Gdk::Paintable>();
     inSettingsID_ = id;
     settingsLoopFollows();
     show();
     if (requested_.insert(id).second && p->request()) p->request()();
     const QXPermission held = *p;
-    auto arrive = [this, held] {
-        if (s_.companion.isDragCapable(held))
-            s_.companion.show(in_.product, in_.brand, held, QXDragCompanion::Mode::manualAdd);
+    auto arrive = [this, held, frame, rowImage] {
+        if (!s_.companion.isDragCapable(held)) return;
+        QXDragCompanion::Arrival landed;
+        if (s_.flight)
+            landed = [this, frame, rowImage](const QXRect& to, Glib::RefPtr<Gdk::Texture> strip) {
+                s_.flight->flyOut(rowImage, frame, strip, to);
+            };
+        s_.companion.show(in_.product, in_.brand, held, QXDragCompanion::Mode::manualAdd, std::move(landed));
     };
     if (s_.openPane)
         s_.openPane(s_.companion.effectivePane(*p), std::move(arrive));
     else
         arrive();
+}
+
+std::optional<QXRect> QXPermissionWizardView::rowFrame(const std::string& id) const {
+    auto* list = dynamic_cast<ChecklistScreen*>(screen_);
+    if (!list) return std::nullopt;
+    const auto frames = list->rowFrames();
+    auto it = frames.frames.find(id);
+    if (it == frames.frames.end() || it->second.width <= 0) return std::nullopt;
+    return QXRect{it->second.x, it->second.y, it->second.width, it->second.height};
 }
 
 void QXPermissionWizardView::on_map() {

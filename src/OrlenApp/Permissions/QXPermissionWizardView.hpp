@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "OrlenApp/Permissions/PermissionScreen.hpp"
+#include "OrlenApp/Permissions/QXChecklistFlight.hpp"
 #include "OrlenApp/Permissions/WizardPaint.hpp"
 #include "PermissionKit/QXChecklistRules.hpp"
 #include "PermissionKit/QXWizardViewRules.hpp"
@@ -79,6 +80,10 @@ public:
         std::function<void(const std::string& id)> markSkipped;
         // Opens a pane and runs `then` on the main loop once it is open.
         std::function<void(const std::string& pane, std::function<void()> then)> openPane;
+        // The row's flights (none: nothing flies) and a picture of part of the
+        // window's content (none outside it).
+        QXChecklistFlight* flight = nullptr;
+        std::function<Glib::RefPtr<Gdk::Paintable>(const QXRect& rect)> picture;
     };
 
     QXPermissionWizardView(Services services, Inputs inputs);
@@ -123,6 +128,8 @@ private:
     void settingsLoopFollows();
     QXChecklistState checklistState() const;
     const QXPermission* permission(const std::string& id) const;
+    // The row's frame in the window while the checklist shows it.
+    std::optional<QXRect> rowFrame(const std::string& id) const;
 
     Services s_;
     Inputs in_;

@@ -62,6 +62,11 @@ void QXPermissionWizardWindow::present(bool activate) {
     vs.skipOutstanding = [this](const std::map<std::string, bool>& granted) { s_.wizard.skipOutstanding(granted); };
     vs.markSkipped = [this](const std::string& id) { s_.wizard.markSkipped(id); };
     vs.openPane = s_.openPane;
+    vs.flight = s_.flight;
+    vs.picture = [this](const QXRect& r) {
+        return snapshot(Gdk::Rectangle(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                                       static_cast<int>(r.height)));
+    };
     QXPermissionWizardView::Inputs in{*wizard.brand()};
     in.dark = s_.dark;
     in.product = wizard.product();

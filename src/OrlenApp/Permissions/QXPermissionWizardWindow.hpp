@@ -44,6 +44,8 @@ public:
         // The height of the window's monitor, or none (its own reading when empty).
         std::function<std::optional<double>(Gtk::Window&)> monitorHeight;
         bool dark = false;
+        // The rows' flights (none: nothing flies).
+        QXChecklistFlight* flight = nullptr;
     };
 
     explicit QXPermissionWizardWindow(Services services);

@@ -11,6 +11,9 @@
 
 #include <filesystem>
 #include <map>
+#include <tuple>
+#include <gtkmm/settings.h>
+#include <gtkmm/widgetpaintable.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,10 +76,12 @@ struct RecordWatch {
 };
 
 // A picture of the window's content through its own snapshot, as a PNG.
-bool picture(QXPermissionWizardWindow& window, const fs::path& file) {
+bool picture(QXPermissionWizardWindow& window, const fs::path& file, bool withFlights = false) {
     auto* view = window.view();
     if (!view) return false;
-    auto paintable = window.snapshot(Gdk::Rectangle(0, 0, view->get_width(), view->get_height()));
+    Glib::RefPtr<Gdk::Paintable> paintable =
+        withFlights ? Glib::RefPtr<Gdk::Paintable>(Gtk::WidgetPaintable::create(*window.cardSlot()))
+                    : window.snapshot(Gdk::Rectangle(0, 0, view->get_width(), view->get_height()));
     if (!paintable) return false;
     GtkSnapshot* snap = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable->gobj(), GDK_SNAPSHOT(snap), view->get_width(), view->get_height());
@@ -91,6 +96,16 @@ bool picture(QXPermissionWizardWindow& window, const fs::path& file) {
     gsk_render_node_unref(node);
     return ok;
 }
+
+// The toolkit's animation switch (reduced motion when off), put back as it was.
+struct Animations {
+    gboolean was = TRUE;
+    explicit Animations(bool on) {
+        g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &was, nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", on ? TRUE : FALSE, nullptr);
+    }
+    ~Animations() { g_object_set(gtk_settings_get_default(), "gtk-enable-animations", was, nullptr); }
+};
 
 struct Host final : QXGrantCardHost {
     QXPermissionWizardWindow* window = nullptr;
@@ -107,8 +122,11 @@ protected:
         setup.pointerRoute = nullptr;
         helper_ = std::make_unique<QXPermissionDragHelper>(std::move(setup));
         companion_ = std::make_unique<QXDragCompanion>(*helper_, QXDragCompanion::Readings{});
+        flight_ = std::make_unique<QXChecklistFlight>([this] { return window_ ? window_->cardSlot() : nullptr; },
+                                                      *helper_, *companion_);
     }
     void TearDown() override {
+        flight_.reset();
         window_.reset();
         companion_.reset();
         helper_.reset();
@@ -146,6 +164,7 @@ protected:
         };
         s.style = [this] { return style_; };
         s.monitorHeight = [this](Gtk::Window&) { return monitor_; };
+        s.flight = flight_.get();
         window_ = std::make_unique<QXPermissionWizardWindow>(std::move(s));
         host_.window = window_.get();
         return *window_;
@@ -164,6 +183,7 @@ protected:
     std::unique_ptr<QXPermissionDragHelper> helper_;
     std::unique_ptr<QXDragCompanion> companion_;
     std::unique_ptr<QXPermissionWizardWindow> window_;
+    std::unique_ptr<QXChecklistFlight> flight_;
     ManualTicker ticker_, loop_, screenTicker_;
     QXChecklistFit checklistFit_;
     QXWizardStyle style_ = QXWizardStyle::stepper;
@@ -327,4 +347,57 @@ TEST_F(WizardWindowTest, ChecklistRowRequestsOnceAndGrantedRowsOpenTheirScreen) 
     test::drainMainLoop();
     EXPECT_TRUE(picture(window(), dir / "checklist-in-progress.png"));
     EXPECT_FALSE(window().snapshot(Gdk::Rectangle(5000, 5000, 10, 10))) << "nothing outside the content";
+}
+
+TEST(ChecklistFlightCurve, EaseAndInterpolation) {
+    EXPECT_DOUBLE_EQ(QXChecklistFlight::ease(0), 0);
+    EXPECT_NEAR(QXChecklistFlight::ease(1), 1, 1e-9);
+    EXPECT_GT(QXChecklistFlight::ease(0.25), 0.6) << "fast out of the row, slow into place";
+    double last = 0;
+    for (int i = 1; i <= 20; ++i) {
+        const double y = QXChecklistFlight::ease(i / 20.0);
+        EXPECT_GE(y, last);
+        last = y;
+    }
+    const auto mid = QXChecklistFlight::between({0, 0, 100, 40}, {100, 200, 300, 80}, 0.5);
+    EXPECT_EQ(std::make_tuple(mid.x, mid.y, mid.width, mid.height), std::make_tuple(50.0, 100.0, 200.0, 60.0));
+}
+
+TEST_F(WizardWindowTest, FlightsAreNumberedAndEndOnTheirOwn) {
+    configure();
+    style_ = QXWizardStyle::checklist;
+    window().present(true);
+    shown();
+    test::drainMainLoop();
+    auto picture = window().snapshot(Gdk::Rectangle(0, 0, 200, 60));
+    ASSERT_TRUE(picture);
+    {
+        Animations on(true);
+        const int n = flight_->lastID();
+        int done = 0;
+        flight_->fly({0, 0, 200, 60}, {300, 400, 240, 80}, picture, picture, QXChecklistFlight::outSeconds, false,
+                     [&] { ++done; });
+        flight_->fly({0, 100, 200, 60}, {300, 400, 240, 80}, picture, {}, QXChecklistFlight::homeSeconds, true,
+                     [&] { ++done; });
+        EXPECT_TRUE(flight_->isLive(n + 1));
+        EXPECT_TRUE(flight_->isLive(n + 2));
+        ASSERT_NE(flight_->flightWidget(n + 1), nullptr);
+        EXPECT_EQ(flight_->flightWidget(n + 1)->get_parent(), window().cardSlot()) << "drawn inside the window";
+        EXPECT_TRUE(test::waitFor([&] { return flight_->flightWidget(n + 1)->get_margin_top() > 100; }));
+        const fs::path dir = test::binaryDir() / "wizard-window-shots";
+        fs::create_directories(dir);
+        EXPECT_TRUE(::picture(window(), dir / "flight-midway.png", true));
+        EXPECT_TRUE(test::waitFor([&] { return done == 2 && flight_->liveCount() == 0; }));
+    }
+    {
+        Animations off(false);
+        const int n = flight_->lastID();
+        flight_->flyOut(picture, QXRect{0, 0, 200, 60}, picture, {300, 400, 240, 80});
+        EXPECT_EQ(flight_->lastID(), n) << "reduced motion: the card shows with no flight";
+        Animations on(true);
+        flight_->flyOut(picture, std::nullopt, picture, {300, 400, 240, 80});
+        EXPECT_EQ(flight_->lastID(), n) << "no row frame: no flight";
+        flight_->returnHome(std::nullopt, "accessibility");
+        EXPECT_EQ(flight_->lastID(), n) << "nowhere to go home to";
+    }
 }
