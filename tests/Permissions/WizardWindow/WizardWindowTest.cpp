@@ -401,3 +401,26 @@ TEST_F(WizardWindowTest, FlightsAreNumberedAndEndOnTheirOwn) {
         EXPECT_EQ(flight_->lastID(), n) << "nowhere to go home to";
     }
 }
+
+TEST_F(WizardWindowTest, ComingBackClearsTheRowOnlyAfterItsCardHasGone) {
+    configure();
+    style_ = QXWizardStyle::checklist;
+    window().present(true);
+    auto& view = shown();
+    view.checklistAct("input-monitoring");
+    ASSERT_EQ(view.inSettingsID(), "input-monitoring");
+    const bool cardShown = companion_->isShowing();
+    view.activated();
+    test::drainMainLoop();
+    if (cardShown) {
+        EXPECT_FALSE(test::waitFor([&] { return !view.inSettingsID(); }, 0.6))
+            << "coming back while the card shows keeps the row";
+        companion_->hide();
+        EXPECT_EQ(companion_->lastShownID(), "input-monitoring");
+        view.activated();
+        EXPECT_EQ(view.inSettingsID(), "input-monitoring") << "not at once";
+        EXPECT_TRUE(test::waitFor([&] { return !view.inSettingsID(); })) << "0.3 s later the row clears";
+    } else {
+        ADD_FAILURE() << "the remote's pane has a grant card, so it should show";
+    }
+}
