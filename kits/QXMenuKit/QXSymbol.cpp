@@ -157,6 +157,7 @@ const std::map<std::string, std::string, std::less<>>& table() {
                                "<path d='M15 9l6 6M21 9l-6 6' stroke='#000' stroke-width='2' "
                                "stroke-linecap='round'/></svg>"},
         {"checkmark.circle", QX_SVG("<circle cx='12' cy='12' r='9.5'/><path d='M7.8 12.3l2.9 2.8 5.5-6'/>")},
+        {"circle", QX_SVG("<circle cx='12' cy='12' r='9.5'/>")},
         {"exclamationmark.triangle", QX_SVG("<path d='M12 3.5 2.5 20h19z'/><path d='M12 10v4.5M12 17.3v.2'/>")},
         {"hand.tap", QX_SVG("<circle cx='10' cy='6' r='3.2'/><path d='M10 6v8.5l-2-1.8a1.6 1.6 0 0 0-2.3 2.2"
                             "l3.8 5.1h8l1.3-6.2-5.8-1.3V6'/>")},

@@ -19,6 +19,7 @@
 #include "OrlenApp/Permissions/DoneScreen.hpp"
 #include "OrlenApp/Permissions/DragGuide.hpp"
 #include "OrlenApp/Permissions/QXBalancedWrap.hpp"
+#include "OrlenApp/Permissions/SummaryScreen.hpp"
 #include "OrlenApp/Permissions/WaitingArc.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "QXMenuKit/PinnedFont.hpp"
@@ -375,6 +376,36 @@ TEST(WizardScreens, DoneScreenAndTheGuide) {
     }
 }
 
+TEST(WizardScreens, SummaryRowsButtonsAndFootnote) {
+    ASSERT_TRUE(otest::WmDisplay::shared().up());
+    auto perms = catalogue();
+    perms.push_back(permission("screen", "Screen", "So it can show the screen.", false, Pane::screenRecording));
+    const auto product = QXWizardProduct{"Orlen Player", "orlen-player", std::nullopt, std::nullopt, {}, {}};
+    int started = 0, declined = 0;
+    auto* screen = Gtk::make_managed<SummaryScreen>(brand(), false, product, perms,
+                                                    std::map<std::string, bool>{{"accessibility", true},
+                                                                                {"input-monitoring", false}},
+                                                    [&] { ++started; }, [&] { ++declined; });
+    Shown shown(*screen, 660, 676);
+    EXPECT_EQ(screen->subtitle(),
+              "Orlen Player needs one permission on this computer, and two more are optional. Here is what each one "
+              "is for.");
+    EXPECT_EQ(screen->footnote(), "You can change any of these later from Orlen Player Settings.");
+    EXPECT_EQ(screen->rowSymbols(), (std::vector<std::string>{"checkmark.circle.fill", "circle", "circle"}))
+        << "granted, false and absent";
+    EXPECT_EQ(screen->optionalTags(), 2);
+    for (const char* name : {"checkmark.circle.fill", "circle"}) EXPECT_TRUE(QXSymbol::exists(name)) << name;
+    EXPECT_TRUE(screen->startButton()->activate());
+    EXPECT_TRUE(screen->notNowButton()->activate());
+    EXPECT_TRUE(otest::waitFor([&] { return started == 1 && declined == 1; }));
+
+    SummaryScreen empty(brand(), false, QXWizardProduct{"Orlen Player", "orlen-player", "the Orlen menu", "  ", {}, {}},
+                        {}, {}, {}, {});
+    EXPECT_TRUE(empty.rowSymbols().empty());
+    EXPECT_EQ(empty.footnote(), "You can change any of these later from the Orlen menu.");
+    EXPECT_NE(empty.startButton(), nullptr) << "no permissions: still the header and both ways on";
+}
+
 TEST(WizardScreens, PicturesInLightAndDark) {
     ASSERT_TRUE(otest::WmDisplay::shared().up());
     const fs::path dir = shots();
@@ -418,6 +449,10 @@ TEST(WizardScreens, PicturesInLightAndDark) {
         auto* done =
             Gtk::make_managed<DoneScreen>(brand(), dark, product, std::map<std::string, bool>{}, catalogue(), [] {});
         done->set_size_request(-1, 420);
+        auto* summary = Gtk::make_managed<SummaryScreen>(
+            brand(), dark, product, catalogue(), std::map<std::string, bool>{{"accessibility", true}}, [] {}, [] {});
+        summary->set_size_request(-1, 616);
+        EXPECT_EQ(orlen::OffscreenShot::write(*grounded(summary, dark), 660, dark, dir, "summary" + tone, 0.4), 0);
         EXPECT_EQ(orlen::OffscreenShot::write(*grounded(done, dark), 660, dark, dir, "done" + tone, 0.4), 0);
         auto* guide = Gtk::make_managed<DragGuide>(brand(), dark, "Orlen Player", "pkexec true", nullptr);
         EXPECT_EQ(orlen::OffscreenShot::write(*grounded(guide, dark, 20), 480, dark, dir, "guide" + tone, 0.4), 0);
