@@ -61,15 +61,19 @@ SelfTest::Result SelfTest::run() {
     group("names", &SelfTest::nameScenarios);
     group("heldlocks", &SelfTest::heldLockScenarios);
     group("doubts", &SelfTest::doubtScenarios);
-    // The second block, in its run order; the places between are the
-    // install-lock, gate, mode, running-copy and spelling scenarios.
+    // The second block, in its run order; the places between (6-11, 16,
+    // 20, 21) are the mode, gate, running-copy and extra-pass scenarios.
     group("ts", &SelfTest::recordTempScenario);  // 1
+    group("rr", &SelfTest::unusableLockFolderScenarios);  // 2
+    group("g6", &SelfTest::heldFinalLockScenarios);  // 3
+    group("o6", &SelfTest::heldOldLockScenario);  // 4
     group("fs", &SelfTest::folderSyncScenario);  // 5
     group("eio", &SelfTest::failedSyncScenarios);  // 12
     group("nv", &SelfTest::neverMovedScenario);  // 13
     group("cl", &SelfTest::leftRecordScenario);  // 14
     group("tf", &SelfTest::tempSyncScenario);  // 15
     group("sw", &SelfTest::sweepScenario);  // 17
+    group("s7", &SelfTest::dataVolumeScenarios);  // 18
     group("s8", &SelfTest::renamedFolderScenario);  // 19
     group("h4", &SelfTest::afterMoveScenarios);  // 22
     group("h5", &SelfTest::postponedRenameScenario);  // 23

@@ -92,6 +92,11 @@ private:
     // files (SelfTestSyncs.cpp), and settling interrupted swaps
     // (SelfTestSettling.cpp), one group per place in the block's run order.
     void recordTempScenario();     // TS: old temporary record files swept, fresh ones kept
+    // The install locks (SelfTestInstallLocks.cpp).
+    void unusableLockFolderScenarios();  // RR, RR2: the shared lock folder a plain file
+    void heldFinalLockScenarios();       // G6, H6: the install lock beside the final name, the destination
+    void heldOldLockScenario();          // O6: the install lock beside the destination's ".old" name
+    void dataVolumeScenarios();          // S7, S7i: not applicable on Linux (two notes)
     void folderSyncScenario();     // FS: a folder sync that fails (EIO, EINVAL), a failed write
     void failedSyncScenarios();    // EIO, EIS: the install after a refused sync, a record stuck on one
     void neverMovedScenario();     // NV: a record whose incoming copy is gone
