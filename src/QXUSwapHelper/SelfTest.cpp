@@ -61,17 +61,21 @@ SelfTest::Result SelfTest::run() {
     group("names", &SelfTest::nameScenarios);
     group("heldlocks", &SelfTest::heldLockScenarios);
     group("doubts", &SelfTest::doubtScenarios);
-    // The second block, in its run order; the places between (6-11, 16,
-    // 20, 21) are the mode, gate, running-copy and extra-pass scenarios.
+    // The second block, in its run order; the places between (9-11, 20,
+    // 21) are the extra pass, the gate timeline and the running copies.
     group("ts", &SelfTest::recordTempScenario);  // 1
     group("rr", &SelfTest::unusableLockFolderScenarios);  // 2
     group("g6", &SelfTest::heldFinalLockScenarios);  // 3
     group("o6", &SelfTest::heldOldLockScenario);  // 4
     group("fs", &SelfTest::folderSyncScenario);  // 5
+    group("s1", &SelfTest::modeScenarios);  // 6
+    group("s1t", &SelfTest::existingModeScenario);  // 7
+    group("s1s", &SelfTest::stickyOwnerScenario);  // 8
     group("eio", &SelfTest::failedSyncScenarios);  // 12
     group("nv", &SelfTest::neverMovedScenario);  // 13
     group("cl", &SelfTest::leftRecordScenario);  // 14
     group("tf", &SelfTest::tempSyncScenario);  // 15
+    group("s5", &SelfTest::releasedLockScenario);  // 16
     group("sw", &SelfTest::sweepScenario);  // 17
     group("s7", &SelfTest::dataVolumeScenarios);  // 18
     group("s8", &SelfTest::renamedFolderScenario);  // 19

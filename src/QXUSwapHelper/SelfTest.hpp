@@ -96,6 +96,11 @@ private:
     void unusableLockFolderScenarios();  // RR, RR2: the shared lock folder a plain file
     void heldFinalLockScenarios();       // G6, H6: the install lock beside the final name, the destination
     void heldOldLockScenario();          // O6: the install lock beside the destination's ".old" name
+    // File modes and a lock let go mid-wait (SelfTestModes.cpp).
+    void modeScenarios();          // S1: the mode rule, and the umask grid over two folder modes
+    void existingModeScenario();   // S1t: an existing lock and record of this account brought to the mode
+    void stickyOwnerScenario();    // S1s: another account's lock in a sticky folder refused
+    void releasedLockScenario();   // S5: a lock let go between the exclusive try and the shared probe
     void dataVolumeScenarios();          // S7, S7i: not applicable on Linux (two notes)
     void folderSyncScenario();     // FS: a folder sync that fails (EIO, EINVAL), a failed write
     void failedSyncScenarios();    // EIO, EIS: the install after a refused sync, a record stuck on one
@@ -149,6 +154,8 @@ private:
     // A record's state as a failure line prints it: its case, then its
     // reason quoted.
     static std::string printed(const MarkerState& state);
+    // A lock wait as a failure line prints it: its case, then its text quoted.
+    static std::string printed(const LockWait& wait);
     // A Kind as a failure line prints it: "missing", "realFolder", "other".
     static const char* kindName(Kind k);
     // The temporary record files of `name` in APPS, read afresh, as an array
