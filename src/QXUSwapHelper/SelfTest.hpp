@@ -101,6 +101,8 @@ private:
     void existingModeScenario();   // S1t: an existing lock and record of this account brought to the mode
     void stickyOwnerScenario();    // S1s: another account's lock in a sticky folder refused
     void releasedLockScenario();   // S5: a lock let go between the exclusive try and the shared probe
+    // The install lock and the swap gate along one install (SelfTestGate.cpp).
+    void gateTimelineScenario();   // S3: which of the two is held at each step and at the reopen
     // Running copies the final scan must see (SelfTestRunningCopies.cpp).
     void extraPassScenario();      // XS: a copy started after the final scan, found on the extra pass
     void dataVolumeScenarios();          // S7, S7i: not applicable on Linux (two notes)
