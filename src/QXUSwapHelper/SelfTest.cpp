@@ -61,8 +61,8 @@ SelfTest::Result SelfTest::run() {
     group("names", &SelfTest::nameScenarios);
     group("heldlocks", &SelfTest::heldLockScenarios);
     group("doubts", &SelfTest::doubtScenarios);
-    // The second block, in its run order; the places between (11, 20, 21)
-    // are the second install and the running copies.
+    // The second block, in its run order; the places between (20, 21) are
+    // the running copies: unlinked sleepers and copies started at the record.
     group("ts", &SelfTest::recordTempScenario);  // 1
     group("rr", &SelfTest::unusableLockFolderScenarios);  // 2
     group("g6", &SelfTest::heldFinalLockScenarios);  // 3
@@ -73,6 +73,7 @@ SelfTest::Result SelfTest::run() {
     group("s1s", &SelfTest::stickyOwnerScenario);  // 8
     group("xs", &SelfTest::extraPassScenario);  // 9
     group("s3", &SelfTest::gateTimelineScenario);  // 10
+    group("t8", &SelfTest::secondInstallScenarios);  // 11
     group("eio", &SelfTest::failedSyncScenarios);  // 12
     group("nv", &SelfTest::neverMovedScenario);  // 13
     group("cl", &SelfTest::leftRecordScenario);  // 14

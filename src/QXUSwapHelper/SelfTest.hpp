@@ -103,6 +103,7 @@ private:
     void releasedLockScenario();   // S5: a lock let go between the exclusive try and the shared probe
     // The install lock and the swap gate along one install (SelfTestGate.cpp).
     void gateTimelineScenario();   // S3: which of the two is held at each step and at the reopen
+    void secondInstallScenarios(); // T8: a second install while the first waits at each step
     // Running copies the final scan must see (SelfTestRunningCopies.cpp).
     void extraPassScenario();      // XS: a copy started after the final scan, found on the extra pass
     void dataVolumeScenarios();          // S7, S7i: not applicable on Linux (two notes)

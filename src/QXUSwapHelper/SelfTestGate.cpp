@@ -3,7 +3,13 @@
 // gate is held exactly across the exchange and the rename, free while the
 // bundle is copied and its record written, free while the previous bundle
 // and the staging are removed, and free when the application is reopened.
+// While one install waits at any of its steps, a second install (a child
+// process of the helper copy) refuses as another install and changes nothing.
 #include <map>
+
+#include "Core/Base64.hpp"
+#include "Platform/FileSystem.hpp"
+#include "QXUSwapHelper/SwapRecord.hpp"
 #include <thread>
 
 #include "QXUSwap/SwapPaths.hpp"
@@ -86,6 +92,51 @@ void SelfTest::gateTimelineScenario() {
         fail("decoy: another descriptor took the install lock while an install removed the previous bundle");
     if (gateAtOpen && !*gateAtOpen)
         fail("decoy: the installer's relaunch opened the app while it still held the swap gate (true)");
+}
+
+void SelfTest::secondInstallScenarios() {
+    const std::string dest = apps("T8");
+    bundle(dest, "t8.app", "1.0", "1", helperCopy(), true);
+    const std::vector<std::string> steps{"copy", "record", "exchange", "relaunch"};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string& step = steps[i];
+        const std::string build = std::to_string(i + 2);
+        const std::string first = scratch("QXUpdate-t8-" + step + "/T8"), second = scratch("QXUpdate-t8b-" + step + "/T8");
+        bundle(first, "t8.app", build + ".0", build, helperCopy(), true);
+        sign(first);
+        bundle(second, "t8.app", "99.0", "99", helperCopy(), true);
+        sign(second);
+        auto fingerprint = [&] {
+            std::string joined;
+            for (const auto& line : snapshot({dest, apps(".T8.incoming"), first, second}))
+                joined += (joined.empty() ? "" : "; ") + line;
+            const auto record = orlen::FileSystem::readRegular(apps_->at(recordFileName("T8")), 1 << 16);
+            return joined + " record " + (record ? orlen::Base64::encode(orlen::asBytes(*record)) : std::string("none"));
+        };
+        std::string message = "the pause was never reached";
+        run_.hooks.pause = [&](const std::string& at) {
+            if (at != step) return;
+            const std::string before = fingerprint();
+            auto args = installArgs(second, dest, "t8.app");
+            args.insert(args.end(), {"--lock-wait", "0.5"});
+            const auto child = captureWithin(10, helperCopy(), args, childEnv());
+            const std::string after = fingerprint();
+            if (!child.killed && child.status == 3 &&
+                child.output.find("another install holds the install lock beside") != std::string::npos &&
+                before == after && kind(second) == Kind::realFolder)
+                message.clear();
+            else
+                message = "exit " + std::to_string(child.status) + (child.killed ? " (killed)" : "") + ", " +
+                          (before == after ? std::string("nothing changed") : "changed: " + after) + ": " +
+                          child.output.substr(0, 160);
+        };
+        const Outcome outcome = installOp(run_, request(first, dest, "", "t8.app"), run_.report);
+        run_.hooks.pause = nullptr;
+        if (!message.empty() || outcome != Outcome::done)
+            fail("decoy: a second install did not refuse as another install, or changed something, while the first "
+                 "waited at its " +
+                 step + " step (" + caseName(outcome) + ": " + message + ")");
+    }
 }
 
 }  // namespace qx
