@@ -120,6 +120,7 @@ void SelfTest::secondInstallScenarios() {
             auto args = installArgs(second, dest, "t8.app");
             args.insert(args.end(), {"--lock-wait", "0.5"});
             const auto child = captureWithin(10, helperCopy(), args, childEnv());
+            waited(0.5);  // the child's lock wait
             const std::string after = fingerprint();
             if (!child.killed && child.status == 3 &&
                 child.output.find("another install holds the install lock beside") != std::string::npos &&

@@ -83,6 +83,7 @@ void SelfTest::heldFinalLockScenarios() {
         }
         const Outcome outcome = installOp(run_, request(staged, dest, apps(row.final), row.id), run_.report);
         held.reset();
+        if (outcome == Outcome::timedOut) waited(0.5);  // the install lock's wait ran out
         if (outcome != Outcome::timedOut || apps_->idOf(row.dest) != identity ||
             apps_->kindOf(row.final) != Kind::missing || kind(staged) != Kind::realFolder ||
             apps_->kindOf(recordFileName(row.dest)) != Kind::missing)
