@@ -51,7 +51,7 @@ int main(int argc, char** argv, char** envp) {
                                      8},
                                 Block{"syncs_settling", {"ts", "fs", "eio", "nv", "cl", "tf", "sw", "s8", "h4", "h5"}, 5},
                                 Block{"locks_gate_modes",
-                                      {"rr", "g6", "o6", "s1", "s1t", "s1s", "xs", "s3", "t8", "s5", "s7"},
+                                      {"rr", "g6", "o6", "s1", "s1t", "s1s", "xs", "s3", "t8", "s5", "s7", "h2"},
                                       12}}) {
         double seconds = 0, pauses = 0, fixtures = 0;
         for (const auto& g : test.groupTimes())

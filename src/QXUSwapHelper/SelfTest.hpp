@@ -106,6 +106,7 @@ private:
     void secondInstallScenarios(); // T8: a second install while the first waits at each step
     // Running copies the final scan must see (SelfTestRunningCopies.cpp).
     void extraPassScenario();      // XS: a copy started after the final scan, found on the extra pass
+    void recordStepCopyScenarios();  // H2, H2r: copies started at the record step of an install, a restore
     void dataVolumeScenarios();          // S7, S7i: not applicable on Linux (two notes)
     void folderSyncScenario();     // FS: a folder sync that fails (EIO, EINVAL), a failed write
     void failedSyncScenarios();    // EIO, EIS: the install after a refused sync, a record stuck on one
