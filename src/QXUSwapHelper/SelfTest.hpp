@@ -106,6 +106,7 @@ private:
     void secondInstallScenarios(); // T8: a second install while the first waits at each step
     // Running copies the final scan must see (SelfTestRunningCopies.cpp).
     void extraPassScenario();      // XS: a copy started after the final scan, found on the extra pass
+    void unlinkedNameScenarios();  // H1t, H1n: unlinked sleepers named like the bundle's programs
     void recordStepCopyScenarios();  // H2, H2r: copies started at the record step of an install, a restore
     void dataVolumeScenarios();          // S7, S7i: not applicable on Linux (two notes)
     void folderSyncScenario();     // FS: a folder sync that fails (EIO, EINVAL), a failed write
@@ -213,6 +214,9 @@ private:
     // The program a child process runs as the application: the helper copy
     // once made, else the running helper's own program file.
     const std::string& helperCopy() const { return helperCopy_.empty() ? program_ : helperCopy_; }
+    // A copy of the helper named `name`, started sleeping and unlinked once
+    // the kernel names it: its pid, or -1 with why in `why`.
+    int unlinkedSleeper(const std::string& name, std::string& why);
     // Starts `argv` quietly; its pid or -1.
     static int start(const std::vector<std::string>& argv);
     // Ends a child this run started, and reaps it.
@@ -235,6 +239,7 @@ private:
     std::vector<GroupTime> times_;
     double pauses_ = 0;
     double fixtures_ = 0;
+    int sleepers_ = 0;  // unlinked sleepers made (their folders' numbers)
 };
 
 }  // namespace qx

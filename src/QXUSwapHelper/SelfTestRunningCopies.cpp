@@ -3,7 +3,14 @@
 // shared lock has a holder is found on the extra pass that holder asks for;
 // a copy started while an install or a restore waits at its record step,
 // before the swap gate, is found by the final scan.
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "Platform/AtomicFile.hpp"
 #include "QXUSwap/LockRoot.hpp"
+#include "QXUSwapHelper/RunningCopies.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/InstallOperation.hpp"
 #include "QXUSwapHelper/SelfTest.hpp"
@@ -94,6 +101,85 @@ void SelfTest::recordStepCopyScenarios() {
             fail(std::string("decoy: a copy started while a restore waited at its record step, before the swap gate, "
                              "was not seen by the final scan (") +
                  caseName(outcome) + ", " + last() + ")");
+    }
+}
+
+int SelfTest::unlinkedSleeper(const std::string& name, std::string& why) {
+    namespace fs = std::filesystem;
+    const std::string folder = scratch("sleepers-" + std::to_string(++sleepers_));
+    const std::string path = folder + "/" + name;
+    std::error_code ec;
+    fs::create_directory(folder, ec);
+    fs::copy_file(helperCopy(), path, fs::copy_options::none, ec);
+    if (!ec) fs::permissions(path, fs::perms(0755), ec);
+    if (ec) {
+        why = "copy: " + ec.message();
+        return -1;
+    }
+    const int pid = start({path, "--sleep", "60"});
+    if (pid < 0) {
+        why = "it could not be started";
+        return -1;
+    }
+    // Until the kernel names it after the program (the exec has happened).
+    const std::string cut = name.substr(0, std::min<std::size_t>(name.size(), 15));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (kernelName(run_, pid) != cut && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fs::remove(path, ec);
+    if (kernelName(run_, pid) != cut || ec) {
+        stop(pid);
+        why = "it exited or was not unlinked (unlink " + (ec ? ec.message() : std::string("ok")) + ")";
+        return -1;
+    }
+    return pid;
+}
+
+void SelfTest::unlinkedNameScenarios() {
+    namespace fs = std::filesystem;
+    // H1t: a long executable name, matched on the kernel's 15 bytes.
+    const std::string t = apps("H1t");
+    {
+        std::error_code ec;
+        fs::create_directories(t + "/bin", ec);
+        orlen::AtomicFile::write(t + "/bin/LongExecutableName-r7", "x", 0755);
+        std::string why;
+        const int pid = unlinkedSleeper("LongExecutableName-r7", why);
+        if (pid < 0) {
+            fail("NOT MEASURED: H1: could not start a long-named copy of an executable and unlink it: " + why);
+        } else {
+            const auto answer = runningFromWhy(run_, t);
+            const bool alive = kernelName(run_, pid).has_value();
+            stop(pid);
+            if (!alive)
+                fail("NOT MEASURED: H1 long name: the copy ended during the scan (load)");
+            else if (!answer)
+                fail("decoy: a process whose deleted executable carries this bundle's long executable name (cut to "
+                     "15 bytes by the kernel) went unseen");
+        }
+    }
+    // H1n: a helper's and a nested program's executables.
+    const std::string n = apps("H1n");
+    for (const auto& file : {"bin/main-r7", "libexec/helper-r7", "libexec/orlen-player/inner/inner-r7"}) {
+        std::error_code ec;
+        fs::create_directories(fs::path(n + "/" + file).parent_path(), ec);
+        orlen::AtomicFile::write(n + "/" + file, "x", 0755);
+    }
+    for (const std::string name : {"helper-r7", "inner-r7"}) {
+        std::string why;
+        const int pid = unlinkedSleeper(name, why);
+        if (pid < 0) {
+            fail("NOT MEASURED: H1: could not start a copy of an executable named " + name + " and unlink it: " + why);
+            continue;
+        }
+        const auto answer = runningFromWhy(run_, n);
+        const bool alive = kernelName(run_, pid).has_value();
+        stop(pid);
+        if (!alive)
+            fail("NOT MEASURED: H1 " + name + ": the copy ended during the scan (load)");
+        else if (!answer)
+            fail("decoy: a process whose deleted executable is " + name +
+                 ", a helper or a nested app of the bundle, went unseen");
     }
 }
 
