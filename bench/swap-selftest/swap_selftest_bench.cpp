@@ -39,7 +39,8 @@ int main(int argc, char** argv, char** envp) {
     // Blocks of groups with a limit of their own: the record, staging and
     // lock groups together within 8 s (their fixed waits are about 3 s); the
     // record-write, folder-sync and settling groups within 5 s, beside the
-    // time their test trees alone took to write and seal.
+    // time their test trees alone took to write and seal; the install-lock,
+    // gate, mode and extra-pass groups within 12 s (fixed waits about 4 s).
     struct Block {
         const char* name;
         std::vector<std::string> groups;
@@ -48,7 +49,10 @@ int main(int argc, char** argv, char** envp) {
     for (const Block& block : {Block{"records_staging_locks",
                                      {"records", "lockfiles", "removal", "staging", "names", "heldlocks", "doubts"},
                                      8},
-                                Block{"syncs_settling", {"ts", "fs", "eio", "nv", "cl", "tf", "sw", "s8", "h4", "h5"}, 5}}) {
+                                Block{"syncs_settling", {"ts", "fs", "eio", "nv", "cl", "tf", "sw", "s8", "h4", "h5"}, 5},
+                                Block{"locks_gate_modes",
+                                      {"rr", "g6", "o6", "s1", "s1t", "s1s", "xs", "s3", "t8", "s5", "s7", "h2"},
+                                      12}}) {
         double seconds = 0, pauses = 0, fixtures = 0;
         for (const auto& g : test.groupTimes())
             for (const auto& name : block.groups)

@@ -27,6 +27,8 @@ int FileSystem::makeFifo(const std::filesystem::path& path, unsigned mode) {
     return 0;
 }
 
+unsigned FileSystem::setUmask(unsigned mask) { return ::umask(static_cast<mode_t>(mask & 0777)); }
+
 std::optional<std::string> FileSystem::readRegular(const std::filesystem::path& path, std::size_t limit) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return std::nullopt;

@@ -23,6 +23,8 @@ struct FileSystem {
     // Makes a named pipe at `path` with exactly `mode` (the umask set aside
     // by a chmod of its own); 0 or the errno.
     static int makeFifo(const std::filesystem::path& path, unsigned mode);
+    // Sets this process's umask; the previous one.
+    static unsigned setUmask(unsigned mask);
     // Whether this process may create and remove entries in the folder.
     static bool canWriteInto(const std::filesystem::path& folder);
     // A new, empty folder of this user only (mode 0700) in the temporary

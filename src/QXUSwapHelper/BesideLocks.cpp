@@ -22,9 +22,11 @@ std::string octal(unsigned mode) {
     return text;
 }
 
-bool groupWritable(const Folder& folder) { return (folder.mode() & 020) != 0; }
+bool groupWritable(const Folder& folder) { return BesideLocks::madeMode(folder.mode()) == 0640; }
 
 }  // namespace
+
+unsigned BesideLocks::madeMode(unsigned folderMode) { return (folderMode & 020) ? 0640u : 0600u; }
 
 const char* BesideLocks::suffix(BesideLock which) {
     return which == BesideLock::lock ? SwapPaths::kLockSuffix : SwapPaths::kGateSuffix;
@@ -38,7 +40,7 @@ BesideLocks::Opened BesideLocks::openBesideLock(SwapRun& run, const Folder& fold
     bool created = true;
     auto file = orlen::FileLock::openIn(
         folder.handle(), name,
-        {.create = true, .exclusive = true, .mode = groupWritable(folder) ? 0640u : 0600u, .followLinks = false},
+        {.create = true, .exclusive = true, .mode = madeMode(folder.mode()), .followLinks = false},
         &error);
     if (!file && error == EEXIST) {
         created = false;

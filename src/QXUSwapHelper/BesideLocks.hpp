@@ -31,6 +31,9 @@ struct BesideLocks {
     static const char* suffix(BesideLock which);
     // "install lock" or "swap gate".
     static const char* words(BesideLock which);
+    // The mode a file beside an install folder is made with in a folder of
+    // mode `folderMode`: 0640 when the folder is group-writable, else 0600.
+    static unsigned madeMode(unsigned folderMode);
 
     struct Opened {
         std::optional<orlen::FileLock> file;

@@ -61,16 +61,29 @@ SelfTest::Result SelfTest::run() {
     group("names", &SelfTest::nameScenarios);
     group("heldlocks", &SelfTest::heldLockScenarios);
     group("doubts", &SelfTest::doubtScenarios);
-    // The second block, in its run order; the places between are the
-    // install-lock, gate, mode, running-copy and spelling scenarios.
+    // The second block, in its run order; the unlinked sleepers' place (20)
+    // holds H1t and H1n.
     group("ts", &SelfTest::recordTempScenario);  // 1
+    group("rr", &SelfTest::unusableLockFolderScenarios);  // 2
+    group("g6", &SelfTest::heldFinalLockScenarios);  // 3
+    group("o6", &SelfTest::heldOldLockScenario);  // 4
     group("fs", &SelfTest::folderSyncScenario);  // 5
+    group("s1", &SelfTest::modeScenarios);  // 6
+    group("s1t", &SelfTest::existingModeScenario);  // 7
+    group("s1s", &SelfTest::stickyOwnerScenario);  // 8
+    group("xs", &SelfTest::extraPassScenario);  // 9
+    group("s3", &SelfTest::gateTimelineScenario);  // 10
+    group("t8", &SelfTest::secondInstallScenarios);  // 11
     group("eio", &SelfTest::failedSyncScenarios);  // 12
     group("nv", &SelfTest::neverMovedScenario);  // 13
     group("cl", &SelfTest::leftRecordScenario);  // 14
     group("tf", &SelfTest::tempSyncScenario);  // 15
+    group("s5", &SelfTest::releasedLockScenario);  // 16
     group("sw", &SelfTest::sweepScenario);  // 17
+    group("s7", &SelfTest::dataVolumeScenarios);  // 18
     group("s8", &SelfTest::renamedFolderScenario);  // 19
+    group("h1", &SelfTest::unlinkedNameScenarios);  // 20
+    group("h2", &SelfTest::recordStepCopyScenarios);  // 21
     group("h4", &SelfTest::afterMoveScenarios);  // 22
     group("h5", &SelfTest::postponedRenameScenario);  // 23
     return result_;

@@ -92,6 +92,23 @@ private:
     // files (SelfTestSyncs.cpp), and settling interrupted swaps
     // (SelfTestSettling.cpp), one group per place in the block's run order.
     void recordTempScenario();     // TS: old temporary record files swept, fresh ones kept
+    // The install locks (SelfTestInstallLocks.cpp).
+    void unusableLockFolderScenarios();  // RR, RR2: the shared lock folder a plain file
+    void heldFinalLockScenarios();       // G6, H6: the install lock beside the final name, the destination
+    void heldOldLockScenario();          // O6: the install lock beside the destination's ".old" name
+    // File modes and a lock let go mid-wait (SelfTestModes.cpp).
+    void modeScenarios();          // S1: the mode rule, and the umask grid over two folder modes
+    void existingModeScenario();   // S1t: an existing lock and record of this account brought to the mode
+    void stickyOwnerScenario();    // S1s: another account's lock in a sticky folder refused
+    void releasedLockScenario();   // S5: a lock let go between the exclusive try and the shared probe
+    // The install lock and the swap gate along one install (SelfTestGate.cpp).
+    void gateTimelineScenario();   // S3: which of the two is held at each step and at the reopen
+    void secondInstallScenarios(); // T8: a second install while the first waits at each step
+    // Running copies the final scan must see (SelfTestRunningCopies.cpp).
+    void extraPassScenario();      // XS: a copy started after the final scan, found on the extra pass
+    void unlinkedNameScenarios();  // H1t, H1n: unlinked sleepers named like the bundle's programs
+    void recordStepCopyScenarios();  // H2, H2r: copies started at the record step of an install, a restore
+    void dataVolumeScenarios();          // S7, S7i: not applicable on Linux (two notes)
     void folderSyncScenario();     // FS: a folder sync that fails (EIO, EINVAL), a failed write
     void failedSyncScenarios();    // EIO, EIS: the install after a refused sync, a record stuck on one
     void neverMovedScenario();     // NV: a record whose incoming copy is gone
@@ -144,6 +161,8 @@ private:
     // A record's state as a failure line prints it: its case, then its
     // reason quoted.
     static std::string printed(const MarkerState& state);
+    // A lock wait as a failure line prints it: its case, then its text quoted.
+    static std::string printed(const LockWait& wait);
     // A Kind as a failure line prints it: "missing", "realFolder", "other".
     static const char* kindName(Kind k);
     // The temporary record files of `name` in APPS, read afresh, as an array
@@ -195,6 +214,9 @@ private:
     // The program a child process runs as the application: the helper copy
     // once made, else the running helper's own program file.
     const std::string& helperCopy() const { return helperCopy_.empty() ? program_ : helperCopy_; }
+    // A copy of the helper named `name`, started sleeping and unlinked once
+    // the kernel names it: its pid, or -1 with why in `why`.
+    int unlinkedSleeper(const std::string& name, std::string& why);
     // Starts `argv` quietly; its pid or -1.
     static int start(const std::vector<std::string>& argv);
     // Ends a child this run started, and reaps it.
@@ -217,6 +239,7 @@ private:
     std::vector<GroupTime> times_;
     double pauses_ = 0;
     double fixtures_ = 0;
+    int sleepers_ = 0;  // unlinked sleepers made (their folders' numbers)
 };
 
 }  // namespace qx

@@ -149,7 +149,7 @@ RecordWrite writeMarker(SwapRun& run, const Folder& folder, const std::string& n
     const std::string finalName = recordFileName(name);
     const std::string tempName = finalName + ".tmp." + orlen::Uuid::random().text().substr(0, 12);
     const auto& dir = folder.handle();
-    auto fd = dir.createFile(tempName, (folder.mode() & 020) ? 0640u : 0600u);
+    auto fd = dir.createFile(tempName, BesideLocks::madeMode(folder.mode()));
     if (!fd) return notWritten;
     auto dropTemp = [&] {
         fd->reset();

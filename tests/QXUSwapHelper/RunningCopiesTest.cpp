@@ -69,6 +69,32 @@ TEST(RunningCopies, SentencesOfEveryMatch) {
     }
 }
 
+// The kernel keeps 15 bytes of a program's name, cut in the middle of a
+// UTF-8 character when it falls there; the compared form cuts the same way.
+TEST(RunningCopies, TheKernelFormKeepsFifteenBytesWhereverTheCutFalls) {
+    struct Case {
+        std::string name, form, why;
+    };
+    const std::string e = "\xC3\xA9";   // é, composed: two bytes
+    const std::string nfd = "e\xCC\x81";  // é, decomposed: three bytes
+    for (const Case& c : std::vector<Case>{
+             {"Fourteen-bytes", "fourteen-bytes", "14 bytes: whole"},
+             {"Fifteen-bytes-x", "fifteen-bytes-x", "15 bytes: whole"},
+             {"Sixteen-bytes-xy", "sixteen-bytes-x", "16 bytes: the last one cut"},
+             {"abcdefghijklmn" + e, "abcdefghijklmn\xC3", "a two-byte character across byte 15: its first byte kept"},
+             {"abcdefghijklm" + e + "z", "abcdefghijklm" + e, "a two-byte character ending at byte 15: whole"},
+             {"Caf" + e + "-long-name-r7", "caf" + e + "-long-name", "composed: 2 bytes for the accent"},
+             {"Caf" + nfd + "-long-name-r7", "caf" + nfd + "-long-nam", "decomposed: 3 bytes for the accent"},
+         })
+        EXPECT_EQ(kernelForm(c.name), c.form) << c.why;
+    // What the scan compares against holds both spellings of such a program.
+    Scratch s;
+    writeFile(s / "T/bin/Caf\xC3\xA9-long-name-r7", "", fs::perms(0755));
+    const auto names = kernelNames((s / "T").string());
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(*names, (std::set<std::string>{"caf" + e + "-long-name", "caf" + nfd + "-long-nam"}));
+}
+
 TEST(RunningCopies, KernelNamesAreTheBundlesProgramsCutAsTheKernelCutsThem) {
     EXPECT_EQ(kernelForm("LongExecutableName-r7"), "longexecutablen");
     EXPECT_EQ(kernelForm("\xC3\x89X"), "\xC3\x89x") << "only ASCII letters are lowered";

@@ -4,6 +4,7 @@
 // scratch folder and no lock file of its own, two runs at once by two
 // accounts both pass, and the rehearsal build's two-renames switch makes its
 // first exchange control fail.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
@@ -170,6 +171,11 @@ TEST_F(SwapSelfTest, PassesAsAnAccountAndLeavesNoScratchFolderOrLockFileBehind) 
     auto run = runCommand(folder.command(*a));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(summaryOf(run.output), "qxu-swap selftest: PASS (0 failures)") << run.output;
+    // The Data-volume spellings do not apply on Linux: said once each, never failed.
+    for (const std::string name : {"S7", "S7i"}) {
+        const std::string line = "NOTE: " + name + ": not applicable: no Data-volume alias on Linux";
+        EXPECT_EQ(std::ranges::count(linesOf(run.output), line), 1) << line << "\n" << run.output;
+    }
     EXPECT_TRUE(folder.tmpEmpty()) << "the scratch folder was left in " << folder.tmp;
     EXPECT_EQ(lockFilesOf(a->uid), before) << "a lock file the run made was left in " << kLockRoot;
 }
