@@ -119,8 +119,8 @@ ComingSoonScreen* ComingSoonBinding::screen(ChannelState& state, const Palette& 
         return layout == ComingSoonLayout::shelves ? CSShelves::rows(std::move(feed), context, gap)
                                                    : std::vector<CSRow>{};
     };
-    views.detail = [sheets = sheets_.get()](const ComingSoonModel::Detail& detail, const CSContext& context,
-                                            Gtk::Widget& over) { sheets->present(detail, context, over); };
+    views.detail = [presenter = sheets_.get()](const ComingSoonModel::Detail& detail, const CSContext& context,
+                                            Gtk::Widget& over) { presenter->present(detail, context, over); };
     return Gtk::make_managed<ComingSoonScreen>(*services_, state, palette, std::move(views));
 }
 

@@ -3,6 +3,7 @@
 #include <gtkmm/window.h>
 
 #include "ComingSoonScreen/CSDetailSheet.hpp"
+#include "Platform/AppActivation.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen {
@@ -22,11 +23,11 @@ void CSDetailPresenter::present(const ComingSoonModel::Detail& detail, const CSC
     if (model_.detail.get() != std::optional(detail)) return;
     if (sheet_) {
         sheet_->show(detail);
-        sheet_->present();
+        AppActivation::activate(G_OBJECT(sheet_->gobj()));
         return;
     }
     sheet_ = std::make_unique<CSDetailSheet>(detail, context, dynamic_cast<Gtk::Window*>(over.get_root()));
-    sheet_->present();
+    AppActivation::activate(G_OBJECT(sheet_->gobj()));
 }
 
 void CSDetailPresenter::close() {

@@ -61,7 +61,7 @@ struct DropboxReport {
     static constexpr const char* noStreamURL = "NOT MEASURED: could not build a stream URL for ";
     static constexpr const char* noKey = "FAIL: speakerURL added no key, so a speaker would be refused";
     static constexpr const char* noLAN =
-        "NOT MEASURED: this Mac has no LAN address, so no speaker could reach it either";
+        "NOT MEASURED: this computer has no LAN address, so no speaker could reach it either";
     static constexpr const char* noKeyless = "NOT MEASURED: could not build the keyless control URL";
     struct Speaker {
         std::string speakerURL;

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 #include <gtkmm/windowhandle.h>
 #include <gtk/gtk.h>
+#include "Platform/AppActivation.hpp"
 
 namespace qx {
 
@@ -50,7 +51,7 @@ void QXPermissionWizardWindow::present(bool activate) {
     }
     if (window_) {
         if (activate)
-            window_->present();
+            orlen::AppActivation::activate(G_OBJECT(window_->gobj()));
         else
             window_->set_visible(true);
         return;
@@ -96,7 +97,7 @@ void QXPermissionWizardWindow::present(bool activate) {
         false);
     if (s_.place) s_.place(*window_);
     if (activate)
-        window_->present();
+        orlen::AppActivation::activate(G_OBJECT(window_->gobj()));
     else
         window_->set_visible(true);
 }
