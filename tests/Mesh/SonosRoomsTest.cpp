@@ -62,7 +62,7 @@ struct Fixture {
     std::vector<std::string> answers;
     SsdpResponder responder{[](std::size_t) { return std::vector<std::string>{"127.0.0.2"}; }};
     HttpClient http;
-    SonosControl sonos{{"127.0.0.1", responder.port(), static_cast<std::uint16_t>(speakers.port()), 2}, http};
+    SonosControl sonos{{"127.0.0.1", responder.port(), static_cast<std::uint16_t>(speakers.port()), 8}, http};
     bool answered = true;
     std::optional<SonosRooms::Item> playing;
     std::optional<std::string> lan = std::string("192.168.1.20");
