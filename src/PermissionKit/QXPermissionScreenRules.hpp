@@ -67,7 +67,7 @@ struct QXPermissionScreenRules {
     // The arc turns while waiting, unless the last helper run failed (nothing is on its way).
     static bool showsArc(const QXScreenFacts& f) { return isWaiting(f) && !f.routeFailure; }
 
-    // "Allow " + title + "…" where the spec of another system opened its settings.
+    // "Allow " + title + "…" where another desktop would open its own settings pane.
     static std::string allowLabel(const std::string& title) { return "Allow " + title + "…"; }
     static std::string primaryLabel(const QXScreenFacts& f, const std::string& title);
     static std::string accessibilityLabel(const QXScreenFacts& f, const std::string& title);
