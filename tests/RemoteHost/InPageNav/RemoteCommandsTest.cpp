@@ -141,9 +141,10 @@ TEST_F(Commands, ChannelsSurfacesAndHome) {
 }
 
 // The room devices' hook answers the command's note after it waited on the
-// main loop; the list goes into every answer.
+// main loop; the list goes into every answer. The answer comes on a later
+// turn of the loop (a zero delay), never in the call itself.
 MainTask<std::string> deviceEcho(std::string target, std::string action, std::optional<std::int64_t> by) {
-    co_await MainTask<>::sleep(0.01);
+    co_await MainTask<>::sleep(0);
     co_return target + " " + action + " " + (by ? std::to_string(*by) : std::string("none"));
 }
 
