@@ -134,28 +134,38 @@ std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, Qu
 
 std::optional<std::string> QuickGLArea::chooseWindowRenderer(EnvMap& environment) {
     // The toolkit reads GDK_DEBUG once, when it starts, and GSK_RENDERER
-    // once, when it makes its first window's renderer; nothing of ours runs
-    // on another thread yet.
+    // once, when it makes its first window's renderer. Every change to the
+    // environment is made before the pictures' context starts on its own
+    // thread: the graphics libraries it loads read the environment there,
+    // and a variable set meanwhile can free the table they are reading.
     const char* chosen = g_getenv("GSK_RENDERER");
     const bool choosing = !(chosen && *chosen);
     const bool gpu = GraphicsDevice::present();
     XConnection asked = chooseToolkitDebug(!choosing, gpu, environment);
+    auto useRenderer = [&environment](const std::optional<std::string>& renderer) {
+        if (!renderer) return;
+        g_setenv("GSK_RENDERER", renderer->c_str(), TRUE);
+        environment["GSK_RENDERER"] = *renderer;
+    };
     // Without a GPU device OpenGL can only be a software renderer, so the
     // windows are drawn by cairo without asking the toolkit's OpenGL (which
     // then never starts), and the pictures' own context is made from now
     // on, while the toolkit starts.
     bool software = choosing && !gpu;
-    if (software) QuickEGLContext::prepare();
+    std::optional<std::string> renderer;
+    if (software) {
+        renderer = QuickGLSession::windowRendererFor(std::nullopt, software);
+        useRenderer(renderer);
+        QuickEGLContext::prepare();
+    }
     // The toolkit connects before the check's connection closes.
     bool started = gtk_init_check();
     asked.reset();
     if (!started || !choosing) return std::nullopt;
-    if (!software && !realizedContext(gdk_display_get_default(), software)) return std::nullopt;
-    auto renderer = QuickGLSession::windowRendererFor(std::nullopt, software);
-    if (renderer) {
-        g_setenv("GSK_RENDERER", renderer->c_str(), TRUE);
-        environment["GSK_RENDERER"] = *renderer;
-    }
+    if (software) return renderer;
+    if (!realizedContext(gdk_display_get_default(), software)) return std::nullopt;
+    renderer = QuickGLSession::windowRendererFor(std::nullopt, software);
+    useRenderer(renderer);
     return renderer;
 }
 
