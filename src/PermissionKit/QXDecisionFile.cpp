@@ -95,10 +95,31 @@ void QXDecisionFile::append(const std::string& decision, const std::map<std::str
     }
     const fs::path path = file();
     if (path.empty()) return;
-    queue_.post([path, text = std::move(text), keep = s_.keepLines] { appendLine(path, text, keep); });
+    {
+        std::lock_guard<std::mutex> hold(waitingLock_);
+        waiting_.push_back({path, std::move(text), s_.keepLines});
+    }
+    queue_.post([this] { drain(); });
 }
 
-void QXDecisionFile::appendLine(const fs::path& path, const std::string& line, std::size_t keep) {
+void QXDecisionFile::drain() {
+    std::vector<Waiting> taken;
+    {
+        std::lock_guard<std::mutex> hold(waitingLock_);
+        taken.swap(waiting_);
+    }
+    for (std::size_t from = 0; from < taken.size();) {
+        std::size_t to = from;
+        std::vector<std::string> lines;
+        while (to < taken.size() && taken[to].file == taken[from].file && taken[to].keep == taken[from].keep)
+            lines.push_back(std::move(taken[to++].line));
+        appendLines(taken[from].file, lines, taken[from].keep);
+        from = to;
+    }
+}
+
+void QXDecisionFile::appendLines(const fs::path& path, const std::vector<std::string>& lines, std::size_t keep) {
+    if (lines.empty()) return;
     const fs::path folder = path.parent_path();
     auto lock = orlen::FileLock::open(folder / lockName, {.create = true, .exclusive = false, .mode = 0600, .followLinks = false});
     if (lock && lock->lockWithin(orlen::FileLock::Kind::exclusive, lockWaitSeconds, 0.01) == EWOULDBLOCK) {
@@ -116,7 +137,8 @@ void QXDecisionFile::appendLine(const fs::path& path, const std::string& line, s
         if (ec) return;
         read.bytes.clear();
     }
-    const std::string text = QXSurvivalCore::trimmed(read.bytes, line, keep);
+    std::string text = std::move(read.bytes);
+    for (const std::string& line : lines) text = QXSurvivalCore::trimmed(text, line, keep);
     // A diagnostic log: replaced whole and atomically, without waiting for the disk.
     orlen::AtomicFile::replace(path, text, {.mode = 0600, .createFolders = false, .durable = false});
 }

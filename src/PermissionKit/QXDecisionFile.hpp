@@ -12,15 +12,19 @@
 // `append` builds the line on the caller's thread (the main loop) and hands
 // the file work to the "QXDecisionFile" queue: under an advisory lock on
 // "permission-decisions.jsonl.lock" it reads the file (an unreadable one is
-// set aside as "permission-decisions.jsonl.unreadable" first), trims it and
-// replaces it with a file made 0600 from the start. `flush` waits for the
+// set aside as "permission-decisions.jsonl.unreadable" first), adds every
+// line waiting by then, trims it and replaces it with a file made 0600 from
+// the start. One rewrite per batch keeps the lock short, so a second process
+// appending at the same time gets its turn well inside its wait. `flush` waits for the
 // queue (the orderly quit and a restart's exit call it); the destructor runs
 // what is still queued.
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PermissionKit/QXPermissionState.hpp"
 #include "PermissionKit/QXWizardFacts.hpp"
@@ -81,17 +85,29 @@ public:
     std::filesystem::path file() const;
     orlen::SerialQueue& queue() { return queue_; }
 
-    // The file work of one line, as the queue runs it.
-    static void appendLine(const std::filesystem::path& file, const std::string& line, std::size_t keep);
+    // The file work of lines waiting together, in their order, as the queue
+    // runs it: one read and one rewrite under the lock.
+    static void appendLines(const std::filesystem::path& file, const std::vector<std::string>& lines, std::size_t keep);
 
 private:
     std::optional<double> secondsSinceLogin(double now);
+    // On the queue: writes every line waiting, grouped by file in order.
+    void drain();
+
+    struct Waiting {
+        std::filesystem::path file;
+        std::string line;
+        std::size_t keep;
+    };
 
     Services s_;
     std::optional<double> firstSeen_;
     // The login time, asked once (the session's start does not move).
     bool loginAsked_ = false;
     std::optional<double> loginTime_;
+    std::mutex waitingLock_;
+    std::vector<Waiting> waiting_;
+    // Last: its destructor runs what is still queued while the lines above live.
     orlen::SerialQueue queue_{queueName};
 };
 
