@@ -48,6 +48,7 @@ protected:
         WebKitWebView* web = a.open(netflix, server->urlA("/page"));
         EXPECT_TRUE(test::evalJs(web, "document.cookie = 'NetflixId=v%3D3%26ct%3D" + std::string(24, 'x') +
                                           "; max-age=86400; path=/'; localStorage.setItem('fx', 'tokenA'); 1"));
+        EXPECT_TRUE(a.jarGets(netflix, "NetflixId"));
         // Local storage reaches the store's database a moment after the page wrote it.
         const std::string origin = server->originA();
         const WebKitOrigin site{"http", "127.0.0.1", static_cast<std::uint16_t>(std::stoi(origin.substr(origin.rfind(':') + 1)))};

@@ -121,6 +121,7 @@ protected:
         WebKitWebView* web = c.stores.open(netflix, www->urlA("/page"));
         ASSERT_TRUE(test::evalJs(web, "document.cookie = 'NetflixId=v%3D3%26ct%3D" + std::string(24, 'x') +
                                           "; max-age=86400; path=/'; 1"));
+        EXPECT_TRUE(c.stores.jarGets(netflix, "NetflixId"));
         c.stores.close();
     }
     void hold(const std::string& signinsBase64, std::int64_t version = 4) {

@@ -9,7 +9,9 @@
 #include <webkit/webkit.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ChannelModel/ChannelPresence.hpp"
@@ -77,6 +79,29 @@ struct Computer {
         return web;
     }
     void close() { host.take(); }
+    // Whether `channel`'s jar holds a cookie named `name`, waiting up to a
+    // minute: a page's document.cookie reaches the store's network process a
+    // moment after the page's script has returned.
+    bool jarGets(const Channel& channel, const std::string& name) {
+        struct Ask {
+            bool pending = false;
+            bool found = false;
+        };
+        auto ask = std::make_shared<Ask>();
+        const std::string identifier = sessions.identifier(channel);
+        return MainQueue::runUntil(
+            [&] {
+                if (!ask->found && !ask->pending) {
+                    ask->pending = true;
+                    jarRead.cookies(identifier, [ask, name](ChannelJarRead::Cookies cookies) {
+                        ask->pending = false;
+                        ask->found = std::any_of(cookies.begin(), cookies.end(), [&](auto& c) { return c.name == name; });
+                    });
+                }
+                return ask->found;
+            },
+            60);
+    }
 
     PagesTold release;
     fs::path folder = test::freshFolder("computer");

@@ -445,11 +445,12 @@ TEST(DropboxSource, SignedOutRcloneServesWithItsPasswordAndMovesOffAHeldPort) {
     EXPECT_EQ(library->base, base);
     EXPECT_EQ(world.source->speakerURL(base + "/stream/Films/a.mkv"), base + "/stream/Films/a.mkv");
 
+    // rclone may answer before its view of the remote is ready: refused, then not found, a moment after it starts.
     HttpClient::Response ranged;
     ASSERT_TRUE(test::waitFor([&] {
         ranged = fetch(base + "/stream/Films/a.mkv", {{"Range", "bytes=2-5"}});
-        return ranged.status != 0;
-    }));
+        return ranged.status != 0 && ranged.status != 404;
+    })) << ranged.status;
     EXPECT_EQ(ranged.status, 206);
     EXPECT_EQ(ranged.body, "2345");
     EXPECT_EQ(fetch("http://127.0.0.1:" + std::to_string(port) + "/stream/Films/a.mkv").status, 401);
@@ -505,7 +506,8 @@ TEST(DropboxSource, RcloneDoesNotOutliveAKilledApplication) {
     }));
     ::kill(probe, SIGKILL);
     ProcessStart::waitForExit(probe);
-    EXPECT_TRUE(test::waitFor([&] { return ended(rclone) && ended(watchdog); }, 3.0));
+    // The watchdog looks for its parent every 2 s, then rclone needs its moment to stop.
+    EXPECT_TRUE(test::waitFor([&] { return ended(rclone) && ended(watchdog); }, 15.0));
 }
 
 // The network of the speaker check: a namespace of the test's own (unshare
