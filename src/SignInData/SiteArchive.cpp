@@ -412,6 +412,30 @@ SiteArchive::Restored SiteArchive::restore(ByteView bytes, const fs::path& store
     return result;
 }
 
+std::vector<std::string> SiteArchive::carriedHosts(ByteView bytes) {
+    std::set<std::string> hosts;
+    ArchiveHandle a(archive_read_new());
+    archive_read_support_filter_gzip(a.get());
+    archive_read_support_format_tar(a.get());
+    if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return {};
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(a.get(), &entry) >= ARCHIVE_WARN) {
+        const char* raw = archive_entry_pathname(entry);
+        auto parts = partsOf(raw ? raw : "");
+        const bool originFile = archive_entry_filetype(entry) == AE_IFREG && parts && parts->size() == 5 &&
+                                (*parts)[1] == "Origins" && (*parts)[4] == kOriginFile;
+        // An origin file is two short origins; anything larger is not one.
+        if (!originFile || archive_entry_size(entry) > 4096) continue;
+        std::string text(static_cast<std::size_t>(archive_entry_size(entry)), '\0');
+        if (archive_read_data(a.get(), text.data(), text.size()) != static_cast<la_ssize_t>(text.size())) continue;
+        if (auto site = WebKitSite::parse(asBytes(text))) {
+            hosts.insert(site->top.host);
+            hosts.insert(site->frame.host);
+        }
+    }
+    return {hosts.begin(), hosts.end()};
+}
+
 std::optional<Bytes> SiteArchive::storeSalt(const fs::path& store) {
     fs::path path = store / "storage" / "salt";
     if (auto salt = readBytes(path); salt && salt->size() == WebKitOrigin::saltBytes) return salt;

@@ -63,6 +63,9 @@ public:
     // everything else of the store stays. Only folders and regular files on
     // the format's paths are taken.
     Restored restore(ByteView archive, const std::filesystem::path& store) const;
+    // The hosts of the sites the archive carries (each site's top and frame
+    // origin), sorted and once each; none for an archive that cannot be read.
+    static std::vector<std::string> carriedHosts(ByteView archive);
     // The member path below the top folder when the format allows it ("" for
     // the top folder itself), else none.
     static std::optional<std::string> acceptedPath(std::string_view name, bool folder);

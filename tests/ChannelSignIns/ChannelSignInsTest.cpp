@@ -170,5 +170,17 @@ TEST(ChannelJarReadCookies, ConvertBothWays) {
     EXPECT_EQ(ChannelJarRead::soupCookieOf(noPath), nullptr);
 }
 
+TEST(ChannelJarDomains, AWebsiteDataNameCoversItsHostAndTheHostsBelowIt) {
+    struct Case {
+        const char* domain;
+        const char* host;
+        bool covers;
+    } cases[] = {{"netflix.com", "netflix.com", true},   {"netflix.com", "www.netflix.com", true},
+                 {"flix.com", "netflix.com", false},     {"netflix.com", "netflix.com.evil", false},
+                 {"127.0.0.1", "127.0.0.1", true},
+                 {"", "netflix.com", false},             {"www.netflix.com", "netflix.com", false}};
+    for (const auto& c : cases) EXPECT_EQ(ChannelJarRead::covers(c.domain, c.host), c.covers) << c.domain << " " << c.host;
+}
+
 }  // namespace
 }  // namespace orlen

@@ -69,6 +69,10 @@ TEST_F(SiteArchives, EachKindCarriesOnlyTheFormatsItems) {
                                      "AAAA-ID/Origins/" + t + "/" + t + "/IndexedDB/v1/IndexedDB.sqlite3",
                                      "AAAA-ID/Origins/" + o + "/" + o + "/origin",
                                      "AAAA-ID/Origins/" + o + "/" + o + "/IndexedDB/records"}));
+    // The hosts each kind carries, for the network process to let go of first.
+    EXPECT_EQ(SiteArchive::carriedHosts(*account), std::vector<std::string>{"a.example"});
+    EXPECT_EQ(SiteArchive::carriedHosts(*file), (std::vector<std::string>{"127.0.0.1", "a.example"}));
+    EXPECT_TRUE(SiteArchive::carriedHosts(asBytes("not an archive")).empty());
     // Nothing is left in the staging folder.
     EXPECT_TRUE(fs::is_empty(staging));
     // A store with nothing to carry gives no archive.

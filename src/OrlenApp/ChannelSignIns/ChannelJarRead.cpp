@@ -94,6 +94,59 @@ void ChannelJarRead::read(const std::string& identifier, double timeout,
     cookies(identifier, [finisher](Cookies cookies) { finisher->finish(std::move(cookies)); });
 }
 
+bool ChannelJarRead::covers(std::string_view domain, std::string_view host) {
+    if (domain.empty()) return false;
+    if (host == domain) return true;
+    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
+void ChannelJarRead::forgetSites(const std::string& identifier, const std::vector<std::string>& hosts,
+                                 std::function<void()> done) {
+    if (hosts.empty()) return done();
+    struct Forget {
+        std::vector<std::string> hosts;
+        std::function<void()> done;
+    };
+    constexpr auto types =
+        static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_LOCAL_STORAGE | WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES);
+    WebKitWebsiteDataManager* manager = webkit_network_session_get_website_data_manager(sessions_.session(identifier));
+    webkit_website_data_manager_fetch(
+        manager, types, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Forget> forget(static_cast<Forget*>(data));
+            auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(source);
+            GList* held = webkit_website_data_manager_fetch_finish(manager, result, nullptr);
+            GList* chosen = nullptr;
+            for (GList* l = held; l; l = l->next) {
+                auto* item = static_cast<WebKitWebsiteData*>(l->data);
+                const char* name = webkit_website_data_get_name(item);
+                for (const auto& host : forget->hosts)
+                    if (name && covers(name, host)) {
+                        chosen = g_list_prepend(chosen, item);
+                        break;
+                    }
+            }
+            if (!chosen) {
+                g_list_free_full(held, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+                forget->done();
+                return;
+            }
+            // The list is read when the call is made; the items are let go after it.
+            webkit_website_data_manager_remove(
+                manager, types, chosen, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer data) {
+                    std::unique_ptr<Forget> forget(static_cast<Forget*>(data));
+                    // A removal WebKit refuses leaves the files as they were; the restore still goes ahead.
+                    webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+                    forget->done();
+                },
+                forget.release());
+            g_list_free(chosen);
+            g_list_free_full(held, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+        },
+        new Forget{hosts, std::move(done)});
+}
+
 void ChannelJarRead::add(const std::string& identifier, const Cookies& cookies, std::function<void()> done) {
     struct Pending {
         std::size_t left = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <libsoup/soup.h>
@@ -35,6 +36,17 @@ public:
     void read(const std::string& identifier, double timeout, std::function<void(std::optional<Cookies>)> reply);
     // Adds or replaces each cookie in the store; `done` when WebKit has answered every one.
     virtual void add(const std::string& identifier, const Cookies& cookies, std::function<void()> done);
+
+    // Drops the store's local storage and databases of every site under
+    // `hosts`' domains, through the store's network process: what it still
+    // holds in memory of a page just closed goes with what is on disk, so
+    // files put in afterwards are what the next page reads. `done` once
+    // WebKit has answered (at once for no hosts).
+    virtual void forgetSites(const std::string& identifier, const std::vector<std::string>& hosts,
+                             std::function<void()> done);
+    // Whether the website data named `domain` (WebKit names it by the
+    // registrable domain, or by the address) covers `host`.
+    static bool covers(std::string_view domain, std::string_view host);
 
     // SameSite lax and strict as "lax" and "strict"; none is left out.
     static SignInBundle::Cookie cookieOf(SoupCookie* cookie);

@@ -146,15 +146,27 @@ void ChannelSignIns::apply(const SignInBundle::Jar& jar, std::function<void()> d
         services_.jarRead.add(identifier, cookies, std::move(done));
     };
     if (!jar.websiteData) return addCookies();
-    // No live page of the store may write its website data back over what is put in.
+    // No live page of the store may write its website data back over what is
+    // put in, and the store's network process lets go of what it holds of the
+    // carried sites (a page closed just now may not have written it yet).
     services_.pages.releaseStore(c->storeChannelID());
     fs::path folder = services_.sessions.dataFolder(identifier);
-    worker_.post([this, alive = std::weak_ptr(alive_), folder, data = *jar.websiteData,
-                  addCookies = std::move(addCookies)]() mutable {
-        SiteArchive::Restored restored = archive_.restore(data, folder);
-        Log::line("Orlen sign-ins: " + std::to_string(restored.sites) + " sites put into " + folder.filename().string());
-        MainQueue::post([alive, addCookies = std::move(addCookies)]() mutable {
-            if (!alive.expired()) addCookies();
+    auto data = std::make_shared<const Bytes>(*jar.websiteData);
+    auto restore = [this, alive = std::weak_ptr(alive_), folder, data, addCookies = std::move(addCookies)]() mutable {
+        if (alive.expired()) return;
+        worker_.post([this, alive, folder, data, addCookies = std::move(addCookies)]() mutable {
+            SiteArchive::Restored restored = archive_.restore(*data, folder);
+            Log::line("Orlen sign-ins: " + std::to_string(restored.sites) + " sites put into " + folder.filename().string());
+            MainQueue::post([alive, addCookies = std::move(addCookies)]() mutable {
+                if (!alive.expired()) addCookies();
+            });
+        });
+    };
+    worker_.post([this, alive = std::weak_ptr(alive_), identifier, data, restore = std::move(restore)]() mutable {
+        auto hosts = SiteArchive::carriedHosts(*data);
+        MainQueue::post([this, alive, identifier, hosts = std::move(hosts), restore = std::move(restore)]() mutable {
+            if (alive.expired()) return;
+            services_.jarRead.forgetSites(identifier, hosts, std::move(restore));
         });
     });
 }
