@@ -200,7 +200,8 @@ TEST(SonosRooms, StopGoesToTheLastRoomSentToElseToEveryRoom) {
     f.playing = SonosRooms::Item{"http://127.0.0.1:5100/stream/a", "A"};
     f.rooms.send({"Den", "127.0.0.2"});
     f.rooms.send({"Kitchen", "127.0.0.3"});
-    EXPECT_TRUE(test::pollFor([&] { return f.sent("127.0.0.3").size() == 3; }));
+    // The two sends run at once: both are done before the stop.
+    EXPECT_TRUE(test::pollFor([&] { return f.sent("127.0.0.2").size() == 3 && f.sent("127.0.0.3").size() == 3; }));
     f.rooms.stopAll();
     EXPECT_TRUE(test::pollFor([&] { return f.sent("127.0.0.3").size() == 4; }));
     EXPECT_EQ(f.sent("127.0.0.3").back(), "Stop");
