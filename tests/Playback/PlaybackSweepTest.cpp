@@ -313,9 +313,10 @@ TEST_F(PlaybackSweepTest, WaitingForAFilmAndPagesThatDoNotAnswer) {
     const auto vp = settled(sweep->viewport());
     EXPECT_EQ(vp->w, 1280);
 
-    // A page stuck in a loop: each reading comes back on its own within the
-    // limit with its empty result and the line.
-    page.eval("setTimeout(() => { for (;;) {} }, 0); 1");
+    // A page stuck in a loop from the first reading's question on: each
+    // reading comes back on its own within the limit with its empty result
+    // and the line.
+    page.eval("document.querySelector = () => { for (;;) {} }; window.__orlenQuality = () => { for (;;) {} }; 1");
     EXPECT_EQ(settled(sweep->hitTest(page.view(), 1)), "the hit test returned nothing");
     const auto sample = settled(sweep->quality(page.view()));
     ASSERT_TRUE(sample);

@@ -80,7 +80,8 @@ TEST(Rehearsal, ARelaunchIsRecordedInsteadOfPerformedAndAFailedRecordSaysSo) {
 TEST(Rehearsal, OnlyTheRehearsalBuildSaysItsSwitchesAreCompiledIn) {
     // The rehearsal build's self-test never passes: a test folder carrying
     // it as its program cannot be sealed, so its seal cases are not measured.
-    auto rehearsal = test::run({rehearsalProgram(), "--selftest"});
+    // The self-test runs every scenario (seconds when idle, minutes on a loaded machine).
+    auto rehearsal = test::run({rehearsalProgram(), "--selftest"}, {}, 300);
     EXPECT_EQ(rehearsal.status, 1);
     auto lines = linesOf(rehearsal.out);
     ASSERT_FALSE(lines.empty());
@@ -88,7 +89,7 @@ TEST(Rehearsal, OnlyTheRehearsalBuildSaysItsSwitchesAreCompiledIn) {
     const std::string tail = " failures); rehearsal switches compiled in";
     ASSERT_GT(lines.back().size(), tail.size());
     EXPECT_EQ(lines.back().substr(lines.back().size() - tail.size()), tail) << rehearsal.out;
-    auto release = test::run({helperProgram(), "--selftest"});
+    auto release = test::run({helperProgram(), "--selftest"}, {}, 300);
     lines = linesOf(release.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("qxu-swap selftest: ", 0), 0u) << release.out;

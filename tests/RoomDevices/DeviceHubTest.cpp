@@ -3,6 +3,9 @@
 // python-dbusmock MPRIS player on the test's session bus.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <gio/gio.h>
 
 #include <atomic>
@@ -342,8 +345,20 @@ public:
         EXPECT_TRUE(test::pollFor([&] { return !owned(); }));
     }
     // Stops or continues the mock's process.
+    // A stopped player answers nothing from the moment this returns: the
+    // signal takes effect when the process next runs, so its state is read
+    // back until the kernel shows it stopped.
     void pause(bool stopped) {
-        if (process_) g_subprocess_send_signal(process_, stopped ? SIGSTOP : SIGCONT);
+        if (!process_) return;
+        g_subprocess_send_signal(process_, stopped ? SIGSTOP : SIGCONT);
+        const char* id = g_subprocess_get_identifier(process_);
+        if (!stopped || !id) return;
+        EXPECT_TRUE(test::waitFor([&] {
+            std::ifstream in(std::string("/proc/") + id + "/stat");
+            std::string stat((std::istreambuf_iterator<char>(in)), {});
+            const auto close = stat.rfind(')');
+            return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+        }));
     }
     bool owned() {
         GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",

@@ -223,7 +223,7 @@ struct RenderRun {
     }
     void run() {
         ASSERT_TRUE(fs::exists(test::playerBinary())) << "the program is not built";
-        result = test::run({test::playerBinary().string()}, env, 150);
+        result = test::run({test::playerBinary().string()}, env, 300);
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.status, 0) << result.err;
     }

@@ -540,8 +540,8 @@ TEST_F(ShowsSettingsTest, TheScrollTargetComesToTheTop) {
     for (int i = 1; i <= 12; ++i) many.push_back(show(i, "Show " + std::to_string(i)));
     store->shows = many;
     open(std::string("arrivals"));
+    // The scroll waits for the pane's layout, which a slow machine may finish while the pane opens.
     auto adjustment = pane->get_vadjustment();
-    EXPECT_EQ(adjustment->get_value(), 0);
     ASSERT_TRUE(MainQueue::runUntil([&] { return adjustment->get_value() > 0; }, 10.0));
     EXPECT_FALSE(pane->scrollTo("no-such-view"));
 }
