@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "MarivoneAccount/MarivonePro.hpp"
+#include "MarivoneAccount/MarivoneTeamJson.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Environment.hpp"
@@ -108,7 +109,7 @@ Result<nlohmann::json> Client::send(const Request& request, const std::set<int>&
     else return std::unexpected(TeamError::network());
     if (response.error || response.notHTTP || response.status == 0) return std::unexpected(TeamError::network());
     const int status = response.status;
-    auto parsed = nlohmann::json::parse(response.body, nullptr, false);
+    auto parsed = readJSON(response.body);
     if (((status >= 200 && status <= 299) || allow.contains(status)) && parsed.is_object()) return parsed;
     if (status == 401) return std::unexpected(TeamError::unauthorized());
     if (status == 403) return std::unexpected(TeamError::notAnAdmin());

@@ -154,13 +154,23 @@ Resolution resolve(const ResolveInput& input) {
                                     "Your team's settings need a newer version of " +
                                         std::string(input.productName) + "."};
     } else {
+        // The team map, the two key sets and the settings are all in key
+        // order: one walk along each, and the applied keys come sorted.
         Applied applied{{}, layer->revision};
+        auto bucket = input.accountBucket.begin(), owned = input.ownedKeys.begin();
+        auto place = out.effective.begin();
         for (const auto& [key, value] : *input.team) {
-            if (!input.accountBucket.contains(key) || input.ownedKeys.contains(key)) continue;
-            out.effective[key] = value;
+            while (bucket != input.accountBucket.end() && *bucket < key) ++bucket;
+            if (bucket == input.accountBucket.end()) break;
+            if (*bucket != key) continue;
+            while (owned != input.ownedKeys.end() && *owned < key) ++owned;
+            if (owned != input.ownedKeys.end() && *owned == key) continue;
+            while (place != out.effective.end() && place->first < key) ++place;
+            if (place != out.effective.end() && place->first == key) place->second = value;
+            else place = out.effective.emplace_hint(place, key, value);
+            ++place;
             applied.fromTeam.push_back(key);
         }
-        std::sort(applied.fromTeam.begin(), applied.fromTeam.end());
         out.outcome = std::move(applied);
     }
     for (const auto& [key, value] : input.device) out.effective[key] = value;

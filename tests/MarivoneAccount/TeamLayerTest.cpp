@@ -8,6 +8,7 @@
 
 #include "MarivoneAccount/MarivoneTeamLayer.hpp"
 #include "MarivoneAccount/MarivoneTeamError.hpp"
+#include "MarivoneAccount/MarivoneTeamJson.hpp"
 
 namespace orlen::accounttest {
 namespace {
@@ -65,8 +66,34 @@ TEST(TeamLayer, ParseDeliveryReadsTheWireWithItsDefaults) {
         EXPECT_EQ(delivery.fetchedAt, kAt) << c.name;
     }
     // The service's own text for a revision beyond 64 bits, as it arrives.
-    EXPECT_EQ(parseDelivery(json::parse(R"({"org":{"blob":"x","revision":1e400}})", nullptr, false), kAt).layer,
-              std::nullopt);
+    for (const char* text : {R"({"org":{"blob":"x","revision":1e400}})",
+                             R"({"org":{"blob":"x","revision":100000000000000000000000}})"})
+        EXPECT_EQ(parseDelivery(readJSON(text), kAt).layer, std::nullopt) << text;
+}
+
+TEST(TeamLayer, AnswersReadAsATreeParserReadsThem) {
+    const std::vector<std::string> texts = {
+        R"({"a":1,"b":[true,false,null],"c":{"d":-2.5e-3,"e":"t\u00e9\"x\""}})",
+        R"({"a":1,"a":2})",
+        R"({"big":18446744073709551615,"bigger":100000000000000000000000,"neg":-9223372036854775808})",
+        R"({"f":1.0,"g":0.1,"h":1e308})",
+        R"([1,2])",
+        R"("text")",
+        R"({"a":1e400})",
+        "",
+        "{",
+        R"({"a":1} x)",
+        "{\"bad\":\"\xff\"}",
+        std::string(3000, '[') + std::string(3000, ']'),
+    };
+    for (const auto& text : texts) {
+        const json ours = readJSON(text);
+        const json theirs = json::parse(text, nullptr, false);
+        EXPECT_EQ(ours.is_discarded(), theirs.is_discarded()) << text.substr(0, 80);
+        if (!theirs.is_discarded()) EXPECT_EQ(ours, theirs) << text.substr(0, 80);
+    }
+    EXPECT_TRUE(readJSON(R"({"n":5})")["n"].is_number_integer());
+    EXPECT_TRUE(readJSON(R"({"n":5.0})")["n"].is_number_float());
 }
 
 TEST(TeamLayer, ReasonsMatchTheirRawTextsExactly) {
