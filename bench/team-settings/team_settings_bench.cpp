@@ -1,7 +1,5 @@
 // The organisation settings layer's pure work (the merge, the reading of an
 // answer) and one layer fetch through the kit beside the curl program.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,10 +16,9 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "support/BenchStats.hpp"
+#include "support/SpawnAndWait.hpp"
 #include "support/FakeAccountService.hpp"
 #include "support/TestAccount.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -40,17 +37,6 @@ double cpuUs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
-int spawnAndWait(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
 }
 
 void resolveThousand() {
@@ -134,7 +120,7 @@ void request(const fs::path& root) {
     const std::string url = fake.origin() + "/api/settings/orlen-player";
     for (int i = 0; i < rounds; ++i) {
         const auto start = Steady::now();
-        if (spawnAndWait({"curl", "-s", "-f", "-o", "/dev/null", "--noproxy", "*", "--max-time", "20", "-H",
+        if (bench::spawnAndWait({"curl", "-s", "-f", "-o", "/dev/null", "--noproxy", "*", "--max-time", "20", "-H",
                           "Authorization: Bearer sync-bench", url}) != 0)
             std::abort();
         peer.push_back(elapsedUs(start) / 1000);

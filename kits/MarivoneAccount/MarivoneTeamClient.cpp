@@ -1,5 +1,6 @@
 #include "MarivoneAccount/MarivoneTeamClient.hpp"
 
+#include <cmath>
 #include <system_error>
 
 #include "MarivoneAccount/MarivonePro.hpp"
@@ -168,6 +169,11 @@ std::optional<std::filesystem::path> Client::cacheURL(std::string_view app) cons
 void Client::saveCache(const Delivery& delivery, std::string_view app) const {
     auto path = cacheURL(app);
     if (!path) return;
+    // JSON has no spelling for these: the writer would put null, which reads
+    // back as no delivery at all.
+    if (!std::isfinite(delivery.fetchedAt) ||
+        (delivery.layer && delivery.layer->publishedAt && !std::isfinite(*delivery.layer->publishedAt)))
+        return;
     orlen::AtomicFile::Options options;
     // The organisation's settings document: this user's only.
     options.mode = 0600;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Core/Json.hpp"
+
 namespace marivone::MarivoneTeam {
 
 std::string OrgReasons::rawValue(OrgReason reason) {
@@ -46,15 +48,7 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key) {
 }
 
 // A JSON integer that fits a signed 64-bit value.
-std::optional<std::int64_t> int64Of(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    return std::nullopt;
-}
+std::optional<std::int64_t> int64Of(const nlohmann::json& value) { return orlen::json::strictInt(value); }
 
 std::optional<std::string> textOf(const nlohmann::json* value) {
     if (!value || !value->is_string()) return std::nullopt;

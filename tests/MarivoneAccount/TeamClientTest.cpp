@@ -4,6 +4,9 @@
 // segment or their folder.
 #include <sys/stat.h>
 
+#include <cmath>
+#include <limits>
+
 #include "Platform/AtomicFile.hpp"
 #include "TeamFixture.hpp"
 #include "support/EnvScope.hpp"
@@ -118,6 +121,12 @@ TEST(TeamRequests, FetchWritesTheCacheAndAFailureLeavesIt) {
     EXPECT_EQ(t.client.fetchLayer(std::nullopt, std::nullopt).error(), TeamError::server(500));
     EXPECT_EQ(AtomicFile::read(*path), bytes);
 
+    // A time JSON cannot spell writes nothing over the good file.
+    for (double odd : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        t.client.saveCache(Delivery{std::nullopt, OrgReason::none, odd}, kTeamApp);
+        EXPECT_EQ(AtomicFile::read(*path), bytes);
+    }
+
     t.client.clearCache(std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(*path));
     t.client.clearCache(std::nullopt);  // nothing there: no complaint
@@ -173,6 +182,11 @@ TEST(TeamRequests, OptOutAndPublish) {
     const auto before = t.fake.requests().size();
     EXPECT_EQ(t.client.publish("doc", 1, "org-2", std::nullopt, std::nullopt).error(), TeamError::notAnAdmin());
     EXPECT_EQ(t.fake.requests().size(), before + 1);
+
+    // Text that is not UTF-8 cannot be written as JSON: nothing goes out.
+    const auto sent = t.fake.requests().size();
+    EXPECT_THROW((void)t.client.publish("\xff", 1, "org-1", std::nullopt, std::nullopt), nlohmann::json::type_error);
+    EXPECT_EQ(t.fake.requests().size(), sent);
 
     // A publish answer without an integer revision reads 0.
     for (const char* answer : {R"({})", R"({"revision":"4"})", R"({"revision":4.5})"}) {
