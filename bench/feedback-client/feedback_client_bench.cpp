@@ -25,9 +25,8 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "support/BenchStats.hpp"
+#include "support/SpawnAndWait.hpp"
 #include "support/PostListener.hpp"
-
-extern char** environ;
 
 using namespace orlen;
 namespace fs = std::filesystem;
@@ -42,17 +41,6 @@ constexpr int sendRounds = 21;
 const std::string acceptedReply =
     "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 15\r\nConnection: close\r\n\r\n"
     "{\"code\":\"AB12\"}";
-
-int spawnAndWait(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
 
 // A screenshot-like picture: flat panels, soft gradients and rows of
 // text-like marks, saved as PNG.
@@ -112,7 +100,7 @@ void prepare(const fs::path& root) {
     std::vector<double> peer;
     for (int i = 0; i < prepareRounds; ++i) {
         const auto start = Steady::now();
-        const int status = spawnAndWait({convert, file.string(), "-resize", "1600x1600", "-quality", "80",
+        const int status = bench::spawnAndWait({convert, file.string(), "-resize", "1600x1600", "-quality", "80",
                                          (root / "peer.jpg").string()});
         peer.push_back(bench::elapsedMs(start, Steady::now()));
         if (status != 0) {
@@ -158,7 +146,7 @@ void send(const fs::path& root) {
     std::vector<double> peer;
     for (int i = 0; i < sendRounds; ++i) {
         const auto start = Steady::now();
-        spawnAndWait({"curl", "-s", "-o", "/dev/null", "--noproxy", "*", "-H", "Content-Type: application/json", "-H",
+        bench::spawnAndWait({"curl", "-s", "-o", "/dev/null", "--noproxy", "*", "-H", "Content-Type: application/json", "-H",
                       "x-fb-key: " + ingest, "--data-binary", "@" + body.string(), base + "/report"});
         peer.push_back(bench::elapsedMs(start, Steady::now()));
     }

@@ -120,4 +120,172 @@ FakeReply FakeAccountService::answerDocument(const std::string& name, const Fake
     return FakeReply::json(nlohmann::json{{"version", doc.version}}.dump());
 }
 
+// Organisation settings and teams.
+
+void FakeAccountService::addMembership(const std::string& email, Membership membership) {
+    std::lock_guard g(lock_);
+    memberships_[email].push_back(std::move(membership));
+}
+
+void FakeAccountService::serveTeam(const std::string& app, const std::vector<std::string>& orgs) {
+    const std::string a = HttpClient::percentEncode(app);
+    http_.route("/api/settings/" + a, [this, app](const FakeRequest& r, std::size_t) { return answerSettings(app, r); });
+    http_.route("/api/settings/" + a + "/org-optout", [this, app](const FakeRequest& r, std::size_t) {
+        std::lock_guard g(lock_);
+        auto account = accountOf(r);
+        if (!account) return FakeReply::withStatus(401);
+        auto body = nlohmann::json::parse(r.body, nullptr, false);
+        if (r.method != "POST" || !body.is_object() || !body.contains("optout") || !body["optout"].is_boolean())
+            return FakeReply::json(R"({"error":"optout must be a boolean"})", 400);
+        optOuts_[{*account, app}] = body["optout"].get<bool>();
+        return FakeReply::json(R"({"ok":true})");
+    });
+    for (const std::string& org : orgs) {
+        const std::string base = "/api/org/" + HttpClient::percentEncode(org) + "/settings/" + a;
+        http_.route(base, [this, org, app](const FakeRequest& r, std::size_t) { return answerStore(org, app, r); });
+        http_.route(base + "/publish",
+                    [this, org, app](const FakeRequest& r, std::size_t) { return answerPublish(org, app, r); });
+    }
+    http_.route("/api/team/" + a + "/apps", [this, app](const FakeRequest& r, std::size_t) { return answerTeamApps(app, r); });
+    http_.route("/api/team/" + a + "/requests",
+                [this, app](const FakeRequest& r, std::size_t) { return answerRequests(app, r); });
+}
+
+std::optional<FakeAccountService::Published> FakeAccountService::published(const std::string& org,
+                                                                           const std::string& app) const {
+    std::lock_guard g(lock_);
+    auto it = published_.find({org, app});
+    if (it == published_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool FakeAccountService::optedOut(const std::string& email, const std::string& app) const {
+    std::lock_guard g(lock_);
+    auto it = optOuts_.find({email, app});
+    return it != optOuts_.end() && it->second;
+}
+
+std::optional<std::string> FakeAccountService::accountOf(const FakeRequest& request) const {
+    auto bearer = request.header("authorization").value_or("");
+    if (!bearer.starts_with("Bearer ")) return std::nullopt;
+    auto it = emailBySync_.find(bearer.substr(7));
+    if (it == emailBySync_.end()) return std::nullopt;
+    return it->second;
+}
+
+FakeReply FakeAccountService::answerSettings(const std::string& app, const FakeRequest& request) {
+    std::lock_guard g(lock_);
+    auto account = accountOf(request);
+    if (!account) return FakeReply::withStatus(401);
+    if (request.method != "GET") return FakeReply::withStatus(405);
+    std::vector<std::pair<std::string, Published>> layers;
+    for (const auto& member : memberships_[*account])
+        if (auto it = published_.find({member.org, app}); it != published_.end())
+            layers.emplace_back(member.org, it->second);
+    nlohmann::json reply = nlohmann::json::object();
+    if (optOuts_[{*account, app}]) reply["org_reason"] = "optout";
+    else if (layers.size() == 1) reply["org_reason"] = "sole-membership";
+    else if (layers.size() > 1) reply["org_reason"] = "ambiguous";
+    else reply["org_reason"] = "none";
+    if (!layers.empty()) {
+        const auto& [org, layer] = layers.front();
+        reply["org"] = {{"organization_id", org},
+                        {"revision", layer.revision},
+                        {"schema_version", layer.schemaVersion},
+                        {"blob", layer.blob},
+                        {"published_at", 1'800'000'000.5}};
+    }
+    return FakeReply::json(reply.dump());
+}
+
+namespace {
+
+bool administers(const std::vector<FakeAccountService::Membership>& memberships, const std::string& org) {
+    for (const auto& member : memberships)
+        if (member.org == org && (member.role == "owner" || member.role == "admin")) return true;
+    return false;
+}
+
+}  // namespace
+
+FakeReply FakeAccountService::answerStore(const std::string& org, const std::string& app, const FakeRequest& request) {
+    std::lock_guard g(lock_);
+    auto account = accountOf(request);
+    if (!account) return FakeReply::withStatus(401);
+    if (request.method != "PUT") return FakeReply::withStatus(405);
+    if (!administers(memberships_[*account], org)) return FakeReply::json(R"({"error":"not_admin"})", 403);
+    auto body = nlohmann::json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body.contains("blob") || !body["blob"].is_string() || !body.contains("schema_version") ||
+        !body["schema_version"].is_number_integer())
+        return FakeReply::json(R"({"error":"blob and schema_version"})", 400);
+    Published& layer = stored_[{org, app}];
+    layer.blob = body["blob"].get<std::string>();
+    layer.schemaVersion = body["schema_version"].get<std::int64_t>();
+    return FakeReply::json(R"({"ok":true})");
+}
+
+FakeReply FakeAccountService::answerPublish(const std::string& org, const std::string& app,
+                                            const FakeRequest& request) {
+    std::lock_guard g(lock_);
+    auto account = accountOf(request);
+    if (!account) return FakeReply::withStatus(401);
+    if (request.method != "POST") return FakeReply::withStatus(405);
+    if (!administers(memberships_[*account], org)) return FakeReply::json(R"({"error":"not_admin"})", 403);
+    auto draft = stored_.find({org, app});
+    if (draft == stored_.end()) return FakeReply::json(R"({"error":"nothing_stored"})", 409);
+    Published layer = draft->second;
+    auto before = published_.find({org, app});
+    layer.revision = before == published_.end() ? 1 : before->second.revision + 1;
+    published_[{org, app}] = layer;
+    return FakeReply::json(nlohmann::json{{"revision", layer.revision}}.dump());
+}
+
+FakeReply FakeAccountService::answerTeamApps(const std::string& app, const FakeRequest& request) {
+    std::lock_guard g(lock_);
+    auto account = accountOf(request);
+    if (!account) return FakeReply::withStatus(401);
+    nlohmann::json orgs = nlohmann::json::array(), apps = nlohmann::json::array();
+    for (const auto& member : memberships_[*account]) {
+        nlohmann::json org = {{"id", member.org}, {"name", member.name}};
+        if (!member.role.empty()) org["role"] = member.role;
+        orgs.push_back(org);
+        apps.push_back({{"app", app}, {"organization_id", member.org}, {"org_name", member.name}});
+    }
+    return FakeReply::json(nlohmann::json{{"orgs", orgs}, {"apps", apps}}.dump());
+}
+
+FakeReply FakeAccountService::answerRequests(const std::string& app, const FakeRequest& request) {
+    std::lock_guard g(lock_);
+    auto account = accountOf(request);
+    if (!account) return FakeReply::withStatus(401);
+    if (request.method == "GET")
+        return FakeReply::json(nlohmann::json{{"requests", teamRequests_[*account]}}.dump());
+    if (request.method != "POST") return FakeReply::withStatus(405);
+    auto body = nlohmann::json::parse(request.body, nullptr, false);
+    if (!body.is_object()) return FakeReply::json(R"({"error":"bad_request"})", 400);
+    const auto& memberships = memberships_[*account];
+    if (memberships.empty()) return FakeReply::json(R"({"error":"no_team"})", 404);
+    std::string org;
+    if (auto named = body.find("org_id"); named != body.end() && named->is_string()) {
+        for (const auto& member : memberships)
+            if (member.org == named->get<std::string>()) org = member.org;
+    } else if (memberships.size() == 1) {
+        org = memberships.front().org;
+    }
+    if (org.empty()) {
+        nlohmann::json orgs = nlohmann::json::array();
+        for (const auto& member : memberships) orgs.push_back({{"id", member.org}, {"name", member.name}});
+        return FakeReply::json(nlohmann::json{{"error", "choose_team"}, {"orgs", orgs}}.dump(), 400);
+    }
+    nlohmann::json recorded = {{"id", "req-" + std::to_string(++requestIds_)},
+                               {"organization_id", org},
+                               {"app", body.value("about_app", app)},
+                               {"kind", body.value("kind", std::string("other"))},
+                               {"body", body.value("body", std::string())},
+                               {"status", "open"},
+                               {"created_at", 1'800'000'000 + requestIds_}};
+    teamRequests_[*account].push_back(recorded);
+    return FakeReply::json(nlohmann::json{{"request", recorded}}.dump());
+}
+
 }  // namespace orlen::test

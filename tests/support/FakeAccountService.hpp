@@ -5,7 +5,10 @@
 // ("/api/appsync/<name>": GET and PUT with versions, 409 on a stale
 // "if_version" and as many extra 409s as a test asks for), the sign-in pages
 // ("/native/authorize" and "/native/token" with PKCE), each request in the
-// server's log. Later routes go on through service().
+// server's log. Organisation settings and teams (serveTeam): each app's
+// published layer with the user's opt-out, the administrators' store and
+// publish steps, the user's teams with their apps, and the requests to
+// administrators. Later routes go on through service().
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -64,7 +67,45 @@ public:
     // The next `count` writes of the document answer 409 whatever they name.
     void giveConflicts(const std::string& email, const std::string& name, int count);
 
+    // Organisation settings and teams for one application and the
+    // organisations named (each variable sent as one encoded segment, as
+    // the kit sends it). Every route answers 401 to an unknown sync token.
+    //   GET  /api/settings/<app>: {"org_reason", "org"}: "optout" when the
+    //        account opted out, "sole-membership" with the layer for a member
+    //        of one organisation that published one, "ambiguous" for two,
+    //        "none" otherwise.
+    //   POST /api/settings/<app>/org-optout {"optout": bool}
+    //   PUT  /api/org/<org>/settings/<app> {"blob", "schema_version"}: 403
+    //        unless the account is the organisation's "owner" or "admin".
+    //   POST /api/org/<org>/settings/<app>/publish: {"revision": n}, the
+    //        stored layer published with the next revision; 409 with none.
+    //   GET  /api/team/<app>/apps: the account's organisations, each having
+    //        <app>.
+    //   POST /api/team/<app>/requests: 404 "no_team", 400 "choose_team"
+    //        without a known "org_id" for a member of several, else 200 with
+    //        the recorded request; GET lists the account's requests.
+    struct Membership {
+        std::string org;
+        std::string name;
+        std::string role;  // empty: sent without one
+    };
+    void addMembership(const std::string& email, Membership membership);
+    void serveTeam(const std::string& app, const std::vector<std::string>& orgs);
+    struct Published {
+        std::int64_t revision = 0;
+        std::string blob;
+        std::int64_t schemaVersion = 1;
+    };
+    std::optional<Published> published(const std::string& org, const std::string& app) const;
+    bool optedOut(const std::string& email, const std::string& app) const;
+
 private:
+    std::optional<std::string> accountOf(const FakeRequest& request) const;  // under lock_
+    FakeReply answerSettings(const std::string& app, const FakeRequest& request);
+    FakeReply answerStore(const std::string& org, const std::string& app, const FakeRequest& request);
+    FakeReply answerPublish(const std::string& org, const std::string& app, const FakeRequest& request);
+    FakeReply answerTeamApps(const std::string& app, const FakeRequest& request);
+    FakeReply answerRequests(const std::string& app, const FakeRequest& request);
     FakeReply answerDocument(const std::string& name, const FakeRequest& request);
     FakeReply answerAuthorize(const FakeRequest& request);
     FakeReply answerToken(const FakeRequest& request);
@@ -82,6 +123,11 @@ private:
     std::map<std::string, std::string> challengeByCode_;
     std::vector<std::string> returnLinks_;
     int codes_ = 0;
+    std::map<std::string, std::vector<Membership>> memberships_;
+    std::map<std::pair<std::string, std::string>, Published> stored_, published_;
+    std::map<std::pair<std::string, std::string>, bool> optOuts_;
+    std::map<std::string, std::vector<nlohmann::json>> teamRequests_;
+    int requestIds_ = 0;
 };
 
 }  // namespace orlen::test
