@@ -95,8 +95,14 @@ SignInsSettingsCompact::SignInsSettingsCompact(const SettingsContext& context, S
     // File.
     save_.set_label(Copy::save);
     load_.set_label(Copy::load);
-    save_.signal_clicked().connect([this] { services_.flows.exportFlow(); });
-    load_.signal_clicked().connect([this] { services_.flows.importFlow(); });
+    save_.signal_clicked().connect([this] {
+        services_.flows.exportFlow();
+        refresh();
+    });
+    load_.signal_clicked().connect([this] {
+        services_.flows.importFlow();
+        refresh();
+    });
     add(*Gtk::make_managed<DSection>(
         context_, Copy::file,
         std::vector<Gtk::Widget*>{Gtk::make_managed<SettingsControlRow>(Copy::fileRow, *pair(save_, load_)),
