@@ -76,6 +76,15 @@ inline Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
     return nullptr;
 }
 
+// Activates the button as a key press would and waits for its click.
+inline void press(Gtk::Button& button) {
+    bool clicked = false;
+    auto heard = button.signal_clicked().connect([&] { clicked = true; });
+    button.activate();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return clicked; }, waitCeiling));
+    heard.disconnect();
+}
+
 struct SettingsScene {
     FakeAppearance appearance;
     Defaults preferences{"com.marivone.orlen.settings-window-test", freshFolder("settings-window"),

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "App/NotBuilt.hpp"
+#include "Settings/HelpLine.hpp"
 #include "Home/OrlenAppearance.hpp"
 #include "Platform/KeySink.hpp"
 #include "Shell/VerificationHooks.hpp"
@@ -60,6 +61,8 @@
 namespace orlen {
 
 namespace {
+constexpr const char* streamLoginsMissing = "Logins for Apple Vision Pro are not part of this build yet.";
+
 // Every channel tile under `widget` draws again with the pictures there are now.
 void refreshTiles(Gtk::Widget& widget) {
     if (auto* tile = dynamic_cast<ChannelTile*>(&widget)) tile->refreshPictures();
@@ -359,6 +362,21 @@ Gtk::Widget* AppGraph::makeWatchingPane(const SettingsContext& context) {
                                              return node ? node->homeNetworkName() : std::string();
                                          },
                                          renderSample_});
+}
+
+Gtk::Widget* AppGraph::makeAppearancePane(const SettingsContext& context) {
+    return Gtk::make_managed<MarkSettingsCompact>(context, MarkSettingsCompact::Services{host_.brand, marks_});
+}
+
+Gtk::Widget* AppGraph::makeSignInsPane(const SettingsContext& context) {
+    return Gtk::make_managed<SignInsSettingsCompact>(
+        context, SignInsSettingsCompact::Services{
+                     host_.account, host_.signInFlows, host_.signInCodes, renderSample_,
+                     WatchHistoryView::locale(environment_), [this](const SettingsContext& rows) -> Gtk::Widget* {
+                         // The stream logins are not part of this build: the section says so.
+                         notBuilt_.tell("the Settings window's stream logins");
+                         return Gtk::make_managed<HelpLine>(rows, streamLoginsMissing);
+                     }});
 }
 
 void AppGraph::showAbout() {

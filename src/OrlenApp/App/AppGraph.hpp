@@ -76,7 +76,9 @@
 #include "WindowChecks/MainWindowHooks.hpp"
 #include "WindowChecks/SidebarRender.hpp"
 #include "SettingsWindow/SettingsSearchKey.hpp"
+#include "SettingsWindow/MarkSettingsCompact.hpp"
 #include "SettingsWindow/SettingsWindowPanes.hpp"
+#include "SettingsWindow/SignInsSettingsCompact.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
@@ -93,6 +95,7 @@ class PlayPress;
 
 class Appearance;
 class Defaults;
+class KeychainItems;
 class NotBuilt;
 class NotificationCenter;
 class OrlenLiveWork;
@@ -146,6 +149,11 @@ public:
         // Failed pages, channel-open spans and remote commands, counted by
         // the diagnostics hub once it started.
         DiagnosticsBinding& diagnostics;
+        // What the Appearance pane applies and sends, the sign-in flows the
+        // Sign-ins pane calls, and the keyring item holding the sign-in code.
+        MarkSettingsCompact::Brand& brand;
+        SignInsSettingsCompact::Flows& signInFlows;
+        KeychainItems& signInCodes;
     };
 
     // `quickPlayer` takes the app menu's playback commands first.
@@ -373,9 +381,18 @@ private:
                                                                   navigationServices(),
                                                                   [this](const SettingsContext& context) {
                                                                       return makeWatchingPane(context);
+                                                                  },
+                                                                  [this](const SettingsContext& context) {
+                                                                      return makeAppearancePane(context);
+                                                                  },
+                                                                  [this](const SettingsContext& context) {
+                                                                      return makeSignInsPane(context);
                                                                   }}};
     // The Settings window's Watching pane, and the queue its searches run on.
     Gtk::Widget* makeWatchingPane(const SettingsContext& context);
+    // The Appearance and Sign-ins panes.
+    Gtk::Widget* makeAppearancePane(const SettingsContext& context);
+    Gtk::Widget* makeSignInsPane(const SettingsContext& context);
     std::unique_ptr<SerialQueue> watchingSearches_;
     NavigationSettingsCompact::Services navigationServices();
     // The settings render over the verify suite and the panes; SettingsRender::Host:

@@ -31,6 +31,8 @@ void BrandBinding::applyMark() {
     });
 }
 
+void BrandBinding::applyMarkChoice() { OrlenMarkChoice::apply(defaults_, files_); }
+
 void BrandBinding::pullPlayColor() { playColor_.pull(); }
 
 void BrandBinding::apply() {

@@ -19,6 +19,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
+#include "SettingsWindow/SignInsSettingsCompact.hpp"
 #include "Shell/LaunchServices.hpp"
 
 namespace qx {
@@ -36,7 +37,7 @@ class MacLedger;
 class SignInProvenance;
 struct ChannelObjects;
 
-class CloudSyncBinding final : public CloudSync {
+class CloudSyncBinding final : public CloudSync, public SignInsSettingsCompact::Flows {
 public:
     struct Parts {
         AccountSession& account;
@@ -58,11 +59,11 @@ public:
     // Lets the stores go before the graph does; no send starts after it.
     void detach();
     void startAutoPush() override;
-    // The menu's commands; nothing before attach.
-    void pushFlow();
-    void pullFlow();
-    void exportFlow();
-    void importFlow();
+    // The menu's commands and the Sign-ins pane's buttons; nothing before attach.
+    void pushFlow() override;
+    void pullFlow() override;
+    void exportFlow() override;
+    void importFlow() override;
     // The lock choice after a sign-in, when it is not made yet.
     void afterSignIn();
 

@@ -284,17 +284,18 @@ void OrlenApp::onStartup() {
     // The account row reads the account kit and signs in through it; the
     // updater's check is not part of this build and reaches the stand-in.
     graphHost_ = std::make_unique<GraphHost>(*this);
+    // Where the sign-in code is kept: the Sign-ins pane asks it from the graph.
+    if (OrlenEnvPolicy::isEphemeralInstance(environment_)) signInCodeItems_ = std::make_unique<MemoryKeychainItems>();
+    else signInCodeItems_ = std::make_unique<SecretKeychainItems>();
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
                                         quickPlayer_.verify(), paths_, quickPlayer_,
                                         AppGraph::Host{settings_, account_, liveWork_, *graphHost_, permissions_, account_.session(),
-                                                       diagnosticsBinding_});
-    // Pending watch time goes to the ledger as the application quits.
-    if (OrlenEnvPolicy::isEphemeralInstance(environment_)) signInCodeItems_ = std::make_unique<MemoryKeychainItems>();
-    else signInCodeItems_ = std::make_unique<SecretKeychainItems>();
+                                                       diagnosticsBinding_, brand_, cloudSync_, *signInCodeItems_});
     cloudSync_.attach({account_.session(), defaults_, graph_->objects(), graph_->pool(), graph_->upNext().ledger(),
                        graph_->upNext().provenance(), SiteArchive::stagingRootOf(environment_), *signInCodeItems_,
                        dialogs_, [this] { return diagnostics_.counting(); }});
+    // Pending watch time goes to the ledger as the application quits.
     upNextQuit_ = life_.willTerminate.connect([this] { graph_->upNext().store().applicationWillTerminate(); });
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();

@@ -15,6 +15,8 @@ Gtk::Widget* SettingsWindowPanes::make(const SettingsPanePlan& plan, const std::
     if (plan.pane == Pane::keyboard)
         return Gtk::make_managed<KeyboardSettingsCompact>(context, parts_.shortcuts, parts_.keys());
     if (plan.pane == Pane::shows && parts_.watching) return parts_.watching(context);
+    if (plan.pane == Pane::appearance && parts_.appearance) return parts_.appearance(context);
+    if (plan.pane == Pane::signIns && parts_.signIns) return parts_.signIns(context);
     if (plan.pane != Pane::usage) return parts_.others.make(plan, name, context, mesh, more);
     std::shared_ptr<UsageDiagnosticsHub> hub;
     if (DiagnosticsHub* running = parts_.hub())

@@ -2,9 +2,10 @@
 // The Settings window's panes as this build has them: the Navigation pane
 // (and its "Ready channels" page) over the sidebar's, the pool's and the
 // library player's settings, the Keyboard pane over the shortcut store, the
-// Watching pane from the maker it is handed, the Usage and diagnostics pane
-// over the running diagnostics hub (or the files of the support folder while
-// there is none), and every other section's pane from the panes it is handed.
+// Watching, Appearance and Sign-ins panes from the makers it is handed, the
+// Usage and diagnostics pane over the running diagnostics hub (or the files
+// of the support folder while there is none), and every other section's pane
+// from the panes it is handed.
 // Main thread only.
 #include <functional>
 #include <memory>
@@ -42,6 +43,10 @@ public:
         NavigationSettingsCompact::Services navigation;
         // Makes the Watching pane ("shows") in the context given.
         std::function<Gtk::Widget*(const SettingsContext&)> watching;
+        // Make the Appearance and Sign-ins panes in the context given; an
+        // empty one leaves its section to `others`.
+        std::function<Gtk::Widget*(const SettingsContext&)> appearance = {};
+        std::function<Gtk::Widget*(const SettingsContext&)> signIns = {};
     };
 
     explicit SettingsWindowPanes(Parts parts) : parts_(std::move(parts)) {}

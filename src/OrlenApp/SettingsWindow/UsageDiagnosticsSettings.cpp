@@ -1,13 +1,9 @@
 #include "SettingsWindow/UsageDiagnosticsSettings.hpp"
 
-#include <chrono>
-#include <cmath>
-
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
-#include "I18n/ZoneCalendar.hpp"
 #include "OrlenDiagnostics/DiagCode.hpp"
 #include "OrlenDiagnostics/DiagnosticsHub.hpp"
 #include "Platform/Clock.hpp"
@@ -18,6 +14,7 @@
 #include "Settings/SettingsMuted.hpp"
 #include "Settings/SettingsValue.hpp"
 #include "SettingsWindow/SettingsControlRow.hpp"
+#include "SettingsWindow/SettingsDates.hpp"
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
@@ -195,10 +192,7 @@ void UsageDiagnosticsSettings::resetCounts() {
 }
 
 std::string UsageDiagnosticsSettings::date(double seconds) const {
-    if (!std::isfinite(seconds)) return {};
-    using namespace std::chrono;
-    const unicode::Instant at{duration_cast<nanoseconds>(duration<double>(seconds))};
-    return unicode::ZoneCalendar::host(parts_.locale).formatMediumDateShortTime(at, parts_.locale);
+    return SettingsDates::mediumShort(seconds, parts_.locale);
 }
 
 std::string UsageDiagnosticsSettings::recordText(const std::optional<CodeStore::Record>& record) const {
