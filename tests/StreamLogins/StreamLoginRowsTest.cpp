@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
+#include <gdk/x11/gdkx.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
@@ -25,6 +28,7 @@
 #include "support/Keyring.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -193,6 +197,75 @@ TEST(StreamLoginSheet, SavesOnlyWhatCanBeSavedAndCancelChangesNothing) {
     EXPECT_EQ(s.rows->note(), "Netflix login saved in your keyring on this computer.");
     EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_text()), "c" + bullets + "@example.com");
     EXPECT_EQ(s.logins.read("netflix").login.pass, "secret");
+}
+
+// Keys typed on the display through XTEST into `window`, given the keyboard first.
+struct Keyboard {
+    Gtk::Window& window;
+    Display* x11() { return gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window.gobj()))); }
+    void focus() {
+        // Drawn first, so the server has the window viewable.
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj()), 2));
+        if (window.is_active()) return;
+        ::Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window.gobj())));
+        XRaiseWindow(x11(), xid);
+        XSetInputFocus(x11(), xid, RevertToParent, CurrentTime);
+        XSync(x11(), False);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return window.is_active(); }, test::waitCeiling));
+    }
+    void send(KeySym sym) {
+        KeyCode code = XKeysymToKeycode(x11(), sym);
+        ASSERT_NE(code, 0);
+        XTestFakeKeyEvent(x11(), code, True, CurrentTime);
+        XTestFakeKeyEvent(x11(), code, False, CurrentTime);
+        XSync(x11(), False);
+    }
+    void press(KeySym sym) {
+        send(sym);
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window.gobj())));
+    }
+    // A key that takes the window off the screen.
+    void pressClosing(KeySym sym) {
+        send(sym);
+        gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window.gobj())));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return !window.get_visible(); }, test::waitCeiling));
+    }
+    void type(const std::string& text) {
+        for (char c : text) press(c == '.' ? XK_period : static_cast<KeySym>(c));
+    }
+};
+
+TEST(StreamLoginSheet, KeysTypeReturnSavesFromThePasswordAndEscapeCancels) {
+    MemoryKeychainItems items;
+    Scene s(items);
+    s.openSheet("hbomax", "Add\u2026");
+    {
+        Keyboard keys{*s.rows->sheet()};
+        keys.focus();
+        // The keyboard starts in the user field; Return there does nothing yet.
+        keys.type("gil");
+        keys.press(XK_Return);
+        ASSERT_TRUE(s.rows->sheet());
+        EXPECT_EQ(std::string(s.rows->sheet()->form().userField().get_text()), "gil");
+        keys.press(XK_Tab);
+        keys.type("pw");
+        keys.pressClosing(XK_Return);
+    }
+    EXPECT_FALSE(s.rows->sheet());
+    EXPECT_EQ(s.rows->note(), "HBO Max login saved in your keyring on this computer.");
+    EXPECT_EQ(s.logins.read("hbomax").login, (StreamLoginContract::Login{"gil", "pw", s.logins.read("hbomax").login.saved, "Mac"}));
+
+    s.openSheet("hbomax", "Change\u2026");
+    {
+        Keyboard keys{*s.rows->sheet()};
+        keys.focus();
+        keys.type("other");
+        keys.pressClosing(XK_Escape);
+    }
+    EXPECT_FALSE(s.rows->sheet());
+    EXPECT_FALSE(s.rows->editing());
+    EXPECT_EQ(s.rows->note(), "HBO Max login saved in your keyring on this computer.");
+    EXPECT_EQ(s.logins.read("hbomax").login.user, "gil");
 }
 
 TEST(StreamLoginSheet, AFailedSaveKeepsWhatWasTypedAndSaysWhySuccessClearsThePassword) {
