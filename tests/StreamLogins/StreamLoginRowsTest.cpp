@@ -12,9 +12,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#define SECRET_API_SUBJECT_TO_CHANGE
-#include <libsecret/secret.h>
-
 #include "ChannelSignIns/StreamLoginRows.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Clock.hpp"
@@ -350,77 +347,26 @@ TEST(StreamLoginRows, TheReviewRenderShowsTheSampleWithoutReadingTheKeyring) {
         EXPECT_EQ(std::string(s.rows->statusOf(id).get_text()), "Not saved");
 }
 
-// A collection of the test's own, made and unlocked with a password through
-// gnome-keyring's own interface (the standard one would prompt), then locked
-// over D-Bus.
+// The rows over a collection of the test's own, locked over D-Bus.
 class LockedKeyringRows : public ::testing::Test {
 protected:
-    static constexpr const char* kPassword = "orlen-stream-lock";
-    static constexpr const char* kInternal = "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface";
-
     void SetUp() override {
         std::string reason = test::keyringUnusable();
         if (!reason.empty()) GTEST_SKIP() << reason;
-        GError* error = nullptr;
-        service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-        if (!service) GTEST_SKIP() << (error ? error->message : "no Secret Service");
-        GVariantBuilder properties;
-        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
-                              g_variant_new_string("orlen-stream-rows-locked"));
-        std::string failed;
-        GVariant* made = test::busCall("org.freedesktop.secrets", "/org/freedesktop/secrets", kInternal,
-                                       "CreateWithMasterPassword",
-                                       g_variant_new("(@a{sv}@(oayays))", g_variant_builder_end(&properties), password()),
-                                       failed);
-        if (!made) GTEST_SKIP() << "the Secret Service cannot make a collection without a prompt: " << failed;
-        const char* madePath = nullptr;
-        g_variant_get(made, "(&o)", &madePath);
-        path = madePath;
-        g_variant_unref(made);
+        collection = std::make_unique<test::PasswordCollection>("orlen-stream-rows-locked");
+        if (collection->path().empty())
+            GTEST_SKIP() << "the Secret Service cannot make a collection without a prompt: " << collection->error();
     }
-    void TearDown() override {
-        if (!path.empty()) {
-            GError* error = nullptr;
-            SecretCollection* c = secret_collection_new_for_dbus_path_sync(service, path.c_str(),
-                                                                           SECRET_COLLECTION_NONE, nullptr, &error);
-            if (c) {
-                secret_collection_delete_sync(c, nullptr, &error);
-                g_object_unref(c);
-            }
-            g_clear_error(&error);
-        }
-        if (service) g_object_unref(service);
-    }
-    GVariant* password() {
-        SecretValue* value = secret_value_new(kPassword, -1, "text/plain");
-        GVariant* encoded = secret_service_encode_dbus_secret(service, value);
-        secret_value_unref(value);
-        return encoded;
-    }
-    void lock() {
-        GError* error = nullptr;
-        SecretCollection* c =
-            secret_collection_new_for_dbus_path_sync(service, path.c_str(), SECRET_COLLECTION_NONE, nullptr, &error);
-        ASSERT_TRUE(c);
-        GList* objects = g_list_append(nullptr, c);
-        gint locked = secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
-        g_list_free(objects);
-        g_object_unref(c);
-        g_clear_error(&error);
-        ASSERT_EQ(locked, 1);
-    }
-    SecretService* service = nullptr;
-    std::string path;
+    std::unique_ptr<test::PasswordCollection> collection;
 };
 
 TEST_F(LockedKeyringRows, ALockedKeyringReadsKeychainLockedWithoutAPrompt) {
-    SecretKeychainItems items(path);
+    SecretKeychainItems items(collection->path());
     Scene s(items);
     ASSERT_EQ(s.logins.save("fa@example.com", "pw", "netflix"), 0);
     s.rows->refresh();
     ASSERT_EQ(std::string(s.rows->statusOf("netflix").get_text()), "f" + bullets + "@example.com");
-    lock();
+    ASSERT_TRUE(collection->lock());
     // The reads ask nobody: the saved login's answers at once that the
     // keyring is locked; a service with no item is still found to have none.
     s.rows->refresh();
@@ -432,13 +378,7 @@ TEST_F(LockedKeyringRows, ALockedKeyringReadsKeychainLockedWithoutAPrompt) {
     // "Try again" reads the same while the keyring stays locked.
     click(*s.button("netflix", "Try again"));
     EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_text()), "Keychain locked");
-    GError* error = nullptr;
-    SecretCollection* c =
-        secret_collection_new_for_dbus_path_sync(service, path.c_str(), SECRET_COLLECTION_NONE, nullptr, &error);
-    ASSERT_TRUE(c);
-    EXPECT_TRUE(secret_collection_get_locked(c));
-    g_object_unref(c);
-    g_clear_error(&error);
+    EXPECT_TRUE(collection->locked());
 }
 
 }  // namespace
