@@ -54,6 +54,10 @@ struct KeychainQuery {
     // A read may ask the user to unlock the collection; otherwise a locked
     // collection answers -25308 at once.
     bool interactive = false;
+    // The name an add gives the new item, which people see in a keyring
+    // manager; none gives "Orlen Player: <service> (<account>)". Not an
+    // attribute: searches never look at it.
+    std::optional<std::string> label;
 
     // The attributes as stored: name to value, "sync" as "true"/"false".
     std::map<std::string, std::string> attributes() const;

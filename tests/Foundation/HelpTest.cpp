@@ -91,10 +91,10 @@ TEST(Help, PrintsTheUsageAndExitsWithoutTheToolkit) {
     for (const char* group : {"\nOptions:\n", "\nTools:\n", "\nSelf-tests:\n", "\nSnapshots:\n"})
         EXPECT_NE(text.find(group), std::string::npos) << group;
     // A tool this build lacks is marked in its line.
-    EXPECT_NE(text.find("--selftest-stream-logins"), std::string::npos);
+    EXPECT_NE(text.find("--permission-lint"), std::string::npos);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
-        if (line.find("--selftest-stream-logins") != std::string::npos)
+        if (line.find("--permission-lint") != std::string::npos)
             EXPECT_TRUE(line.ends_with("(not in this build)")) << line;
 }
 

@@ -252,64 +252,25 @@ TEST_F(SecretKeychainTest, AMissingCollectionFailsClearly) {
     EXPECT_TRUE(held(service).empty());
 }
 
-// A collection of the test's own, made and unlocked with a password through
-// gnome-keyring's own interface (the standard one would prompt), so locking it
+// A collection of the test's own (test::PasswordCollection), so locking it
 // never touches the collection other tests use.
 class LockedCollectionTest : public SecretKeychainTest {
 protected:
-    static constexpr const char* kPassword = "orlen-lock-test";
-    static constexpr const char* kInternal = "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface";
-
     void SetUp() override {
         SecretKeychainTest::SetUp();
         if (IsSkipped()) return;
-        GVariantBuilder properties;
-        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
-                              g_variant_new_string(service.c_str()));
-        std::string error;
-        GVariant* made = busCall("org.freedesktop.secrets", "/org/freedesktop/secrets", kInternal,
-                                 "CreateWithMasterPassword",
-                                 g_variant_new("(@a{sv}@(oayays))", g_variant_builder_end(&properties), password()), error);
-        if (!made) GTEST_SKIP() << "the Secret Service cannot make a collection without a prompt: " << error;
-        const char* madePath = nullptr;
-        g_variant_get(made, "(&o)", &madePath);
-        path = madePath;
-        g_variant_unref(made);
+        collection = std::make_unique<test::PasswordCollection>(service);
+        if (collection->path().empty())
+            GTEST_SKIP() << "the Secret Service cannot make a collection without a prompt: " << collection->error();
+        path = collection->path();
     }
     void TearDown() override {
-        if (!path.empty()) {
-            ErrorSlot e;
-            Ref<SecretCollection> c(secret_collection_new_for_dbus_path_sync(sharedService(), path.c_str(),
-                                                                             SECRET_COLLECTION_NONE, nullptr, &e.error));
-            EXPECT_TRUE(c && secret_collection_delete_sync(c.get(), nullptr, &e.error)) << e.message();
-        }
+        collection.reset();
         SecretKeychainTest::TearDown();
     }
-    GVariant* password() {
-        SecretValue* value = secret_value_new(kPassword, -1, "text/plain");
-        GVariant* encoded = secret_service_encode_dbus_secret(sharedService(), value);
-        secret_value_unref(value);
-        return encoded;
-    }
-    void lock() {
-        ErrorSlot e;
-        Ref<SecretCollection> c(secret_collection_new_for_dbus_path_sync(sharedService(), path.c_str(),
-                                                                         SECRET_COLLECTION_NONE, nullptr, &e.error));
-        ASSERT_TRUE(c) << e.message();
-        GList* objects = g_list_append(nullptr, c.get());
-        gint locked = secret_service_lock_sync(sharedService(), objects, nullptr, nullptr, &e.error);
-        g_list_free(objects);
-        ASSERT_EQ(locked, 1) << e.message();
-    }
-    void unlock() {
-        std::string error;
-        GVariant* done = busCall("org.freedesktop.secrets", "/org/freedesktop/secrets", kInternal,
-                                 "UnlockWithMasterPassword", g_variant_new("(o@(oayays))", path.c_str(), password()),
-                                 error);
-        ASSERT_TRUE(done) << error;
-        g_variant_unref(done);
-    }
+    void lock() { ASSERT_TRUE(collection->lock()); }
+    void unlock() { ASSERT_TRUE(collection->unlock()); }
+    std::unique_ptr<test::PasswordCollection> collection;
     std::string path;
 };
 

@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#define SECRET_API_SUBJECT_TO_CHANGE
+#include <libsecret/secret.h>
+
 namespace orlen::test {
 
 namespace {
@@ -107,6 +110,90 @@ SilentBusName::~SilentBusName() {
     if (filter_) g_dbus_connection_remove_filter(connection_, filter_);
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
+}
+
+namespace {
+
+constexpr const char* kCollectionPassword = "orlen-test-collection";
+constexpr const char* kInternal = "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface";
+
+Ref<SecretService> sessionService(ErrorSlot& e) {
+    return Ref<SecretService>(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &e.error));
+}
+
+}  // namespace
+
+GVariant* PasswordCollection::password() {
+    ErrorSlot e;
+    auto service = sessionService(e);
+    if (!service) return nullptr;
+    SecretValue* value = secret_value_new(kCollectionPassword, -1, "text/plain");
+    GVariant* encoded = secret_service_encode_dbus_secret(service.get(), value);
+    secret_value_unref(value);
+    return encoded;
+}
+
+PasswordCollection::PasswordCollection(const std::string& label) {
+    GVariant* secret = password();
+    if (!secret) {
+        error_ = "no Secret Service";
+        return;
+    }
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+                          g_variant_new_string(label.c_str()));
+    GVariant* made = busCall("org.freedesktop.secrets", "/org/freedesktop/secrets", kInternal,
+                             "CreateWithMasterPassword",
+                             g_variant_new("(@a{sv}@(oayays))", g_variant_builder_end(&properties), secret), error_);
+    if (!made) return;
+    const char* madePath = nullptr;
+    g_variant_get(made, "(&o)", &madePath);
+    path_ = madePath;
+    g_variant_unref(made);
+}
+
+PasswordCollection::~PasswordCollection() {
+    if (path_.empty()) return;
+    ErrorSlot e;
+    auto service = sessionService(e);
+    if (!service) return;
+    Ref<SecretCollection> c(
+        secret_collection_new_for_dbus_path_sync(service.get(), path_.c_str(), SECRET_COLLECTION_NONE, nullptr, &e.error));
+    if (c) secret_collection_delete_sync(c.get(), nullptr, &e.error);
+}
+
+bool PasswordCollection::lock() {
+    ErrorSlot e;
+    auto service = sessionService(e);
+    if (!service) return false;
+    Ref<SecretCollection> c(
+        secret_collection_new_for_dbus_path_sync(service.get(), path_.c_str(), SECRET_COLLECTION_NONE, nullptr, &e.error));
+    if (!c) return false;
+    GList* objects = g_list_append(nullptr, c.get());
+    gint locked = secret_service_lock_sync(service.get(), objects, nullptr, nullptr, &e.error);
+    g_list_free(objects);
+    return locked == 1;
+}
+
+bool PasswordCollection::unlock() {
+    GVariant* secret = password();
+    if (!secret) return false;
+    std::string error;
+    GVariant* done = busCall("org.freedesktop.secrets", "/org/freedesktop/secrets", kInternal,
+                             "UnlockWithMasterPassword", g_variant_new("(o@(oayays))", path_.c_str(), secret), error);
+    if (!done) return false;
+    g_variant_unref(done);
+    return true;
+}
+
+bool PasswordCollection::locked() {
+    ErrorSlot e;
+    auto service = sessionService(e);
+    if (!service) return false;
+    Ref<SecretCollection> c(
+        secret_collection_new_for_dbus_path_sync(service.get(), path_.c_str(), SECRET_COLLECTION_NONE, nullptr, &e.error));
+    return c && secret_collection_get_locked(c.get());
 }
 
 }  // namespace orlen::test

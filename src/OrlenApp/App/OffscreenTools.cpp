@@ -9,6 +9,7 @@
 #include "ChannelSignIns/SignInCards.hpp"
 #include "ChannelSignIns/SignInFileFlows.hpp"
 #include "ChannelSignIns/SignInSyncFlows.hpp"
+#include "ChannelSignIns/StreamLoginRows.hpp"
 #include "Dropbox/DropboxAuth.hpp"
 #include "DropboxSignIn/DropboxSignInSnapshot.hpp"
 #include "App/FeedbackBinding.hpp"
@@ -231,7 +232,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard" ||
         args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings" ||
         args[0] == "--snapshot-account-signed-in" || args[0] == "--snapshot-feedback-composer" ||
-        args[0] == "--snapshot-signin-cards" ||
+        args[0] == "--snapshot-signin-cards" || args[0] == "--snapshot-stream-logins" ||
         args[0] == "--snapshot-episodes" || args[0] == "--snapshot-upnext" ||
         args[0] == "--snapshot-watching" ||
         args[0] == "--snapshot-feedback-banner" || args[0] == "--snapshot-update-surfaces")
@@ -260,6 +261,9 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         return SettingsSnapshot::write(args[1], defaults, OffscreenShot::write);
     if (args[0] == "--snapshot-account-signed-in" && args.size() > 1) return snapshotAccountSignedIn(args[1]);
     if (args[0] == "--snapshot-signin-cards" && args.size() > 1) return snapshotSignInCards(args[1]);
+    // The stream-login rows of the review render and the entry sheet.
+    if (args[0] == "--snapshot-stream-logins" && args.size() > 1)
+        return StreamLoginRows::snapshot(args[1], defaults, OffscreenShot::write, std::cout);
     // The episode checklist of fixture show 1 and an open links menu.
     if (args[0] == "--snapshot-episodes" && args.size() > 1)
         return EpisodesSnapshot::write(args[1], Clock::system()->wall(), OffscreenShot::write, std::cout, std::cerr);

@@ -69,7 +69,6 @@ int CliDispatch::notMeasured(const std::string& flag, const std::string& reason)
 
 const std::vector<CliDispatch::Row>& CliDispatch::rows() {
     static const char* const permissionWizard = "the permission wizard is not part of this build";
-    static const char* const signInSync = "sign-in sync is not part of this build";
     static const std::vector<Row> table = {
         {{"--selftest-focus-guard"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
@@ -164,8 +163,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return OrlenMain::runSystemTool({"--selftest-signins"}, services);
          },
          {{"--selftest-signins", "checks the sign-in formats, the website-data archive and its restore"}}},
-        pending("--selftest-stream-logins", Arg::none, signInSync,
-                {"--selftest-stream-logins", "checks the streaming services' logins"}),
+        {{"--selftest-stream-logins"}, Arg::none,
+         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
+             // The keyring is libsecret's: the system library carries it.
+             return OrlenMain::runSystemTool({"--selftest-stream-logins"}, services);
+         },
+         {{"--selftest-stream-logins", "checks the streaming services' logins on the keyring"}}},
         {{"--selftest-update-experience"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              // The application object without a window, adopted as at launch.
@@ -226,6 +229,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--snapshot-signin-cards FOLDER",
            "draws the sign-in sync's lock choice, code cards and replace card, light and dark, into FOLDER"}}},
+        {{"--snapshot-stream-logins"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-stream-logins", {args[at + 1]}, services);
+         },
+         {{"--snapshot-stream-logins FOLDER",
+           "draws the stream-login rows and their entry sheet, light and dark, into FOLDER"}}},
         {{"--snapshot-dropbox-signin"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-dropbox-signin", {args[at + 1]}, services);

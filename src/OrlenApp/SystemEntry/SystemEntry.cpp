@@ -27,10 +27,12 @@
 #include "SignInData/SignInCodeStore.hpp"
 #include "SignInData/SignInFormats.hpp"
 #include "SignInData/SiteArchive.hpp"
+#include "SignInData/StreamLogins.hpp"
 #include "Platform/SchemeHandlers.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/LaunchGate.hpp"
 #include "Updater/QXUpdate.hpp"
+#include "QXUSwap/Seal.hpp"
 
 namespace orlen {
 
@@ -147,6 +149,11 @@ int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& servi
     if (!args.empty() && args[0] == "--selftest-keychain") {
         auto items = keychainItemsFor(services.environment);
         return SignInCodeStore::selftestCLI(*items, args, std::cout);
+    }
+    if (args.size() == 1 && args[0] == "--selftest-stream-logins") {
+        auto items = keychainItemsFor(services.environment);
+        const std::string group = StreamLogins::accessGroup(qx::Seal::teamOfKeys(ORLEN_PUBLISHER_KEYS).value_or(""));
+        return StreamLogins::selftestCLI(*items, group, std::cout);
     }
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
         return CliDispatch::summarize("updater-location: ", qx::QXUpdate::locationSelftest());
