@@ -361,6 +361,30 @@ Gtk::Widget* AppGraph::makeWatchingPane(const SettingsContext& context) {
                                          renderSample_});
 }
 
+FilmMatchingSettingsCompact::Services AppGraph::filmPane(MeshCoordinator& mesh) {
+    if (!keyWork_) keyWork_ = std::make_unique<SerialQueue>("settings-tmdb-key");
+    return FilmMatchingSettingsCompact::Services{metadata_.keys(), [this] { return metadata_.tmdbEndpoints(); },
+                                                 [&mesh] { mesh.rescan(); }, *keyWork_, &renderSample_};
+}
+
+FolderSettingsCompact::Services AppGraph::folderPane(MeshCoordinator& mesh) {
+    DropboxSettingsCompact::Services dropbox{dropbox_->auth(),
+                                             dropboxSource(),
+                                             *music_,
+                                             &DropboxBinding::rclone,
+                                             settingsVerify_.dropboxKeyRowForced,
+                                             DropboxVerify::read(environment_).tokenFile.has_value(),
+                                             WatchHistoryView::locale(environment_),
+                                             &renderSample_};
+    return FolderSettingsCompact::Services{mesh,
+                                           [&mesh] { mesh.rescan(); },
+                                           [this, &mesh] { addSharedFolder(mesh, dialogs_); },
+                                           [this] { return shell_.attentionCount.get(); },
+                                           [this] { openAttention(); },
+                                           Environment::home(),
+                                           std::move(dropbox)};
+}
+
 void AppGraph::showAbout() {
     if (!about_) {
         about_ = std::make_unique<Gtk::AboutDialog>();

@@ -373,7 +373,16 @@ private:
                                                                   navigationServices(),
                                                                   [this](const SettingsContext& context) {
                                                                       return makeWatchingPane(context);
+                                                                  },
+                                                                  [this](MeshCoordinator& mesh) { return filmPane(mesh); },
+                                                                  [this](MeshCoordinator& mesh) {
+                                                                      return folderPane(mesh);
                                                                   }}};
+    // What the Film matching and Folders panes work with, and the worker of
+    // the film pane's keyring and key checks (made at the first pane).
+    FilmMatchingSettingsCompact::Services filmPane(MeshCoordinator& mesh);
+    FolderSettingsCompact::Services folderPane(MeshCoordinator& mesh);
+    std::unique_ptr<SerialQueue> keyWork_;
     // The Settings window's Watching pane, and the queue its searches run on.
     Gtk::Widget* makeWatchingPane(const SettingsContext& context);
     std::unique_ptr<SerialQueue> watchingSearches_;

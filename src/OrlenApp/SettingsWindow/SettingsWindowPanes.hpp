@@ -2,7 +2,9 @@
 // The Settings window's panes as this build has them: the Navigation pane
 // (and its "Ready channels" page) over the sidebar's, the pool's and the
 // library player's settings, the Keyboard pane over the shortcut store, the
-// Watching pane from the maker it is handed, the Usage and diagnostics pane
+// Watching pane from the maker it is handed, the Film matching pane over the
+// TMDB key, the Folders pane (with its Dropbox part) over the coordinator it
+// is given, the Usage and diagnostics pane
 // over the running diagnostics hub (or the files of the support folder while
 // there is none), and every other section's pane from the panes it is handed.
 // Main thread only.
@@ -10,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "SettingsWindow/FilmMatchingSettingsCompact.hpp"
+#include "SettingsWindow/FolderSettingsCompact.hpp"
 #include "SettingsWindow/NavigationSettingsCompact.hpp"
 #include "SettingsWindow/SettingsPanes.hpp"
 
@@ -42,6 +46,11 @@ public:
         NavigationSettingsCompact::Services navigation;
         // Makes the Watching pane ("shows") in the context given.
         std::function<Gtk::Widget*(const SettingsContext&)> watching;
+        // What the Film matching and Folders panes work with, over the
+        // coordinator the window hands them; empty: the other panes' maker
+        // makes them.
+        std::function<FilmMatchingSettingsCompact::Services(MeshCoordinator&)> film = {};
+        std::function<FolderSettingsCompact::Services(MeshCoordinator&)> folders = {};
     };
 
     explicit SettingsWindowPanes(Parts parts) : parts_(std::move(parts)) {}
