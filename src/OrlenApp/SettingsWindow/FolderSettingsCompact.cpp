@@ -28,16 +28,9 @@ FolderSettingsCompact::FolderSettingsCompact(const SettingsContext& context, Ser
     : DensityForm(context, {}),
       context_(context),
       services_(std::move(services)),
-      roots_(Gtk::Orientation::VERTICAL, context.density == SettingsDensity::dense ? DSection::denseSpacing : 10),
-      add_(Copy::addFolder),
+      shared_(Gtk::Orientation::VERTICAL, 0),
       showList_(Copy::showList) {
-    add_.set_halign(Gtk::Align::START);
-    add_.signal_clicked().connect([this] {
-        if (services_.addFolder) services_.addFolder();
-    });
-    add(*Gtk::make_managed<DSection>(context, Copy::shared,
-                                     std::vector<Gtk::Widget*>{&roots_, &add_,
-                                                               Gtk::make_managed<HelpLine>(context, Copy::help)}));
+    add(shared_);
 
     dropbox_ = Gtk::make_managed<DropboxSettingsCompact>(context, services_.dropbox);
     add(*Gtk::make_managed<DSection>(context, Copy::dropbox, std::vector<Gtk::Widget*>{dropbox_}));
@@ -71,20 +64,29 @@ void FolderSettingsCompact::later() {
 }
 
 void FolderSettingsCompact::refresh() {
-    while (auto* child = roots_.get_first_child()) roots_.remove(*child);
+    while (auto* child = shared_.get_first_child()) shared_.remove(*child);
     rootLabels_.clear();
+    std::vector<Gtk::Widget*> rows;
     const auto& paths = services_.mesh.roots.get().paths;
     if (paths.empty()) {
-        roots_.append(*Gtk::make_managed<SettingsValue>(context_, Copy::folders, Copy::none));
+        rows.push_back(Gtk::make_managed<SettingsValue>(context_, Copy::folders, Copy::none));
         rootLabels_.push_back(Copy::folders);
     }
     for (const auto& path : paths) {
         auto* stop = Gtk::make_managed<Gtk::Button>(Copy::stopSharing);
         stop->signal_clicked().connect([this, path] { stopSharing(path); });
         const std::string label = Copy::abbreviated(path, services_.home);
-        roots_.append(*Gtk::make_managed<SettingsControlRow>(label, *stop));
+        rows.push_back(Gtk::make_managed<SettingsControlRow>(label, *stop));
         rootLabels_.push_back(label);
     }
+    add_ = Gtk::make_managed<Gtk::Button>(Copy::addFolder);
+    add_->set_halign(Gtk::Align::START);
+    add_->signal_clicked().connect([this] {
+        if (services_.addFolder) services_.addFolder();
+    });
+    rows.push_back(add_);
+    rows.push_back(Gtk::make_managed<HelpLine>(context_, Copy::help));
+    shared_.append(*Gtk::make_managed<DSection>(context_, Copy::shared, rows));
     const int count = services_.attentionCount ? services_.attentionCount() : 0;
     unnamed_->setValue(Copy::unnamedValue(count));
     showList_.set_visible(count >= 1);

@@ -72,15 +72,16 @@ public:
     DropboxSettingsCompact& dropbox() { return *dropbox_; }
     SettingsValue& unnamedRow() { return *unnamed_; }
     Gtk::Button& showList() { return showList_; }
-    Gtk::Button& addButton() { return add_; }
+    Gtk::Button& addButton() { return *add_; }
 
 private:
     void later();
 
     const SettingsContext context_;
     Services services_;
-    Gtk::Box roots_;
-    Gtk::Button add_;
+    // Holds the "Folders you share" section, made again at each redraw (one grouped row per folder).
+    Gtk::Box shared_;
+    Gtk::Button* add_ = nullptr;
     std::vector<std::string> rootLabels_;
     DropboxSettingsCompact* dropbox_ = nullptr;
     SettingsValue* unnamed_ = nullptr;
