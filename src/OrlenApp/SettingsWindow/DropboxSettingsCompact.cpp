@@ -156,22 +156,11 @@ DropboxSettingsCompact::DropboxSettingsCompact(const SettingsContext& context, S
 }
 
 DropboxSettingsCompact::~DropboxSettingsCompact() {
-    *alive_ = false;
     for (auto& connection : observed_) connection.disconnect();
 }
 
 bool DropboxSettingsCompact::rcloneShown() const { return services_.rclone && services_.rclone().has_value(); }
 
-void DropboxSettingsCompact::later() {
-    // The control that asked may be one the rebuild replaces: rebuilt on the next turn.
-    if (laterPosted_) return;
-    laterPosted_ = true;
-    MainQueue::post([this, alive = std::weak_ptr(alive_)] {
-        if (auto held = alive.lock(); !held || !*held) return;
-        laterPosted_ = false;
-        refresh();
-    });
-}
 
 void DropboxSettingsCompact::refresh() {
     DropboxAuth& auth = services_.auth;
@@ -213,13 +202,13 @@ void DropboxSettingsCompact::saveAppKey() {
     appKeySaved_ = true;
     appKeyField_.set_text("");
     stored_.set_visible(true);
-    later();
+    later_.ask();
 }
 
 void DropboxSettingsCompact::openAdd() {
     adding_ = true;
     services_.source.loadChoices();
-    later();
+    later_.ask();
 }
 
 void DropboxSettingsCompact::add() {
@@ -230,17 +219,17 @@ void DropboxSettingsCompact::add() {
     pick_.clear();
     adding_ = false;
     services_.source.scan();
-    later();
+    later_.ask();
 }
 
 void DropboxSettingsCompact::cancelAdd() {
     adding_ = false;
-    later();
+    later_.ask();
 }
 
 void DropboxSettingsCompact::removeFolder(const std::string& folder) {
     services_.source.setFolders(Copy::without(services_.source.folders(), folder));
-    later();
+    later_.ask();
 }
 
 std::string DropboxSettingsCompact::statusLine() const {

@@ -22,6 +22,7 @@
 
 #include "Settings/SettingsContext.hpp"
 #include "Settings/SettingsValue.hpp"
+#include "SettingsWindow/NextTurnRedraw.hpp"
 #include "SettingsWindow/SettingsControlRow.hpp"
 #include "SettingsWindow/StatusDot.hpp"
 
@@ -162,7 +163,6 @@ public:
     Gtk::Label* listingProblem() { return listingProblem_; }
 
 private:
-    void later();
     void buildFolderPart();
     Gtk::Widget* folderRow(const std::string& folder, std::size_t place);
     Gtk::Widget* addRow();
@@ -193,8 +193,7 @@ private:
     StatusDot* dot_ = nullptr;
     Gtk::Label* listingProblem_ = nullptr;
     std::vector<sigc::connection> observed_;
-    bool laterPosted_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    NextTurnRedraw later_{[this] { refresh(); }};
 };
 
 }  // namespace orlen

@@ -48,20 +48,9 @@ FolderSettingsCompact::FolderSettingsCompact(const SettingsContext& context, Ser
 }
 
 FolderSettingsCompact::~FolderSettingsCompact() {
-    *alive_ = false;
     observed_.disconnect();
 }
 
-void FolderSettingsCompact::later() {
-    // The row whose button asked is among those a redraw replaces.
-    if (laterPosted_) return;
-    laterPosted_ = true;
-    MainQueue::post([this, alive = std::weak_ptr(alive_)] {
-        if (auto held = alive.lock(); !held || !*held) return;
-        laterPosted_ = false;
-        refresh();
-    });
-}
 
 void FolderSettingsCompact::refresh() {
     while (auto* child = shared_.get_first_child()) shared_.remove(*child);
@@ -97,7 +86,7 @@ void FolderSettingsCompact::stopSharing(const std::string& path) {
     std::erase(roots.paths, path);
     services_.mesh.roots = roots;
     if (services_.rescan) services_.rescan();
-    later();
+    later_.ask();
 }
 
 }  // namespace orlen

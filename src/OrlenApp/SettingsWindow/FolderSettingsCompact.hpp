@@ -14,6 +14,7 @@
 
 #include "Settings/DensityForm.hpp"
 #include "SettingsWindow/DropboxSettingsCompact.hpp"
+#include "SettingsWindow/NextTurnRedraw.hpp"
 
 namespace orlen {
 
@@ -75,7 +76,6 @@ public:
     Gtk::Button& addButton() { return *add_; }
 
 private:
-    void later();
 
     const SettingsContext context_;
     Services services_;
@@ -87,8 +87,7 @@ private:
     SettingsValue* unnamed_ = nullptr;
     Gtk::Button showList_;
     sigc::connection observed_;
-    bool laterPosted_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    NextTurnRedraw later_{[this] { refresh(); }};
 };
 
 }  // namespace orlen
