@@ -391,6 +391,8 @@ TEST_F(FolderPane, FolderRowsTheAddPickerAndRemoval) {
     auto& d = open(dropboxServices(true)).dropbox();
     EXPECT_EQ(d.folderLabels(), (std::vector<std::string>{"One", "Empty", "Later"}));
     EXPECT_EQ(d.folderStates(), (std::vector<std::string>{"1 item", "0 items", "not listed yet"}));
+    // The music library knows no track: no "Read tags again".
+    EXPECT_FALSE(shows(d, DbxCopy::readTags));
     // Signed in, the link proxy streams the listing: the online dot and the counts.
     ASSERT_TRUE(d.statusDot());
     ASSERT_TRUE(source->library());
