@@ -24,6 +24,7 @@
 #include "Settings/RenderSample.hpp"
 #include "Settings/WebLink.hpp"
 #include "SettingsWindow/FilmMatchingSettingsCompact.hpp"
+#include "SettingsFixture.hpp"
 #include "support/EnvScope.hpp"
 #include "support/FakeService.hpp"
 #include "support/Keyring.hpp"
@@ -39,8 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A click, as the button reports it (activating a button clicks it only after its pressed look).
-inline void clickFilm(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+using test::clickNow;
 using FilmCopy = FilmMatchingSettingsCompact::Copy;
 using KS = ProviderKeyState;
 const std::string filmBullets = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
@@ -312,7 +312,7 @@ TEST_F(FilmPane, RemovingTheKeyringKeyLeavesTheFileKeyInForceAndChecksIt) {
     EXPECT_EQ(std::string(p.sourceLabel().get_text()), "stored in your keyring");
     ASSERT_TRUE(checked());
     const auto asked = checksAsked();
-    clickFilm(p.removeButton());
+    clickNow(p.removeButton());
     EXPECT_TRUE(p.busy());
     EXPECT_EQ(std::string(p.removeButton().get_label()), "Removing\u2026");
     EXPECT_FALSE(p.removeButton().get_sensitive());
@@ -336,7 +336,7 @@ TEST_F(FilmPane, RemovingTheKeyringKeyLeavesTheFileKeyInForceAndChecksIt) {
     window = std::make_unique<Gtk::Window>();
     auto& q = open();
     ASSERT_TRUE(answered());
-    clickFilm(q.removeButton());
+    clickNow(q.removeButton());
     ASSERT_TRUE(answered());
     EXPECT_EQ(q.note(), "Key removed. Film matching is off.");
     EXPECT_FALSE(q.noteIsError());
@@ -351,7 +351,7 @@ TEST_F(FilmPane, ALockedKeyringRefusesAndKeepsTheTypedText) {
     auto& p = open(locked);
     ASSERT_TRUE(answered());
     p.field().set_text("typed-key-3333");
-    clickFilm(p.saveButton());
+    clickNow(p.saveButton());
     ASSERT_TRUE(answered());
     EXPECT_EQ(p.note(), "The keyring refused to store the key. Nothing changed.");
     EXPECT_TRUE(p.noteIsError());

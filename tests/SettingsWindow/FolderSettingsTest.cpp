@@ -29,6 +29,7 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "SettingsWindow/FolderSettingsCompact.hpp"
 #include "SettingsWindow/SettingsSampleMesh.hpp"
+#include "SettingsFixture.hpp"
 #include "support/Keyring.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -42,8 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A click, as the button reports it (activating a button clicks it only after its pressed look).
-inline void clickFolder(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+using test::clickNow;
 using DbxCopy = DropboxSettingsCompact::Copy;
 using FolderCopy = FolderSettingsCompact::Copy;
 using test::FakeReply;
@@ -254,7 +254,7 @@ TEST_F(FolderPane, SharedFoldersTheirRemovalAndTheUnnamedCount) {
     EXPECT_TRUE(shows(p, "None yet. Add one and your library fills in."));
     EXPECT_TRUE(shows(p, FolderCopy::help));
     EXPECT_TRUE(p.addButton().get_visible());
-    clickFolder(p.addButton());
+    clickNow(p.addButton());
     EXPECT_EQ(adds, 1);
     EXPECT_TRUE(shows(p, "None. Every film and album has a name and a picture."));
     EXPECT_FALSE(p.showList().get_visible());
@@ -265,7 +265,7 @@ TEST_F(FolderPane, SharedFoldersTheirRemovalAndTheUnnamedCount) {
     EXPECT_EQ(q.rootLabels(), (std::vector<std::string>{"~/Movies", "/srv/media", "~/Movies", "~/Music"}));
     EXPECT_TRUE(shows(q, "1 file without a real title; they still play."));
     ASSERT_TRUE(q.showList().get_visible());
-    clickFolder(q.showList());
+    clickNow(q.showList());
     EXPECT_EQ(opened, 1);
     // Every equal entry goes, the rest keep their order, and the library is read again.
     q.stopSharing("/home/ann/Movies");
@@ -353,7 +353,7 @@ TEST_F(FolderPane, AnAppKeyIsStoredFromTheRowOrItsProblemShown) {
 
     d.appKeyField().set_text("  appkey42 ");
     EXPECT_TRUE(d.appKeySave().get_sensitive());
-    clickFolder(d.appKeySave());
+    clickNow(d.appKeySave());
     ASSERT_TRUE(test::drainMainLoop());
     EXPECT_TRUE(d.appKeySaved());
     EXPECT_TRUE(d.storedNote().get_visible());
@@ -374,7 +374,7 @@ TEST_F(FolderPane, AnAppKeyIsStoredFromTheRowOrItsProblemShown) {
                                               std::to_string(::getpid())));
     auto& e = open(dropboxServices(false, true)).dropbox();
     e.appKeyField().set_text("appkey43");
-    clickFolder(e.appKeySave());
+    clickNow(e.appKeySave());
     ASSERT_TRUE(test::drainMainLoop());
     EXPECT_FALSE(e.appKeySaved());
     EXPECT_FALSE(e.storedNote().get_visible());
