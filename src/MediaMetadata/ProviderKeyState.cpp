@@ -27,13 +27,13 @@ std::string ProviderKeyCopy::filmMatching(ProviderKeyState state) {
         case ProviderKeyState::missing: return "Off. No key is set.";
         case ProviderKeyState::invalid: return "This key is no longer accepted. Remove it and paste a new one.";
         case ProviderKeyState::rateLimited:
-            return "A key is set. TMDB asked Orlen to pause. Open this pane later to check again.";
+            return "A key is set. themoviedb.org asked Orlen to pause. Open this pane later to check again.";
         case ProviderKeyState::quotaUsed:
-            return "A key is set. TMDB says the request allowance is used up for now. Open this pane later to check "
+            return "A key is set. themoviedb.org says the request allowance is used up for now. Open this pane later to check "
                    "again.";
-        case ProviderKeyState::offline: return "A key is set. Could not reach TMDB to check it.";
+        case ProviderKeyState::offline: return "A key is set. Could not reach themoviedb.org to check it.";
         case ProviderKeyState::serviceError:
-            return "TMDB gave Orlen an unexpected answer. The key stays saved. Open this pane later to check again.";
+            return "themoviedb.org gave Orlen an unexpected answer. The key stays saved. Open this pane later to check again.";
     }
     return {};
 }

@@ -36,7 +36,7 @@ TEST(ProviderKeyState, RawValuesRoundTripAndOtherTextGivesNone) {
 
 TEST(ProviderKeyCopy, SentencesPerState) {
     EXPECT_EQ(ProviderKeyCopy::filmMatching(S::missing), "Off. No key is set.");
-    EXPECT_EQ(ProviderKeyCopy::filmMatching(S::offline), "A key is set. Could not reach TMDB to check it.");
+    EXPECT_EQ(ProviderKeyCopy::filmMatching(S::offline), "A key is set. Could not reach themoviedb.org to check it.");
     EXPECT_FALSE(ProviderKeyCopy::watching(S::works));
     EXPECT_FALSE(ProviderKeyCopy::watching(S::missing));
     EXPECT_EQ(ProviderKeyCopy::watching(S::offline),

@@ -85,6 +85,10 @@ inline void press(Gtk::Button& button) {
     heard.disconnect();
 }
 
+// A click as the button reports it: activating a button clicks it only after
+// its pressed look has shown.
+inline void clickNow(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
 struct SettingsScene {
     FakeAppearance appearance;
     Defaults preferences{"com.marivone.orlen.settings-window-test", freshFolder("settings-window"),

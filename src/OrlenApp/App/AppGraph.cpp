@@ -14,6 +14,8 @@
 #include "WindowChecks/FullScreenCheck.hpp"
 #include "WindowChecks/NamingCheck.hpp"
 #include "WindowChecks/SidebarFlipProbe.hpp"
+#include "ChannelSignIns/StreamLoginRows.hpp"
+#include "SignInData/StreamLogins.hpp"
 #include "MainWindow/LibraryPlayerViews.hpp"
 #include "MainWindow/MeshStatusBar.hpp"
 #include "App/TelevisionBinding.hpp"
@@ -61,7 +63,6 @@
 namespace orlen {
 
 namespace {
-constexpr const char* streamLoginsMissing = "Logins for Apple Vision Pro are not part of this build yet.";
 
 // Every channel tile under `widget` draws again with the pictures there are now.
 void refreshTiles(Gtk::Widget& widget) {
@@ -373,10 +374,38 @@ Gtk::Widget* AppGraph::makeSignInsPane(const SettingsContext& context) {
         context, SignInsSettingsCompact::Services{
                      host_.account, host_.signInFlows, host_.signInCodes, renderSample_,
                      WatchHistoryView::locale(environment_), [this](const SettingsContext& rows) -> Gtk::Widget* {
-                         // The stream logins are not part of this build: the section says so.
-                         notBuilt_.tell("the Settings window's stream logins");
-                         return Gtk::make_managed<HelpLine>(rows, streamLoginsMissing);
+                         if (!streamLogins_)
+                             streamLogins_ = std::make_unique<StreamLogins>(
+                                 host_.signInCodes, StreamLogins::accessGroup(""), *Clock::system());
+                         // A review render reads no keyring: the rows show the render's sample.
+                         return Gtk::make_managed<StreamLoginRows>(rows, *streamLogins_,
+                                                                   renderSample_.on() ? StreamLoginRows::Source::renderSample
+                                                                                      : StreamLoginRows::Source::keyring);
                      }});
+}
+
+FilmMatchingSettingsCompact::Services AppGraph::filmPane(MeshCoordinator& mesh) {
+    if (!keyWork_) keyWork_ = std::make_unique<SerialQueue>("settings-tmdb-key");
+    return FilmMatchingSettingsCompact::Services{metadata_.keys(), [this] { return metadata_.tmdbEndpoints(); },
+                                                 [&mesh] { mesh.rescan(); }, *keyWork_, &renderSample_};
+}
+
+FolderSettingsCompact::Services AppGraph::folderPane(MeshCoordinator& mesh) {
+    DropboxSettingsCompact::Services dropbox{dropbox_->auth(),
+                                             dropboxSource(),
+                                             *music_,
+                                             &DropboxBinding::rclone,
+                                             settingsVerify_.dropboxKeyRowForced,
+                                             DropboxVerify::read(environment_).tokenFile.has_value(),
+                                             WatchHistoryView::locale(environment_),
+                                             &renderSample_};
+    return FolderSettingsCompact::Services{mesh,
+                                           [&mesh] { mesh.rescan(); },
+                                           [this, &mesh] { addSharedFolder(mesh, dialogs_); },
+                                           [this] { return shell_.attentionCount.get(); },
+                                           [this] { openAttention(); },
+                                           Environment::home(),
+                                           std::move(dropbox)};
 }
 
 void AppGraph::showAbout() {

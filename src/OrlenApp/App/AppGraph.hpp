@@ -96,6 +96,7 @@ class PlayPress;
 class Appearance;
 class Defaults;
 class KeychainItems;
+class StreamLogins;
 class NotBuilt;
 class NotificationCenter;
 class OrlenLiveWork;
@@ -279,6 +280,8 @@ private:
     // environment, and the settings render's verify suite (kept in memory).
     Defaults renderSuite_;
     RenderSample renderSample_;
+    // The stream logins the Sign-ins pane's rows edit (made at the first pane).
+    std::unique_ptr<StreamLogins> streamLogins_;
 
     ChannelObjects objects_;
     // Before every view: the library player's engines are let go through them.
@@ -387,7 +390,16 @@ private:
                                                                   },
                                                                   [this](const SettingsContext& context) {
                                                                       return makeSignInsPane(context);
+                                                                  },
+                                                                  [this](MeshCoordinator& mesh) { return filmPane(mesh); },
+                                                                  [this](MeshCoordinator& mesh) {
+                                                                      return folderPane(mesh);
                                                                   }}};
+    // What the Film matching and Folders panes work with, and the worker of
+    // the film pane's keyring and key checks (made at the first pane).
+    FilmMatchingSettingsCompact::Services filmPane(MeshCoordinator& mesh);
+    FolderSettingsCompact::Services folderPane(MeshCoordinator& mesh);
+    std::unique_ptr<SerialQueue> keyWork_;
     // The Settings window's Watching pane, and the queue its searches run on.
     Gtk::Widget* makeWatchingPane(const SettingsContext& context);
     // The Appearance and Sign-ins panes.

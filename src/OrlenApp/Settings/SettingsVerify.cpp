@@ -28,6 +28,7 @@ SettingsVerify SettingsVerify::read(const EnvMap& environment) {
     verify.accountSignedIn = lookup(environment, "ORLEN_VERIFY_ACCOUNT") == "signed-in";
     if (auto tab = lookup(environment, "ORLEN_VERIFY_SETTINGS_TAB")) verify.tab = *tab;
     verify.height = heightOf(lookup(environment, "ORLEN_VERIFY_SETTINGS_HEIGHT"));
+    verify.dropboxKeyRowForced = lookup(environment, "ORLEN_VERIFY_NOKEY") == "1";
     return verify;
 }
 

@@ -2,8 +2,8 @@
 // The review renders' switches, read once from the environment the entry hands
 // down: whether the settings render runs, whether any off-screen render does
 // (settings, sidebar, home or Coming Soon), and whether the render wants the
-// signed-in account look; and the Settings window's first section and height
-// (the render's too).
+// signed-in account look; the Settings window's first section and height
+// (the render's too); and whether the Dropbox pane always shows its app key row.
 #include <optional>
 #include <string>
 
@@ -21,6 +21,8 @@ struct SettingsVerify {
     std::string tab = "navigation";
     // The Settings window's height: ORLEN_VERIFY_SETTINGS_HEIGHT (heightOf).
     double height = defaultHeight;
+    // The Dropbox app key row shows whatever the sign-in says: ORLEN_VERIFY_NOKEY is exactly "1".
+    bool dropboxKeyRowForced = false;
 
     static constexpr double defaultHeight = 720;
     static constexpr double minHeight = 460;

@@ -17,6 +17,10 @@ Gtk::Widget* SettingsWindowPanes::make(const SettingsPanePlan& plan, const std::
     if (plan.pane == Pane::shows && parts_.watching) return parts_.watching(context);
     if (plan.pane == Pane::appearance && parts_.appearance) return parts_.appearance(context);
     if (plan.pane == Pane::signIns && parts_.signIns) return parts_.signIns(context);
+    if (plan.pane == Pane::filmMatching && parts_.film)
+        return Gtk::make_managed<FilmMatchingSettingsCompact>(context, parts_.film(mesh));
+    if (plan.pane == Pane::folders && parts_.folders)
+        return Gtk::make_managed<FolderSettingsCompact>(context, parts_.folders(mesh));
     if (plan.pane != Pane::usage) return parts_.others.make(plan, name, context, mesh, more);
     std::shared_ptr<UsageDiagnosticsHub> hub;
     if (DiagnosticsHub* running = parts_.hub())

@@ -3,14 +3,17 @@
 // (and its "Ready channels" page) over the sidebar's, the pool's and the
 // library player's settings, the Keyboard pane over the shortcut store, the
 // Watching, Appearance and Sign-ins panes from the makers it is handed, the
-// Usage and diagnostics pane over the running diagnostics hub (or the files
-// of the support folder while there is none), and every other section's pane
-// from the panes it is handed.
+// Film matching pane over the TMDB key, the Folders pane (with its Dropbox
+// part) over the coordinator it is given, the Usage and diagnostics pane
+// over the running diagnostics hub (or the files of the support folder while
+// there is none), and every other section's pane from the panes it is handed.
 // Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "SettingsWindow/FilmMatchingSettingsCompact.hpp"
+#include "SettingsWindow/FolderSettingsCompact.hpp"
 #include "SettingsWindow/NavigationSettingsCompact.hpp"
 #include "SettingsWindow/SettingsPanes.hpp"
 
@@ -47,6 +50,11 @@ public:
         // empty one leaves its section to `others`.
         std::function<Gtk::Widget*(const SettingsContext&)> appearance = {};
         std::function<Gtk::Widget*(const SettingsContext&)> signIns = {};
+        // What the Film matching and Folders panes work with, over the
+        // coordinator the window hands them; empty: the other panes' maker
+        // makes them.
+        std::function<FilmMatchingSettingsCompact::Services(MeshCoordinator&)> film = {};
+        std::function<FolderSettingsCompact::Services(MeshCoordinator&)> folders = {};
     };
 
     explicit SettingsWindowPanes(Parts parts) : parts_(std::move(parts)) {}
