@@ -207,10 +207,11 @@ bool AudioDecoder::convertTo(int rate, int channels) {
         !made)
         return false;
     parts_->resampler.reset(made);
-    // swresample's best: a longer filter, finer phases, interpolated
-    // coefficients and exact rate ratios.
-    av_opt_set_int(made, "filter_size", 64, 0);
-    av_opt_set_int(made, "phase_shift", 12, 0);
+    // Interpolated coefficients and exact rate ratios, on swresample's own
+    // filter (32 taps, 1024 phases): a 64-tap filter with 4096 phases cost
+    // 40% more time than fpcalc for the same fingerprint bits (bench/fingerprint).
+    av_opt_set_int(made, "filter_size", 32, 0);
+    av_opt_set_int(made, "phase_shift", 10, 0);
     av_opt_set_int(made, "linear_interp", 1, 0);
     av_opt_set_int(made, "exact_rational", 1, 0);
     if (reduce) {

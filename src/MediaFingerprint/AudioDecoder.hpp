@@ -39,7 +39,8 @@ public:
     std::optional<double> duration() const;
 
     // Converts to `rate` with `channels` (at most 8; more channels in the file
-    // keep their first `channels`), at swresample's best quality. False when
+    // keep their first `channels`), with interpolated filter coefficients and
+    // exact rate ratios. False when
     // no converter can be made.
     bool convertTo(int rate, int channels);
 

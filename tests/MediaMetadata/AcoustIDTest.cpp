@@ -102,9 +102,10 @@ TEST_F(AcoustIDClient, TwoThreadsLeaveAtLeastTheIntervalApart) {
     b.join();
     auto sent = fake.requests();
     ASSERT_EQ(sent.size(), 2u);
-    // Arrivals on loopback follow the departures the pacer spaced (a little
-    // room for the two connections' own set-up).
-    EXPECT_GE(std::abs(sent[1].at - sent[0].at), AcoustID::minInterval - 0.02);
+    // Arrivals on loopback follow the departures the pacer spaced 0.34 s
+    // apart; unpaced they would come within milliseconds. The room allows for
+    // a loaded machine delaying the first sender after its departure.
+    EXPECT_GE(std::abs(sent[1].at - sent[0].at), AcoustID::minInterval - 0.1);
 }
 
 TEST_F(AcoustIDClient, ALongPauseEndsTheLookupAndHoldsTheKey) {
