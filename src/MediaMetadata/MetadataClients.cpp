@@ -8,6 +8,7 @@ namespace orlen {
 MetadataClients::MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment)
     : settings_(settings), keychain_(keychain), keys_(std::move(keychain)) {
     if (auto base = lookup(environment, TVmaze::baseVariable)) tvmazeVariable_[TVmaze::baseVariable] = *base;
+    if (auto base = lookup(environment, AcoustID::baseVariable)) acoustIDVariable_[AcoustID::baseVariable] = *base;
     for (const char* name : {StreamingAvailability::baseVariable, StreamingAvailability::keyVariable})
         if (auto value = lookup(environment, name)) streamingVariables_[name] = *value;
 }
@@ -29,6 +30,10 @@ std::unique_ptr<TVmaze> MetadataClients::tvmaze() {
 }
 
 TVmaze::Credits MetadataClients::tvmazeCredits() const { return TVmaze::Credits::configured(settings_); }
+
+AcoustID::Setup MetadataClients::acoustIDSetup() {
+    return {AcoustID::configuredBase(settings_, acoustIDVariable_), contact(), cooldown_, acoustIDPacer_};
+}
 
 ServiceBase MetadataClients::streamingAvailabilityBase() const {
     return StreamingAvailability::configuredBase(settings_, streamingVariables_);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "MediaMetadata/AcoustID.hpp"
 #include "MediaMetadata/Enricher.hpp"
 #include "MediaMetadata/MusicBrainz.hpp"
 #include "MediaMetadata/ProviderCooldown.hpp"
@@ -30,8 +31,8 @@ class Keychain;
 class MetadataClients {
 public:
     // `environment` is the program's; only ORLEN_TVMAZE_BASE,
-    // ORLEN_STREAMING_AVAILABILITY_BASE and STREAMING_AVAILABILITY_API_KEY are
-    // read from it.
+    // ORLEN_STREAMING_AVAILABILITY_BASE, STREAMING_AVAILABILITY_API_KEY and
+    // ORLEN_ACOUSTID_BASE are read from it.
     MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment);
     MetadataClients(const MetadataClients&) = delete;
     MetadataClients& operator=(const MetadataClients&) = delete;
@@ -65,6 +66,9 @@ public:
     bool storeStreamingAvailabilityKey(const std::string& key);
     TitleLinks::Hosts titleLinkHosts() const;
     WatchEvidence::Domains watchEvidenceDomains() const;
+    // What every AcoustID client of the program shares: the server, the
+    // contact, the cooldown table and the one pacer of its lookups.
+    AcoustID::Setup acoustIDSetup();
     // An enricher's artwork address and contact.
     Enricher::Options enricherOptions() const;
 
@@ -80,10 +84,12 @@ private:
     ProviderCooldown cooldown_;
     RequestPacer pacer_{RequestPacer::musicBrainzFloor};
     RequestPacer tvmazePacer_{TVmaze::pacingFloor};
+    RequestPacer acoustIDPacer_{AcoustID::minInterval};
     // The one session of every TVmaze client: its connections outlive each client.
     std::shared_ptr<TVmaze::Transport> tvmazeSession_ = TVmaze::over();
     EnvMap tvmazeVariable_;
     EnvMap streamingVariables_;
+    EnvMap acoustIDVariable_;
 };
 
 }  // namespace orlen

@@ -22,6 +22,16 @@ long DescriptorCalls::readSome(int fd, char* into, std::size_t size, int* error)
     }
 }
 
+long DescriptorCalls::readAt(int fd, long long offset, char* into, std::size_t size, int* error) {
+    for (;;) {
+        ssize_t n = ::pread(fd, into, size, static_cast<off_t>(offset));
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (error) *error = errno;
+        return -1;
+    }
+}
+
 int DescriptorCalls::rewind(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
 
 int DescriptorCalls::sync(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }

@@ -15,6 +15,10 @@ struct DescriptorCalls {
     // One read call of up to `size` bytes (retried on EINTR): the count read
     // (0 at the end), or -1 with the errno in `error`.
     static long readSome(int fd, char* into, std::size_t size, int* error = nullptr);
+    // One positioned read (pread) of up to `size` bytes at `offset`, the file
+    // offset unchanged (retried on EINTR): the count read (0 at the end), or
+    // -1 with the errno in `error`.
+    static long readAt(int fd, long long offset, char* into, std::size_t size, int* error = nullptr);
     // Moves the file offset back to the start: 0 or the errno.
     static int rewind(int fd);
     // fsync: 0 or the errno.

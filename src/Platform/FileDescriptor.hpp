@@ -21,6 +21,9 @@ public:
     // A device node (a GPU's render node...) opened for reading and writing,
     // close-on-exec; none held when it cannot be opened.
     static FileDescriptor openDevice(const std::string& path);
+    // A file opened for reading only, close-on-exec (a FIFO or device is not
+    // waited on); none held, with the errno in `error`, when it cannot be opened.
+    static FileDescriptor openRead(const std::string& path, int* error = nullptr);
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }

@@ -49,6 +49,11 @@ std::optional<std::string> FileSystem::readRegular(const std::filesystem::path& 
     return out;
 }
 
+bool FileSystem::isReadableFile(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
 bool FileSystem::canWriteInto(const std::filesystem::path& folder) {
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }

@@ -25,6 +25,8 @@ struct FileSystem {
     static int makeFifo(const std::filesystem::path& path, unsigned mode);
     // Sets this process's umask; the previous one.
     static unsigned setUmask(unsigned mask);
+    // An existing regular file (links followed) that this process may read.
+    static bool isReadableFile(const std::filesystem::path& path);
     // Whether this process may create and remove entries in the folder.
     static bool canWriteInto(const std::filesystem::path& folder);
     // A new, empty folder of this user only (mode 0700) in the temporary

@@ -276,7 +276,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                                 MenuKitBridge::notice(dialogs, title, message);
                             }};
     sonosRooms_ = std::make_unique<SonosRooms>(std::move(rooms));
-    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,
+    mesh_ = std::make_unique<MeshBinding>(shell_, defaults_, notifications_, paths_,
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
                                           *remote_, metadata_, host_.application, meshRoutes_, *music_,

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "App/NotBuilt.hpp"
 #include "Dropbox/DropboxSource.hpp"
+#include "MediaFingerprint/AcoustIDIdentifier.hpp"
 #include "MediaMetadata/MetadataClients.hpp"
 #include "Music/DropboxMusic.hpp"
 #include "Platform/Log.hpp"
@@ -12,17 +12,17 @@
 
 namespace orlen {
 
-MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
+MeshBinding::MeshBinding(ShellState& shell, Defaults& defaults, NotificationCenter& notifications,
                          const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
                          MetadataClients& metadata, NowPlayingInstaller& installer,
                          std::shared_ptr<MeshRoutes> routes, DropboxMusic& music,
                          std::function<DropboxSource&()> dropbox, SpeakerRooms& rooms)
     : shell_(shell),
-      notBuilt_(notBuilt),
       installer_(installer),
       music_(music),
       dropbox_(std::move(dropbox)),
       rooms_(rooms),
+      metadata_(metadata),
       roots_(paths) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
@@ -86,11 +86,15 @@ void MeshBinding::playbackEnded(const std::optional<std::string>& itemID) { musi
 void MeshBinding::install() { installer_.installNowPlaying(shell_, &music_.state()); }
 void MeshBinding::refresh() { rooms_.refresh(); }
 
-std::shared_ptr<RecordingIdentifier> MeshBinding::identifier(const std::string&, const std::string&, const std::string&) {
-    // Asked on the run's own thread: the line is written here, not through
-    // the stand-in's main-loop record.
-    Log::line("ORLEN_NOT_BUILT: sound identification is not part of this build");
-    return nullptr;
+std::shared_ptr<RecordingIdentifier> MeshBinding::identifier(const std::string& appName, const std::string& version,
+                                                             const std::string& clientKey) {
+    auto made = AcoustIDIdentifier::make(appName, version, {{AcoustID::keyEnvironment, clientKey}},
+                                         metadata_.acoustIDSetup());
+    if (!made)
+        AcoustIDIdentifier::log(std::string("path=filename: untagged music is matched by file name (no AcoustID "
+                                            "client key; ") +
+                                AcoustID::keyEnvironment + " is not set)");
+    return made;
 }
 
 }  // namespace orlen

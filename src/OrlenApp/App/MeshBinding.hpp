@@ -2,9 +2,9 @@
 // The household library in the application: the coordinator and the
 // watch-progress bridge over the shell state, the Dropbox music store the
 // root made (the coordinator's music calls go to it), the speaker rooms the
-// root made (the coordinator's refresh goes to them), and a stand-in for the
-// sound identification, which says once per enrichment run that it is not
-// built; Now Playing is installed by the handler the root gives. The Dropbox listing is the root's Dropbox source.
+// root made (the coordinator's refresh goes to them), and the sound
+// identification (an AcoustID identifier on the metadata clients' AcoustID
+// setup); Now Playing is installed by the handler the root gives. The Dropbox listing is the root's Dropbox source.
 // Everything the coordinator publishes lands in the shell state.
 #include <functional>
 #include <map>
@@ -21,7 +21,6 @@ namespace orlen {
 class DropboxMusic;
 class DropboxSource;
 class MetadataClients;
-class NotBuilt;
 class RemoteControl;
 
 class MeshBinding final : public MeshShell,
@@ -43,7 +42,7 @@ public:
     // its servers answer the run's shared `routes` too;
     // `testInstance` and `soundKey` are MeshCoordinator::Setup's; `music`, `rooms`
     // and the source `dropbox` gives (made on its first call) outlive the binding.
-    MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
+    MeshBinding(ShellState& shell, Defaults& defaults, NotificationCenter& notifications,
                 const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
                 MetadataClients& metadata, NowPlayingInstaller& installer, std::shared_ptr<MeshRoutes> routes,
                 DropboxMusic& music, std::function<DropboxSource&()> dropbox, SpeakerRooms& rooms);
@@ -78,17 +77,18 @@ public:
     // NowPlayingInstall, SpeakerRooms
     void install() override;
     void refresh() override;
-    // SoundIdentification: not built yet; says so once per enrichment run.
+    // SoundIdentification: an AcoustID identifier with the key, or none (with
+    // the file-name line) when the key is blank.
     std::shared_ptr<RecordingIdentifier> identifier(const std::string& appName, const std::string& version,
                                                     const std::string& clientKey) override;
 
 private:
     ShellState& shell_;
-    NotBuilt& notBuilt_;
     NowPlayingInstaller& installer_;
     DropboxMusic& music_;
     std::function<DropboxSource&()> dropbox_;
     SpeakerRooms& rooms_;
+    MetadataClients& metadata_;
     ItemHook markWatched_, markUnwatched_;
     RootsFile roots_;
     std::unique_ptr<WatchProgress> progress_;
