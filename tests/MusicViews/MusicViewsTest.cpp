@@ -325,8 +325,9 @@ TEST_F(MusicViewsTest, AlbumPage) {
 TEST_F(MusicViewsTest, ALongTitleWraps) {
     auto albums = MusicViewsSnapshot::fixtureAlbums(3);
     const std::string half(996, 'W');
-    albums.push_back(AlbumGroup("long", half + " words " + half + "W",  // 2,000 characters "Someone", std::nullopt, std::nullopt, "Den",
-                                albums[0].tracks(), false));
+    const std::string title = half + " words " + half + "W";  // 2,000 characters
+    ASSERT_EQ(title.size(), 2000u);
+    albums.push_back(AlbumGroup("long", title, "Someone", std::nullopt, std::nullopt, "Den", albums[0].tracks(), false));
     music.setAlbums(albums);
     for (const auto& a : music.albums.get())
         if (a.id() == "long") music.openAlbum = a;

@@ -59,21 +59,32 @@ std::string AlbumTile::accessibleName(const AlbumGroup& album) {
 
 void AlbumTile::show(const AlbumGroup& album, const Palette& palette, bool isPlaying, Actions actions) {
     actions_ = std::move(actions);
-    const bool newAlbum = albumID_ != album.id() || albumTitle_ != album.title();
-    albumID_ = album.id();
-    albumTitle_ = album.title();
+    // A grid binds its cells again at every change: only what differs is set.
+    // Copies of one album share its fields, so the title's address names it.
+    const bool newAlbum = shown_ != &album.title() || albumID_ != album.id() || albumTitle_ != album.title() ||
+                          artistText_ != album.artist() || tracks_ != album.tracks().size();
+    const bool newPalette = !styled_ || !(*styled_ == palette);
+    const bool newPlaying = isPlaying != isPlaying_;
+    shown_ = &album.title();
     isPlaying_ = isPlaying;
     palette_ = palette;
     art_.setPalette(palette);
     art_.setArtwork(album.artworkURL());
-    if (newAlbum || artist_.get_text().raw() != album.artist()) {
+    if (newAlbum) {
+        albumID_ = album.id();
+        albumTitle_ = album.title();
+        artistText_ = album.artist();
+        tracks_ = album.tracks().size();
         title_.set_text(album.title());
         artist_.set_text(album.artist());
+        MusicLabel::set(open_, accessibleName(album));
     }
-    TextStyles::apply(title_, 13, Pango::Weight::MEDIUM, palette.textPrimary);
-    TextStyles::apply(artist_, 12, Pango::Weight::NORMAL, palette.textSecondary);
-    MusicLabel::set(open_, accessibleName(album));
-    restyle();
+    if (newPalette) {
+        styled_ = palette;
+        TextStyles::apply(title_, 13, Pango::Weight::MEDIUM, palette.textPrimary);
+        TextStyles::apply(artist_, 12, Pango::Weight::NORMAL, palette.textSecondary);
+    }
+    if (newAlbum || newPalette || newPlaying) restyle();
 }
 
 void AlbumTile::restyle() {

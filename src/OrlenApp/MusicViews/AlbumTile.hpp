@@ -7,6 +7,7 @@
 // whenever the container redraws, so a grid can bind one tile to album after
 // album.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtkmm/box.h>
@@ -60,7 +61,10 @@ private:
     Hover hover_;
     Palette palette_;
     Actions actions_;
-    std::string albumID_, albumTitle_;
+    std::string albumID_, albumTitle_, artistText_;
+    std::size_t tracks_ = 0;
+    const void* shown_ = nullptr;      // the fields of the album shown
+    std::optional<Palette> styled_;   // the palette the texts were styled in
     std::string symbol_;
     std::string drawn_;  // the glyph the control holds, with its colour
     bool isPlaying_ = false;
