@@ -148,7 +148,7 @@ TEST_F(MusicViewsTest, GridColumnsFollowTheAllocation) {
 TEST_F(MusicViewsTest, TheCurrentAlbumsControlShowsWithoutHover) {
     MusicHome home(shell, music, Palette::light(), nullptr);
     ASSERT_TRUE(show(home));
-    for (auto* tile : home.tiles()) EXPECT_FALSE(tile->playControl().get_visible()) << tile->albumID();
+    for (auto* tile : home.tiles()) EXPECT_EQ(tile->playControl(), nullptr) << tile->albumID();
 
     const auto& northern = album("Northern Lights");
     music.play(northern, northern.tracks()[4]);
@@ -157,17 +157,17 @@ TEST_F(MusicViewsTest, TheCurrentAlbumsControlShowsWithoutHover) {
     int playing = 0;
     for (auto* tile : home.tiles()) {
         if (!tile->isPlaying()) {
-            EXPECT_FALSE(tile->playControl().get_visible());
+            EXPECT_EQ(tile->playControl(), nullptr);
             continue;
         }
         ++playing;
         EXPECT_EQ(tile->albumID(), northern.id());
-        EXPECT_TRUE(tile->playControl().get_visible());
+        ASSERT_NE(tile->playControl(), nullptr);
         EXPECT_EQ(tile->controlSymbol(), "speaker.wave.2.fill");
-        EXPECT_EQ(test::accessibleLabelMismatch(tile->playControl(), "Playing"), "");
+        EXPECT_EQ(test::accessibleLabelMismatch(*tile->playControl(), "Playing"), "");
         EXPECT_EQ(test::accessibleLabelMismatch(tile->openButton(), "Northern Lights, The Lanterns, 17 tracks"), "");
         // Pressing "Playing" restarts the album from its first track.
-        click(tile->playControl());
+        click(*tile->playControl());
         EXPECT_EQ(music.current()->id(), northern.tracks().front().id());
         // A click on the tile opens its page.
         click(tile->openButton());
@@ -187,15 +187,15 @@ TEST_F(MusicViewsTest, TheControlFollowsThePointer) {
     EXPECT_FALSE(first->hover());
     test::pointTo(window, first->artwork());
     ASSERT_TRUE(waitFor([&] { return first->hover(); }));
-    EXPECT_TRUE(first->playControl().get_visible());
+    ASSERT_NE(first->playControl(), nullptr);
     EXPECT_EQ(first->controlSymbol(), "play.fill");
-    EXPECT_EQ(test::accessibleLabelMismatch(first->playControl(), "Play " + music.albums.get()[0].title()), "");
+    EXPECT_EQ(test::accessibleLabelMismatch(*first->playControl(), "Play " + music.albums.get()[0].title()), "");
     test::pointTo(window, second->artwork());
     ASSERT_TRUE(waitFor([&] { return second->hover() && !first->hover(); }));
-    EXPECT_FALSE(first->playControl().get_visible());
-    EXPECT_TRUE(second->playControl().get_visible());
+    EXPECT_EQ(first->playControl(), nullptr);
+    ASSERT_NE(second->playControl(), nullptr);
     // The control plays the album under the pointer.
-    test::pointTo(window, second->playControl(), "click 1");
+    test::pointTo(window, *second->playControl(), "click 1");
     ASSERT_TRUE(waitFor([&] { return music.current().has_value() || music.openAlbum.get().has_value(); }));
     EXPECT_FALSE(music.openAlbum.get());
     ASSERT_TRUE(music.current());

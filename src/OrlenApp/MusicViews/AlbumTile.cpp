@@ -15,23 +15,12 @@ AlbumTile::AlbumTile(ArtworkLoader* loader)
     makePlain(open_);
     set_valign(Gtk::Align::START);
     art_.set_hexpand(true);
-    makePlain(control_);
-    disc_.set_size_request(38, 38);
-    disc_.set_homogeneous(true);
-    disc_.setShadow(0.35, 6, 2);
-    control_.set_child(disc_);
-    control_.set_visible(false);
-    control_.signal_clicked().connect([this] {
-        if (actions_.play) actions_.play();
-    });
-
     // The control stands over the cover's bottom-trailing corner, 8 in; it
     // is the tile's sibling of the open button, not inside it, so a press on
-    // it is its alone.
-    add_overlay(control_);
+    // it is its alone. It is made when first shown: most tiles never show it.
     signal_get_child_position().connect(
         [this](Gtk::Widget* child, Gdk::Rectangle& place) {
-            if (child != &control_) return false;
+            if (!control_ || child != control_) return false;
             const int side = 38;
             place = Gdk::Rectangle(art_.get_width() - 8 - side, art_.get_height() - 8 - side, side, side);
             return true;
@@ -87,23 +76,41 @@ void AlbumTile::show(const AlbumGroup& album, const Palette& palette, bool isPla
     if (newAlbum || newPalette || newPlaying) restyle();
 }
 
+void AlbumTile::makeControl() {
+    control_ = Gtk::make_managed<Gtk::Button>();
+    makePlain(*control_);
+    disc_ = Gtk::make_managed<RoundedBox>();
+    disc_->set_size_request(38, 38);
+    disc_->set_homogeneous(true);
+    disc_->setShadow(0.35, 6, 2);
+    control_->set_child(*disc_);
+    control_->signal_clicked().connect([this] {
+        if (actions_.play) actions_.play();
+    });
+    add_overlay(*control_);
+}
+
 void AlbumTile::restyle() {
     const bool shown = hover_.on() || isPlaying_;
-    control_.set_visible(shown);
     const std::string symbol = isPlaying_ ? "speaker.wave.2.fill" : "play.fill";
-    MusicLabel::set(control_, isPlaying_ ? std::string("Playing") : "Play " + albumTitle_);
     symbol_ = symbol;
-    if (!shown) return;
+    if (!shown) {
+        if (control_) control_->set_visible(false);
+        return;
+    }
+    if (!control_) makeControl();
+    control_->set_visible(true);
+    MusicLabel::set(*control_, isPlaying_ ? std::string("Playing") : "Play " + albumTitle_);
     const std::string drawn = symbol + palette_.onAccent.cssHex();
     if (drawn != drawn_) {
         drawn_ = drawn;
-        while (auto* child = disc_.get_first_child()) disc_.remove(*child);
+        while (auto* child = disc_->get_first_child()) disc_->remove(*child);
         auto* glyph = Gtk::make_managed<SymbolView>(symbol, 15, palette_.onAccent);
         glyph->set_halign(Gtk::Align::CENTER);
         glyph->set_valign(Gtk::Align::CENTER);
-        disc_.append(*glyph);
+        disc_->append(*glyph);
     }
-    disc_.setFill(palette_.accent);
+    disc_->setFill(palette_.accent);
 }
 
 }  // namespace orlen

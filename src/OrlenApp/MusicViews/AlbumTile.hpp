@@ -42,8 +42,9 @@ public:
     AlbumArtwork& artwork() { return art_; }
     // The tile's button: a click opens the album; named "<title>, <artist>, <n tracks>".
     Gtk::Button& openButton() { return open_; }
-    // The round control; visible under the pointer or while playing.
-    Gtk::Button& playControl() { return control_; }
+    // The round control while it shows (under the pointer or while
+    // playing), else none.
+    Gtk::Button* playControl() const { return control_ && control_->get_visible() ? control_ : nullptr; }
     // The control's symbol now.
     const std::string& controlSymbol() const { return symbol_; }
     const Gtk::Label& titleLabel() const { return title_; }
@@ -51,12 +52,13 @@ public:
 
 private:
     void restyle();
+    void makeControl();
 
     Gtk::Button open_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 6};
     AlbumArtwork art_;
-    Gtk::Button control_;
-    RoundedBox disc_;
+    Gtk::Button* control_ = nullptr;
+    RoundedBox* disc_ = nullptr;
     Gtk::Label title_, artist_;
     Hover hover_;
     Palette palette_;

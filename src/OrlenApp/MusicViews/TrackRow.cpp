@@ -1,6 +1,7 @@
 #include "MusicViews/TrackRow.hpp"
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include "Home/SymbolView.hpp"
 #include "Library/PanePieces.hpp"
@@ -19,13 +20,11 @@ TrackRow::TrackRow(AlbumTrack track, int index, bool current, bool playing, cons
       action_(std::move(action)),
       hover_(*this, [this] { restyle(); }) {
     makePlain(*this);
-    back_.setRadius(7);
     content_.set_margin_start(12);
     content_.set_margin_end(12);
     content_.set_margin_top(8);
     content_.set_margin_bottom(8);
     content_.set_hexpand(true);
-    back_.append(content_);
     cell_.set_size_request(30, -1);
     cell_.set_hexpand(false);
     cell_.set_homogeneous(true);
@@ -41,7 +40,7 @@ TrackRow::TrackRow(AlbumTrack track, int index, bool current, bool playing, cons
     size_.set_text(sizeText(track_.item().entry.size));
     size_.set_valign(Gtk::Align::CENTER);
     content_.append(size_);
-    set_child(back_);
+    set_child(content_);
     MusicLabel::set(*this, TrackRowLook::accessibleName(track_));
     signal_clicked().connect([this] {
         if (action_) action_();
@@ -95,10 +94,22 @@ void TrackRow::restyle() {
     attrs.insert(digits);
     size_.set_attributes(attrs);
     size_.set_opacity(0.7);
-    if (look_.background > 0)
-        back_.setFill(palette_.textPrimary, look_.background);
-    else
-        back_.setFill(std::nullopt);
+    queue_draw();
+}
+
+void TrackRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const float W = float(get_width()), H = float(get_height());
+    if (look_.background > 0 && W > 0 && H > 0) {
+        GtkSnapshot* s = snapshot->gobj();
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, W, H);
+        GskRoundedRect rounded;
+        gsk_rounded_rect_init_from_rect(&rounded, &bounds, 7);
+        const GdkRGBA c = palette_.textPrimary.gdk(look_.background);
+        gtk_snapshot_push_rounded_clip(s, &rounded);
+        gtk_snapshot_append_color(s, &c, &bounds);
+        gtk_snapshot_pop(s);
+    }
+    Gtk::Button::snapshot_vfunc(snapshot);
 }
 
 }  // namespace orlen

@@ -32,8 +32,11 @@ public:
     bool hover() const { return hover_.on(); }
     const Gtk::Label& titleLabel() const { return title_; }
     const Gtk::Label& sizeLabel() const { return size_; }
-    // The background's opacity as drawn.
-    double backgroundAlpha() const { return back_.fillAlpha(); }
+    // The background's opacity as drawn (textPrimary's), 0 for none.
+    double backgroundAlpha() const { return look_.background; }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     void restyle();
@@ -43,7 +46,6 @@ private:
     bool current_, playing_;
     Palette palette_;
     std::function<void()> action_;
-    RoundedBox back_{Gtk::Orientation::HORIZONTAL, 0};
     Gtk::Box content_{Gtk::Orientation::HORIZONTAL, 14};
     Gtk::Box cell_;
     Gtk::Box texts_{Gtk::Orientation::VERTICAL, 1};
