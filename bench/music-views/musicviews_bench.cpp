@@ -133,13 +133,16 @@ int main() {
     });
     Gtk::Window gridWindow;
     gridWindow.set_default_size(1600, 1000);
+    gridWindow.set_visible(true);
+    settle(gridWindow);
     auto* labels = Gtk::make_managed<Gtk::GridView>(Gtk::NoSelection::create(titles), f);
     labels->set_min_columns(8);
     labels->set_max_columns(8);
     auto* labelScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     labelScroller->set_child(*labels);
+    t = SteadyClock::now();
     gridWindow.set_child(*labelScroller);
-    gridWindow.set_visible(true);
+    const double labelsFirstPaint = untilPainted(gridWindow, t);
     settle(gridWindow);
     GtkAdjustment* labelAdj = gtk_scrolled_window_get_vadjustment(labelScroller->gobj());
     const auto labelScroll = bench::scrollFrames(GTK_WIDGET(gridWindow.gobj()), 150, [&] {
@@ -150,6 +153,7 @@ int main() {
     std::printf("search_keystroke_ms %.1f ms (p95 of %zu keystrokes to the painted frame)\n", p95(search),
                 search.size());
     std::printf("grid_first_paint_ms %.1f ms (1000 albums)\n", firstPaint);
+    std::printf("grid_first_paint_labels_ms %.1f ms (5000 plain labels, the same run)\n", labelsFirstPaint);
     std::printf("grid_scroll_frame_p95 %.1f ms\n", bench::percentile(gridScroll.latency, 0.95));
     std::printf("grid_scroll_frame_labels_p95 %.1f ms\n", bench::percentile(labelScroll.latency, 0.95));
     std::printf("grid_scroll_frame_work_p95 %.1f ms\n", bench::percentile(gridScroll.work, 0.95));

@@ -148,7 +148,10 @@ TEST_F(MusicViewsTest, GridColumnsFollowTheAllocation) {
 TEST_F(MusicViewsTest, TheCurrentAlbumsControlShowsWithoutHover) {
     MusicHome home(shell, music, Palette::light(), nullptr);
     ASSERT_TRUE(show(home));
-    for (auto* tile : home.tiles()) EXPECT_EQ(tile->playControl(), nullptr) << tile->albumID();
+    for (auto* tile : home.tiles()) {
+        EXPECT_EQ(tile->playControl(), nullptr) << tile->albumID();
+        EXPECT_TRUE(tile->artwork().showsGlyph());  // no cover: the note glyph on the surface
+    }
 
     const auto& northern = album("Northern Lights");
     music.play(northern, northern.tracks()[4]);

@@ -70,15 +70,16 @@ std::vector<std::string> MusicSearch::words(std::string_view query) {
 }
 
 std::string MusicSearch::albumText(const AlbumGroup& album) {
-    std::string text = fold(album.title()) + " " + fold(album.artist());
+    // Folded as one text: the words searched hold no space, so the spaces
+    // each field would be trimmed of change no match.
+    std::string text = album.title() + " " + album.artist() + " ";
     bool first = true;
-    text += " ";
     for (const auto& track : album.tracks()) {
         if (!first) text += " ";
         first = false;
-        text += fold(track.title());
+        text += track.title();
     }
-    return text;
+    return unicode::foldForSearch(text);
 }
 
 bool MusicSearch::matchesAll(std::string_view text, const std::vector<std::string>& words) {
@@ -94,14 +95,17 @@ void AlbumFilter::setAlbums(const std::vector<AlbumGroup>& albums) {
         return;
     set_ = true;
     albums_ = albums;
-    texts_.clear();
-    texts_.reserve(albums_.size());
-    for (const auto& album : albums_) texts_.push_back(MusicSearch::albumText(album));
+    texts_.clear();  // folded at the first query that needs them
 }
 
 std::vector<AlbumGroup> AlbumFilter::filter(std::string_view query) const {
     const auto words = MusicSearch::words(query);
     if (words.empty()) return albums_;
+    if (texts_.size() != albums_.size()) {
+        texts_.clear();
+        texts_.reserve(albums_.size());
+        for (const auto& album : albums_) texts_.push_back(MusicSearch::albumText(album));
+    }
     std::vector<AlbumGroup> out;
     for (std::size_t i = 0; i < albums_.size(); ++i)
         if (MusicSearch::matchesAll(texts_[i], words)) out.push_back(albums_[i]);

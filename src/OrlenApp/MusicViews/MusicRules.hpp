@@ -18,16 +18,16 @@ struct MusicSearch {
     static std::string fold(std::string_view text);
     // The folded query split at spaces, empty words dropped.
     static std::vector<std::string> words(std::string_view query);
-    // What an album is searched in: folded title, artist and track titles, one
-    // space between each.
+    // What an album is searched in: its title, artist and track titles, one
+    // space between each, folded.
     static std::string albumText(const AlbumGroup& album);
     // Every word occurs in `text`.
     static bool matchesAll(std::string_view text, const std::vector<std::string>& words);
 };
 
 // The album search over one published album list: the albums' texts are
-// folded once, when the list is given, and every query after that only
-// compares.
+// folded once, at the first query that needs them, and every query after
+// that only compares.
 class AlbumFilter {
 public:
     // Keeps a copy of `albums` (its values share their fields) if it is not
@@ -39,7 +39,7 @@ public:
 
 private:
     std::vector<AlbumGroup> albums_;
-    std::vector<std::string> texts_;
+    mutable std::vector<std::string> texts_;
     bool set_ = false;
 };
 
