@@ -94,9 +94,8 @@ int MusicViewsSnapshot::write(const std::filesystem::path& folder, const Writer&
         music.openAlbum = std::nullopt;
         music.view = MusicState::MusicView::albums;
         music.progressLine = std::optional<std::string>("Reading tags: 212 of 480 files");
-        // The first album's second track is current, paused.
-        for (const auto& a : music.albums.get())
-            if (a.title() == "Northern Lights") music.play(a, a.tracks()[1]);
+        // The second album's second track is current, paused.
+        music.play(music.albums.get()[1], music.albums.get()[1].tracks()[1]);
         state.isPlaying = false;
         auto framed = [&](Gtk::Widget& content) {
             auto* ground = Gtk::make_managed<PaintedBox>();
