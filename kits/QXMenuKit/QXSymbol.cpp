@@ -177,6 +177,15 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"speaker.wave.3.fill", QX_FILLED(QX_SPEAKER QX_WAVE("M14.5 9.5a3.5 3.5 0 0 1 0 5")
                                               QX_WAVE("M17 7a7 7 0 0 1 0 10") QX_WAVE("M19.5 4.5a10.5 10.5 0 0 1 0 15"))},
         {"pause.fill", QX_FILLED("<path fill='#000' d='M6 4.5h4v15H6zM14 4.5h4v15h-4z'/>")},
+        // The music transport's controls.
+        {"speaker.fill", QX_FILLED(QX_SPEAKER)},
+        {"backward.fill", QX_FILLED("<path fill='#000' d='M11.5 6v12L3 12zM21 6v12l-8.5-6z'/>")},
+        {"forward.fill", QX_FILLED("<path fill='#000' d='M12.5 6v12L21 12zM3 6v12l8.5-6z'/>")},
+        {"shuffle", QX_SVG("<path d='M3 7h3.5c4.5 0 6.5 10 11 10H21M3 17h3.5c1.8 0 3.1-1.6 4.2-3.6"
+                           "M13.3 9.6C14.4 8.3 15.7 7 17.5 7H21M18.5 4.5 21 7l-2.5 2.5M18.5 14.5 21 17l-2.5 2.5'/>")},
+        {"repeat", QX_SVG("<path d='M4 11.5V10a3 3 0 0 1 3-3h13M17 4l3 3-3 3M20 12.5V14a3 3 0 0 1-3 3H4M7 20l-3-3 3-3'/>")},
+        {"repeat.1", QX_SVG("<path d='M4 11.5V10a3 3 0 0 1 3-3h13M17 4l3 3-3 3M20 12.5V14a3 3 0 0 1-3 3H4M7 20l-3-3 3-3'/>"
+                            "<path d='M11 11l1.5-1v5' stroke-width='1.6'/>")},
 #define QX_BACK "<path d='M5.2 8.5A8 8 0 1 1 4 12.5' fill='none' stroke='#000' stroke-width='1.8' stroke-linecap='round'/>" \
                 "<path fill='#000' d='M3.2 4.2l2.9 5.6 4.6-4.1z'/>"
 #define QX_AHEAD "<path d='M18.8 8.5A8 8 0 1 0 20 12.5' fill='none' stroke='#000' stroke-width='1.8' stroke-linecap='round'/>" \

@@ -43,6 +43,8 @@
 #include "MenuKit/MenuKitBridge.hpp"
 #include "Library/AttentionView.hpp"
 #include "Library/LibraryWindow.hpp"
+#include "MusicViews/MusicHome.hpp"
+#include "MusicViews/MusicTransport.hpp"
 #include "Mesh/LibrarySharing.hpp"
 #include "Mesh/OrlenLocalNetwork.hpp"
 #include "Home/TopShelfHome.hpp"
@@ -136,8 +138,8 @@ public:
     }
     Gtk::Widget* attentionSheet() override { return Gtk::make_managed<AttentionView>(g_.mesh_->mesh()); }
     Gtk::Widget* librarySurface(bool detail) override {
-        if (detail) return Gtk::make_managed<LibraryDetail>(g_.shell_, false, g_.artwork_.get());
-        return Gtk::make_managed<LibraryWindow>(g_.shell_, g_.artwork_.get());
+        if (detail) return Gtk::make_managed<LibraryDetail>(g_.shell_, false, g_.artwork_.get(), g_.musicViews());
+        return Gtk::make_managed<LibraryWindow>(g_.shell_, g_.artwork_.get(), g_.musicViews());
     }
     Gtk::Widget* statusBarPane() override {
         return Gtk::make_managed<MeshStatusBar>(g_.mesh_->mesh(), g_.appearance_.isDark());
@@ -438,6 +440,19 @@ AppGraph::~AppGraph() {
     jump_.reset();
     bindingsToPages_.disconnect();
     picturesArrived_.disconnect();
+}
+
+MusicViews AppGraph::musicViews() {
+    // The pane hands the queue it reads; the views act on the music library's
+    // own state, which is that queue.
+    MusicState& music = music_->state();
+    ArtworkLoader* artwork = artwork_.get();
+    return MusicViews{[&music, artwork](ShellState& shell, MusicQueue&, const Palette& palette) -> Gtk::Widget* {
+                          return Gtk::make_managed<MusicHome>(shell, music, palette, artwork);
+                      },
+                      [&music](ShellState& shell, MusicQueue&, const Palette& palette) -> Gtk::Widget* {
+                          return Gtk::make_managed<MusicTransport>(shell, music, palette);
+                      }};
 }
 
 ChannelTile::PictureSource AppGraph::tilePictures() {

@@ -50,6 +50,7 @@
 #include "App/UpNextBinding.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "Home/JumpPalette.hpp"
+#include "Library/LibraryGrid.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Home/OrlenMarkChoice.hpp"
@@ -431,6 +432,8 @@ private:
     Gtk::Widget* accountRow(const Palette& palette);
     // What the channel tiles show: the icon store's pictures.
     ChannelTile::PictureSource tilePictures();
+    // The library pane's music views over the music library's state.
+    MusicViews musicViews();
 
     MarkFiles marks_;
     AccountMenuRecord accountMenu_;

@@ -44,6 +44,7 @@
 #include "Watching/ShowsSettingsSnapshot.hpp"
 #include "Watching/UpNextSnapshot.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
+#include "MusicViews/MusicViewsSnapshot.hpp"
 
 namespace orlen {
 
@@ -234,7 +235,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         args[0] == "--snapshot-account-signed-in" || args[0] == "--snapshot-feedback-composer" ||
         args[0] == "--snapshot-signin-cards" || args[0] == "--snapshot-stream-logins" ||
         args[0] == "--snapshot-episodes" || args[0] == "--snapshot-upnext" ||
-        args[0] == "--snapshot-watching" ||
+        args[0] == "--snapshot-watching" || args[0] == "--snapshot-music" ||
         args[0] == "--snapshot-feedback-banner" || args[0] == "--snapshot-update-surfaces")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
@@ -277,6 +278,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         return snapshotFeedbackComposer(args[1], defaults);
     if (args[0] == "--snapshot-feedback-banner" && args.size() > 1)
         return FeedbackBannerSnapshot::write(args[1], OffscreenShot::write);
+    // The music home, an album page and the transport on the fixture library.
+    if (args[0] == "--snapshot-music" && args.size() > 1) return MusicViewsSnapshot::write(args[1], OffscreenShot::write);
     if (args[0] == "--snapshot-update-surfaces" && args.size() > 1)
         return qx::QXUpdateSurfacesSnapshot::write(args[1], OffscreenShot::write);
     return 2;

@@ -194,6 +194,11 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return OrlenMain::runOffscreenTool("--snapshot-clamshell-wizard", {args[at + 1]}, services);
          },
          {{"--snapshot-clamshell-wizard FOLDER", "draws the Clamshell Mode window into FOLDER"}}},
+        {{"--snapshot-music"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-music", {args[at + 1]}, services);
+         },
+         {{"--snapshot-music DIR", "draws the music home, an album page and the transport into DIR"}}},
         {{"--snapshot-settings-kit"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-settings-kit", {args[at + 1]}, services);

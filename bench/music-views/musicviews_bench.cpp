@@ -1,0 +1,163 @@
+// The music views at scale (see run).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "MusicViews/MusicHome.hpp"
+#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "Platform/MainQueue.hpp"
+#include "support/ProgramDrawing.hpp"
+#include "support/ScrollFrames.hpp"
+
+using namespace orlen;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double p95(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(double(v.size()) * 0.95))];
+}
+
+// Milliseconds from `from` until the window's frame clock has painted a frame.
+double untilPainted(Gtk::Window& window, SteadyClock::time_point from) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    int painted = 0;
+    gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* n) { ++*n; }), &painted);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    MainQueue::runUntil([&] { return painted > 0; }, 60);
+    g_signal_handler_disconnect(clock, id);
+    return ms(SteadyClock::now() - from);
+}
+
+void settle(Gtk::Window& window) {
+    for (int i = 0; i < 3; ++i) untilPainted(window, SteadyClock::now());
+}
+
+// Runs the loop until the state's coalesced change has gone out.
+void delivered(Observable& state) {
+    bool fired = false;
+    auto c = state.changed.connect([&] { fired = true; });
+    MainQueue::runUntil([&] { return fired; }, 60);
+    c.disconnect();
+}
+
+std::vector<std::string> keystrokes() {
+    std::vector<std::string> out;
+    for (const std::string word : {"harbour 3", "artist echo", "glass orbit 12", "zzz"}) {
+        for (std::size_t n = 1; n <= word.size(); ++n) out.push_back(word.substr(0, n));
+        for (std::size_t n = word.size(); n-- > 0;) out.push_back(word.substr(0, n));
+    }
+    return out;
+}
+
+}  // namespace
+
+int main() {
+    orlen::bench::ProgramDrawing drawing;
+    gtk_init();
+    Gtk::init_gtkmm_internals();
+    ShowOnlyActions actions;
+    ShellState shell{actions};
+    shell.mode = ShellState::Mode::music;
+    MusicState music;
+    const auto all = MusicViewsSnapshot::fixtureAlbums(5000, 12);
+
+    // The first paint of a home of 1,000 albums.
+    music.setAlbums(std::vector<AlbumGroup>(all.begin(), all.begin() + 1000));
+    double firstPaint = 0;
+    {
+        Gtk::Window window;
+        window.set_default_size(1600, 1000);
+        window.set_visible(true);
+        settle(window);
+        auto t = SteadyClock::now();
+        window.set_child(*Gtk::make_managed<MusicHome>(shell, music, Palette::light(), nullptr));
+        firstPaint = untilPainted(window, t);
+        window.set_visible(false);
+    }
+
+    // Search keystrokes and scrolling over 5,000 albums.
+    music.setAlbums(all);
+    Gtk::Window window;
+    window.set_default_size(1600, 1000);
+    auto* home = Gtk::make_managed<MusicHome>(shell, music, Palette::light(), nullptr);
+    window.set_child(*home);
+    window.set_visible(true);
+    settle(window);
+    std::vector<double> search;
+    for (const auto& text : keystrokes()) {
+        auto t = SteadyClock::now();
+        shell.search = text;
+        delivered(shell);
+        search.push_back(untilPainted(window, t));
+    }
+    shell.search = std::string();
+    delivered(shell);
+    settle(window);
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(home->grid()->get_parent());
+    GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(scroller->gobj());
+    const auto gridScroll = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] {
+        gtk_adjustment_set_value(adj, gtk_adjustment_get_value(adj) + 120);
+    });
+
+    // An album page of 100 tracks.
+    std::vector<AlbumTrack> tracks;
+    for (std::size_t i = 10; tracks.size() < 100; ++i)
+        for (const auto& t : all[i].tracks())
+            if (tracks.size() < 100) tracks.push_back(t);
+    const AlbumGroup big("big", "One Hundred", "Someone", 2020, std::nullopt, "Dropbox", tracks, false);
+    settle(window);
+    auto t = SteadyClock::now();
+    music.openAlbum = big;
+    delivered(music);
+    const double pageOpen = untilPainted(window, t);
+    window.set_visible(false);
+
+    // The peer: a grid of plain labels over the same titles.
+    auto titles = Gtk::StringList::create({});
+    for (const auto& a : all) titles->append(a.title());
+    auto f = Gtk::SignalListItemFactory::create();
+    f->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& li) { li->set_child(*Gtk::make_managed<Gtk::Label>()); });
+    f->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& li) {
+        auto s = std::dynamic_pointer_cast<Gtk::StringObject>(li->get_item());
+        static_cast<Gtk::Label*>(li->get_child())->set_text(s ? s->get_string() : "");
+    });
+    Gtk::Window gridWindow;
+    gridWindow.set_default_size(1600, 1000);
+    gridWindow.set_visible(true);
+    settle(gridWindow);
+    auto* labels = Gtk::make_managed<Gtk::GridView>(Gtk::NoSelection::create(titles), f);
+    labels->set_min_columns(8);
+    labels->set_max_columns(8);
+    auto* labelScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    labelScroller->set_child(*labels);
+    t = SteadyClock::now();
+    gridWindow.set_child(*labelScroller);
+    const double labelsFirstPaint = untilPainted(gridWindow, t);
+    settle(gridWindow);
+    GtkAdjustment* labelAdj = gtk_scrolled_window_get_vadjustment(labelScroller->gobj());
+    const auto labelScroll = bench::scrollFrames(GTK_WIDGET(gridWindow.gobj()), 150, [&] {
+        gtk_adjustment_set_value(labelAdj, gtk_adjustment_get_value(labelAdj) + 120);
+    });
+    gridWindow.set_visible(false);
+
+    std::printf("search_keystroke_ms %.1f ms (p95 of %zu keystrokes to the painted frame)\n", p95(search),
+                search.size());
+    std::printf("grid_first_paint_ms %.1f ms (1000 albums)\n", firstPaint);
+    std::printf("grid_first_paint_labels_ms %.1f ms (5000 plain labels, the same run)\n", labelsFirstPaint);
+    std::printf("grid_scroll_frame_p95 %.1f ms\n", bench::percentile(gridScroll.latency, 0.95));
+    std::printf("grid_scroll_frame_labels_p95 %.1f ms\n", bench::percentile(labelScroll.latency, 0.95));
+    std::printf("grid_scroll_frame_work_p95 %.1f ms\n", bench::percentile(gridScroll.work, 0.95));
+    std::printf("grid_scroll_frame_work_labels_p95 %.1f ms\n", bench::percentile(labelScroll.work, 0.95));
+    std::printf("album_page_open_ms %.1f ms (100 tracks)\n", pageOpen);
+    return 0;
+}

@@ -1,0 +1,427 @@
+// The music views under Xvfb over a music state of the test's own (40
+// fixture albums) linked to a shell state: the home's search, count and
+// "Shuffle all", the grid's columns from its allocation, the tiles' play
+// control (by the queue and under the real pointer), the artist list, the
+// album page and its rows, and the transport with its keys through XTEST.
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include "Library/LibraryFixture.hpp"
+#include "MediaShell/Pluralize.hpp"
+#include "MusicViews/MusicHome.hpp"
+#include "MusicViews/MusicTransport.hpp"
+#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "support/LoopWaits.hpp"
+#include "support/PointerMoves.hpp"
+#include "support/ProgramDisplay.hpp"
+#include "support/RecordedShellActions.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
+
+namespace orlen {
+namespace {
+
+using test::drainMainLoop;
+using test::waitFor;
+using test::waitFrames;
+
+class MusicViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::WmDisplay::shared().up());
+        shell.model.setCloudPeerNames({"Dropbox"});
+        shell.mode = ShellState::Mode::music;
+        music.setAlbums(MusicViewsSnapshot::fixtureAlbums(40));
+        music.link(&shell);
+        window.set_decorated(false);
+    }
+    void TearDown() override {
+        window.unset_child();
+        window.set_visible(false);
+        music.link(nullptr);
+    }
+    // Puts `w` in the window `width` wide and shows it.
+    bool show(Gtk::Widget& w, int width = 900, int height = 700) {
+        window.set_default_size(width, height);
+        window.set_child(w);
+        window.set_visible(true);
+        return settle();
+    }
+    // The states' coalesced changes delivered and drawn.
+    bool settle() { return drainMainLoop() && waitFrames(GTK_WIDGET(window.gobj()), 3) && drainMainLoop(); }
+    const AlbumGroup& album(const std::string& title) {
+        for (const auto& a : music.albums.get())
+            if (a.title() == title) return a;
+        throw std::runtime_error("no album " + title);
+    }
+    void click(Gtk::Widget& w) { g_signal_emit_by_name(w.gobj(), "clicked"); }
+
+    test::RecordedShellActions actions;
+    ShellState shell{actions};
+    MusicState music;
+    Gtk::Window window;
+};
+
+TEST_F(MusicViewsTest, SearchCountAndShuffleAll) {
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    ASSERT_TRUE(show(home));
+    EXPECT_EQ(home.countLabel().get_text().raw(), "40 albums");
+    EXPECT_FALSE(home.progressRow().get_visible());
+
+    struct Case {
+        std::string search;
+        std::string count;
+        bool shuffles;
+    };
+    for (const auto& c : {Case{"  lanterns   northern ", "1 album", true}, Case{"cafe", "1 album", true},
+                          Case{"aurora", "1 album", true}, Case{"nothing like it", "0 albums", false},
+                          Case{std::string(10000, ' '), "40 albums", true}}) {
+        SCOPED_TRACE(c.search.substr(0, 30));
+        shell.search = c.search;
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(home.countLabel().get_text().raw(), c.count);
+        EXPECT_EQ(home.shuffleAllButton().get_sensitive(), c.shuffles);
+        EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(home.grid()->get_model()->gobj())), home.filteredAlbums().size());
+    }
+
+    // "Shuffle all" plays the kept albums' tracks, the first album's first
+    // track first, shuffled; also from the artists view, whose count is of
+    // every artist.
+    shell.search = std::string("cafe");
+    music.view = MusicState::MusicView::artists;
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(home.countLabel().get_text().raw(), Pluralize::artists(std::int64_t(music.artists.get().size())));
+    ASSERT_NE(home.artistList(), nullptr);
+    EXPECT_EQ(home.artistList()->artists().size(), 1u);
+    click(home.shuffleAllButton());
+    EXPECT_TRUE(music.shuffle.get());
+    ASSERT_TRUE(music.current());
+    EXPECT_EQ(music.current()->id(), album("Soleil de minuit").tracks().front().id());
+    EXPECT_EQ(music.queue.get().size(), album("Soleil de minuit").tracks().size());
+    EXPECT_TRUE(shell.isPlaying.get());
+
+    // The progress line with its spinner and tooltip.
+    music.progressLine = std::optional<std::string>("Reading tags: 3 of 9 files");
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(home.progressRow().get_visible());
+    EXPECT_EQ(home.progressLabel().get_text().raw(), "Reading tags: 3 of 9 files");
+    EXPECT_EQ(home.progressRow().get_tooltip_text().raw(),
+              "Album names and covers come from each file's own tags, read a few kilobytes at a time straight from "
+              "Dropbox. Until a file is read, its folder names stand in.");
+
+    // The switch writes the view.
+    click(home.albumsButton());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(music.view.get(), MusicState::MusicView::albums);
+    EXPECT_EQ(home.artistList(), nullptr);
+}
+
+TEST_F(MusicViewsTest, GridColumnsFollowTheAllocation) {
+    // The grid stands 18 in from both sides of the home.
+    struct Case {
+        int grid;
+        unsigned columns;
+    };
+    music.setAlbums(MusicViewsSnapshot::fixtureAlbums(600, 2));
+    for (const auto& c : {Case{720, 3}, Case{726, 4}, Case{760, 4}, Case{100, 1}}) {
+        SCOPED_TRACE(c.grid);
+        Gtk::Window own;
+        own.set_decorated(false);
+        MusicHome home(shell, music, Palette::light(), nullptr);
+        own.set_default_size(c.grid + 36, 600);
+        own.set_child(home);
+        own.set_visible(true);
+        ASSERT_TRUE(waitFrames(GTK_WIDGET(own.gobj()), 3));
+        ASSERT_TRUE(drainMainLoop());
+        ASSERT_TRUE(waitFrames(GTK_WIDGET(own.gobj()), 3));
+        EXPECT_EQ(home.grid()->get_max_columns(), c.columns);
+        auto tiles = home.tiles();
+        ASSERT_FALSE(tiles.empty());
+        const double expected = AlbumGridColumns::width(c.grid, int(c.columns));
+        if (c.grid >= 168) EXPECT_NEAR(tiles[0]->get_width(), expected, 1.0);
+        // Only the rows near the screen are built (GTK keeps some 30 rows).
+        EXPECT_LT(tiles.size(), 200u);
+        own.unset_child();
+    }
+}
+
+TEST_F(MusicViewsTest, TheCurrentAlbumsControlShowsWithoutHover) {
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    ASSERT_TRUE(show(home));
+    for (auto* tile : home.tiles()) {
+        EXPECT_EQ(tile->playControl(), nullptr) << tile->albumID();
+        EXPECT_TRUE(tile->artwork().showsGlyph());  // no cover: the note glyph on the surface
+    }
+
+    const auto& northern = album("Northern Lights");
+    music.play(northern, northern.tracks()[4]);
+    shell.isPlaying = false;  // paused: the mark stays
+    ASSERT_TRUE(settle());
+    int playing = 0;
+    for (auto* tile : home.tiles()) {
+        if (!tile->isPlaying()) {
+            EXPECT_EQ(tile->playControl(), nullptr);
+            continue;
+        }
+        ++playing;
+        EXPECT_EQ(tile->albumID(), northern.id());
+        ASSERT_NE(tile->playControl(), nullptr);
+        EXPECT_EQ(tile->controlSymbol(), "speaker.wave.2.fill");
+        EXPECT_EQ(test::accessibleLabelMismatch(*tile->playControl(), "Playing"), "");
+        EXPECT_EQ(test::accessibleLabelMismatch(tile->openButton(), "Northern Lights, The Lanterns, 17 tracks"), "");
+        // Pressing "Playing" restarts the album from its first track.
+        click(*tile->playControl());
+        EXPECT_EQ(music.current()->id(), northern.tracks().front().id());
+        // A click on the tile opens its page.
+        click(tile->openButton());
+        EXPECT_EQ(music.openAlbum.get()->id(), northern.id());
+    }
+    EXPECT_EQ(playing, 1);
+}
+
+TEST_F(MusicViewsTest, TheControlFollowsThePointer) {
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    ASSERT_TRUE(show(home));
+    auto tiles = home.tiles();
+    ASSERT_GE(tiles.size(), 2u);
+    AlbumTile* first = home.tileAt(0);
+    AlbumTile* second = home.tileAt(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->hover());
+    test::pointTo(window, first->artwork());
+    ASSERT_TRUE(waitFor([&] { return first->hover(); }));
+    ASSERT_NE(first->playControl(), nullptr);
+    EXPECT_EQ(first->controlSymbol(), "play.fill");
+    EXPECT_EQ(test::accessibleLabelMismatch(*first->playControl(), "Play " + music.albums.get()[0].title()), "");
+    test::pointTo(window, second->artwork());
+    ASSERT_TRUE(waitFor([&] { return second->hover() && !first->hover(); }));
+    EXPECT_EQ(first->playControl(), nullptr);
+    ASSERT_NE(second->playControl(), nullptr);
+    // The control plays the album under the pointer.
+    test::pointTo(window, *second->playControl(), "click 1");
+    ASSERT_TRUE(waitFor([&] { return music.current().has_value() || music.openAlbum.get().has_value(); }));
+    EXPECT_FALSE(music.openAlbum.get());
+    ASSERT_TRUE(music.current());
+    EXPECT_EQ(music.current()->id(), music.albums.get()[1].tracks().front().id());
+}
+
+TEST_F(MusicViewsTest, ArtistListExpandsOneArtistAtATime) {
+    music.view = MusicState::MusicView::artists;
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    ASSERT_TRUE(show(home));
+    ArtistList* list = home.artistList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->rowButtons().size(), 3u);
+    EXPECT_FALSE(list->open());
+    EXPECT_TRUE(list->tiles().empty());
+
+    click(*list->rowButtons()[0]);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(list->open(), list->artists()[0].id());
+    EXPECT_EQ(list->tiles().size(), list->artists()[0].albums().size());
+    for (auto* tile : list->tiles()) EXPECT_EQ(tile->get_width(), 150);
+    click(*list->rowButtons()[1]);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(list->open(), list->artists()[1].id());
+    EXPECT_EQ(list->tiles().size(), list->artists()[1].albums().size());
+    click(*list->rowButtons()[1]);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(list->open());
+
+    // Shown again, every artist is collapsed.
+    click(*list->rowButtons()[2]);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(list->open());
+    music.view = MusicState::MusicView::albums;
+    ASSERT_TRUE(settle());
+    music.view = MusicState::MusicView::artists;
+    ASSERT_TRUE(settle());
+    ASSERT_NE(home.artistList(), nullptr);
+    EXPECT_FALSE(home.artistList()->open());
+}
+
+TEST_F(MusicViewsTest, TwoArtistsOfOneKeyExpandTogether) {
+    auto albums = MusicViewsSnapshot::fixtureAlbums(6);
+    std::vector<AlbumTrack> one{albums[5].tracks().front()};
+    albums.push_back(AlbumGroup("x", "Loud", "the lanterns", 2001, std::nullopt, "Dropbox", one, false));
+    music.setAlbums(albums);
+    music.view = MusicState::MusicView::artists;
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    ASSERT_TRUE(show(home));
+    shell.search = std::string("lanterns");
+    ASSERT_TRUE(settle());
+    ArtistList* list = home.artistList();
+    ASSERT_EQ(list->rowButtons().size(), 2u);
+    click(*list->rowButtons()[0]);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(list->tiles().size(), 2u);  // one album each
+}
+
+TEST_F(MusicViewsTest, AlbumPage) {
+    const auto& discs = album("Two Rooms");
+    const auto& folder = album("Basement Tapes");
+    music.openAlbum = discs;
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    ASSERT_TRUE(show(home));
+    AlbumPage* page = home.page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(home.grid()->get_parent(), nullptr);
+    EXPECT_EQ(page->yearLabel().get_text().raw(), "\u00b7 2011");
+    EXPECT_EQ(page->countLabel().get_text().raw(), "12 tracks \u00b7 from");
+    EXPECT_TRUE(page->cloudShown());
+    EXPECT_EQ(page->noteLabel().get_text().raw(), "");
+    ASSERT_EQ(page->headings().size(), 2u);
+    EXPECT_EQ(page->headings()[0]->get_text().raw(), "Disc 1");
+    EXPECT_EQ(page->headings()[0]->get_margin_top(), 0);
+    EXPECT_EQ(page->headings()[1]->get_text().raw(), "Disc 2");
+    EXPECT_EQ(page->headings()[1]->get_margin_top(), 10);
+    ASSERT_EQ(page->rows().size(), 12u);
+
+    // Clicking the fifth row plays the album from it.
+    click(*page->rows()[4]);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(music.current()->id(), discs.tracks()[4].id());
+    EXPECT_EQ(page->rows()[4]->look().symbol, "speaker.wave.2.fill");
+    EXPECT_EQ(page->rows()[4]->backgroundAlpha(), 0.06);
+    EXPECT_EQ(music.upNext().front().id(), discs.tracks()[5].id());  // shuffle off: the sixth follows
+    shell.isPlaying = false;
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->rows()[4]->look().symbol, "speaker.fill");
+    EXPECT_EQ(page->rows()[0]->look().number, "1");
+
+    // Play keeps shuffle as it is; Shuffle turns it on; both start at the first track.
+    click(page->playButton());
+    EXPECT_FALSE(music.shuffle.get());
+    EXPECT_EQ(music.current()->id(), discs.tracks().front().id());
+    music.setShuffle(true);
+    click(page->playButton());
+    EXPECT_TRUE(music.shuffle.get());
+    EXPECT_EQ(music.current()->id(), discs.tracks().front().id());
+    music.setShuffle(false);
+    click(page->shuffleButton());
+    EXPECT_TRUE(music.shuffle.get());
+    EXPECT_EQ(music.current()->id(), discs.tracks().front().id());
+
+    // A provisional album: the note; tracks without numbers show their index
+    // and are named by their title alone; no year, no headings.
+    music.openAlbum = folder;
+    ASSERT_TRUE(settle());
+    page = home.page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->album().id(), folder.id());
+    EXPECT_EQ(page->noteLabel().get_text().raw(),
+              "Named from its folder for now; the files' own tags are still being read.");
+    EXPECT_EQ(page->yearLabel().get_text().raw(), "");
+    EXPECT_TRUE(page->headings().empty());
+    EXPECT_EQ(page->rows()[2]->look().number, "3");
+    EXPECT_EQ(test::accessibleLabelMismatch(*page->rows()[2], folder.tracks()[2].title()), "");
+    EXPECT_EQ(test::accessibleLabelMismatch(*home.page()->rows()[0], folder.tracks()[0].title()), "");
+
+    // Back brings the home.
+    click(page->back());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(home.page(), nullptr);
+    EXPECT_FALSE(music.openAlbum.get());
+    EXPECT_NE(home.grid()->get_parent(), nullptr);
+}
+
+TEST_F(MusicViewsTest, ALongTitleWraps) {
+    auto albums = MusicViewsSnapshot::fixtureAlbums(3);
+    const std::string half(996, 'W');
+    const std::string title = half + " words " + half + "W";  // 2,000 characters
+    ASSERT_EQ(title.size(), 2000u);
+    albums.push_back(AlbumGroup("long", title, "Someone", std::nullopt, std::nullopt, "Den", albums[0].tracks(), false));
+    music.setAlbums(albums);
+    for (const auto& a : music.albums.get())
+        if (a.id() == "long") music.openAlbum = a;
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    ASSERT_TRUE(show(home, 900, 700));
+    ASSERT_NE(home.page(), nullptr);
+    EXPECT_LE(home.page()->get_width(), 900);
+    EXPECT_GT(home.page()->titleLabel().get_height(), 26 * 3);  // many lines
+    EXPECT_FALSE(home.page()->cloudShown());                    // "Den" is not a cloud library
+    // The tile keeps its width in the grid too.
+    music.openAlbum = std::nullopt;
+    ASSERT_TRUE(settle());
+    for (auto* tile : home.tiles()) EXPECT_LE(tile->get_width(), 900);
+}
+
+TEST_F(MusicViewsTest, Transport) {
+    // A queue of twelve: the current track, then ten more after it, one more.
+    const auto& northern = album("Northern Lights");
+    music.play(northern, northern.tracks()[6]);
+    MusicTransport transport(shell, music, Palette::light());
+    ASSERT_TRUE(show(transport, 700, 80));
+    EXPECT_EQ(transport.nextLabel().get_text().raw(), "Next: " + northern.tracks()[7].title());
+    const std::string tooltip = transport.nextLabel().get_tooltip_text().raw();
+    EXPECT_EQ(std::count(tooltip.begin(), tooltip.end(), '\n'), 7);
+    EXPECT_TRUE(tooltip.starts_with(northern.tracks()[7].title() + "\n"));
+    EXPECT_TRUE(tooltip.ends_with("\n" + northern.tracks()[14].title()));
+    EXPECT_EQ(test::accessibleLabelMismatch(transport.playPauseButton(), "Pause"), "");
+    click(transport.playPauseButton());
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(shell.isPlaying.get());
+    EXPECT_EQ(transport.playPauseButton().symbol(), "play.fill");
+    EXPECT_EQ(test::accessibleLabelMismatch(transport.playPauseButton(), "Play"), "");
+
+    // Repeat cycles off, all, one, off.
+    std::vector<std::string> labels;
+    for (int i = 0; i < 3; ++i) {
+        click(transport.repeatButton());
+        ASSERT_TRUE(settle());
+        labels.push_back(transport.repeatButton().accessibleLabel());
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Repeat all", "Repeat one", "Repeat off"}));
+    music.repeatMode = MusicState::Repeat::one;
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(transport.repeatButton().symbol(), "repeat.1");
+
+    // Shuffle's label follows the state.
+    EXPECT_EQ(transport.shuffleButton().accessibleLabel(), "Shuffle off");
+    click(transport.shuffleButton());
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(music.shuffle.get());
+    EXPECT_EQ(transport.shuffleButton().accessibleLabel(), "Shuffle on");
+    EXPECT_EQ(music.current()->id(), northern.tracks()[6].id());
+    music.setShuffle(false);
+
+    // Ctrl+] and Ctrl+[ act as next and previous while the row is mapped.
+    music.repeatMode = MusicState::Repeat::off;
+    music.play(northern, northern.tracks()[6]);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(test::WmDisplay::shared().xdotool("key --clearmodifiers ctrl+bracketright").status, 0);
+    ASSERT_TRUE(waitFor([&] { return music.current()->id() == northern.tracks()[7].id(); }));
+    ASSERT_EQ(test::WmDisplay::shared().xdotool("key --clearmodifiers ctrl+bracketleft").status, 0);
+    ASSERT_TRUE(waitFor([&] { return music.current()->id() == northern.tracks()[6].id(); }));
+    click(transport.nextButton());
+    EXPECT_EQ(music.current()->id(), northern.tracks()[7].id());
+    click(transport.previousButton());
+    EXPECT_EQ(music.current()->id(), northern.tracks()[6].id());
+
+    // At the last track nothing follows, also with repeat all.
+    music.repeatMode = MusicState::Repeat::all;
+    music.play(northern, northern.tracks().back());
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(transport.nextLabel().get_visible());
+    EXPECT_EQ(transport.nextLabel().get_text().raw(), "");
+
+    // Unmapped, the keys do nothing.
+    transport.set_visible(false);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(test::WmDisplay::shared().xdotool("key --clearmodifiers ctrl+bracketleft").status, 0);
+    ASSERT_TRUE(drainMainLoop());
+    ASSERT_TRUE(waitFrames(GTK_WIDGET(window.gobj()), 3));
+    EXPECT_EQ(music.current()->id(), northern.tracks().back().id());
+}
+
+TEST_F(MusicViewsTest, TooltipListsFewerWhenFewerFollow) {
+    const auto& northern = album("Northern Lights");
+    music.play(northern, northern.tracks()[13]);
+    EXPECT_EQ(MusicTransport::nextTooltip(music.upNext()),
+              northern.tracks()[14].title() + "\n" + northern.tracks()[15].title() + "\n" +
+                  northern.tracks()[16].title());
+    EXPECT_EQ(MusicTransport::nextText({}), "");
+}
+
+}  // namespace
+}  // namespace orlen
