@@ -21,6 +21,10 @@ public:
     // A device node (a GPU's render node...) opened for reading and writing,
     // close-on-exec; none held when it cannot be opened.
     static FileDescriptor openDevice(const std::string& path);
+    // A file opened for reading only, never through a link as its last part
+    // and without waiting on a FIFO, close-on-exec; none held (with the errno
+    // in `error`) when it cannot be opened.
+    static FileDescriptor openForReading(const std::string& path, int* error = nullptr);
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
