@@ -6,6 +6,7 @@
 
 #include "Core/Base64.hpp"
 #include "OrlenAccount/AccountSession.hpp"
+#include "OrlenAccount/AppSyncClient.hpp"
 #include "Platform/HttpClient.hpp"
 
 namespace orlen {
@@ -162,14 +163,8 @@ AccountMacsDocument AccountMacsSync::merged(const AccountMacsDocument& stored, c
 }
 
 std::optional<std::string> AccountMacsSync::putBody(std::string_view document, std::int64_t version) {
-    try {
-        return nlohmann::json{{"payload_json", Base64::encode(asBytes(document))},
-                              {"tombstones_json", tombstones},
-                              {"if_version", version}}
-            .dump();
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    // The app-sync write body; the meta goes out as its compact text, `tombstones`.
+    return AppSyncClient::writeBody(document, nlohmann::json::parse(tombstones), version);
 }
 
 std::expected<void, AccountMacsSync::Failure> AccountMacsSync::upsert(const AccountMac& mac,
