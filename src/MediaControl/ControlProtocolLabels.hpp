@@ -15,9 +15,15 @@ inline constexpr std::string_view proofLabel = "pair-ok";
 // accountCodeLabel)) (21 characters).
 inline constexpr std::string_view accountCodeLabel = "orlen-account-pair-v1";
 
+// Prefix of the account secret a computer publishes to its household:
+// HMAC-SHA256(root pairing secret, accountSecretLabel || lower-case e-mail)
+// (24 characters).
+inline constexpr std::string_view accountSecretLabel = "orlen-account-secret-v01";
+
 static_assert(keyDerivationInfo.size() == 16);
 static_assert(proofLabel.size() == 7);
 static_assert(accountCodeLabel.size() == 21);
+static_assert(accountSecretLabel.size() == 24 && accountSecretLabel != accountCodeLabel);
 
 // Relay labels. Each keeps one use of a pairing's shared key apart from the
 // others; the phone uses the same bytes.

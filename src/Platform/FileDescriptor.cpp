@@ -17,10 +17,20 @@ FileDescriptor FileDescriptor::openDevice(const std::string& path) {
     return FileDescriptor(::open(path.c_str(), O_RDWR | O_CLOEXEC));
 }
 
-FileDescriptor FileDescriptor::openRead(const std::string& path, int* error) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd && error) *error = errno;
+namespace {
+// Read only and close-on-exec, without waiting on a FIFO or taking a
+// terminal; `extra` adds flags. The errno in `error` (0 when opened).
+FileDescriptor openReading(const std::string& path, int extra, int* error) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra));
+    if (error) *error = fd ? 0 : errno;
     return fd;
+}
+}  // namespace
+
+FileDescriptor FileDescriptor::openRead(const std::string& path, int* error) { return openReading(path, 0, error); }
+
+FileDescriptor FileDescriptor::openForReading(const std::string& path, int* error) {
+    return openReading(path, O_NOFOLLOW, error);
 }
 
 }  // namespace orlen

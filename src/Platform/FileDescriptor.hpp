@@ -24,6 +24,10 @@ public:
     // A file opened for reading only, close-on-exec (a FIFO or device is not
     // waited on); none held, with the errno in `error`, when it cannot be opened.
     static FileDescriptor openRead(const std::string& path, int* error = nullptr);
+    // A file opened for reading only, never through a link as its last part
+    // and without waiting on a FIFO, close-on-exec; none held (with the errno
+    // in `error`) when it cannot be opened.
+    static FileDescriptor openForReading(const std::string& path, int* error = nullptr);
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace orlen {
 
@@ -27,6 +28,7 @@ std::optional<FileStatus> from(int result, const struct stat& st, int* error) {
     out.links = static_cast<std::uint64_t>(st.st_nlink);
     out.size = static_cast<std::uint64_t>(st.st_size);
     out.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    out.modifiedAt = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
     return out;
 }
 
@@ -45,9 +47,31 @@ std::optional<FileStatus> FileStatus::ofEntry(const std::filesystem::path& path,
 }
 
 std::optional<FileStatus> FileStatus::ofDescriptor(int fd, int* error) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        // A kernel without statx: the same facts but the birth time.
+        if (errno != ENOSYS) {
+            if (error) *error = errno;
+            return std::nullopt;
+        }
+        struct stat st {};
+        int result = ::fstat(fd, &st);
+        return from(result, st, error);
+    }
     struct stat st {};
-    int result = ::fstat(fd, &st);
-    return from(result, st, error);
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_mode = sx.stx_mode;
+    st.st_uid = sx.stx_uid;
+    st.st_gid = sx.stx_gid;
+    st.st_nlink = sx.stx_nlink;
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_mtim.tv_sec = sx.stx_mtime.tv_sec;
+    st.st_mtim.tv_nsec = sx.stx_mtime.tv_nsec;
+    std::optional<FileStatus> out = from(0, st, error);
+    if (out && (sx.stx_mask & STATX_BTIME))
+        out->bornAt = static_cast<double>(sx.stx_btime.tv_sec) + static_cast<double>(sx.stx_btime.tv_nsec) / 1e9;
+    return out;
 }
 
 }  // namespace orlen

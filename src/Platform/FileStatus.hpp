@@ -1,6 +1,7 @@
 #pragma once
 // What the system knows of a file: its identity (device and inode), type,
-// permission bits, owner, link count, size and modification time.
+// permission bits, owner, link count, size, modification time and, from an
+// open descriptor, its birth time when the file system keeps one.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,12 +21,17 @@ struct FileStatus {
     std::uint64_t links = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedSeconds = 0;  // last modification, whole seconds since the epoch
+    double modifiedAt = 0;             // the same with its fraction
+    // When the file was made (seconds since the epoch, with the fraction);
+    // none when the file system keeps no birth time (some NFS and FUSE
+    // mounts) and for the path-based reads.
+    std::optional<double> bornAt;
 
     // The file `path` names, links followed; nullopt with the errno in `error`.
     static std::optional<FileStatus> of(const std::filesystem::path& path, int* error = nullptr);
     // The entry `path` names itself (a link is not followed).
     static std::optional<FileStatus> ofEntry(const std::filesystem::path& path, int* error = nullptr);
-    // The file an open descriptor refers to.
+    // The file an open descriptor refers to (statx, so with its birth time).
     static std::optional<FileStatus> ofDescriptor(int fd, int* error = nullptr);
     // The entry `name` inside the folder open as `folder` (a link is not followed).
     static std::optional<FileStatus> ofEntryAt(int folder, const std::string& name, int* error = nullptr);

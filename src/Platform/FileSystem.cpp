@@ -16,6 +16,10 @@ int FileSystem::renameNoReplace(const std::filesystem::path& from, const std::fi
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
+int FileSystem::renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 int FileSystem::createExclusive(const std::filesystem::path& path, unsigned mode) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     return fd ? 0 : errno;

@@ -17,6 +17,9 @@ struct FileSystem {
     // Renames `from` to `to` only when nothing is named `to` yet; 0 or the errno
     // (EEXIST when the name is taken).
     static int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Renames `from` to `to`, taking the place of whatever `to` names in one
+    // step (rename); 0 or the errno.
+    static int renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
     // Creates an empty file exclusively (never through a link) with `mode`
     // (the umask applies); 0 or the errno.
     static int createExclusive(const std::filesystem::path& path, unsigned mode);

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace orlen {
 
@@ -42,6 +45,35 @@ std::vector<NetworkInterfaces::Prefix> NetworkInterfaces::onLink() {
     }
     ::freeifaddrs(list);
     return out;
+}
+
+std::optional<std::vector<NetworkInterfaces::Address>> NetworkInterfaces::addresses() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return std::nullopt;
+    std::vector<Address> out;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr) continue;
+        const int family = a->ifa_addr->sa_family;
+        if (family != AF_INET && family != AF_INET6) continue;
+        Address entry;
+        entry.interface = a->ifa_name ? a->ifa_name : "";
+        entry.up = (a->ifa_flags & IFF_UP) != 0;
+        entry.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+        entry.v4 = family == AF_INET;
+        char host[1025] = {};
+        const socklen_t length = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+        if (::getnameinfo(a->ifa_addr, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) == 0) entry.text = host;
+        entry.physical = isPhysical(entry.interface);
+        out.push_back(std::move(entry));
+    }
+    ::freeifaddrs(list);
+    return out;
+}
+
+bool NetworkInterfaces::isPhysical(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return false;
+    struct stat st {};
+    return ::stat(("/sys/class/net/" + name + "/device").c_str(), &st) == 0;
 }
 
 std::string NetworkInterfaces::nameOf(int index) {

@@ -32,6 +32,13 @@
 #include "support/Waits.hpp"
 #include "support/RemoteHooks.hpp"
 #include "Support/OrlenLiveWork.hpp"
+#include "MediaControl/AccountPairingCode.hpp"
+#include "OrlenAccount/AccountMacsDocument.hpp"
+#include "OrlenAccount/AccountSession.hpp"
+#include "Platform/HttpClient.hpp"
+#include "RemoteHost/AccountPairing.hpp"
+#include "support/FakeAccountService.hpp"
+#include "support/TestAccount.hpp"
 
 namespace orlen {
 namespace {
@@ -226,6 +233,58 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
     EXPECT_TRUE(host.paired.get().empty());
     host.endPairing();
     EXPECT_FALSE(host.pairLink());
+}
+
+// Pairing by account through the host: the server's start publishes this
+// computer with its port and fingerprint, a phone pairs with the account code
+// of the published secret, and a Forget replaces the secret so that the old
+// code no longer pairs while the new one does.
+TEST_F(RemoteControlStart, PairingByAccountFollowsThePublishedSecretAndForget) {
+    test::FakeAccountService service;
+    service.addAccount("ana@example.com", "sync-ana");
+    service.serveDocument(AccountMacsSync::app);
+    Defaults defaults("account", root, Defaults::Mode::Memory);
+    test::TestAccount signedIn{defaults, notifications, {service.origin()}};
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    signedIn.signIn(service.tokenFor("ana@example.com", now + 3600, now), "ana@example.com", "sync-ana");
+    AccountSession session(signedIn.kit);
+    HttpClient http;
+    RemoteControl::Environment e = envFor("account", defaults);
+    AccountPairing pairing({session, http, e.support, defaults, Clock::system(), false, [] { return std::string("install-a"); },
+                            [] { return std::string("Den"); }, [](const std::string& line) { ControlLog::note(line); },
+                            [] {
+                                return std::optional(std::vector<NetworkInterfaces::Address>{
+                                    {"enp3s0", true, false, true, "192.168.1.20", true}});
+                            }});
+    e.accountPairing = &pairing;
+    RemoteControl host(e, notifications, liveWork);
+    host.start(nullptr);
+    ASSERT_TRUE(host.running());
+    EXPECT_TRUE(pairing.scheduled());
+
+    auto record = [&]() -> std::optional<AccountMac> {
+        auto doc = service.document("ana@example.com", AccountMacsSync::app);
+        auto decoded = AccountMacsDocument::decode(doc.payload);
+        if (!doc.exists || !decoded || !decoded->macs.contains("install-a")) return std::nullopt;
+        return decoded->macs.at("install-a");
+    };
+    ASSERT_TRUE(MainQueue::runUntil([&] { return record().has_value(); }, test::waitCeiling));
+    EXPECT_EQ(record()->port, host.port.get());
+    EXPECT_EQ(record()->fingerprint, host.fingerprint.get());
+
+    const std::string url = "https://127.0.0.1:" + std::to_string(host.port.get());
+    const std::string oldCode = AccountPairingCode::code(*record()->secretData());
+    ControlClient first(url, "0F1E2D3C-account", "Phone", std::nullopt, *host.fingerprint.get());
+    first.pair(oldCode, "account");
+    EXPECT_TRUE(first.isPaired());
+
+    const std::string before = record()->secret;
+    host.forget("0F1E2D3C-account");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return record() && record()->secret != before; }, test::waitCeiling));
+    ControlClient second(url, "1A2B3C4D-account", "Phone 2", std::nullopt, *host.fingerprint.get());
+    EXPECT_THROW(second.pair(oldCode, "account"), ControlHTTPError);
+    second.pair(AccountPairingCode::code(*record()->secretData()), "account");
+    EXPECT_TRUE(second.isPaired());
 }
 
 // A link file left from an earlier copy is replaced at the start; the host

@@ -73,6 +73,20 @@ FakeReply FakeAccountService::answerToken(const FakeRequest& request) {
 void FakeAccountService::serveDocument(const std::string& name) {
     http_.route("/api/appsync/" + name,
                 [this, name](const FakeRequest& request, std::size_t) { return answerDocument(name, request); });
+    http_.route("/api/appsync/" + name + "/household", [this, name](const FakeRequest& request, std::size_t) {
+        std::lock_guard g(lock_);
+        auto bearer = request.header("authorization").value_or("");
+        auto account = bearer.starts_with("Bearer ") ? emailBySync_.find(bearer.substr(7)) : emailBySync_.end();
+        if (account == emailBySync_.end()) return FakeReply::withStatus(401);
+        if (request.method != "GET") return FakeReply::withStatus(405);
+        auto held = households_.find({account->second, name});
+        return FakeReply::json(held == households_.end() ? std::string(R"({"exists":false})") : held->second.dump());
+    });
+}
+
+void FakeAccountService::setHousehold(const std::string& email, const std::string& name, nlohmann::json reply) {
+    std::lock_guard g(lock_);
+    households_[{email, name}] = std::move(reply);
 }
 
 FakeAccountService::Document FakeAccountService::document(const std::string& email, const std::string& name) const {
@@ -100,6 +114,7 @@ FakeReply FakeAccountService::answerDocument(const std::string& name, const Fake
     if (request.method == "GET") {
         nlohmann::json reply = {{"exists", doc.exists}, {"version", doc.version}};
         if (doc.exists) reply["payload_json"] = Base64::encode(asBytes(doc.payload));
+        if (doc.sharingGeneration) reply["sharing_generation"] = *doc.sharingGeneration;
         return FakeReply::json(reply.dump());
     }
     if (request.method != "PUT") return FakeReply::withStatus(405);

@@ -30,6 +30,8 @@ public:
         std::int64_t version = 0;
         int writes = 0;              // PUTs received, refused ones included
         nlohmann::json meta;         // the last stored "tombstones_json", parsed
+        // Sent as "sharing_generation" with every read when set.
+        std::optional<std::int64_t> sharingGeneration;
     };
 
     explicit FakeAccountService(const TestCA* ca = nullptr) : http_(ca) {}
@@ -60,8 +62,11 @@ public:
     // The return links "/native/authorize" sent back, oldest first.
     std::vector<std::string> returnLinks() const;
 
-    // Serves the document `name` of every account, starting absent.
+    // Serves the document `name` of every account, starting absent, and
+    // "<name>/household" (the lists shared with the account: {"exists":
+    // false} until a test sets one).
     void serveDocument(const std::string& name);
+    void setHousehold(const std::string& email, const std::string& name, nlohmann::json reply);
     Document document(const std::string& email, const std::string& name) const;
     void setDocument(const std::string& email, const std::string& name, Document document);
     // The next `count` writes of the document answer 409 whatever they name.
@@ -115,6 +120,7 @@ private:
     std::map<std::string, std::string> emailBySync_;
     std::map<std::pair<std::string, std::string>, Document> documents_;
     std::map<std::pair<std::string, std::string>, int> conflicts_;
+    std::map<std::pair<std::string, std::string>, nlohmann::json> households_;
     struct SignIn {
         std::string email;
         double now = 0;

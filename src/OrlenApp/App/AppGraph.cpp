@@ -258,6 +258,12 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     remote.firstStop = &ChannelNavHints::firstStop;
     // The Apple TV remote's binding is made after the host it sends presses to.
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
+    const std::filesystem::path support = paths_.support();
+    accountPairing_ = std::make_unique<AccountPairing>(AccountPairing::Options{
+        host_.session, accountPairingHttp_, support, defaults_, Clock::system(), remote.testInstance,
+        [support] { return RemoteControl::installationId(support); }, [] { return RemoteControl::macName(); },
+        [](const std::string& line) { ControlLog::note(line); }, {}});
+    remote.accountPairing = accountPairing_.get();
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, host_.permissions, defaults_, environment_);
     dropbox_ = std::make_unique<DropboxBinding>(keychain, defaults_, notifications_, environment_);

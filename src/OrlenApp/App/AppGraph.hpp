@@ -59,6 +59,7 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "MenuKit/AccountServices.hpp"
 #include "RemoteHost/PointerControl.hpp"
+#include "RemoteHost/AccountPairing.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "RoomDevices/AvahiServiceBrowse.hpp"
 #include "RoomDevices/DeviceHub.hpp"
@@ -348,6 +349,10 @@ private:
     std::unique_ptr<ChannelAddSite> addSite_;
     // The phone's trackpad as this computer's pointer (the remote's commands reach it).
     std::unique_ptr<PointerControl> pointer_;
+    // Pairing by account: the root pairing secret and this computer's entry
+    // in the household list, over a client of its own.
+    HttpClient accountPairingHttp_;
+    std::unique_ptr<AccountPairing> accountPairing_;
     std::unique_ptr<RemoteControl> remote_;
     // The speakers' SOAP calls have a client of their own.
     HttpClient speakerHttp_;

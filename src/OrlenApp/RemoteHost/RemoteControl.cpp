@@ -10,6 +10,7 @@
 #include "ControlNetwork/PairingService.hpp"
 #include "Core/Ascii.hpp"
 #include "Core/Uuid.hpp"
+#include "MediaControl/AccountPairingCode.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/ComputerName.hpp"
 #include "Platform/Defaults.hpp"
@@ -17,6 +18,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "RoomDevices/LanAddress.hpp"
+#include "RemoteHost/AccountPairing.hpp"
 #include "RemoteHost/RemoteIdentity.hpp"
 #include "RemoteHost/RemoteNav.hpp"
 
@@ -119,8 +121,14 @@ std::optional<std::string> RemoteControl::startSteps(std::unique_ptr<ControlServ
         auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(loaded.identity));
         pairing_ = std::make_shared<PairingService>(store_, macName(),
                                                     [tls] { return tls->certFingerprint(); }, 60.0);
-        // Account codes come with the account client; until then none is accepted.
-        pairing_->setAccountCodes([] { return std::vector<std::string>{}; });
+        // The control server's thread asks for it when a phone confirms an
+        // account-mode pairing; none while pairing by account is off.
+        pairing_->setAccountCodes([account = env_.accountPairing] {
+            std::vector<std::string> codes;
+            if (!account) return codes;
+            if (auto secret = account->currentAccountSecret()) codes.push_back(AccountPairingCode::code(*secret));
+            return codes;
+        });
         const std::optional<std::int64_t> preference =
             env_.defaults ? env_.defaults->integer(portKey) : std::nullopt;
         ControlServer::Handler handler = [this, alive = alive_](const ControlRequest& request,
@@ -168,6 +176,13 @@ void RemoteControl::start(ChannelState* channels) {
     server_ = std::move(server);
     refreshPaired();
     startRelay();
+    if (env_.accountPairing)
+        env_.accountPairing->start(
+            [this, alive = alive_]() -> std::uint16_t { return *alive ? port.get() : 0; },
+            [this, alive = alive_]() -> std::optional<std::string> {
+                if (!*alive) return std::nullopt;
+                return fingerprint.get();
+            });
     char line[512];
     std::snprintf(line, sizeof line, "RemoteControl: control port %d, identity fingerprint %s (%s)", int(port.get()),
                   fingerprintText.c_str(), note.c_str());
@@ -240,6 +255,7 @@ void RemoteControl::forget(const std::string& deviceId) {
     }
     refreshPaired();
     reconcileRelay();
+    if (env_.accountPairing) env_.accountPairing->rotate(port.get(), fingerprint.get());
 }
 
 void RemoteControl::startRelay() {

@@ -35,6 +35,7 @@
 
 namespace orlen {
 
+class AccountPairing;
 class ChannelState;
 class Defaults;
 class JSONPairingStore;
@@ -89,6 +90,10 @@ public:
         // thread for every path it sees, and the watch lasts as long as what
         // this returns. The system's monitor by default.
         std::function<std::shared_ptr<void>(NetworkPathMonitor::Handler)> watchPath;
+        // Pairing by account: started with the server, rotated after a
+        // Forget, and the source of the account code. None: no phone pairs
+        // by account.
+        AccountPairing* accountPairing = nullptr;
     };
 
     // The commands post their notices on `notifications` and stamp `liveWork`.
