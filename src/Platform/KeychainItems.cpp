@@ -115,6 +115,7 @@ Items matchingItems(SecretService* connection, const std::string& collectionName
 }
 
 std::string itemLabel(const KeychainQuery& item) {
+    if (item.label) return *item.label;
     return "Orlen Player: " + item.service + " (" + item.account.value_or("") + ")";
 }
 

@@ -54,6 +54,9 @@ struct KeychainQuery {
     // A read may ask the user to unlock the collection; otherwise a locked
     // collection answers -25308 at once.
     bool interactive = false;
+    // The name an add shows in the keyring's own windows; none: one made of
+    // the service and the account. Not an attribute: searches ignore it.
+    std::optional<std::string> label;
 
     // The attributes as stored: name to value, "sync" as "true"/"false".
     std::map<std::string, std::string> attributes() const;

@@ -30,6 +30,7 @@
 #include "Platform/SchemeHandlers.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/LaunchGate.hpp"
+#include "QXUSwap/Seal.hpp"
 #include "Updater/QXUpdate.hpp"
 
 namespace orlen {
@@ -61,7 +62,10 @@ struct AccountKit {
     AccountKit(EntryServices& services, const AccountRail& rail)
         : items(keychainItemsFor(services.environment)),
           pro(marivone::MarivonePro::Parts{gate, *items, services.preferences.standardStore(), http, Clock::system(),
-                                           services.notifications, schemes, builtInHub(rail)}) {}
+                                           services.notifications, schemes, builtInHub(rail),
+                                           ORLEN_KEYRING_ACCESS_GROUP,
+                                           qx::Seal::teamOfKeys(ORLEN_ENTRY_PUBLISHER_KEYS).value_or(""),
+                                           ORLEN_KEYRING_TOKEN_PREFIX}) {}
 
     // A development service's origin, else the address the build names
     // (empty in a source build).
