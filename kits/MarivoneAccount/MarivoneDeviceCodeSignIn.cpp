@@ -84,11 +84,7 @@ void MarivoneDeviceCodeSignIn::signInWithDeviceCode(std::string deviceLabel, Cod
     nlohmann::json body = {{"app", app}, {"device_label", std::move(deviceLabel)}};
     queue_->post([this, url = *url, body = body.dump(), attempt, signInNumber, app, onCode = std::move(onCode),
                   completion = std::move(completion)] {
-        orlen::HttpClient::Request request;
-        request.url = url;
-        request.headers = {{"Content-Type", "application/json"}};
-        request.totalLimit = startLimit;
-        auto response = kit_.parts_.http.post(request, body);
+        auto response = kit_.postToService(url, body, startLimit);
         handleStart(attempt, signInNumber, app, onCode, completion, response.status, response.body, response.error);
     });
 }
@@ -138,11 +134,7 @@ void MarivoneDeviceCodeSignIn::pollDeviceCode(Poll poll) {
     }
     nlohmann::json body = {{"device_code", poll.deviceCode}, {"app", poll.app}};
     queue_->post([this, url = *url, body = body.dump(), poll = std::move(poll)] {
-        orlen::HttpClient::Request request;
-        request.url = url;
-        request.headers = {{"Content-Type", "application/json"}};
-        request.totalLimit = Rules::tokenRequestLimit(poll.every);
-        auto response = kit_.parts_.http.post(request, body);
+        auto response = kit_.postToService(url, body, Rules::tokenRequestLimit(poll.every));
         handleToken(poll, response.status, response.body, response.retryAfter, response.error);
     });
 }

@@ -105,11 +105,7 @@ void MarivoneKeyring::signInFromKeyring(std::function<void(bool)> completion) {
     queue_->post([this, url = *url, body, sent = *sent, attempt, answer] {
         nlohmann::json full = body;
         full["device_label"] = MarivonePro::deviceLabel();
-        orlen::HttpClient::Request request;
-        request.url = url;
-        request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + sent}};
-        request.totalLimit = handoffLimit;
-        auto response = kit_.parts_.http.post(request, full.dump());
+        auto response = kit_.postToService(url, full.dump(), handoffLimit, sent);
         int status = response.error ? 0 : response.status;
         auto reply = nlohmann::json::parse(response.body, nullptr, false);
         if (!reply.is_object()) reply = nlohmann::json::object();
@@ -160,12 +156,8 @@ void MarivoneKeyring::forgetKeyring(std::function<void()> completion) {
         return;
     }
     queue_->post([this, url = *url, token = *token, completion = std::move(completion)] {
-        orlen::HttpClient::Request request;
-        request.url = url;
-        request.headers = {{"Authorization", "Bearer " + token}};
-        request.totalLimit = revokeLimit;
         // What the service answers changes nothing here: the item is gone.
-        kit_.parts_.http.post(request, "");
+        kit_.postToService(url, "", revokeLimit, token);
         if (completion) kit_.onMain(completion);
     });
 }

@@ -12,13 +12,7 @@ namespace marivone {
 std::string MarivonePasskey::base64url(orlen::ByteView bytes) { return orlen::Base64::encodeURL(bytes); }
 
 std::optional<orlen::Bytes> MarivonePasskey::fromBase64url(std::string_view text) {
-    std::string standard(text);
-    for (char& c : standard) {
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
-    }
-    while (standard.size() % 4 != 0) standard += '=';
-    return orlen::Base64::decode(standard);
+    return orlen::Base64::decodeURL(text);
 }
 
 std::optional<MarivonePasskey::Options> MarivonePasskey::readOptions(const nlohmann::json& reply) {
@@ -92,11 +86,7 @@ void MarivonePasskey::signInWithPasskeyShared(std::shared_ptr<MarivoneOpener> fr
     nlohmann::json body = {{"app", kit_.product()}};
     kit_.signInQueue().post([this, url = *url, body = body.dump(), attempt, from = std::move(from),
                              completion = std::move(completion)] {
-        orlen::HttpClient::Request request;
-        request.url = url;
-        request.headers = {{"Content-Type", "application/json"}};
-        request.totalLimit = optionsLimit;
-        auto response = kit_.parts_.http.post(request, body);
+        auto response = kit_.postToService(url, body, optionsLimit);
         if (response.error) {
             answerLater(completion, std::nullopt, *response.error);
             return;
@@ -147,11 +137,7 @@ void MarivonePasskey::exchangePasskeyAssertion(PasskeyAssertion assertion, std::
     kit_.signInQueue().post([this, url = *url, app, assertion = std::move(assertion),
                              relayChallenge = std::move(relayChallenge), attempt, completion] {
         auto body = tokenBody(assertion, app, relayChallenge, MarivonePro::deviceLabel());
-        orlen::HttpClient::Request request;
-        request.url = url;
-        request.headers = {{"Content-Type", "application/json"}};
-        request.totalLimit = tokenLimit;
-        auto response = kit_.parts_.http.post(request, body.dump());
+        auto response = kit_.postToService(url, body.dump(), tokenLimit);
         if (response.error) {
             answerLater(completion, std::nullopt, *response.error);
             return;

@@ -39,6 +39,16 @@ MarivonePro::~MarivonePro() {
 
 void MarivonePro::onMain(std::function<void()> f) { orlen::MainQueue::post(whileAlive(std::move(f))); }
 
+orlen::HttpClient::Response MarivonePro::postToService(const std::string& url, const std::string& body, double limit,
+                                                       const std::optional<std::string>& bearer) {
+    orlen::HttpClient::Request request;
+    request.url = url;
+    if (!body.empty()) request.headers.emplace_back("Content-Type", "application/json");
+    if (bearer) request.headers.emplace_back("Authorization", "Bearer " + *bearer);
+    request.totalLimit = limit;
+    return parts_.http.post(request, body);
+}
+
 void MarivonePro::postAccountDidChange() { onMain([this] { parts_.notifications.post(accountDidChange); }); }
 
 // Configuration.

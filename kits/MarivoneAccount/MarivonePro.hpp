@@ -36,12 +36,12 @@
 #include "MarivoneAccount/MarivoneSignInMethod.hpp"
 #include "MarivoneAccount/MarivoneSignIns.hpp"
 #include "MarivoneAccount/MarivoneYourData.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Platform/KeychainItems.hpp"
 
 namespace orlen {
 class Clock;
 class Defaults;
-class HttpClient;
 class NotificationCenter;
 class SchemeHandlers;
 class SerialQueue;
@@ -211,6 +211,12 @@ public:
 
     // Runs `f` later on the main loop unless the kit is gone by then. Any thread.
     void onMain(std::function<void()> f);
+
+    // One POST to the service, not retried: a JSON `body` ("Content-Type"
+    // "application/json") unless it is empty, and "Bearer <bearer>" when
+    // given. Blocks: the kit's queues only.
+    orlen::HttpClient::Response postToService(const std::string& url, const std::string& body, double limit,
+                                              const std::optional<std::string>& bearer = std::nullopt);
 
 private:
     friend class MarivoneDeviceCodeSignIn;
