@@ -187,6 +187,16 @@ TEST_F(KeyringHandoff, ASignedOutLaunchSignsInWithoutAWindowAndTellsOnce) {
     EXPECT_FALSE(body["device_label"].get<std::string>().empty());
 }
 
+TEST_F(KeyringHandoff, ATokenAboutToExpireCountsAsSignedOutAndTheReplyReplacesIt) {
+    account->signIn(service.tokenFor(kOther, kNow + 30, kNow - 3600), kOther, "sync-bo");
+    shareToken("mkr_shared");
+    answerHandoff(FakeReply::json(signInReply(kEmail, "mkr_shared").dump()));
+    kit().configure("orlen-player", "orlen");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return kit().signedIn(); }, 30));
+    EXPECT_EQ(kit().email(), kEmail);
+    EXPECT_EQ(handoffs(), 1u);
+}
+
 TEST_F(KeyringHandoff, AfterASignOutNothingIsSentUntilASignInByAnyRoad) {
     shareToken("mkr_shared");
     answerHandoff(FakeReply::json(signInReply(kOther, "mkr_shared").dump()));
