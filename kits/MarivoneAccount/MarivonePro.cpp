@@ -1,13 +1,16 @@
 #include "MarivoneAccount/MarivonePro.hpp"
 
 #include "MarivoneAccount/MarivoneHub.hpp"
+#include "MarivoneAccount/MarivoneReplyText.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/ComputerName.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/SerialQueue.hpp"
+#include "Platform/Timeline.hpp"
 
 namespace marivone {
 
@@ -24,6 +27,7 @@ orlen::KeychainQuery sessionItem(const std::string& service, const std::string& 
 
 MarivonePro::MarivonePro(Parts parts)
     : parts_(std::move(parts)),
+      timeline_(parts_.timeline ? parts_.timeline : orlen::Timeline::system()),
       signInQueue_(std::make_unique<orlen::SerialQueue>("marivone-sign-in")),
       renewQueue_(std::make_unique<orlen::SerialQueue>("marivone-renew")) {}
 
@@ -34,6 +38,16 @@ MarivonePro::~MarivonePro() {
 }
 
 void MarivonePro::onMain(std::function<void()> f) { orlen::MainQueue::post(whileAlive(std::move(f))); }
+
+orlen::HttpClient::Response MarivonePro::postToService(const std::string& url, const std::string& body, double limit,
+                                                       const std::optional<std::string>& bearer) {
+    orlen::HttpClient::Request request;
+    request.url = url;
+    if (!body.empty()) request.headers.emplace_back("Content-Type", "application/json");
+    if (bearer) request.headers.emplace_back("Authorization", "Bearer " + *bearer);
+    request.totalLimit = limit;
+    return parts_.http.post(request, body);
+}
 
 void MarivonePro::postAccountDidChange() { onMain([this] { parts_.notifications.post(accountDidChange); }); }
 
@@ -223,8 +237,10 @@ void MarivonePro::signOut() {
         kcSave("token", "");
         kcSave("email", "");
         kcSave("sync", "");
-        // Renewals and sign-ins already under way can no longer store.
+        // Renewals and sign-ins already under way can no longer store, and a
+        // device code approved from now on signs nobody in.
         authLedger_.end();
+        deviceCode_.cancelDeviceCodeSignIn();
         parts_.defaults.set(keyringHandoffDeclinedKey, true);
     }
     publishSignedInAddress();
@@ -234,9 +250,8 @@ void MarivonePro::signOut() {
 namespace {
 
 // A text member of a sign-in reply; empty when missing or not text.
-std::string replyText(const nlohmann::json& reply, const char* key) {
-    auto it = reply.find(key);
-    return it != reply.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string replyTextOrEmpty(const nlohmann::json& reply, const char* key) {
+    return replyText(reply, key).value_or("");
 }
 
 }  // namespace
@@ -252,16 +267,13 @@ MarivonePro::Stored MarivonePro::storeSignIn(const nlohmann::json& reply, std::o
         kcSave("token", "");
         kcSave("email", "");
         kcSave("sync", "");
-        written = kcSave("sync", replyText(object, "sync_token")) && kcSave("email", replyText(object, "email")) &&
-                  kcSave("token", replyText(object, "account_token"));
+        written = kcSave("sync", replyTextOrEmpty(object, "sync_token")) && kcSave("email", replyTextOrEmpty(object, "email")) &&
+                  kcSave("token", replyTextOrEmpty(object, "account_token"));
         if (!written) {
             kcSave("sync", "");
             kcSave("email", "");
         }
-        if (!replyText(object, "keyring_token").empty() && !keyringHandoffTold_) {
-            keyringHandoffTold_ = true;
-            orlen::Log::line("ORLEN_NOT_BUILT: the keyring hand-off is not part of this build");
-        }
+        if (auto shared = replyTextOrEmpty(object, "keyring_token"); !shared.empty()) keyring_.keyringSave(shared);
         if (written) parts_.defaults.remove(keyringHandoffDeclinedKey);
         authLedger_.end();
     }
@@ -300,7 +312,14 @@ void MarivonePro::keyringLaunchCheck() {
     if (!parts_.gate.isOpen() || !isConfigured() || launchCheckDone_) return;
     launchCheckDone_ = true;
     ++launchChecksRun_;
+    keyring_.keyringAttempt();
     renewal_.keepSignInFresh();
+    keyring_.startSchedule();
+}
+
+std::string MarivonePro::deviceLabel() {
+    std::string name = orlen::computerName();
+    return name.empty() ? "computer" : name;
 }
 
 int MarivonePro::launchChecksRun() const { return launchChecksRun_.load(); }

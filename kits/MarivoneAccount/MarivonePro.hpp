@@ -4,9 +4,10 @@
 // on the keyring (account token, e-mail address, sync token), what the
 // account token's claims say, sign-out, the copy of the signed-in address in
 // the preferences and the account-change notice; and, as parts of its own,
-// signing in (MarivoneSignIns), token renewal (MarivoneRenewal) and the
-// your-data pages (MarivoneYourData), with the worker queues their requests
-// run on.
+// signing in (MarivoneSignIns, MarivoneDeviceCodeSignIn, MarivonePasskey),
+// the keyring shared with the maker's other programs (MarivoneKeyring), token
+// renewal (MarivoneRenewal) and the your-data pages (MarivoneYourData), with
+// the worker queues their requests run on.
 //
 // One object per process, made by the process entry over the run's gate,
 // keyring items, preferences, HTTP client, clock and notification center, and
@@ -28,19 +29,23 @@
 
 #include "MarivoneAccount/MarivoneAccountGate.hpp"
 #include "MarivoneAccount/MarivoneAuthLedger.hpp"
+#include "MarivoneAccount/MarivoneDeviceCodeSignIn.hpp"
+#include "MarivoneAccount/MarivoneKeyring.hpp"
+#include "MarivoneAccount/MarivonePasskey.hpp"
 #include "MarivoneAccount/MarivoneRenewal.hpp"
 #include "MarivoneAccount/MarivoneSignInMethod.hpp"
 #include "MarivoneAccount/MarivoneSignIns.hpp"
 #include "MarivoneAccount/MarivoneYourData.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Platform/KeychainItems.hpp"
 
 namespace orlen {
 class Clock;
 class Defaults;
-class HttpClient;
 class NotificationCenter;
 class SchemeHandlers;
 class SerialQueue;
+class Timeline;
 }  // namespace orlen
 
 namespace marivone {
@@ -54,6 +59,8 @@ public:
     static constexpr const char* notSignedInLine = "Not signed in on this computer.";
     // The keyring service of the session's items ("token", "email", "sync").
     static constexpr const char* service = "com.marivone.orlen.account";
+    // What the service is told this computer runs.
+    static constexpr const char* platform = "linux";
 
     // Preferences.
     static constexpr const char* hubKey = "marivone.account.hub";
@@ -78,6 +85,19 @@ public:
         // The service's base address when the "marivone.account.hub" setting
         // holds none: the build's own, or a development service's.
         std::string builtInHub;
+        // The keyring's access group as the build sets it
+        // ("MarivoneKeyringAccessGroup"; empty: none).
+        std::string keyringAccessGroupSetting = {};
+        // The id of the updater's publisher key (empty in a build without one).
+        std::string publisherKeyId = {};
+        // The four characters that begin every keyring token of the service.
+        std::string keyringTokenPrefix = {};
+        // Work after a delay (the hourly hand-off, the device-code polls) and
+        // its clock; none: the main loop's timers and the system clock.
+        std::shared_ptr<orlen::Timeline> timeline = {};
+        // The platform's own passkey prompt; none on this desktop, where a
+        // passkey sign-in goes through the browser.
+        PasskeyCeremony* passkeyCeremony = nullptr;
     };
 
     explicit MarivonePro(Parts parts);
@@ -140,6 +160,12 @@ public:
     Stored storeSignIn(const nlohmann::json& reply, std::optional<std::uint64_t> attempt);
 
     MarivoneSignIns& signIns() { return signIns_; }
+    MarivoneKeyring& keyring() { return keyring_; }
+    MarivoneDeviceCodeSignIn& deviceCode() { return deviceCode_; }
+    MarivonePasskey& passkey() { return passkey_; }
+    orlen::Timeline& timeline() { return *timeline_; }
+    // This computer's name as the service lists it: its name, else "computer".
+    static std::string deviceLabel();
     MarivoneRenewal& renewal() { return renewal_; }
     MarivoneYourData& yourData() { return yourData_; }
 
@@ -186,7 +212,16 @@ public:
     // Runs `f` later on the main loop unless the kit is gone by then. Any thread.
     void onMain(std::function<void()> f);
 
+    // One POST to the service, not retried: a JSON `body` ("Content-Type"
+    // "application/json") unless it is empty, and "Bearer <bearer>" when
+    // given. Blocks: the kit's queues only.
+    orlen::HttpClient::Response postToService(const std::string& url, const std::string& body, double limit,
+                                              const std::optional<std::string>& bearer = std::nullopt);
+
 private:
+    friend class MarivoneDeviceCodeSignIn;
+    friend class MarivoneKeyring;
+    friend class MarivonePasskey;
     friend class MarivoneRenewal;
     friend class MarivoneSignIns;
     friend class MarivoneYourData;
@@ -201,6 +236,7 @@ private:
     std::optional<std::string> liveToken();
 
     Parts parts_;
+    std::shared_ptr<orlen::Timeline> timeline_;
     mutable std::mutex configLock_;
     std::optional<std::string> product_;
     std::optional<std::string> urlScheme_;
@@ -209,12 +245,14 @@ private:
     std::atomic<int> launchChecksRun_{0};
     std::mutex renewLock_;
     MarivoneAuthLedger authLedger_;
-    bool keyringHandoffTold_ = false;  // under renewLock_
     // Jobs queued on the main loop hold it weakly: main thread only.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     MarivoneSignIns signIns_{*this};
     MarivoneRenewal renewal_{*this};
     MarivoneYourData yourData_{*this};
+    MarivoneKeyring keyring_{*this};
+    MarivoneDeviceCodeSignIn deviceCode_{*this};
+    MarivonePasskey passkey_{*this};
     // Last: gone first, so the requests still on them finish while the rest
     // of the kit exists.
     std::unique_ptr<orlen::SerialQueue> signInQueue_;

@@ -49,11 +49,7 @@ void MarivoneRenewal::renewToken(Completion completion) {
     }
     nlohmann::json body = {{"app", kit_.product()}};
     kit_.renewQueue().post([this, token = *token, generation = *generation, url = *url, body = body.dump()] {
-        orlen::HttpClient::Request request;
-        request.url = url;
-        request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token}};
-        request.totalLimit = requestLimit;
-        auto response = kit_.parts_.http.post(request, body);
+        auto response = kit_.postToService(url, body, requestLimit, token);
         if (response.error) {
             finish(token, RenewResult::failed(*response.error));
             return;

@@ -139,12 +139,8 @@ void MarivoneSignIns::exchange(const std::string& code, std::optional<std::strin
     nlohmann::json body = {{"code", code}, {"app", kit_.product()}};
     if (verifier) body["code_verifier"] = *verifier;
     kit_.signInQueue().post([this, url = *url, body = body.dump(), attempt, completion = std::move(completion)] {
-        orlen::HttpClient::Request request;
-        request.url = url;
-        request.headers = {{"Content-Type", "application/json"}};
-        request.totalLimit = requestLimit;
         // One attempt: a code is good for one exchange.
-        auto response = kit_.parts_.http.post(request, body);
+        auto response = kit_.postToService(url, body, requestLimit);
         if (response.error) {
             answerLater(completion, std::nullopt, *response.error);
             return;

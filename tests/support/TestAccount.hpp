@@ -18,6 +18,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/SchemeHandlers.hpp"
+#include "Platform/Timeline.hpp"
 
 namespace orlen::test {
 
@@ -32,18 +33,25 @@ struct SchemeTable final : SchemeHandlers {
 
 struct TestAccount {
     struct Options {
-        std::string hub;
+        std::string hub = {};
         bool open = true;
         std::shared_ptr<Clock> clock = Clock::system();
         KeychainItems* items = nullptr;  // none: memory of the account's own
-        std::optional<std::filesystem::path> extraCA;
+        std::optional<std::filesystem::path> extraCA = {};
+        // The shared keyring's group and token prefix, as a build gives them.
+        std::string publisherKeyId = {};
+        std::string keyringGroupSetting = {};
+        std::string keyringTokenPrefix = "mkr_";
+        std::shared_ptr<Timeline> timeline = {};  // none: the main loop's
+        marivone::PasskeyCeremony* ceremony = nullptr;
     };
 
     TestAccount(Defaults& defaults, NotificationCenter& center, Options options)
         : memory(std::make_unique<MemoryKeychainItems>()),
           items(options.items ? *options.items : *memory),
           http(HttpClient::Options{.extraCAFile = options.extraCA}),
-          kit({gate, items, defaults, http, options.clock, center, schemes, options.hub}),
+          kit({gate, items, defaults, http, options.clock, center, schemes, options.hub, options.keyringGroupSetting,
+               options.publisherKeyId, options.keyringTokenPrefix, options.timeline, options.ceremony}),
           center(center) {
         // The launch check the opening queues runs with the test's main loop.
         if (options.open) gate.openForTheRunningApp(kit.launchCheck());

@@ -16,6 +16,8 @@
 #include "WindowChecks/SidebarFlipProbe.hpp"
 #include "ChannelSignIns/StreamLoginRows.hpp"
 #include "SignInData/StreamLogins.hpp"
+#include "QXUSwap/Seal.hpp"
+#include "UpdaterService/QXUpdateService.hpp"
 #include "MainWindow/LibraryPlayerViews.hpp"
 #include "MainWindow/MeshStatusBar.hpp"
 #include "App/TelevisionBinding.hpp"
@@ -384,7 +386,10 @@ Gtk::Widget* AppGraph::makeSignInsPane(const SettingsContext& context) {
                      WatchHistoryView::locale(environment_), [this](const SettingsContext& rows) -> Gtk::Widget* {
                          if (!streamLogins_)
                              streamLogins_ = std::make_unique<StreamLogins>(
-                                 host_.signInCodes, StreamLogins::accessGroup(""), *Clock::system());
+                                 host_.signInCodes,
+                                 StreamLogins::accessGroup(
+                                     qx::Seal::teamOfKeys(qx::QXUpdateService::buildPublisherKeys()).value_or("")),
+                                 *Clock::system());
                          // A review render reads no keyring: the rows show the render's sample.
                          return Gtk::make_managed<StreamLoginRows>(rows, *streamLogins_,
                                                                    renderSample_.on() ? StreamLoginRows::Source::renderSample

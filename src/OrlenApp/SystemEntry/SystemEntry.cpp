@@ -31,6 +31,7 @@
 #include "Platform/SchemeHandlers.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/LaunchGate.hpp"
+#include "QXUSwap/Seal.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "QXUSwap/Seal.hpp"
 
@@ -63,7 +64,10 @@ struct AccountKit {
     AccountKit(EntryServices& services, const AccountRail& rail)
         : items(keychainItemsFor(services.environment)),
           pro(marivone::MarivonePro::Parts{gate, *items, services.preferences.standardStore(), http, Clock::system(),
-                                           services.notifications, schemes, builtInHub(rail)}) {}
+                                           services.notifications, schemes, builtInHub(rail),
+                                           ORLEN_KEYRING_ACCESS_GROUP,
+                                           qx::Seal::teamOfKeys(ORLEN_ENTRY_PUBLISHER_KEYS).value_or(""),
+                                           ORLEN_KEYRING_TOKEN_PREFIX}) {}
 
     // A development service's origin, else the address the build names
     // (empty in a source build).
@@ -152,7 +156,7 @@ int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& servi
     }
     if (args.size() == 1 && args[0] == "--selftest-stream-logins") {
         auto items = keychainItemsFor(services.environment);
-        const std::string group = StreamLogins::accessGroup(qx::Seal::teamOfKeys(ORLEN_PUBLISHER_KEYS).value_or(""));
+        const std::string group = StreamLogins::accessGroup(qx::Seal::teamOfKeys(ORLEN_ENTRY_PUBLISHER_KEYS).value_or(""));
         return StreamLogins::selftestCLI(*items, group, std::cout);
     }
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
