@@ -16,6 +16,9 @@ namespace orlen {
 
 struct StreamLoginContract {
     static constexpr const char* keychainService = "com.marivone.orlen.stream-login";
+    // The device label a login saved on this computer carries: the headset's
+    // app reads it by this value, so it stays as the app expects.
+    static constexpr const char* computerDevice = "Mac";
 
     struct Service {
         std::string_view id;
@@ -41,7 +44,7 @@ struct StreamLoginContract {
         std::string pass;
         // Seconds since 2001-01-01 00:00:00 UTC, fractions allowed.
         double saved = 0;
-        // The device that saved it ("Mac", "Apple Vision Pro").
+        // The device that saved it (`computerDevice`, "Apple Vision Pro").
         std::string device;
         bool operator==(const Login&) const = default;
     };

@@ -24,29 +24,30 @@ std::vector<std::string> StreamLoginContract::selftest() {
         failures.push_back("the pinned wire sample did not decode");
     }
 
-    const Login typed{"  b@example.com\n", "y", 800000000, "Mac"};
+    const std::string mine = computerDevice;
+    const Login typed{"  b@example.com\n", "y", 800000000, mine};
     const std::optional<std::string> written = encode(typed);
     const std::optional<Login> back = written ? decode(*written) : std::nullopt;
     if (!back) {
         failures.push_back("a round trip failed");
     } else {
-        if (!(*back == Login{"b@example.com", "y", 800000000, "Mac"}))
+        if (!(*back == Login{"b@example.com", "y", 800000000, mine}))
             failures.push_back("a round trip changed a field");
         auto frozen = Frozen065::decode(*written);
         if (!frozen)
             failures.push_back("0.6.5's reader cannot read a new write");
         else if (frozen->user != "b@example.com" || frozen->pass != "y" || frozen->saved != 800000000 ||
-                 frozen->device != "Mac")
+                 frozen->device != mine)
             failures.push_back("0.6.5's reader reads a new write differently");
     }
 
-    if (decode(R"({"user":"c@example.com","pass":"z","saved":"2026-10-27T12:00:00Z","device":"Mac"})"))
+    if (decode(R"({"user":"c@example.com","pass":"z","saved":"2026-10-27T12:00:00Z","device":")" + mine + "\"}"))
         failures.push_back("decoy: an ISO 8601 date decoded (the format check cannot go red)");
     const double now =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - referenceEpoch;
-    if (encode(Login{" \n", "z", now, "Mac"})) failures.push_back("decoy: an empty user was encoded");
-    if (encode(Login{"c", "", now, "Mac"})) failures.push_back("decoy: an empty password was encoded");
-    if (decode(R"({"user":"c@example.com","pass":"","saved":1,"device":"Mac"})"))
+    if (encode(Login{" \n", "z", now, mine})) failures.push_back("decoy: an empty user was encoded");
+    if (encode(Login{"c", "", now, mine})) failures.push_back("decoy: an empty password was encoded");
+    if (decode(R"({"user":"c@example.com","pass":"","saved":1,"device":")" + mine + "\"}"))
         failures.push_back("decoy: a login with no password decoded");
     if (masked("alice@example.com") != "a\u2022\u2022\u2022@example.com" ||
         masked("+1 555 123 4567") != "\u2022\u2022\u20224567")

@@ -30,7 +30,7 @@ public:
     static constexpr int refused = -50;
     // This copy cannot use the keyring access group; no keyring here says so.
     static constexpr int missingEntitlement = -34018;
-    static constexpr const char* device = "Mac";
+    static constexpr const char* device = StreamLoginContract::computerDevice;
 
     // What a read finds.
     struct Stored {
@@ -60,7 +60,7 @@ public:
     // Never asks the user to unlock the keyring: a locked one answers
     // `unreadable(-25308)`. Data that is not a login reads `unreadable(-26275)`.
     Stored read(const std::string& id);
-    // Saves {user, pass, now, "Mac"}: -50 for a login the contract refuses,
+    // Saves {user, pass, now, `device`}: -50 for a login the contract refuses,
     // before any keyring call; else replaces the data of the existing item
     // (its label stays), or adds one labelled "Orlen Player: <id> login".
     int save(const std::string& user, const std::string& pass, const std::string& id);

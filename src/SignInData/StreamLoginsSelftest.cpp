@@ -63,7 +63,7 @@ int StreamLogins::selftestRun(StreamLogins& logins, KeychainItems& items, std::v
         failures.push_back("saved, then read back nothing");
     } else {
         if (back.login.user != testUser || back.login.pass != testPass) failures.push_back("read back a different login");
-        if (back.login.device != device) failures.push_back("device label is not Mac");
+        if (back.login.device != device) failures.push_back(std::string("device label is not ") + device);
     }
 
     if (logins.save(" \n", "x", decoyID) != refused) failures.push_back("decoy: an empty user was accepted");

@@ -4,6 +4,7 @@
 
 #include "MenuKit/AccountMenu.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
+#include "Platform/AppActivation.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Settings/SettingsMuted.hpp"
@@ -168,7 +169,7 @@ void StreamLoginRows::edit(const Service& service) {
     sheet_ = std::make_unique<StreamLoginSheet>(
         parent, context_.appearance, logins_, service,
         [this](std::optional<std::string> message) { sheetDone(std::move(message)); });
-    sheet_->present();
+    AppActivation::activate(G_OBJECT(sheet_->gobj()));
 }
 
 void StreamLoginRows::sheetDone(std::optional<std::string> message) {
