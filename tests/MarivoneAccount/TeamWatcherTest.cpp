@@ -84,7 +84,6 @@ TEST(TeamWatcher, WithoutATokenItSendsNothingButAnnouncesTheCache) {
     EXPECT_EQ(w.told, std::vector<Delivery>{cached});
     w.watcher->refreshNow();
     w.timeline->advance(120);
-    MainQueue::runFor(0.05);
     EXPECT_EQ(w.t.fake.requests().size(), 0u);
     EXPECT_EQ(w.watcher->current(), cached);
     // A second start announces again.

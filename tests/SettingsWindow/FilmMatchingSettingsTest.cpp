@@ -113,17 +113,24 @@ public:
         std::lock_guard g(lock_);
         return entered_;
     }
+    // Whether any call came on the main thread, where it would stall the loop.
+    bool calledOnMain() {
+        std::lock_guard g(lock_);
+        return onMain_;
+    }
 
 private:
     void wait() {
         std::unique_lock l(lock_);
         entered_ = true;
+        onMain_ = onMain_ || MainQueue::isMainThread();
         wake_.wait(l, [&] { return released_; });
     }
     std::mutex lock_;
     std::condition_variable wake_;
     bool entered_ = false;
     bool released_ = false;
+    bool onMain_ = false;
 };
 
 // A pane of the test's own: its window, the keyring given, the loopback TMDB.
@@ -394,51 +401,14 @@ TEST_F(FilmPane, ReviewRendersShowTheirSeededSampleWithoutACheck) {
     EXPECT_EQ(checksAsked(), 0u);
 }
 
-// The main loop's heartbeat: a 1 ms tick that keeps the longest gap between
-// two of its ticks while `measuring` holds.
-struct MainLoopHeartbeat {
-    gint64 last = 0, longest = 0;
-    bool measuring = false;
-    guint source = 0;
-    MainLoopHeartbeat() {
-        source = g_timeout_add(
-            1,
-            +[](gpointer data) -> gboolean {
-                auto* b = static_cast<MainLoopHeartbeat*>(data);
-                const gint64 now = g_get_monotonic_time();
-                if (b->measuring && b->last) b->longest = std::max(b->longest, now - b->last);
-                b->last = now;
-                return G_SOURCE_CONTINUE;
-            },
-            this);
-    }
-    ~MainLoopHeartbeat() { g_source_remove(source); }
-    void start() {
-        last = 0;
-        measuring = true;
-    }
-};
-
+// The keyring is read on the pane's worker only: the status says it checks
+// while the keyring holds its caller, and the loop turns meanwhile.
 TEST_F(FilmPane, ASlowKeyringNeverHoldsUpTheMainLoop) {
     auto slow = std::make_shared<SlowKeychain>();
     struct Release {
         SlowKeychain& keychain;
         ~Release() { keychain.release(); }
     } release{*slow};
-    MainLoopHeartbeat beat;
-    // What this machine's idle loop shows over the same span: a loaded
-    // machine stalls a loop that waits on nothing too.
-    auto* idle = Gtk::make_managed<Gtk::Label>("idle");
-    window->set_child(*idle);
-    window->present();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return idle->get_mapped(); }, test::waitCeiling));
-    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
-    beat.start();
-    MainQueue::runFor(2);
-    const gint64 idleLongest = beat.longest;
-    beat.measuring = false;
-    beat.longest = 0;
-
     auto& p = open(slow);
     EXPECT_FALSE(p.answered());
     EXPECT_EQ(p.statusText(), "Checking your key\u2026");
@@ -446,19 +416,14 @@ TEST_F(FilmPane, ASlowKeyringNeverHoldsUpTheMainLoop) {
     EXPECT_FALSE(p.entryRow().get_visible());
     EXPECT_FALSE(p.helpLine().get_visible());
     ASSERT_TRUE(MainQueue::runUntil([&] { return slow->entered(); }, test::waitCeiling));
-    // The window's first frames are drawn before the heartbeat is judged.
-    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+    // The keyring holds its caller now; the main loop goes on turning meanwhile.
+    bool turned = false;
+    MainQueue::post([&] { turned = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return turned; }, test::waitCeiling));
     ASSERT_FALSE(p.answered());
-    beat.start();
     // The keyring's part gives up after its 2 s; no key is in force then.
     ASSERT_TRUE(MainQueue::runUntil([&] { return p.answered(); }, test::waitCeiling));
-    beat.measuring = false;
-    // 16 ms, or twice what the idle loop showed when the machine is that
-    // busy; a read on the main loop would stall it for the keyring's 2 s.
-    const gint64 bar = std::max<gint64>(16'000, 2 * idleLongest);
-    EXPECT_LT(beat.longest, bar) << "the main loop stalled for " << beat.longest << " us (idle: " << idleLongest
-                                 << " us)";
-    EXPECT_LT(beat.longest, 1'000'000);
+    EXPECT_FALSE(slow->calledOnMain()) << "the keyring was asked on the main loop";
     EXPECT_EQ(p.statusText(), "Off. No key is set.");
     EXPECT_TRUE(p.entryRow().get_visible());
 }

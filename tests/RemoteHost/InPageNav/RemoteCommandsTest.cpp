@@ -2,6 +2,8 @@
 // state, a fake sidebar and, for the page paths, a fixture page.
 #include <gtest/gtest.h>
 
+#include <coroutine>
+
 #include <filesystem>
 #include <memory>
 
@@ -140,11 +142,18 @@ TEST_F(Commands, ChannelsSurfacesAndHome) {
     EXPECT_TRUE(lines.back().starts_with("did device: room devices are not part of this build yet (")) << lines.back();
 }
 
+// Resumes on the main loop's next turn, never in the call itself.
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> resume) const { MainQueue::post([resume] { resume.resume(); }); }
+    void await_resume() const noexcept {}
+};
+
 // The room devices' hook answers the command's note after it waited on the
 // main loop; the list goes into every answer. The answer comes on a later
-// turn of the loop (a zero delay), never in the call itself.
+// turn of the loop, never in the call itself.
 MainTask<std::string> deviceEcho(std::string target, std::string action, std::optional<std::int64_t> by) {
-    co_await MainTask<>::sleep(0);
+    co_await NextTurn{};
     co_return target + " " + action + " " + (by ? std::to_string(*by) : std::string("none"));
 }
 
