@@ -1,5 +1,7 @@
 #include "RoomDevices/LanAddress.hpp"
 
+#include "RoomDevices/SonosSoap.hpp"
+
 #include "Platform/NetworkInterfaces.hpp"
 
 namespace orlen {
@@ -37,6 +39,10 @@ std::optional<std::string> LanAddress::current() {
         list.push_back(c);
     }
     return choose(list);
+}
+
+std::optional<std::string> LanAddress::reachableNow(const std::string& url) {
+    return SonosSoap::reachableURL(url, current());
 }
 
 }  // namespace orlen

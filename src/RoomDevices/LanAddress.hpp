@@ -20,6 +20,10 @@ struct LanAddress {
     static std::optional<std::string> choose(const std::vector<Candidate>& candidates);
     // The choice over the interfaces that are up now.
     static std::optional<std::string> current();
+    // `url` as a device on the local network can fetch it: a loopback host
+    // becomes current()'s address; none without one. The composition root
+    // hands this reading to what sends addresses to speakers.
+    static std::optional<std::string> reachableNow(const std::string& url);
 };
 
 }  // namespace orlen

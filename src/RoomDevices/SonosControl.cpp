@@ -62,11 +62,6 @@ SonosControl::~SonosControl() {
     workers_->joinAll();
 }
 
-std::optional<std::string> SonosControl::lanAddress() { return LanAddress::current(); }
-
-std::optional<std::string> SonosControl::reachableURL(const std::string& url) {
-    return SonosSoap::reachableURL(url, lanAddress());
-}
 
 template <class T>
 void SonosControl::off(std::function<T()> work, std::function<void(T)> done) {

@@ -44,10 +44,6 @@ public:
     SonosControl(const SonosControl&) = delete;
     SonosControl& operator=(const SonosControl&) = delete;
 
-    // This computer's IPv4 address on the local network (LanAddress).
-    static std::optional<std::string> lanAddress();
-    // `url` as a speaker can fetch it: a loopback host becomes lanAddress().
-    static std::optional<std::string> reachableURL(const std::string& url);
 
     // One search, and a second when the first found nothing: the responders'
     // addresses, sorted as text.

@@ -19,6 +19,7 @@
 #include "DropboxCore/FakeDropbox.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
+#include "RoomDevices/LanAddress.hpp"
 #include "RoomDevices/SonosControl.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/ProcessStart.hpp"
@@ -552,11 +553,12 @@ bool ranInOwnNetwork(const std::string& test) {
 // that is not loopback, so the gate refuses it without asking Dropbox.
 TEST(DropboxSource, TheSpeakerCheckFindsTheGateClosedToAKeylessURL) {
     if (ranInOwnNetwork("DropboxSource.TheSpeakerCheckFindsTheGateClosedToAKeylessURL")) return;
-    auto lan = SonosControl::lanAddress();
+    auto lan = LanAddress::current();
     ASSERT_EQ(lan, std::optional<std::string>(ownNetworkAddress));
     SourceWorld world;
     auto report = world.support / "speaker.txt";
     world.environment["ORLEN_VERIFY_SPEAKER"] = report.string();
+    world.more = [](DropboxSourceServices& services) { services.reachable = &LanAddress::reachableNow; };
     auto a = SourceWorld::owner("dbid:A");
     world.credentials->confirm(a, world.credentials->generation());
     world.choose({{a, {"F1"}}});

@@ -30,6 +30,7 @@
 #include "QXUSwap/BundleIdentity.hpp"
 #include "RailView/AccountRow.hpp"
 #include "MediaControl/ControlLog.hpp"
+#include "RoomDevices/LanAddress.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
@@ -281,7 +282,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                                 return SonosRooms::Item{host->currentItem()->streamURL, host->currentItem()->entry.title};
                             },
                             [this](const std::string& url) { return dropboxSource().speakerURL(url); },
-                            [](const std::string& url) { return SonosControl::reachableURL(url); },
+                            &LanAddress::reachableNow,
                             [&dialogs](const std::string& title, const std::string& message) {
                                 MenuKitBridge::notice(dialogs, title, message);
                             }};
@@ -502,6 +503,7 @@ DropboxSource& AppGraph::dropboxSource() {
         services.enricher = metadata_.enricherOptions();
         services.music = music_.get();
         services.firstWindow = [] { return std::uint64_t{QuickX11Window::firstMappedWindow()}; };
+        services.reachable = &LanAddress::reachableNow;
         dropboxSource_ = std::make_unique<DropboxSource>(std::move(services));
     }
     return *dropboxSource_;

@@ -94,8 +94,8 @@ struct DropboxSourceServices {
     std::shared_ptr<HttpClient> http;
     // The X11 id of the first mapped top-level window, 0 when none (or on Wayland).
     std::function<std::uint64_t()> firstWindow;
-    // A loopback URL with this machine's network address in its place
-    // (SonosControl::reachableURL when not given).
+    // A loopback URL with this computer's network address in its place
+    // (LanAddress::reachableNow in the application); none: no speaker check.
     std::function<std::optional<std::string>(const std::string&)> reachable;
     // The Dropbox verification report.
     std::filesystem::path reportFile = "/tmp/orlen-dropbox.txt";

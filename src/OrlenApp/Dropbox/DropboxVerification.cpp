@@ -13,7 +13,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
-#include "RoomDevices/SonosControl.hpp"
+#include "Platform/Log.hpp"
 
 namespace orlen {
 
@@ -141,7 +141,8 @@ void DropboxSource::verifySpeakerPathIfAsked() {
     if (!DropboxReport::withoutQuery(loopback)) return report({DropboxReport::noStreamURL + item.id});
     auto keyed = speakerURL(loopback);
     if (keyed == loopback) return report({DropboxReport::noKey});
-    auto reachable = services_.reachable ? services_.reachable(keyed) : SonosControl::reachableURL(keyed);
+    if (!services_.reachable) Log::line("ORLEN_VERIFY_SPEAKER: no reading of this computer's network address was given");
+    auto reachable = services_.reachable ? services_.reachable(keyed) : std::nullopt;
     if (!reachable) return report({DropboxReport::noLAN});
     auto keyless = DropboxReport::withoutQuery(*reachable);
     if (!keyless) return report({DropboxReport::noKeyless});
