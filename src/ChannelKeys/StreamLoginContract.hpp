@@ -16,9 +16,9 @@ namespace orlen {
 
 struct StreamLoginContract {
     static constexpr const char* keychainService = "com.marivone.orlen.stream-login";
-    // The device label a login saved on this computer carries: the headset's
-    // app reads it by this value, so it stays as the app expects.
-    static constexpr const char* computerDevice = "Mac";
+    // The device label a login saved on this computer carries (the headset
+    // saves its own as "Apple Vision Pro"): free text the other side shows.
+    static constexpr const char* computerDevice = "Computer";
 
     struct Service {
         std::string_view id;

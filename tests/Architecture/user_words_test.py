@@ -21,9 +21,6 @@ WORD = re.compile(r"\bMac(?:s|'s)?\b")
 # Phrases that may say "Mac": the user agent the channel pages are given, and
 # the relay's proof header, which the relay service reads by that name.
 ALLOWED = ["Intel Mac OS X", "X-Orlen-Mac-Proof"]
-# Whole texts a peer reads by value, where they are defined: the device label
-# of a stream login saved here, which the headset's app reads.
-WIRE_VALUES = {("src/ChannelKeys/StreamLoginContract.hpp", "Mac")}
 CODE = {".cpp", ".hpp", ".h", ".c", ".js"}
 DATA = {".json", ".xml", ".in"}
 
@@ -86,8 +83,6 @@ def findings(top):
                     text = f.read()
                 pieces = literals(text, ext == ".js") if ext in CODE else [(1, text)]
                 for line, piece in pieces:
-                    if (os.path.relpath(path, top), piece) in WIRE_VALUES:
-                        continue
                     rest = piece
                     for phrase in ALLOWED:
                         rest = rest.replace(phrase, "")

@@ -87,10 +87,10 @@ TEST_P(StreamLoginsTest, TheItemIsNamedBySixAttributes) {
 TEST_P(StreamLoginsTest, SavesUpdateBeforeTheyAddAndReadBack) {
     EXPECT_EQ(logins->read("netflix"), Stored::none());
     ASSERT_EQ(logins->save("  ann@example.com\n", "first", "netflix"), 0);
-    EXPECT_EQ(logins->read("netflix"), Stored::saved(Login{"ann@example.com", "first", 800000000, "Mac"}));
+    EXPECT_EQ(logins->read("netflix"), Stored::saved(Login{"ann@example.com", "first", 800000000, StreamLogins::device}));
     clock.advance(60);
     ASSERT_EQ(logins->save("ann@example.com", "second", "netflix"), 0);
-    EXPECT_EQ(logins->read("netflix"), Stored::saved(Login{"ann@example.com", "second", 800000060, "Mac"}));
+    EXPECT_EQ(logins->read("netflix"), Stored::saved(Login{"ann@example.com", "second", 800000060, StreamLogins::device}));
     // Another service is another item.
     EXPECT_EQ(logins->read("hbomax"), Stored::none());
     if (GetParam() == LoginStore::keyring) {

@@ -250,7 +250,7 @@ TEST(StreamLoginSheet, KeysTypeReturnSavesFromThePasswordAndEscapeCancels) {
     }
     EXPECT_FALSE(s.rows->sheet());
     EXPECT_EQ(s.rows->note(), "HBO Max login saved in your keyring on this computer.");
-    EXPECT_EQ(s.logins.read("hbomax").login, (StreamLoginContract::Login{"gil", "pw", s.logins.read("hbomax").login.saved, "Mac"}));
+    EXPECT_EQ(s.logins.read("hbomax").login, (StreamLoginContract::Login{"gil", "pw", s.logins.read("hbomax").login.saved, StreamLogins::device}));
 
     s.openSheet("hbomax", "Change\u2026");
     {
