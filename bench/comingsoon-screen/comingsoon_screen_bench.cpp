@@ -126,17 +126,21 @@ int main(int argc, char** argv) {
         }
     }
     // Scrolling: one step of 90 points a frame, down the whole month.
-    std::vector<double> frames;
-    auto adjustment = screen->get_vadjustment();
-    MainQueue::runFor(0.3);
-    for (int step = 0; step < 120 && adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper();
-         ++step) {
-        const int before = painted.count;
-        const auto start = SteadyClock::now();
-        adjustment->set_value(adjustment->get_value() + 90);
-        MainQueue::runUntil([&] { return painted.count > before; }, 10);
-        frames.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
-    }
+    // Each step's time from the scroll to the frame that shows it.
+    auto scrollFrames = [&](const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
+        std::vector<double> out;
+        MainQueue::runFor(0.3);
+        for (int step = 0; step < 120 && adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper();
+             ++step) {
+            const int before = painted.count;
+            const auto start = SteadyClock::now();
+            adjustment->set_value(adjustment->get_value() + 90);
+            MainQueue::runUntil([&] { return painted.count > before; }, 10);
+            out.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
+        }
+        return out;
+    };
+    const std::vector<double> frames = scrollFrames(screen->get_vadjustment());
     const int builtWhileScrolling = screen->rowsBuilt();
     window.unset_child();
     MainQueue::runFor(0.05);
@@ -154,18 +158,7 @@ int main(int argc, char** argv) {
             return scroller;
         }));
     }
-    std::vector<double> labelFrames;
-    auto labelAdjustment = labels->get_vadjustment();
-    MainQueue::runFor(0.3);
-    for (int step = 0; step < 120 && labelAdjustment->get_value() + labelAdjustment->get_page_size() <
-                                         labelAdjustment->get_upper();
-         ++step) {
-        const int before = painted.count;
-        const auto start = SteadyClock::now();
-        labelAdjustment->set_value(labelAdjustment->get_value() + 90);
-        MainQueue::runUntil([&] { return painted.count > before; }, 10);
-        labelFrames.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
-    }
+    const std::vector<double> labelFrames = scrollFrames(labels->get_vadjustment());
     window.unset_child();
     MainQueue::runFor(0.05);
     std::printf("first_frame_ms %.1f ms\n", median(pageMs));
