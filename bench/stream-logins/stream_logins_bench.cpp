@@ -1,5 +1,5 @@
-// refresh_ms: StreamLoginRows::refresh() of rows shown in a window (six reads
-// of saved logins on the session's gnome-keyring, each decoded and masked,
+// refresh_ms: StreamLoginRows::refresh() of rows shown in a window (the six
+// saved logins read at once from the session's gnome-keyring, each decoded and masked,
 // the rows' texts and buttons set anew), beside six secret_password_lookup_sync
 // calls of the same six items, the two taken in turn so that the machine's
 // load falls on both alike. p50 and p99 of each.

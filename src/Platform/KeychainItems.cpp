@@ -114,6 +114,48 @@ Items matchingItems(SecretService* connection, const std::string& collectionName
     return items;
 }
 
+// One search of several sent together: its attributes (which the match
+// table borrows) and, once `done`, the paths it found or its error.
+struct PathSearch {
+    std::map<std::string, std::string> attributes;
+    Table match;
+    PathList unlocked, locked;
+    Error error;
+    bool done = false;
+};
+
+void pathSearchDone(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* search = static_cast<PathSearch*>(data);
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    secret_service_search_for_dbus_paths_finish(SECRET_SERVICE(source), result, &unlocked, &locked,
+                                                search->error.out());
+    search->unlocked.reset(unlocked);
+    search->locked.reset(locked);
+    search->done = true;
+}
+
+// A main context of the calling thread's own while it lasts: the answers of
+// calls made meanwhile arrive here, and nothing else of the thread runs
+// while they are awaited, as with a synchronous call.
+class OwnContext {
+public:
+    OwnContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+    ~OwnContext() {
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+    OwnContext(const OwnContext&) = delete;
+    OwnContext& operator=(const OwnContext&) = delete;
+    template <class Done>
+    void runUntil(Done done) {
+        while (!done()) g_main_context_iteration(context_, TRUE);
+    }
+
+private:
+    GMainContext* context_;
+};
+
 std::string itemLabel(const KeychainQuery& item) {
     if (item.label) return *item.label;
     return "Orlen Player: " + item.service + " (" + item.account.value_or("") + ")";
@@ -143,6 +185,10 @@ SecretService* SecretKeychainItems::connect(int& status) {
 // each item's modification time.
 KeychainItems::Found SecretKeychainItems::copyMatching(const KeychainQuery& query) {
     std::lock_guard g(lock_);
+    return copyOne(query);
+}
+
+KeychainItems::Found SecretKeychainItems::copyOne(const KeychainQuery& query) {
     Found out;
     SecretService* connection = connect(out.status);
     if (!connection) return out;
@@ -214,6 +260,95 @@ KeychainItems::Found SecretKeychainItems::copyMatching(const KeychainQuery& quer
     const gchar* bytes = secret_value_get(value.get(), &length);
     out.data.assign(bytes, length);
     out.status = KeychainStatus::success;
+    return out;
+}
+
+std::vector<KeychainItems::Found> SecretKeychainItems::copyEach(const std::vector<KeychainQuery>& queries) {
+    std::lock_guard g(lock_);
+    std::vector<Found> out(queries.size());
+    int status = KeychainStatus::success;
+    SecretService* connection = connect(status);
+    std::string prefix = connection ? collectionPath(connection, status) : std::string();
+    if (prefix.empty()) {
+        for (Found& found : out) found.status = status;
+        return out;
+    }
+    prefix += '/';
+
+    std::vector<PathSearch> searches(queries.size());
+    {
+        OwnContext context;
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            searches[i].attributes = queries[i].attributes();
+            searches[i].match = itemMatch(searches[i].attributes);
+            secret_service_search_for_dbus_paths(connection, &secret::anyItemSchema(), searches[i].match.get(),
+                                                 nullptr, pathSearchDone, &searches[i]);
+        }
+        context.runUntil([&] {
+            for (const PathSearch& search : searches)
+                if (!search.done) return false;
+            return true;
+        });
+    }
+
+    auto firstInCollection = [&](gchar** paths, std::size_t& count) {
+        const gchar* first = nullptr;
+        count = 0;
+        for (gchar** p = paths; p && *p; ++p)
+            if (std::string_view(*p).starts_with(prefix)) {
+                if (!first) first = *p;
+                ++count;
+            }
+        return first;
+    };
+    // The one item each query found; the queries that need more than one
+    // look (several matches, or locked items the call may unlock) are read
+    // again on their own.
+    std::vector<const gchar*> chosen(queries.size(), nullptr);
+    std::vector<bool> alone(queries.size(), false);
+    bool lost = false;
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        PathSearch& search = searches[i];
+        if (search.error) {
+            out[i].status = statusOfError(search.error);
+            lost = lost || out[i].status == KeychainStatus::notAvailable;
+            continue;
+        }
+        std::size_t open = 0, shut = 0;
+        const gchar* first = firstInCollection(search.unlocked.get(), open);
+        firstInCollection(search.locked.get(), shut);
+        if (open == 1)
+            chosen[i] = first;
+        else if (open > 1 || (shut > 0 && queries[i].interactive))
+            alone[i] = true;
+        else
+            out[i].status = shut > 0 ? KeychainStatus::interactionNotAllowed : KeychainStatus::itemNotFound;
+    }
+
+    std::vector<const gchar*> paths;
+    for (const gchar* path : chosen)
+        if (path) paths.push_back(path);
+    if (!paths.empty()) {
+        paths.push_back(nullptr);
+        Error e;
+        Table secrets(secret_service_get_secrets_for_dbus_paths_sync(connection, paths.data(), nullptr, e.out()));
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            if (!chosen[i]) continue;
+            auto* value = secrets ? static_cast<SecretValue*>(g_hash_table_lookup(secrets.get(), chosen[i])) : nullptr;
+            if (!value) {
+                // Whatever kept this secret back is told by a read of its own.
+                alone[i] = true;
+                continue;
+            }
+            gsize length = 0;
+            const gchar* bytes = secret_value_get(value, &length);
+            out[i].data.assign(bytes, length);
+            out[i].status = KeychainStatus::success;
+        }
+    }
+    if (lost) forget();
+    for (std::size_t i = 0; i < queries.size(); ++i)
+        if (alone[i]) out[i] = copyOne(queries[i]);
     return out;
 }
 
@@ -352,6 +487,13 @@ std::vector<MemoryKeychainItems::Item*> MemoryKeychainItems::visible(const std::
     if (account_->carries)
         for (auto& item : account_->travelling)
             if (matchesItem(item.attributes, match)) out.push_back(&item);
+    return out;
+}
+
+std::vector<KeychainItems::Found> KeychainItems::copyEach(const std::vector<KeychainQuery>& queries) {
+    std::vector<Found> out;
+    out.reserve(queries.size());
+    for (const KeychainQuery& query : queries) out.push_back(copyMatching(query));
     return out;
 }
 

@@ -74,6 +74,9 @@ public:
     virtual ~KeychainItems() = default;
     // The newest item matching the query: 0 with its data, or -25300.
     virtual Found copyMatching(const KeychainQuery& query) = 0;
+    // What copyMatching answers for each query, in order. A store that can
+    // ask for several items at once does; the others read them one by one.
+    virtual std::vector<Found> copyEach(const std::vector<KeychainQuery>& queries);
     // Stores a new item; -25299 when one with the same attributes exists.
     virtual int add(const KeychainQuery& item, const std::string& data) = 0;
     // Replaces the data of every matching item; -25300 when none matches.
@@ -94,6 +97,9 @@ public:
     SecretKeychainItems& operator=(const SecretKeychainItems&) = delete;
 
     Found copyMatching(const KeychainQuery& query) override;
+    // The searches go out together and the secrets come back in one call, so
+    // several reads cost about what one does.
+    std::vector<Found> copyEach(const std::vector<KeychainQuery>& queries) override;
     int add(const KeychainQuery& item, const std::string& data) override;
     int update(const KeychainQuery& query, const std::string& data) override;
     int remove(const KeychainQuery& query) override;
@@ -110,6 +116,8 @@ private:
     void forget();
     // `status`, after forgetting the connection when the service is gone.
     int failedWith(int status);
+    // copyMatching, the lock held.
+    Found copyOne(const KeychainQuery& query);
 
     const std::string collection_;
     std::string collectionPath_;

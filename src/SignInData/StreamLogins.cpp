@@ -24,12 +24,28 @@ KeychainQuery StreamLogins::base(const std::string& id) const {
     return query;
 }
 
-StreamLogins::Stored StreamLogins::read(const std::string& id) {
-    const KeychainItems::Found found = items_.copyMatching(base(id));
+namespace {
+
+StreamLogins::Stored storedOf(const KeychainItems::Found& found) {
+    using Stored = StreamLogins::Stored;
     if (found.status == KeychainStatus::itemNotFound) return Stored::none();
     if (found.status != KeychainStatus::success) return Stored::unreadable(found.status);
     if (auto login = StreamLoginContract::decode(found.data)) return Stored::saved(std::move(*login));
     return Stored::unreadable(KeychainStatus::decode);
+}
+
+}  // namespace
+
+StreamLogins::Stored StreamLogins::read(const std::string& id) { return storedOf(items_.copyMatching(base(id))); }
+
+std::vector<StreamLogins::Stored> StreamLogins::readEach(const std::vector<std::string>& ids) {
+    std::vector<KeychainQuery> queries;
+    queries.reserve(ids.size());
+    for (const std::string& id : ids) queries.push_back(base(id));
+    std::vector<Stored> out;
+    out.reserve(ids.size());
+    for (const KeychainItems::Found& found : items_.copyEach(queries)) out.push_back(storedOf(found));
+    return out;
 }
 
 int StreamLogins::save(const std::string& user, const std::string& pass, const std::string& id) {

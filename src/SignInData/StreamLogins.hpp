@@ -60,6 +60,8 @@ public:
     // Never asks the user to unlock the keyring: a locked one answers
     // `unreadable(-25308)`. Data that is not a login reads `unreadable(-26275)`.
     Stored read(const std::string& id);
+    // What `read` finds for each id, in order, asked of the keyring at once.
+    std::vector<Stored> readEach(const std::vector<std::string>& ids);
     // Saves {user, pass, now, `device`}: -50 for a login the contract refuses,
     // before any keyring call; else replaces the data of the existing item
     // (its label stays), or adds one labelled "Orlen Player: <id> login".

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -90,6 +91,36 @@ TEST_P(KeychainItemsTest, SyncAnyMeetsBothTwinsAndEachKindOnlyItsOwn) {
     EXPECT_EQ(items->remove(itemQuery(service, "passphrase", Sync::any)), Status::success);
     EXPECT_EQ(items->copyMatching(itemQuery(service, "passphrase")).status, Status::itemNotFound);
     EXPECT_EQ(items->copyMatching(grouped).data, "shared");
+}
+
+TEST_P(KeychainItemsTest, CopyEachAnswersWhatCopyMatchingAnswersForEveryQueryInOrder) {
+    ASSERT_EQ(items->add(itemQuery(service, "netflix", Sync::yes), "n-login"), Status::success);
+    ASSERT_EQ(items->add(itemQuery(service, "max", Sync::yes), "m-login"), Status::success);
+    // Two items meet a "sync any" read: the newer answers (the keyring
+    // dates items to the second, so here either may count as newer).
+    ASSERT_EQ(items->add(itemQuery(service, "twin", Sync::no), "older"), Status::success);
+    ASSERT_EQ(items->add(itemQuery(service, "twin", Sync::yes), "newer"), Status::success);
+    KeychainQuery elsewhere = itemQuery(service, "netflix", Sync::yes);
+    elsewhere.group = "another.group";
+    const std::vector<KeychainQuery> queries{
+        itemQuery(service, "max", Sync::yes),   itemQuery(service, "missing", Sync::yes),
+        itemQuery(service, "netflix", Sync::yes), elsewhere,
+        itemQuery(service, "twin", Sync::any),  itemQuery(service, "netflix", Sync::no),
+    };
+    const auto found = items->copyEach(queries);
+    ASSERT_EQ(found.size(), queries.size());
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        const auto alone = items->copyMatching(queries[i]);
+        EXPECT_EQ(found[i].status, alone.status) << "query " << i;
+        EXPECT_EQ(found[i].data, alone.data) << "query " << i;
+    }
+    EXPECT_EQ(found[0].data, "m-login");
+    EXPECT_EQ(found[1].status, Status::itemNotFound);
+    EXPECT_EQ(found[2].data, "n-login");
+    EXPECT_EQ(found[3].status, Status::itemNotFound);
+    EXPECT_TRUE(found[4].data == "newer" || found[4].data == "older");
+    EXPECT_EQ(found[5].status, Status::itemNotFound);
+    EXPECT_TRUE(items->copyEach({}).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, KeychainItemsTest, ::testing::Values(Store::keyring, Store::memory),

@@ -105,8 +105,10 @@ void StreamLoginRows::refresh() {
         fresh[std::string(StreamLoginContract::netflix.id)] =
             RowState{Kind::saved, StreamLoginContract::masked(AccountRowReader::sampleEmail), 0};
     } else {
-        for (const Service& service : StreamLoginContract::services)
-            fresh[std::string(service.id)] = stateOf(logins_.read(std::string(service.id)));
+        std::vector<std::string> ids;
+        for (const Service& service : StreamLoginContract::services) ids.emplace_back(service.id);
+        const std::vector<StreamLogins::Stored> found = logins_.readEach(ids);
+        for (std::size_t i = 0; i < ids.size(); ++i) fresh[ids[i]] = stateOf(found[i]);
     }
     rows_ = std::move(fresh);
     for (Row& row : lines_) show(row);
