@@ -2,6 +2,8 @@
 // and a manual time line, on a display of the program's own (openbox on
 // Xvfb): the adopt, the card's hold rules and its host, the in-use reading,
 // the previews and the self-test; and the Help targets with What's New.
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,44 @@ TEST_F(ExperienceTest, ACardShowsOnceAcrossRestartsButACriticalOneEveryTime) {
         EXPECT_EQ(experience->card(), nullptr);
         EXPECT_EQ(installsNow, i + 1);
     }
+}
+
+// The child of the two-process test below: one launch over the shared
+// standard store that asks for the 1.4.0 card and says whether it came.
+struct ExperienceLaunch : ExperienceTest {
+    static constexpr const char* kSharedStore = "ORLEN_TEST_SHARED_STANDARD_STORE";
+    void SetUp() override {
+        const char* shared = std::getenv(kSharedStore);
+        if (!shared) GTEST_SKIP() << "a launch of TheCardShownInOneProcessStaysShownInTheNext";
+        standardFolder = shared;
+        standard = openStandard();
+        ExperienceTest::SetUp();
+    }
+};
+
+TEST_F(ExperienceLaunch, AsksForThePendingCard) {
+    adoptAsLaunch(*experience);
+    stage("1.4.0", false);
+    present("1.4.0", false);
+    std::cout << "card: " << (experience->card() ? "shown" : "none") << std::endl;
+    experience->dismissCard();
+    standard->synchronize();
+}
+
+TEST(ExperienceProcesses, TheCardShownInOneProcessStaysShownInTheNext) {
+    const fs::path shared = test::freshFolder("shared-standard-store");
+    auto launch = [&] {
+        return test::run({"/proc/self/exe", "--gtest_filter=ExperienceLaunch.AsksForThePendingCard"},
+                         {{ExperienceLaunch::kSharedStore, shared.string()}}, 120);
+    };
+    const auto first = launch();
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_NE(first.out.find("card: shown"), std::string::npos) << first.out;
+    const auto second = launch();
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_NE(second.out.find("card: none"), std::string::npos) << "not again after a restart\n" << second.out;
+    orlen::Defaults written("org.orlen.player", shared, orlen::Defaults::Mode::File);
+    EXPECT_EQ(written.string(QXUpdateExperience::kCardShownVersion), "1.4.0");
 }
 
 TEST_F(ExperienceTest, WhileACardIsUpEveryRequestIsRefusedPreviewsIncluded) {
