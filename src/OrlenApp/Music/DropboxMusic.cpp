@@ -4,7 +4,6 @@
 #include <array>
 #include <functional>
 #include <limits>
-#include <random>
 #include <system_error>
 
 #include <openssl/evp.h>
@@ -80,8 +79,7 @@ DropboxMusic::Setup DropboxMusic::setupFor(const MusicVerify& verify, const AppP
 }
 
 DropboxMusic::DropboxMusic(Setup setup, Services services)
-    : setup_(std::move(setup)), services_(std::move(services)), seed_(std::random_device{}()) {
-    seed_ = (seed_ << 32) ^ std::random_device{}();
+    : setup_(std::move(setup)), services_(std::move(services)) {
     homeUsable_ = !setup_.privateHome || claimHome();
     if (homeUsable_)
         open(databasePath());
@@ -219,46 +217,27 @@ void DropboxMusic::metaSet(std::string_view key, std::string_view value) {
     s->step();
 }
 
-std::uint64_t DropboxMusic::signature(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base,
-                                      std::size_t& music) const {
-    // The standard library's string hash of each music id with its length,
-    // folded in order from a start drawn for this store: a listing's
-    // signature means something only within this run.
-    std::uint64_t h = seed_;
-    auto fold = [&h](std::uint64_t v) {
-        h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        h *= 0xff51afd7ed558ccdULL;
-    };
-    std::hash<std::string_view> hash;
-    music = 0;
+void DropboxMusic::update(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base) {
+    // One walk over the listing against the held music entries: the same ids
+    // in the same order with the same base are the same listing (nothing to
+    // publish again), and the same entries need no copy.
+    bool unchanged = listingVersion_.has_value() && base == base_;
+    bool same = unchanged;
+    std::size_t count = 0;
+    auto held = entries_.begin();
     for (const MeshEntry& e : entries) {
         if (e.kind != "audio") continue;
-        ++music;
-        fold(e.id.size());
-        fold(hash(e.id));
-    }
-    fold(base ? 1 : 0);
-    if (base) fold(hash(*base));
-    return h;
-}
-
-void DropboxMusic::update(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base) {
-    std::size_t count = 0;
-    std::uint64_t sig = signature(entries, base, count);
-    bool unchanged = lastUpdateSignature_ && *lastUpdateSignature_ == sig && count == entries_.size();
-    // The same ids in the same order are most often the same entries: they
-    // are compared rather than copied again.
-    bool same = unchanged;
-    if (same) {
-        auto held = entries_.begin();
-        for (const MeshEntry& e : entries) {
-            if (e.kind != "audio") continue;
-            if (!(e == *held++)) {
-                same = false;
-                break;
-            }
+        ++count;
+        if (!unchanged) continue;
+        if (held == entries_.end()) {
+            unchanged = same = false;
+            continue;
         }
+        if (same && !(e == *held)) same = false;
+        if (!same && e.id != held->id) unchanged = false;
+        ++held;
     }
+    if (count != entries_.size()) unchanged = same = false;
     if (!same) {
         std::vector<MeshEntry> music;
         music.reserve(count);
@@ -270,7 +249,7 @@ void DropboxMusic::update(const std::vector<MeshEntry>& entries, const std::opti
     total = static_cast<int>(entries_.size());
     if (!unchanged) {
         listed_ = MusicGrouping::prepare(entries_, base_.value_or(""));
-        lastUpdateSignature_ = sig;
+        listingVersion_ = listingVersion_.value_or(0) + 1;
         int read = 0;
         for (const MeshEntry& e : entries_)
             if (auto r = rows_.find(e.id); r != rows_.end() && r->second.taggedAt) ++read;

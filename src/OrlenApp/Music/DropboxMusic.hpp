@@ -192,10 +192,6 @@ public:
 
 private:
     bool claimHome();
-    // The signature of the music entries of `entries` with `base`; their
-    // number in `music`.
-    std::uint64_t signature(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base,
-                            std::size_t& music) const;
     std::string progressNumber(int value) const;
     // Asks for the sound identification pass.
     void identifyUntagged();
@@ -217,7 +213,6 @@ private:
     Setup setup_;
     Services services_;
     bool homeUsable_ = true;
-    std::uint64_t seed_;
     MusicState state_;
     sqlite::Connection db_;
     std::vector<MeshEntry> entries_;
@@ -228,7 +223,9 @@ private:
     std::int64_t generation_ = 0;
     bool pendingRestart_ = false;
     MusicRows rows_;
-    std::optional<std::uint64_t> lastUpdateSignature_;
+    // Counts the listings handed in that differ from the one before (their
+    // music ids, their order or the base); none before the first.
+    std::optional<std::uint64_t> listingVersion_;
     std::unordered_map<std::string, std::string> albumArt_;
     // The cover and sound passes' own marks: running, and when each last
     // ran (seconds since 1970; never yet: the distant past).

@@ -127,14 +127,14 @@ void DropboxMusic::startTagging() {
     if (running.get() || !base_ || entries_.empty()) return;
     const double now = services_.clock->wall();
     // The same listing and records as a scan that found nothing: nothing
-    // again until a failed read comes due (the listing's signature covers
-    // its ids, their order and the base).
-    const bool unchanged = idleScan_ && lastUpdateSignature_ && idleScan_->listing == *lastUpdateSignature_ &&
+    // again until a failed read comes due (a listing of other ids, another
+    // order or another base has another version).
+    const bool unchanged = idleScan_ && listingVersion_ && idleScan_->listing == *listingVersion_ &&
                            idleScan_->rows == rowsVersion_ && now < idleScan_->due;
     TagQueue queue = unchanged ? TagQueue{} : tagQueue(entries_, rows_, now);
     if (queue.items.empty()) {
-        if (!unchanged && lastUpdateSignature_)
-            idleScan_ = IdleScan{*lastUpdateSignature_, rowsVersion_,
+        if (!unchanged && listingVersion_)
+            idleScan_ = IdleScan{*listingVersion_, rowsVersion_,
                                  nextRetry(entries_, rows_, now).value_or(std::numeric_limits<double>::infinity())};
         running = false;
         identifyUntagged();
