@@ -92,6 +92,25 @@ TEST(Help, PrintsTheUsageAndExitsWithoutTheToolkit) {
     EXPECT_TRUE(text.starts_with("Usage: orlen-player [FILE | LINK]...\n")) << text;
     for (const char* group : {"\nOptions:\n", "\nTools:\n", "\nSelf-tests:\n", "\nSnapshots:\n"})
         EXPECT_NE(text.find(group), std::string::npos) << group;
+    // Each usage line is one line of the text; the descriptions of the lines
+    // whose synopsis fits the column start in one column, and a longer synopsis
+    // (the keychain's options) moves none of the others.
+    std::set<std::size_t> columns;
+    for (const auto& row : CliDispatch::rows())
+        for (const auto& line : row.usage) {
+            const std::string printed = "  " + line.synopsis + "  ";
+            const auto at = text.find("\n" + printed);
+            ASSERT_NE(at, std::string::npos) << line.synopsis;
+            const auto what = text.find(line.what, at + 1);
+            ASSERT_NE(what, std::string::npos) << line.synopsis;
+            EXPECT_EQ(text.find('\n', at + 1), what + line.what.size() + (row.notBuilt ? 20 : 0)) << line.synopsis;
+            if (line.synopsis.size() <= CliDispatch::usageSynopsisWidth)
+                columns.insert(what - at - 1);
+            else
+                EXPECT_EQ(what - at - 1, printed.size()) << line.synopsis;
+        }
+    ASSERT_EQ(columns.size(), 1u) << text;
+    EXPECT_LE(*columns.begin(), CliDispatch::usageSynopsisWidth + 4);
     // A tool this build lacks is marked in its line.
     EXPECT_NE(text.find("--permission-lint"), std::string::npos);
     std::istringstream lines(text);
