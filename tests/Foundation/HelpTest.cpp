@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -90,6 +92,25 @@ TEST(Help, PrintsTheUsageAndExitsWithoutTheToolkit) {
     EXPECT_TRUE(text.starts_with("Usage: orlen-player [FILE | LINK]...\n")) << text;
     for (const char* group : {"\nOptions:\n", "\nTools:\n", "\nSelf-tests:\n", "\nSnapshots:\n"})
         EXPECT_NE(text.find(group), std::string::npos) << group;
+    // Each usage line is one line of the text; the descriptions of the lines
+    // whose synopsis fits the column start in one column, and a longer synopsis
+    // (the keychain's options) moves none of the others.
+    std::set<std::size_t> columns;
+    for (const auto& row : CliDispatch::rows())
+        for (const auto& line : row.usage) {
+            const std::string printed = "  " + line.synopsis + "  ";
+            const auto at = text.find("\n" + printed);
+            ASSERT_NE(at, std::string::npos) << line.synopsis;
+            const auto what = text.find(line.what, at + 1);
+            ASSERT_NE(what, std::string::npos) << line.synopsis;
+            EXPECT_EQ(text.find('\n', at + 1), what + line.what.size() + (row.notBuilt ? 20 : 0)) << line.synopsis;
+            if (line.synopsis.size() <= CliDispatch::usageSynopsisWidth)
+                columns.insert(what - at - 1);
+            else
+                EXPECT_EQ(what - at - 1, printed.size()) << line.synopsis;
+        }
+    ASSERT_EQ(columns.size(), 1u) << text;
+    EXPECT_LE(*columns.begin(), CliDispatch::usageSynopsisWidth + 4);
     // A tool this build lacks is marked in its line.
     EXPECT_NE(text.find("--permission-lint"), std::string::npos);
     std::istringstream lines(text);
@@ -98,8 +119,57 @@ TEST(Help, PrintsTheUsageAndExitsWithoutTheToolkit) {
             EXPECT_TRUE(line.ends_with("(not in this build)")) << line;
 }
 
+struct ToolEntry {
+    std::string section;  // the heading it stands under ("Self-tests")
+    std::string text;     // the whole entry, its lines joined
+};
+
+// The entries of docs/tools.md ("- `--flag ARG`, `--other`: what it does",
+// with its indented lines), by each flag named at the entry's head.
+std::map<std::string, ToolEntry> toolEntries() {
+    std::ifstream in(test::sourceDir() / "docs" / "tools.md");
+    std::map<std::string, ToolEntry> entries;
+    std::string section;
+    std::set<std::string> heads;
+    std::string text;
+    auto close = [&] {
+        for (const auto& f : heads) entries[f] = {section, text};
+        heads.clear();
+        text.clear();
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("- `")) {
+            close();
+            std::string head = line.substr(0, line.find("`:"));
+            std::ranges::replace(head, '`', ' ');
+            heads = flagsOf(head);
+            text = line;
+        } else if (line.starts_with("  ") && !heads.empty()) {
+            text += " " + line.substr(line.find_first_not_of(' '));
+        } else {
+            close();
+            if (line.starts_with("## ")) section = line.substr(3);
+        }
+    }
+    close();
+    return entries;
+}
+
+// The group "--help" lists a usage line under ("Tools"), read from the text it prints.
+std::string groupInUsage(const std::string& synopsis) {
+    std::istringstream lines(CliDispatch::usage());
+    std::string group;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == ':' && !line.starts_with(" ")) group = line.substr(0, line.size() - 1);
+        if (line.starts_with("  " + synopsis + "  ")) return group;
+    }
+    return "";
+}
+
 // Every flag the program answers is named in the documentation under docs/,
-// as itself (not as the start of a longer flag).
+// as itself (not as the start of a longer flag), and has its entry on the
+// tool page under the group "--help" lists it in, which says "Not built"
+// exactly when the row answers NOT MEASURED for want of its subsystem.
 TEST(Help, EveryFlagIsNamedInTheDocs) {
     std::string docs;
     for (const auto& entry : fs::directory_iterator(test::sourceDir() / "docs")) {
@@ -117,6 +187,26 @@ TEST(Help, EveryFlagIsNamedInTheDocs) {
         }
         EXPECT_TRUE(named) << flag << " is named nowhere in docs/";
     }
+
+    const auto entries = toolEntries();
+    ASSERT_FALSE(entries.empty()) << "docs/tools.md has no entries";
+    for (const auto& row : CliDispatch::rows())
+        for (const auto& line : row.usage) {
+            const auto group = groupInUsage(line.synopsis);
+            EXPECT_FALSE(group.empty()) << line.synopsis << " is not in the usage text";
+            for (const auto& flag : flagsOf(line.synopsis)) {
+                const auto entry = entries.find(flag);
+                if (entry == entries.end()) {
+                    ADD_FAILURE() << flag << " has no entry in docs/tools.md";
+                    continue;
+                }
+                EXPECT_EQ(entry->second.section, group) << flag << " stands under another heading in docs/tools.md";
+                EXPECT_EQ(entry->second.text.find("Not built") != std::string::npos, row.notBuilt)
+                    << flag << (row.notBuilt ? " is not built, and docs/tools.md does not say so"
+                                             : " is built, and docs/tools.md says it is not")
+                    << ": " << entry->second.text;
+            }
+        }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #pragma once
-// The stand-in for every subsystem this build does not have yet (the Quick
-// Player, the updater's service, television mode, the sidebar view, Coming
-// Soon, diagnostics and the rest the README lists). The composition root binds it
-// wherever the real subsystem will go. Each part says once in the log that it
-// is not part of this build and answers as that subsystem's absence reads: no
-// window, no file opened, nothing shown, nothing kept. A link or file handed
-// to it is logged each time, never dropped in silence.
+// The stand-in for every subsystem this build does not have yet (the parts of
+// the subsystems the README lists as not built, and any launch service a root
+// leaves unbound). The composition root binds it wherever the real subsystem
+// will go. Each part says once in the log that it is not part of this build
+// and answers as that subsystem's absence reads: no window, no file opened,
+// nothing shown, nothing kept. A link or file handed to it is logged each
+// time, never dropped in silence.
 #include <array>
 #include <memory>
 #include <set>
@@ -39,11 +39,8 @@ inline constexpr std::array<std::string_view, 0> notBuiltLaunchServices{};
 inline constexpr std::array notBuiltSubsystems{
     std::string_view{"The Settings window"},
     std::string_view{"The account client"},
-    std::string_view{"Sign-in sync"},
     std::string_view{"The permission wizard"},
-    std::string_view{"Diagnostics and feedback reports"},
     std::string_view{"Up Next and Coming Soon"},
-    std::string_view{"The play colour's sync"},
     std::string_view{"Dropbox music"},
     std::string_view{"Sound identification"},
     std::string_view{"The playback automation"},

@@ -344,9 +344,13 @@ std::string CliDispatch::usage() {
         "takes the files and links and this one ends.\n"
         "A tool, self-test or snapshot runs without a window and ends with its own status;\n"
         "3 means this build cannot measure it.\n";
+    // The descriptions stand in one column after the synopses that fit in
+    // `usageSynopsisWidth`; a longer synopsis is followed by two spaces, so
+    // one long call does not push every line past the terminal's width.
     std::size_t width = 0;
     for (const auto& row : rows())
-        for (const auto& line : row.usage) width = std::max(width, line.synopsis.size());
+        for (const auto& line : row.usage)
+            if (line.synopsis.size() <= usageSynopsisWidth) width = std::max(width, line.synopsis.size());
     const std::pair<Group, const char*> groups[] = {
         {Group::option, "Options"}, {Group::tool, "Tools"}, {Group::selftest, "Self-tests"}, {Group::snapshot, "Snapshots"}};
     for (const auto& [group, title] : groups) {
@@ -356,7 +360,8 @@ std::string CliDispatch::usage() {
         for (const auto& row : rows())
             for (const auto& line : row.usage) {
                 if (groupOf(line.synopsis) != group) continue;
-                out += "  " + line.synopsis + std::string(width - line.synopsis.size() + 2, ' ') + line.what;
+                const std::size_t pad = line.synopsis.size() < width ? width - line.synopsis.size() + 2 : 2;
+                out += "  " + line.synopsis + std::string(pad, ' ') + line.what;
                 out += row.notBuilt ? " (not in this build)\n" : "\n";
             }
     }

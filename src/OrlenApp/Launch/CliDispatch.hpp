@@ -51,6 +51,8 @@ struct CliDispatch {
     // The usage text "--help" prints: how to start the program, then every
     // row's lines grouped as options, tools, self-tests and snapshots.
     static std::string usage();
+    // The widest synopsis the usage's description column is made for.
+    static constexpr std::size_t usageSynopsisWidth = 36;
     // Runs the first matching row; nullopt when none matched (a normal launch).
     // The focus guard's self-test comes first, then `guard` (the caller's, kept
     // for the rest of the process) is armed when asked for, then the decoy and
