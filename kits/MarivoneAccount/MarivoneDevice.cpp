@@ -15,6 +15,7 @@
 #include "Core/Sha256.hpp"
 #include "Core/Uuid.hpp"
 #include "I18n/CharacterClass.hpp"
+#include "I18n/WhiteSpace.hpp"
 #include "MarivoneAccount/MarivonePro.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -74,12 +75,8 @@ std::string repairedUTF8(std::string_view bytes) {
     return out;
 }
 
-// White space and line breaks trimmed at both ends.
-std::string trimmed(std::string_view text) {
-    return std::string(orlen::unicode::trimCodePoints(text, [](char32_t c) {
-        return c == U' ' || c == U'\t' || orlen::unicode::isBlank(c) || orlen::unicode::isLineBreak(c);
-    }));
-}
+// White space and line breaks trimmed at both ends (valid UTF-8 only).
+std::string trimmed(std::string_view text) { return std::string(orlen::unicode::trimWhiteSpace(text)); }
 
 // The text up to the first zero byte, repaired and trimmed; none when empty.
 std::optional<std::string> firstString(std::string_view bytes) {
@@ -222,7 +219,7 @@ std::string MarivoneDevice::stamp(const std::optional<std::string>& version, con
 
 std::string MarivoneDevice::identitySource() const {
     if (auto text = readFile(parts_.machineIDFile)) {
-        std::string id = trimmed(*text);
+        std::string id = trimmed(repairedUTF8(*text));
         if (auto bytes = orlen::Hex::decode(id); bytes && bytes->size() == 16) {
             bool zero = true;
             for (auto b : *bytes) zero = zero && b == 0;
