@@ -81,19 +81,12 @@ void trace(cairo_t* cr, std::string_view d, double scale) {
             cy = y;
             cairo_line_to(cr, x * scale, y * scale);
             break;
-        case 'C': {
-            const double x1 = ox + number(), y1 = oy + number();
-            const double x2 = ox + number(), y2 = oy + number();
-            x = ox + number();
-            y = oy + number();
-            cairo_curve_to(cr, x1 * scale, y1 * scale, x2 * scale, y2 * scale, x * scale, y * scale);
-            cx = x2;
-            cy = y2;
-            break;
-        }
+        case 'C':
         case 'S': {
-            // The first control mirrors the last curve's second one.
-            const double x1 = 2 * x - cx, y1 = 2 * y - cy;
+            // A smooth curve's first control mirrors the last curve's second one.
+            const bool smooth = std::toupper(static_cast<unsigned char>(command)) == 'S';
+            const double x1 = smooth ? 2 * x - cx : ox + number();
+            const double y1 = smooth ? 2 * y - cy : oy + number();
             const double x2 = ox + number(), y2 = oy + number();
             x = ox + number();
             y = oy + number();

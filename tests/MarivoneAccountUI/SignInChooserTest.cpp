@@ -96,15 +96,7 @@ protected:
         g_free(mismatch);
         return ok;
     }
-    // Ends the browser sign-in the opener was last sent to, as the browser would.
-    void finishBrowser() {
-        HttpClient fetcher;
-        HttpClient::Request visit;
-        visit.url = opener->opened.back();
-        visit.followRedirects = false;
-        ASSERT_EQ(fetcher.get(visit).status, 302);
-        account.kit.signIns().handleBrowserCallback(service.returnLinks().back());
-    }
+    void finishBrowser() { finishBrowserSignIn(service, *opener, account.kit); }
 
     test::FakeAccountService service;
     NotificationCenter center;
