@@ -20,7 +20,7 @@ constexpr MethodRow kMethodRows[] = {
      "door", "link"},
     {MarivoneSignInMethod::google, "google", "Continue with Google", "Use your Google account", "provider", "google"},
     {MarivoneSignInMethod::apple, "apple", "Continue with Apple", "Use your Apple Account", "provider", "apple"},
-    {MarivoneSignInMethod::passkey, "passkey", "Use a passkey", "Face ID or Touch ID, no password", nullptr, nullptr},
+    {MarivoneSignInMethod::passkey, "passkey", "Use a passkey", "In your browser, with your phone or a security key", nullptr, nullptr},
     {MarivoneSignInMethod::password, "password", "Use a password", "Sign in with your email and password", "door",
      "password"},
 };

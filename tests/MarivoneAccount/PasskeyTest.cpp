@@ -68,14 +68,7 @@ struct PasskeyRig {
         return n;
     }
     // Ends the browser sign-in the opener was sent to, as the browser would.
-    void finishBrowser() {
-        HttpClient fetcher;
-        HttpClient::Request visit;
-        visit.url = opener->opened.back();
-        visit.followRedirects = false;
-        ASSERT_EQ(fetcher.get(visit).status, 302);
-        kit().signIns().handleBrowserCallback(service.returnLinks().back());
-    }
+    void finishBrowser() { finishBrowserSignIn(service, *opener, kit()); }
 
     test::FakeAccountService service;
     NotificationCenter center;

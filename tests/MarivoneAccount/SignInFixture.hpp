@@ -51,6 +51,18 @@ inline void drainMain() {
 
 constexpr const char* kEmail = "ana@example.com";
 
+// Ends the browser sign-in `opener` was last sent to, as the browser would:
+// the service's page answers with its return link, which the kit takes.
+inline void finishBrowserSignIn(test::FakeAccountService& service, const RecordingOpener& opener,
+                                marivone::MarivonePro& kit) {
+    HttpClient fetcher;
+    HttpClient::Request visit;
+    visit.url = opener.opened.back();
+    visit.followRedirects = false;
+    ASSERT_EQ(fetcher.get(visit).status, 302);
+    kit.signIns().handleBrowserCallback(service.returnLinks().back());
+}
+
 struct SignInRig {
     explicit SignInRig(const test::TestCA* ca = nullptr, KeychainItems* items = nullptr)
         : service(ca),

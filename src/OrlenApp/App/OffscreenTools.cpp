@@ -19,6 +19,7 @@
 #include "UpdateExperience/QXUpdateSurfacesSnapshot.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "MainWindow/OffscreenShot.hpp"
+#include "MarivoneAccountUI/MarivoneSignInChooserSnapshot.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "RailView/AccountRow.hpp"
@@ -236,7 +237,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         args[0] == "--snapshot-signin-cards" || args[0] == "--snapshot-stream-logins" ||
         args[0] == "--snapshot-episodes" || args[0] == "--snapshot-upnext" ||
         args[0] == "--snapshot-watching" || args[0] == "--snapshot-music" ||
-        args[0] == "--snapshot-feedback-banner" || args[0] == "--snapshot-update-surfaces")
+        args[0] == "--snapshot-feedback-banner" || args[0] == "--snapshot-update-surfaces" ||
+        args[0] == "--snapshot-signin-chooser")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
@@ -280,6 +282,9 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         return FeedbackBannerSnapshot::write(args[1], OffscreenShot::write);
     // The music home, an album page and the transport on the fixture library.
     if (args[0] == "--snapshot-music" && args.size() > 1) return MusicViewsSnapshot::write(args[1], OffscreenShot::write);
+    // The account kit's sign-in method chooser, plain and after a failure.
+    if (args[0] == "--snapshot-signin-chooser" && args.size() > 1)
+        return marivone::MarivoneSignInChooserSnapshot::write(args[1], OffscreenShot::write);
     if (args[0] == "--snapshot-update-surfaces" && args.size() > 1)
         return qx::QXUpdateSurfacesSnapshot::write(args[1], OffscreenShot::write);
     return 2;

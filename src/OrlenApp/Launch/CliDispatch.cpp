@@ -258,6 +258,13 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--snapshot-feedback-banner FOLDER",
            "draws the screenshot banner over a window, light and dark, into FOLDER"}}},
+        {{"--snapshot-signin-chooser"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-signin-chooser", {args[at + 1]}, services);
+         },
+         {{"--snapshot-signin-chooser FOLDER",
+           "draws the account kit's sign-in method chooser, plain and after a failed sign-in, light and dark, into "
+           "FOLDER"}}},
         {{"--snapshot-update-surfaces"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-update-surfaces", {args[at + 1]}, services);
