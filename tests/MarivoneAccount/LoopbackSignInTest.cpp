@@ -16,6 +16,7 @@
 #include "MarivoneAccount/MarivoneLoopbackReturn.hpp"
 #include "SignInFixture.hpp"
 #include "support/LoopWaits.hpp"
+#include "support/SilentListener.hpp"
 
 namespace orlen::accounttest {
 namespace {
@@ -172,16 +173,10 @@ TEST(LoopbackSignIn, EndingsWithoutACode) {
 // the preflight the sign-in falls back once, its listener closed, and
 // answers nothing itself.
 TEST(LoopbackSignIn, AServiceThatNeverAnswersFallsBackOnceAfterFourSeconds) {
-    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    test::SilentListener silent;
+    ASSERT_FALSE(silent.origin().empty());
 
-    KitParts parts(true, nullptr, "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    KitParts parts(true, nullptr, silent.origin());
     parts.kit.configure("orlen-player", "orlen");
     RecordingOpener opener;
     SignInAnswer answer;
@@ -193,20 +188,14 @@ TEST(LoopbackSignIn, AServiceThatNeverAnswersFallsBackOnceAfterFourSeconds) {
     EXPECT_GE(waited, 3.5);
 
     // What the preflight asked for names the listener, now closed.
-    const int asked = ::accept(silent, nullptr, nullptr);
-    ASSERT_GE(asked, 0);
-    char buffer[8192];
-    const ssize_t n = ::recv(asked, buffer, sizeof buffer, 0);
-    ::close(asked);
-    ::close(silent);
-    ASSERT_GT(n, 0);
-    const std::string request(buffer, static_cast<std::size_t>(n));
+    const std::string request = silent.firstRequest();
+    ASSERT_FALSE(request.empty());
     const std::string target = request.substr(4, request.find(' ', 4) - 4);
     EXPECT_TRUE(target.starts_with("/native/authorize?")) << request;
     const std::string callback = param("http://127.0.0.1" + target, "callback");
     EXPECT_TRUE(callback.starts_with("http://127.0.0.1:")) << request;
     EXPECT_EQ(request.find("Cookie:"), std::string::npos);
-    EXPECT_FALSE(listening(callback));
+    EXPECT_TRUE(test::pollFor([&] { return !listening(callback); })) << "the listener outlived the fall-back";
 
     drainMain();
     EXPECT_EQ(otherwise, 1);
