@@ -330,6 +330,10 @@ void MarivoneLoopbackReturn::respond(const std::shared_ptr<Connection>& connecti
             }
             held_ = connection->id;
             close();
+            {
+                std::lock_guard g(slot_.lock_);
+                slot_.answering_.push_back(shared_from_this());
+            }
             std::weak_ptr<MarivoneLoopbackReturn> weak = weak_from_this();
             auto strand = strand_;
             Reply reply = [weak, connection, strand](bool ok) {
@@ -344,6 +348,10 @@ void MarivoneLoopbackReturn::respond(const std::shared_ptr<Connection>& connecti
         }
         case Request::Kind::hubError:
             held_ = connection->id;
+            {
+                std::lock_guard g(slot_.lock_);
+                slot_.answering_.push_back(shared_from_this());
+            }
             send(connection, 400, page(Page::didNotFinish, appName_));
             endWith(request.text);
             return;
@@ -380,8 +388,12 @@ void MarivoneLoopbackReturn::send(const std::shared_ptr<Connection>& connection,
                               connection->socket.close(ignored);
                               return;
                           }
-                          if (self->held_ == connection->id) self->held_.reset();
                           self->cancel(connection);
+                          if (self->held_ == connection->id) {
+                              self->held_.reset();
+                              std::lock_guard g(self->slot_.lock_);
+                              std::erase(self->slot_.answering_, self);
+                          }
                       }));
 }
 

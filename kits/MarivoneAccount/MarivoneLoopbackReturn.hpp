@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace marivone {
 
@@ -74,6 +75,9 @@ public:
         friend class MarivoneLoopbackReturn;
         std::mutex lock_;
         std::shared_ptr<MarivoneLoopbackReturn> current_;  // under lock_
+        // Servers that took a code and still owe the tab its page: nobody
+        // else need hold them meanwhile. Under lock_.
+        std::vector<std::shared_ptr<MarivoneLoopbackReturn>> answering_;
     };
 
     // Nothing starts yet. `executor` runs the strand's work (a context with

@@ -62,7 +62,7 @@ void MarivonePasskey::signInPreferringPasskey(std::shared_ptr<MarivoneOpener> fr
     signInWithPasskeyShared(from, [this, from, completion](std::optional<std::string> token,
                                                            std::optional<std::string> error) {
         if (token) completion(token, std::nullopt);
-        else if (error) kit_.signIns().signIn(*from, std::nullopt, completion);
+        else if (error) kit_.signIns().signIn(from, std::nullopt, completion);
         else completion(std::nullopt, std::nullopt);
     });
 }
@@ -74,7 +74,7 @@ void MarivonePasskey::signInWithPasskeyShared(std::shared_ptr<MarivoneOpener> fr
     }
     kit_.signIns().retireBrowserAttempt();
     if (!kit_.parts_.passkeyCeremony) {
-        kit_.signIns().signIn(*from, MarivoneSignInMethod::passkey, std::move(completion));
+        kit_.signIns().signIn(from, MarivoneSignInMethod::passkey, std::move(completion));
         return;
     }
     auto url = kit_.endpoint("/native/passkey/options");

@@ -32,7 +32,10 @@ MarivonePro::MarivonePro(Parts parts)
       renewQueue_(std::make_unique<orlen::SerialQueue>("marivone-renew")) {}
 
 MarivonePro::~MarivonePro() {
-    // The queues go first: a request still under way finishes with the kit whole.
+    // The loopback listeners first (a code they still hand on goes to the
+    // sign-in queue), then the queues: a request still under way finishes
+    // with the kit whole.
+    signIns_.stopLoopback();
     signInQueue_.reset();
     renewQueue_.reset();
 }

@@ -98,6 +98,9 @@ public:
         // The platform's own passkey prompt; none on this desktop, where a
         // passkey sign-in goes through the browser.
         PasskeyCeremony* passkeyCeremony = nullptr;
+        // The application's name on the loopback sign-in's pages (its
+        // desktop entry's "Name"); empty: "the app".
+        std::string appName = {};
     };
 
     explicit MarivonePro(Parts parts);

@@ -1,10 +1,15 @@
 #include "MarivoneAccount/MarivoneSignIns.hpp"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Core/Ascii.hpp"
 #include "Core/Uuid.hpp"
 #include "MarivoneAccount/MarivoneLink.hpp"
+#include "MarivoneAccount/MarivoneLoopbackPreflight.hpp"
+#include "MarivoneAccount/MarivoneLoopbackReturn.hpp"
 #include "MarivoneAccount/MarivoneOpener.hpp"
 #include "MarivoneAccount/MarivonePKCE.hpp"
 #include "MarivoneAccount/MarivonePro.hpp"
@@ -15,38 +20,80 @@
 
 namespace marivone {
 
+// The loopback listeners' thread and current server, the preflights' queue,
+// and the opener of the loopback sign-in last started.
+struct MarivoneSignIns::Loopback {
+    boost::asio::io_context context{1};
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work =
+        boost::asio::make_work_guard(context);
+    // "marivone.loopback-return": every listener's strand runs here.
+    std::thread thread{[this] { context.run(); }};
+    MarivoneLoopbackReturn::Current current;
+    std::unique_ptr<orlen::SerialQueue> preflights = std::make_unique<orlen::SerialQueue>("marivone-preflight");
+    // Main thread.
+    std::weak_ptr<MarivoneLoopbackReturn> server;
+    std::shared_ptr<MarivoneOpener> opener;
+
+    ~Loopback() { stop(); }
+    void stop() {
+        if (!thread.joinable()) return;
+        current.retireCurrent();
+        work.reset();
+        context.stop();
+        thread.join();
+        // A preflight still under way finishes; what it hands on is for the
+        // main loop, which no longer runs it once the kit is gone.
+        preflights.reset();
+    }
+};
+
+MarivoneSignIns::MarivoneSignIns(MarivonePro& kit) : kit_(kit) {}
+
+MarivoneSignIns::~MarivoneSignIns() = default;
+
+void MarivoneSignIns::stopLoopback() {
+    if (loopback_) loopback_->stop();
+}
+
 // Choosing the road.
 
-void MarivoneSignIns::signIn(MarivoneOpener& from, std::optional<MarivoneSignInMethod> method,
+void MarivoneSignIns::signIn(std::shared_ptr<MarivoneOpener> from, std::optional<MarivoneSignInMethod> method,
                              SignInCompletion completion) {
-    // The loopback road is not part of this build: its fallback runs.
-    if (loopbackReturn()) tellLoopbackNotBuilt();
-    if (browserReturnWired() && callbackSchemeRegistered()) {
-        signInInBrowserByScheme(from, method, std::move(completion));
+    if (loopbackReturn()) {
+        // The fall-back takes the opener this road holds, not a copy of its
+        // own: the listeners' thread never holds a window's opener.
+        signInViaLoopback(from, method, completion, [this, method, completion] {
+            auto held = loopback_ ? loopback_->opener : nullptr;
+            if (!held) return;
+            if (browserReturnWired() && callbackSchemeRegistered()) signInInBrowserByScheme(*held, method, completion);
+            else signInShared(held, method, completion);
+        });
         return;
     }
-    signInShared(method, std::move(completion));
+    if (browserReturnWired() && callbackSchemeRegistered()) signInInBrowserByScheme(*from, method, std::move(completion));
+    else signInShared(std::move(from), method, std::move(completion));
 }
 
-void MarivoneSignIns::signInInBrowser(MarivoneOpener& from, std::optional<MarivoneSignInMethod> method,
+void MarivoneSignIns::signInInBrowser(std::shared_ptr<MarivoneOpener> from, std::optional<MarivoneSignInMethod> method,
                                       SignInCompletion completion) {
-    if (loopbackReturn()) tellLoopbackNotBuilt();
-    signInInBrowserByScheme(from, method, std::move(completion));
+    if (loopbackReturn()) {
+        signInViaLoopback(from, method, completion, [this, method, completion] {
+            if (auto held = loopback_ ? loopback_->opener : nullptr) signInInBrowserByScheme(*held, method, completion);
+        });
+        return;
+    }
+    signInInBrowserByScheme(*from, method, std::move(completion));
 }
 
-void MarivoneSignIns::signInShared(std::optional<MarivoneSignInMethod>, SignInCompletion completion) {
+void MarivoneSignIns::signInShared(std::shared_ptr<MarivoneOpener> from, std::optional<MarivoneSignInMethod> method,
+                                   SignInCompletion completion) {
     if (!kit_.gate().allow("web sign-in")) {
         answerLater(completion, std::nullopt, MarivoneAccountGate::closedMessage);
         return;
     }
-    tellLoopbackNotBuilt();
-    answerLater(completion, std::nullopt, windowFailedLine);
-}
-
-void MarivoneSignIns::tellLoopbackNotBuilt() {
-    if (loopbackTold_) return;
-    loopbackTold_ = true;
-    orlen::Log::line("ORLEN_NOT_BUILT: the loopback sign-in is not part of this build");
+    // No sign-in window on this desktop: the loopback return stands in.
+    signInViaLoopback(std::move(from), method, completion,
+                      [this, completion] { answerLater(completion, std::nullopt, windowFailedLine); });
 }
 
 void MarivoneSignIns::answerLater(const SignInCompletion& completion, std::optional<std::string> token,
@@ -54,16 +101,132 @@ void MarivoneSignIns::answerLater(const SignInCompletion& completion, std::optio
     kit_.onMain([completion, token = std::move(token), error = std::move(error)] { completion(token, error); });
 }
 
+// The loopback return.
+
+void MarivoneSignIns::signInViaLoopback(std::shared_ptr<MarivoneOpener> from,
+                                        std::optional<MarivoneSignInMethod> method, SignInCompletion completion,
+                                        std::function<void()> otherwise, std::function<bool()> gate) {
+    const bool open = gate ? gate() : kit_.gate().allow("browser sign-in");
+    if (!open) {
+        answerLater(completion, std::nullopt, MarivoneAccountGate::closedMessage);
+        return;
+    }
+    retireBrowserAttempt();
+    const std::uint64_t attempt = kit_.underRenewLock([](MarivoneAuthLedger& ledger) { return ledger.begin(); });
+    std::string state = orlen::Uuid::random().text();
+    auto verifier = MarivonePKCE::verifier();
+    auto fallBackTo = std::make_shared<std::function<void()>>(std::move(otherwise));
+    if (!loopback_) loopback_ = std::make_unique<Loopback>();
+    loopback_->opener = std::move(from);
+    if (!verifier) {
+        // No secure random bytes: no page can be asked for.
+        kit_.onMain([fallBackTo] { (*fallBackTo)(); });
+        return;
+    }
+    const std::string appName = kit_.parts_.appName.empty() ? std::string(fallbackAppName) : kit_.parts_.appName;
+    auto server = MarivoneLoopbackReturn::make(
+        loopback_->current, loopback_->context.get_executor(), std::move(state), appName, loopbackLifetime,
+        [this, verifier = *verifier, attempt, completion](std::string code, MarivoneLoopbackReturn::Reply reply) {
+            exchange(code, verifier, attempt,
+                     [reply = std::move(reply), completion](std::optional<std::string> token,
+                                                            std::optional<std::string> error) {
+                         // The tab learns first, then the caller.
+                         reply(token.has_value());
+                         completion(std::move(token), std::move(error));
+                     });
+        },
+        [this, completion](std::optional<std::string> token, std::optional<std::string> error) {
+            answerLater(completion, std::move(token), std::move(error));
+        });
+    loopback_->server = server;
+    std::weak_ptr<MarivoneLoopbackReturn> weak = server;
+    server->start([this, weak, method, verifier = *verifier, completion,
+                   fallBackTo](std::optional<std::string> address) {
+        if (auto self = weak.lock()) loopbackReady(self, method, verifier, address, completion, fallBackTo);
+    });
+}
+
+void MarivoneSignIns::loopbackReady(const std::shared_ptr<MarivoneLoopbackReturn>& server,
+                                    std::optional<MarivoneSignInMethod> method, const std::string& verifier,
+                                    const std::optional<std::string>& address, const SignInCompletion& completion,
+                                    const std::shared_ptr<std::function<void()>>& otherwise) {
+    std::weak_ptr<MarivoneLoopbackReturn> weak = server;
+    if (!address) {
+        fallBack(weak, otherwise);
+        return;
+    }
+    auto page = authorizeURL(server->state(), verifier, method, *address);
+    if (!page) {
+        fallBack(weak, otherwise);
+        return;
+    }
+    const std::string hub = kit_.hub();
+    const std::string key = hub + " " + kit_.product();
+    bool allowedBefore;
+    {
+        std::lock_guard g(wiredLock_);
+        allowedBefore = loopbackAllowedKeys_.contains(key);
+    }
+    if (allowedBefore) {
+        openLoopbackPage(weak, *page, completion);
+        return;
+    }
+    loopback_->preflights->post([this, weak, page = *page, hub, key, callback = *address, completion, otherwise] {
+        const auto verdict = MarivoneLoopbackPreflight::run(kit_.parts_.http, page, hub, callback);
+        if (verdict != LoopbackPreflight::allowed) {
+            orlen::Log::line("MarivoneAccount: the service's answer to a loopback return reads " +
+                             std::string(MarivoneLoopbackPreflight::name(verdict)) + "; signing in the usual way");
+            fallBack(weak, otherwise);
+            return;
+        }
+        {
+            std::lock_guard g(wiredLock_);
+            loopbackAllowedKeys_.insert(key);
+        }
+        openLoopbackPage(weak, page, completion);
+    });
+}
+
+void MarivoneSignIns::openLoopbackPage(const std::weak_ptr<MarivoneLoopbackReturn>& server, std::string url,
+                                       SignInCompletion completion) {
+    kit_.onMain([this, server, url = std::move(url), completion = std::move(completion)] {
+        auto self = server.lock();
+        if (!self || !self->currentAndOpen()) return;
+        auto opener = loopbackOpener(self.get());
+        if (opener && opener->openInBrowser(url)) return;
+        if (!self->claimEnd()) return;
+        self->close();
+        answerLater(completion, std::nullopt, browserFailedLine);
+    });
+}
+
+void MarivoneSignIns::fallBack(const std::weak_ptr<MarivoneLoopbackReturn>& server,
+                               std::shared_ptr<std::function<void()>> otherwise) {
+    kit_.onMain([server, otherwise = std::move(otherwise)] {
+        auto self = server.lock();
+        // A newer sign-in, or one already ended, does not fall back.
+        if (!self || !self->currentAndOpen() || !self->claimEnd()) return;
+        self->close();
+        (*otherwise)();
+    });
+}
+
+std::shared_ptr<MarivoneOpener> MarivoneSignIns::loopbackOpener(const MarivoneLoopbackReturn* server) const {
+    if (!loopback_ || loopback_->server.lock().get() != server) return nullptr;
+    return loopback_->opener;
+}
+
 // The default browser.
 
 std::string MarivoneSignIns::callback() const { return kit_.urlScheme() + "://auth"; }
 
 std::optional<std::string> MarivoneSignIns::authorizeURL(const std::string& state, const std::string& verifier,
-                                                         std::optional<MarivoneSignInMethod> method) const {
+                                                         std::optional<MarivoneSignInMethod> method,
+                                                         const std::optional<std::string>& returnAddress) const {
     auto page = kit_.endpoint("/native/authorize");
     if (!page) return std::nullopt;
     std::vector<std::pair<std::string, std::string>> items = {{"app", kit_.product()},
-                                                              {"callback", callback()},
+                                                              {"callback", returnAddress.value_or(callback())},
                                                               {"state", state},
                                                               {"code_challenge", MarivonePKCE::challenge(verifier)},
                                                               {"code_challenge_method", "S256"}};
@@ -96,7 +259,7 @@ void MarivoneSignIns::signInInBrowserByScheme(MarivoneOpener& from, std::optiona
 }
 
 void MarivoneSignIns::retireBrowserAttempt() {
-    // No loopback return exists in this build to close first.
+    if (loopback_) loopback_->current.retireCurrent();
     if (!browserAttempt_) return;
     auto retired = std::move(*browserAttempt_);
     browserAttempt_.reset();

@@ -132,14 +132,16 @@ TEST(BrowserRoad, TheRoadAndItsFailuresAnswerLaterWithTheirSentences) {
         {"the browser does not open", true, true, true, false, "", MarivoneSignIns::browserFailedLine, true},
     };
     for (const auto& c : cases) {
-        KitParts parts(c.open, nullptr, c.hub.empty() ? "https://accounts.example" : c.hub);
+        // The sign-in window's stand-in asks this address first: nobody
+        // answers there, so it falls back to its sentence.
+        KitParts parts(c.open, nullptr, c.hub.empty() ? "https://127.0.0.1:9" : c.hub);
         parts.kit.configure("orlen-player", "orlen");
         parts.kit.signIns().setBrowserReturnWired(c.wired);
         parts.account.schemes.claims = c.claims;
         RecordingOpener opener;
         opener.works = c.opens;
         SignInAnswer answer;
-        parts.kit.signIns().signIn(opener, std::nullopt, answer.completion());
+        parts.kit.signIns().signIn(held(opener), std::nullopt, answer.completion());
         EXPECT_EQ(answer.calls, 0) << c.what << ": answered inside the call";
         ASSERT_TRUE(answer.wait()) << c.what;
         EXPECT_EQ(answer.error, c.error) << c.what;

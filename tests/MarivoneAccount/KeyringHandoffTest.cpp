@@ -218,7 +218,7 @@ TEST_F(KeyringHandoff, AfterASignOutNothingIsSentUntilASignInByAnyRoad) {
     kit().signIns().setBrowserReturnWired(true);
     RecordingOpener opener;
     SignInAnswer answer;
-    kit().signIns().signIn(opener, std::nullopt, answer.completion());
+    kit().signIns().signIn(held(opener), std::nullopt, answer.completion());
     ASSERT_EQ(opener.opened.size(), 1u);
     HttpClient fetcher;
     HttpClient::Request visit;
@@ -290,7 +290,7 @@ TEST_F(KeyringHandoff, OneHandoffAtATimeAndANewerBrowserSignInWins) {
     kit().signIns().setBrowserReturnWired(true);
     RecordingOpener opener;
     SignInAnswer answer;
-    kit().signIns().signIn(opener, std::nullopt, answer.completion());
+    kit().signIns().signIn(accounttest::held(opener), std::nullopt, answer.completion());
     held.release();
     ASSERT_TRUE(MainQueue::runUntil([&] { return !kit().keyring().handoffInFlight(); }, 30));
     EXPECT_EQ(handoffs(), 1u) << "neither the activation nor the hour sent a second hand-off";

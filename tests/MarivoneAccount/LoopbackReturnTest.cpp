@@ -22,6 +22,7 @@
 #include "Platform/HttpClient.hpp"
 #include "support/FakeAccountService.hpp"
 #include "support/LoopWaits.hpp"
+#include "support/SilentListener.hpp"
 
 namespace orlen::accounttest {
 namespace {
@@ -517,22 +518,15 @@ TEST_F(LoopbackServer, PreflightAsksTheServiceWithoutFollowingItsRedirect) {
     }
 
     // A service that takes the connection and never answers.
-    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string silentHub = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    test::SilentListener silent;
+    const std::string silentHub = silent.origin();
+    ASSERT_FALSE(silentHub.empty());
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(MarivoneLoopbackPreflight::run(http, silentHub + "/native/authorize?" + query, silentHub, callback),
               LoopbackPreflight::unknown);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     EXPECT_GE(waited, 3.5);
     EXPECT_LT(waited, 20.0);
-    ::close(silent);
 }
 
 }  // namespace

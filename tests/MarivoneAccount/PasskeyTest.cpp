@@ -237,7 +237,7 @@ TEST(PasskeySignIn, TokensThatArriveAfterASignOutOrANewerSignInAreNotStored) {
         // While the passkey prompt shows, the user signs out or starts another sign-in.
         rig.ceremony.before = [&] {
             if (signOut) rig.kit().signOut();
-            else rig.kit().signIns().signIn(*rig.opener, std::nullopt, other.completion());
+            else rig.kit().signIns().signIn(rig.opener, std::nullopt, other.completion());
         };
         rig.kit().passkey().signInWithPasskey(rig.opener, rig.answer.completion());
         ASSERT_TRUE(rig.answer.wait());
@@ -253,7 +253,7 @@ TEST(PasskeySignIn, WithoutACeremonyThePasskeyRoadIsTheBrowserOnce) {
     rig.options(optionsWith("-_-__g"));
     // A browser sign-in was waiting for its return link.
     SignInAnswer pending;
-    rig.kit().signIns().signIn(*rig.opener, std::nullopt, pending.completion());
+    rig.kit().signIns().signIn(rig.opener, std::nullopt, pending.completion());
     ASSERT_EQ(rig.opener->opened.size(), 1u);
     rig.kit().passkey().signInWithPasskey(rig.opener, rig.answer.completion());
     ASSERT_TRUE(pending.wait());

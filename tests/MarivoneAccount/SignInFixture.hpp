@@ -3,6 +3,7 @@
 // records what it was asked to open, a sign-in answer recorder, and a kit
 // over the fake account service (over TLS when asked) signing in as one
 // account.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ struct RecordingOpener final : marivone::MarivoneOpener {
         return works;
     }
 };
+
+// A sign-in's hold on an opener the test keeps itself.
+inline std::shared_ptr<marivone::MarivoneOpener> held(marivone::MarivoneOpener& opener) {
+    return std::shared_ptr<marivone::MarivoneOpener>(std::shared_ptr<void>(), &opener);
+}
 
 // The answers a sign-in completion got, and whether it ran on the main thread.
 struct SignInAnswer {
@@ -79,7 +85,7 @@ struct SignInRig {
     // Starts a sign-in on the browser road and answers the page it opened.
     std::string start(SignInAnswer& answer) {
         size_t before = opener.opened.size();
-        parts.kit.signIns().signIn(opener, std::nullopt, answer.completion());
+        parts.kit.signIns().signIn(held(opener), std::nullopt, answer.completion());
         EXPECT_EQ(opener.opened.size(), before + 1) << "the browser was not opened";
         return opener.opened.empty() ? std::string() : opener.opened.back();
     }

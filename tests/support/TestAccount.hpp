@@ -44,6 +44,7 @@ struct TestAccount {
         std::string keyringTokenPrefix = "mkr_";
         std::shared_ptr<Timeline> timeline = {};  // none: the main loop's
         marivone::PasskeyCeremony* ceremony = nullptr;
+        std::string appName = {};  // the loopback pages' name; empty: "the app"
     };
 
     TestAccount(Defaults& defaults, NotificationCenter& center, Options options)
@@ -51,7 +52,7 @@ struct TestAccount {
           items(options.items ? *options.items : *memory),
           http(HttpClient::Options{.extraCAFile = options.extraCA}),
           kit({gate, items, defaults, http, options.clock, center, schemes, options.hub, options.keyringGroupSetting,
-               options.publisherKeyId, options.keyringTokenPrefix, options.timeline, options.ceremony}),
+               options.publisherKeyId, options.keyringTokenPrefix, options.timeline, options.ceremony, options.appName}),
           center(center) {
         // The launch check the opening queues runs with the test's main loop.
         if (options.open) gate.openForTheRunningApp(kit.launchCheck());

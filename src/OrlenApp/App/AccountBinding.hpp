@@ -4,6 +4,7 @@
 // to the user as the menu kit's cards. Checking for updates asks the
 // updater's service.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,8 +35,8 @@ public:
     const AccountReading* account() const override { return this; }
     // "Sign in to Marivone…": from the active window, with no method.
     void signIn() override {
-        BrowserAnchor from(MenuKitBridge::activeWindow());
-        kit_.signIns().signIn(from, std::nullopt, cloudSync_.signInFlow());
+        kit_.signIns().signIn(std::make_shared<BrowserAnchor>(MenuKitBridge::activeWindow()), std::nullopt,
+                              cloudSync_.signInFlow());
     }
     void checkForUpdates() override { updater_.checkNow(true); }
 

@@ -14,6 +14,7 @@
 #include "MediaMetadata/MetadataClients.hpp"
 #include "MediaMetadata/MetaEvaluation.hpp"
 #include "MediaMetadata/OnDeviceTitleProposer.hpp"
+#include "Platform/AppIdentity.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -67,7 +68,17 @@ struct AccountKit {
                                            services.notifications, schemes, builtInHub(rail),
                                            ORLEN_KEYRING_ACCESS_GROUP,
                                            qx::Seal::teamOfKeys(ORLEN_ENTRY_PUBLISHER_KEYS).value_or(""),
-                                           ORLEN_KEYRING_TOKEN_PREFIX}) {}
+                                           ORLEN_KEYRING_TOKEN_PREFIX, {}, nullptr,
+                                           appName(services.environment)}) {}
+
+    // The name our desktop entry gives the program, for the loopback
+    // sign-in's pages; empty (the kit's "the app") without an entry.
+    static std::string appName(const EnvMap& environment) {
+        const auto prefix = AppIdentity::ofThisProcess({}, environment, {}).installPrefix;
+        std::string id = SchemeHandlers::ownEntry;
+        id.resize(id.size() - std::string_view(".desktop").size());
+        return AppIdentity::desktopEntryName(AppIdentity::dataFolders(environment, prefix), id).value_or("");
+    }
 
     // A development service's origin, else the address the build names
     // (empty in a source build).
