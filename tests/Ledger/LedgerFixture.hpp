@@ -19,6 +19,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Timeline.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestAccount.hpp"
 #include "support/TestEnv.hpp"
 
@@ -26,13 +27,11 @@ namespace orlen::ledgertest {
 
 namespace fs = std::filesystem;
 
-// Runs what the main loop has ready now.
 // A followed show as the sync tests seed it.
 inline FollowedShowSeed seed(const std::string& name) { return {name, "netflix", std::nullopt, "test"}; }
 
-inline void drain() {
-    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-}
+// Runs what the main loop has ready now.
+inline void drain() { EXPECT_TRUE(test::drainMainLoop()); }
 
 struct ScriptedTransport : LedgerTransport {
     struct Call {

@@ -3,19 +3,13 @@
 // open gate starts the launch check once.
 #include "KitFixture.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen::accounttest {
 namespace {
 
 using marivone::MarivoneAccountGate;
 using marivone::MarivonePro;
-
-// Runs the main loop until everything queued before this call has run.
-void settleMainLoop() {
-    bool reached = false;
-    MainQueue::post([&] { reached = true; });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return reached; }, 30));
-}
 
 KeychainQuery sessionItem(const std::string& account) {
     KeychainQuery q;
@@ -68,7 +62,7 @@ TEST(ShutGate, SignOutCountsARefusalAndClearsAndPostsNothing) {
     int notices = 0;
     auto watch = parts.center.observe(MarivonePro::accountDidChange, [&](const Notification&) { ++notices; });
     parts.kit.signOut();
-    settleMainLoop();
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(notices, 0);
     EXPECT_EQ(parts.gate.refusals(), 1);
     EXPECT_EQ(parts.gate.keychainCalls(), 0);
@@ -95,7 +89,7 @@ TEST(ShutGate, TheSelfTestPassesWithOneKeyringCallAndConfiguresAnUnconfiguredKit
     EXPECT_EQ(lines[3].first, "and counted 1 refusal for signedIn (got 1)");
     EXPECT_EQ(lines[14].first, "the refusal count is exactly what the reads above cost (6 of 6)");
     // The launch check it queued returns at once on a shut gate.
-    settleMainLoop();
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(parts.kit.launchChecksRun(), 0);
 }
 
@@ -119,7 +113,7 @@ TEST(OpenGate, OpeningTwiceQueuesOneLaunchCheckAndTheKitRunsItOnce) {
     gate.openForTheRunningApp([&] { ++checks; });
     EXPECT_TRUE(gate.isOpen());
     EXPECT_EQ(checks, 0) << "the check waits for the main loop";
-    settleMainLoop();
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(checks, 1);
 
     // The kit's own check runs once the gate is open and the kit configured,
@@ -128,7 +122,7 @@ TEST(OpenGate, OpeningTwiceQueuesOneLaunchCheckAndTheKitRunsItOnce) {
     parts.kit.configure("orlen-player", "orlen");
     parts.gate.openForTheRunningApp(parts.kit.launchCheck());
     parts.kit.configure("orlen-player", "orlen");
-    settleMainLoop();
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(parts.kit.launchChecksRun(), 1);
     EXPECT_EQ(parts.gate.refusals(), 0);
 }

@@ -3,6 +3,7 @@
 // failed add is logged and leaves the account without the item.
 #include "KitFixture.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 #include "SignInFixture.hpp"
 #include "support/Keyring.hpp"
 
@@ -80,10 +81,8 @@ TEST_F(KeyringSession, SignOutLeavesNoItemSetsTheFlagAndTellsOnceAfterTheDeletes
     for (const char* account : {"token", "email", "sync"}) EXPECT_EQ(lookedUp(account), std::nullopt) << account;
     EXPECT_EQ(parts.defaults.boolean(MarivonePro::keyringHandoffDeclinedKey), true);
     EXPECT_FALSE(parts.defaults.has(MarivonePro::emailKey));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return notices > 0; }, 30));
-    bool reached = false;
-    MainQueue::post([&] { reached = true; });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return reached; }, 30));
+    ASSERT_TRUE(test::waitFor([&] { return notices > 0; }));
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(notices, 1);
     EXPECT_FALSE(anyLeftAtNotice);
 }

@@ -3,6 +3,7 @@
 #include "KitFixture.hpp"
 #include "Core/Base64.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen::accounttest {
 namespace {
@@ -117,10 +118,8 @@ TEST(Session, SignOutRemovesTheItemsThenPostsOneNotice) {
     EXPECT_EQ(parts.defaults.boolean(MarivonePro::keyringHandoffDeclinedKey), true);
     EXPECT_FALSE(kit.underRenewLock([&](marivone::MarivoneAuthLedger& ledger) { return ledger.isCurrent(attempt); }))
         << "an attempt begun before the sign-out can no longer store";
-    ASSERT_TRUE(MainQueue::runUntil([&] { return notices > 0; }, 30));
-    bool reached = false;
-    MainQueue::post([&] { reached = true; });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return reached; }, 30));
+    ASSERT_TRUE(test::waitFor([&] { return notices > 0; }));
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(notices, 1);
     EXPECT_FALSE(itemsLeftAtNotice) << "no item of the session's service was left when the notice came";
 }

@@ -12,6 +12,7 @@
 #include "MarivoneAccount/MarivoneOpener.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen::accounttest {
 
@@ -44,16 +45,12 @@ struct SignInAnswer {
         };
     }
     bool wait() {
-        return MainQueue::runUntil([this] { return calls > 0; }, 30);
+        return test::waitFor([this] { return calls > 0; });
     }
 };
 
 // Lets every job already on the main loop run.
-inline void drainMain() {
-    bool reached = false;
-    MainQueue::post([&] { reached = true; });
-    MainQueue::runUntil([&] { return reached; }, 30);
-}
+inline void drainMain() { EXPECT_TRUE(test::drainPosted()); }
 
 constexpr const char* kEmail = "ana@example.com";
 

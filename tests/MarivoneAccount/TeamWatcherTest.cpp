@@ -7,6 +7,7 @@
 #include "MarivoneAccount/MarivoneTeamWatcher.hpp"
 #include "Platform/Timeline.hpp"
 #include "TeamFixture.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen::accounttest {
 namespace {
@@ -37,7 +38,7 @@ struct Watched {
     }
     // Until every refresh sent has been answered and applied.
     bool settle() {
-        return MainQueue::runUntil([&] { return watcher->refreshesUnderWay() == 0; }, 30);
+        return test::waitFor([&] { return watcher->refreshesUnderWay() == 0; });
     }
 };
 

@@ -15,6 +15,7 @@
 #include "PermissionKit/QXFreshCopy.hpp"
 #include "Platform/MainQueue.hpp"
 #include "WizardRig.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -128,9 +129,9 @@ Ask askThrough(wizardrig::Rig& rig, std::vector<bool> silent, bool waitForAnswer
             return v;
         },
         [result] { result->prompts.push_back("prompt"); });
-    if (waitForAnswer) EXPECT_TRUE(orlen::MainQueue::runUntil([&] { return *answered; }, 30));
+    if (waitForAnswer) EXPECT_TRUE(orlen::test::waitFor([&] { return *answered; }));
     // What the answer queued on the main loop (its prompt, its lines) runs before the capture ends.
-    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_TRUE(orlen::test::drainMainLoop());
     result->captured = testing::internal::GetCapturedStderr();
     return *result;
 }

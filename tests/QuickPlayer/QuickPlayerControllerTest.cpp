@@ -442,7 +442,9 @@ TEST_F(QuickPlayerControllerTest, APlayingFilmStampsTheLiveWorkReading) {
     EXPECT_EQ(liveWork.snapshot().watchingAt, stamp);
 }
 
-// The position of a paused player once the engine has been read.
+// The position of a paused player once the engine has been read. A real
+// span: the engine announces no end to its settling while paused, so settled
+// is the same position read twice 0.1 s apart.
 double settledPosition(QuickPlayerController& player) {
     double last = -1, now = -1;
     MainQueue::runUntil(

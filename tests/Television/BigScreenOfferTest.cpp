@@ -522,7 +522,9 @@ TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
     EXPECT_EQ(described[0].rfind("windowNumber=0 ", 0), 0u);
     EXPECT_NE(described[1].find("key=false"), std::string::npos) << described[1];
     if (const char* shots = std::getenv("ORLEN_TEST_SHOTS")) {
-        MainQueue::runFor(1.5);
+        // The card's window has drawn, and the server has what it drew.
+        EXPECT_TRUE(test::waitFrames(GTK_WIDGET(tvWindow->gobj()), 3));
+        gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(tvWindow->gobj())));
         const std::string base = std::string(shots) + "/bigscreen-card";
         test::run({"/usr/bin/xwd", "-name", BigScreenCard::title, "-silent", "-out", base + "-tv.xwd"});
     }

@@ -249,7 +249,7 @@ protected:
             });
     }
     bool settle() {
-        return MainQueue::runUntil([&] { return !search.searching(); }, 20.0);
+        return test::waitFor([&] { return !search.searching(); });
     }
 };
 

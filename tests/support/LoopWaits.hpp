@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+#include <glib.h>
+
 #include "Platform/MainQueue.hpp"
 
 namespace orlen::test {
@@ -28,6 +30,16 @@ inline bool waitFor(const std::function<bool()>& done, double ceiling = loopWait
 // least every 10 ms to ask again.
 inline bool pollFor(const std::function<bool()>& done, double ceiling = loopWaitCeiling) {
     return MainQueue::runUntil(done, ceiling);
+}
+
+// Runs the main loop until nothing is ready to run right now.
+inline bool drainMainLoop(double ceiling = loopWaitCeiling) {
+    gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(ceiling * 1e6);
+    while (g_main_context_pending(nullptr)) {
+        if (g_get_monotonic_time() >= deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    return true;
 }
 
 // Runs the main loop until everything posted to the main queue before this

@@ -2,28 +2,20 @@
 // Waits on conditions rather than on the clock: the main loop has run what it
 // had queued; a widget's frame clock has drawn a number of frames; the pointer
 // events an xdotool move made have reached the toolkit. Each wait gives up at a
-// generous ceiling and answers whether its condition came.
+// generous ceiling and answers whether its condition came. The main loop's
+// own waits (a condition, a drain) are in LoopWaits.hpp.
 #include <memory>
 
 #include <glib.h>
 #include <gtk/gtk.h>
 
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen::test {
 
 // How long any of these waits is willing to wait on a machine under load.
 inline constexpr double waitCeiling = 30;
-
-// Runs the main loop until nothing is ready to run right now.
-inline bool drainMainLoop(double ceiling = waitCeiling) {
-    gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(ceiling * 1e6);
-    while (g_main_context_pending(nullptr)) {
-        if (g_get_monotonic_time() >= deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-    }
-    return true;
-}
 
 // Waits until `widget`'s frame clock has begun `count` more frames (a tick
 // callback keeps the clock running meanwhile), then runs what those frames

@@ -79,6 +79,59 @@ bool runUntil(const bool& flag, double timeoutSeconds) {
 std::filesystem::path fixturesDir() { return ORLEN_WEBHARNESS_FIXTURES; }
 std::filesystem::path mediaDir() { return ORLEN_WEBHARNESS_MEDIA; }
 
+namespace {
+
+// `script` with its timers and clock taken from a manual clock instead of the
+// engine's: the script's own names shadow the page's, so the page's timers and
+// the engine's stay real. The clock is the frame's "__orlenTestClock"; its
+// advance(ms) runs the timers due by then, earliest first (in the order they
+// were set at one moment), and moves its time to the end.
+std::string onPageClock(const std::string& script) {
+    return R"JS((function () {
+const clock = (function () {
+  // One clock a frame, however often the script is installed in it.
+  if (window.__orlenTestClock) return window.__orlenTestClock;
+  const start = window.performance.now();
+  let now = 0, nextId = 1;
+  const timers = new Map();
+  function add(fn, ms, args, every) {
+    const wait = Math.max(0, Number(ms) || 0);
+    const id = nextId++;
+    timers.set(id, { at: now + wait, every: every ? Math.max(1, wait) : 0, fn: fn, args: args });
+    return id;
+  }
+  const made = {
+    setTimeout: function (fn, ms, ...args) { return add(fn, ms, args, false); },
+    setInterval: function (fn, ms, ...args) { return add(fn, ms, args, true); },
+    clearTimeout: function (id) { timers.delete(id); },
+    clearInterval: function (id) { timers.delete(id); },
+    performance: { now: function () { return start + now; } },
+    advance: function (ms) {
+      const end = now + Math.max(0, Number(ms) || 0);
+      for (;;) {
+        let dueId = 0, due = null;
+        for (const [id, t] of timers)
+          if (t.at <= end && (due === null || t.at < due.at)) { dueId = id; due = t; }
+        if (due === null) break;
+        now = due.at;
+        if (due.every) due.at += due.every; else timers.delete(dueId);
+        if (typeof due.fn === "function") due.fn(...due.args);
+      }
+      now = end;
+      return timers.size;
+    },
+  };
+  window.__orlenTestClock = made;
+  return made;
+})();
+const setTimeout = clock.setTimeout, setInterval = clock.setInterval;
+const clearTimeout = clock.clearTimeout, clearInterval = clock.clearInterval;
+const performance = clock.performance;
+)JS" + script + "\n})();\n";
+}
+
+}  // namespace
+
 WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
     ensureGtk();
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
@@ -88,6 +141,7 @@ WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
             options_.bindings.is_null() ? ChannelKeyLayerSource::defaultBindings({}) : options_.bindings;
         script_ = options_.customScript.empty() ? ChannelKeyLayerSource::source(bindings, options_.fullscreenInPlace)
                                                 : options_.customScript;
+        if (options_.pageClock) script_ = onPageClock(script_);
         messageHandlerId_ = g_signal_connect(manager, "script-message-received::orlen",
                                              G_CALLBACK(onScriptMessage), &messages_);
         ChannelKeyLayerSource::install(manager, script_);
@@ -281,6 +335,13 @@ bool WebHarness::waitFor(const std::string& condition, double timeoutSeconds) {
 }
 
 void WebHarness::pump(double seconds) { MainQueue::runFor(seconds); }
+
+void WebHarness::advancePageClock(double seconds) {
+    if (!options_.pageClock) throw std::logic_error("advancePageClock needs HarnessOptions::pageClock");
+    eval("window.__orlenTestClock.advance(" + std::to_string(seconds * 1000) + ")");
+    // The posts the timers made reach this process before the answer to a later evaluation.
+    eval("true");
+}
 
 
 std::vector<nlohmann::json> WebHarness::messagesOf(const std::string& action) const {

@@ -33,6 +33,10 @@ struct HarnessOptions {
     int height = 720;
     std::string customScript;             // non-empty: installed instead of the page script
     bool sidebar = false;                 // a focusable button left of the view, as the app's sidebar
+    // The script's timers (setTimeout, setInterval) and its clock
+    // (performance.now) run on a manual clock of each frame that only
+    // advancePageClock moves; the page itself keeps the engine's.
+    bool pageClock = false;
 };
 
 struct PageMessage {
@@ -73,6 +77,10 @@ public:
     bool waitFor(const std::string& condition, double timeoutSeconds = kWaitCeiling);
     // Lets the main loop run for `seconds` (for a span that is itself the behaviour).
     void pump(double seconds);
+    // Moves the script's manual clock of the main frame on by `seconds`
+    // (HarnessOptions::pageClock), running its timers due by then in due
+    // order, and waits until what they posted has arrived.
+    void advancePageClock(double seconds);
     // Lets the input made on the display so far reach the window and runs
     // what is ready on this side, then waits for the page to answer a call
     // sent now: what reached the page before has been handled, and what the

@@ -21,20 +21,27 @@ int SchemeShot::write(const Writer& write, const std::filesystem::path& folder, 
     return write(*backdrop, width, dark, folder, name, 0.4);
 }
 
-int SchemeShot::lightThenDark(const Writer& write, const std::filesystem::path& folder, const std::string& stem,
-                              int width, std::ostream& out, const MakeIn& make) {
+int SchemeShot::eachScheme(const Writer& write, const std::filesystem::path& folder, const std::string& stem,
+                           int width, const Ground& ground, const Make& make, const Drawn& drawn) {
     int status = 0;
     for (bool dark : {false, true}) {
         const std::string name = stem + (dark ? "-dark" : "-light");
-        const Palette& palette = Palette::forScheme(dark);
-        const int written = SchemeShot::write(write, folder, name, dark, palette.background.cssHex(), width,
-                                              [&](Appearance& appearance) { return make(appearance, palette); });
-        if (written == 0)
-            out << (folder / (name + ".png")).string() << "\n";
-        else if (status == 0)
+        const int written = SchemeShot::write(write, folder, name, dark, ground(dark), width, make);
+        if (written == 0) {
+            if (drawn) drawn(folder / (name + ".png"));
+        } else if (status == 0) {
             status = written;
+        }
     }
     return status;
+}
+
+int SchemeShot::lightThenDark(const Writer& write, const std::filesystem::path& folder, const std::string& stem,
+                              int width, std::ostream& out, const MakeIn& make) {
+    return eachScheme(
+        write, folder, stem, width, [](bool dark) { return Palette::forScheme(dark).background.cssHex(); },
+        [&](Appearance& appearance) { return make(appearance, Palette::forScheme(appearance.isDark())); },
+        [&out](const std::filesystem::path& png) { out << png.string() << "\n"; });
 }
 
 }  // namespace orlen

@@ -27,10 +27,17 @@ struct SchemeShot {
     static int write(const Writer& write, const std::filesystem::path& folder, const std::string& name, bool dark,
                      const std::string& ground, int width, const Make& make);
 
-    // The view `make` builds for each scheme, on that palette's background,
-    // as "<stem>-light.png" then "<stem>-dark.png"; each path written on
-    // `out` once drawn. 0 when both were written, else the first failure's
-    // status.
+    // The view `make` builds for each scheme, on the ground `ground` names
+    // for the scheme, as "<stem>-light.png" then "<stem>-dark.png"; `drawn`
+    // is told each picture written. 0 when both were written, else the first
+    // failure's status.
+    using Ground = std::function<std::string(bool dark)>;
+    using Drawn = std::function<void(const std::filesystem::path& png)>;
+    static int eachScheme(const Writer& write, const std::filesystem::path& folder, const std::string& stem, int width,
+                          const Ground& ground, const Make& make, const Drawn& drawn = {});
+
+    // The same on each palette's background; each path written on `out`
+    // once drawn.
     using MakeIn = std::function<Gtk::Widget*(Appearance& appearance, const Palette& palette)>;
     static int lightThenDark(const Writer& write, const std::filesystem::path& folder, const std::string& stem,
                              int width, std::ostream& out, const MakeIn& make);

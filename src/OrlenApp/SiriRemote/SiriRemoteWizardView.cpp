@@ -339,19 +339,14 @@ void SiriRemoteWizardView::applyDefault() {
 int SiriRemoteWizardView::snapshot(const std::filesystem::path& folder, SiriRemotePairing& pairing,
                                    SiriRemoteInput& input, BluetoothPaneAutomation& bluetooth,
                                    const ShotWriter& write) {
-    int status = 0;
-    for (bool dark : {false, true}) {
-        const int s = SchemeShot::write(
-            write, folder, dark ? "wizard-dark" : "wizard-light", dark, RemoteLook::windowGround(dark), minWidth,
-            [&](Appearance& appearance) {
-                auto* view = Gtk::make_managed<SiriRemoteWizardView>(
-                    SiriRemoteParts{pairing, input, bluetooth, appearance}, Options{false, nullptr, {}});
-                view->set_size_request(minWidth, -1);
-                return view;
-            });
-        if (s != 0) status = s;
-    }
-    return status;
+    return SchemeShot::eachScheme(write, folder, "wizard", minWidth, RemoteLook::windowGround,
+                                  [&](Appearance& appearance) {
+                                      auto* view = Gtk::make_managed<SiriRemoteWizardView>(
+                                          SiriRemoteParts{pairing, input, bluetooth, appearance},
+                                          Options{false, nullptr, {}});
+                                      view->set_size_request(minWidth, -1);
+                                      return view;
+                                  });
 }
 
 }  // namespace orlen

@@ -56,8 +56,8 @@ public:
     using ShotWriter = SchemeShot::Writer;
     // The window as it stands now, light then dark, 560 wide on grey, into
     // "wizard-light.png" and "wizard-dark.png" of `folder`. Both are
-    // attempted; 0 when both were written, else the status of the last write
-    // that failed.
+    // attempted; 0 when both were written, else the status of the first that
+    // failed.
     static int snapshot(const std::filesystem::path& folder, SiriRemotePairing& pairing, SiriRemoteInput& input,
                         BluetoothPaneAutomation& bluetooth, const ShotWriter& write);
 

@@ -205,20 +205,15 @@ void ClamshellWizardView::press() {
 }
 
 int ClamshellWizardView::snapshot(const std::filesystem::path& folder, int floorPercent, const ShotWriter& write) {
-    int status[2] = {0, 0};
     Options options;
     options.scrolls = false;
     options.floorPercent = floorPercent;
-    for (bool dark : {false, true}) {
-        status[dark] = SchemeShot::write(write, folder, dark ? "clamshell-dark" : "clamshell-light", dark,
-                                         RemoteLook::windowGround(dark), minWidth, [&](Appearance& appearance) {
-                                             auto* view = Gtk::make_managed<ClamshellWizardView>(nullptr, appearance,
-                                                                                                 options);
-                                             view->set_size_request(minWidth, -1);
-                                             return view;
-                                         });
-    }
-    return status[1] != 0 ? status[1] : status[0];
+    return SchemeShot::eachScheme(write, folder, "clamshell", minWidth, RemoteLook::windowGround,
+                                  [&](Appearance& appearance) {
+                                      auto* view = Gtk::make_managed<ClamshellWizardView>(nullptr, appearance, options);
+                                      view->set_size_request(minWidth, -1);
+                                      return view;
+                                  });
 }
 
 }  // namespace orlen

@@ -48,7 +48,8 @@ public:
     using ShotWriter = SchemeShot::Writer;
     // The view before its first reading, light then dark, 560 wide at its full
     // height on grey, into "clamshell-light.png" and "clamshell-dark.png" of
-    // `folder`: the dark render's status when it failed, else the light one's.
+    // `folder`. Both are attempted; 0 when both were written, else the status
+    // of the first that failed.
     static int snapshot(const std::filesystem::path& folder, int floorPercent, const ShotWriter& write);
 
 private:

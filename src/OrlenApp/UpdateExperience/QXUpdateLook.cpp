@@ -3,18 +3,17 @@
 #include <string>
 
 #include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/icontheme.h>
-#include <gtkmm/stylecontext.h>
 #include <gtkmm/widget.h>
 
+#include "QXMenuKit/QXDisplayStyle.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "UpdateExperience/QXUpdateInk.hpp"
 
 namespace qx {
 
 namespace {
-constexpr const char* installedKey = "qx-update-look";
+constexpr const char* sheetName = "qx-update-look";
 
 std::string rgba(const QXColor& c) {
     return "rgba(" + std::to_string(int(c.r * 255)) + ", " + std::to_string(int(c.g * 255)) + ", " +
@@ -74,14 +73,7 @@ void QXUpdateLook::restyle(Gtk::Widget& root) {
 }
 
 void QXUpdateLook::adopt(Gtk::Widget& root) {
-    auto display = root.get_display();
-    if (display && !g_object_get_data(G_OBJECT(display->gobj()), installedKey)) {
-        auto provider = Gtk::CssProvider::create();
-        provider->load_from_data(sheet());
-        Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        // The display keeps the sheet; the mark says it has it.
-        g_object_set_data(G_OBJECT(display->gobj()), installedKey, GINT_TO_POINTER(1));
-    }
+    QXDisplayStyle::install(gtk_widget_get_display(root.gobj()), sheetName, sheet);
     restyle(root);
     // While on screen, the class follows the appearance the root follows.
     auto following = std::make_shared<sigc::connection>();

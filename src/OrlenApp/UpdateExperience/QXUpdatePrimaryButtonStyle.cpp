@@ -4,9 +4,8 @@
 #include <cstdio>
 
 #include <gtkmm/button.h>
-#include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
+
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace qx {
 
@@ -72,15 +71,8 @@ std::string QXUpdatePrimaryButtonStyle::css() const {
 void QXUpdatePrimaryButtonStyle::apply(Gtk::Button& button) const {
     // One sheet per fill on the display, made by the first button of that fill.
     const std::string filled = fillClass();
-    if (auto display = button.get_display()) {
-        const std::string key = "qx-update-primary-sheet:" + filled;
-        if (!g_object_get_data(G_OBJECT(display->gobj()), key.c_str())) {
-            auto provider = Gtk::CssProvider::create();
-            provider->load_from_data(css());
-            Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-            g_object_set_data(G_OBJECT(display->gobj()), key.c_str(), GINT_TO_POINTER(1));
-        }
-    }
+    QXDisplayStyle::install(gtk_widget_get_display(GTK_WIDGET(button.gobj())), "qx-update-primary-sheet:" + filled,
+                            [this] { return css(); }, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     button.add_css_class(cssClass);
     button.add_css_class(filled);
 }

@@ -106,7 +106,7 @@ TEST_F(PageTest, SpeedAndFullScreenKeys) {
 }
 
 TEST_F(PageTest, EnterTogglesOnlyWhileTheFocusOwnsNothing) {
-    WebHarness& p = openWithVideo("/keys.html");
+    WebHarness& p = openWithVideo("/keys.html", {.pageClock = true});
     ASSERT_TRUE(p.waitFor(kVideo + ".readyState > 1"));
     struct Case {
         const char* focus;  // element id, or null for the body
@@ -124,7 +124,7 @@ TEST_F(PageTest, EnterTogglesOnlyWhileTheFocusOwnsNothing) {
         ASSERT_EQ(p.eval("document.activeElement.id"), c.focus ? json(c.focus) : json(""));
         const bool before = p.eval(kVideo + ".paused").get<bool>();
         // The toggle guard takes presses within 350 ms as one.
-        p.pump(0.4);
+        p.advancePageClock(0.4);
         EXPECT_EQ(p.eval("window.__orlenKey('Enter', {})"), c.result) << (c.focus ? c.focus : "body");
         EXPECT_EQ(p.eval(kVideo + ".paused").get<bool>(), c.toggles ? !before : before) << (c.focus ? c.focus : "body");
     }

@@ -130,18 +130,12 @@ TEST_F(PageTest, SeeksAreClampedOnEveryKindOfPlayer) {
 }
 
 TEST_F(PageTest, TwoTogglesWithinTheGuardChangeStateOnce) {
-    WebHarness& p = openWithVideo("/paused.html");
+    // Two presses 200 ms apart by the script's clock, which the test moves.
+    WebHarness& p = openWithVideo("/paused.html", {.pageClock = true});
     ASSERT_EQ(p.eval("document.getElementById('v').paused"), true);
-    // Two presses 200 ms apart by the page's own clock, which the test holds
-    // for the two presses: a busy wait could overshoot the guard on a loaded
-    // machine.
-    EXPECT_EQ(p.eval("(() => { const real = performance.now; let t = real.call(performance);"
-                     " performance.now = () => t;"
-                     " try { const first = window.__orlenDo('playPause'); t += 200;"
-                     " return [first, window.__orlenDo('playPause')]; }"
-                     " finally { performance.now = real; } })()"),
-              json::array({"ok", "ok"}))
-        << "the second press is absorbed, not refused";
+    EXPECT_EQ(p.eval("window.__orlenDo('playPause')"), "ok");
+    p.advancePageClock(0.2);
+    EXPECT_EQ(p.eval("window.__orlenDo('playPause')"), "ok") << "the second press is absorbed, not refused";
     EXPECT_TRUE(p.waitFor("!document.getElementById('v').paused"));
     const json ring = json::parse(p.eval("window.__orlenKeyRead(false)").get<std::string>());
     std::vector<std::string> toggles;
@@ -152,7 +146,7 @@ TEST_F(PageTest, TwoTogglesWithinTheGuardChangeStateOnce) {
     EXPECT_TRUE(toggles[0].starts_with("ignored, ")) << ring.dump();
     EXPECT_TRUE(toggles[0].ends_with("ms after the last")) << ring.dump();
     // Past the guard a press is a new one.
-    p.pump(0.4);
+    p.advancePageClock(0.4);
     EXPECT_EQ(p.eval("window.__orlenDo('playPause')"), "ok");
     EXPECT_TRUE(p.waitFor("document.getElementById('v').paused"));
     EXPECT_EQ(p.eval("document.querySelector('[data-orlen-osd]').textContent"), "Paused");
@@ -210,16 +204,19 @@ TEST_F(PageTest, RateStaysAtTheBoundsOnYouTubeToo) {
 }
 
 TEST_F(PageTest, SpeedControlStopsTakingClicksWhenItFades) {
-    WebHarness& p = openWithVideo("/plain.html");
+    WebHarness& p = openWithVideo("/plain.html", {.pageClock = true});
     EXPECT_EQ(p.eval("window.__orlenSpeedHold()"), false) << "no control before first use";
     EXPECT_EQ(p.eval("window.__orlenDo('speedUp')"), "ok");
     EXPECT_EQ(p.eval("document.querySelector('[data-orlen-speed]').style.pointerEvents"), "auto");
-    EXPECT_TRUE(p.waitFor("document.querySelector('[data-orlen-speed]').style.opacity === '0'"));
+    p.advancePageClock(2.9);
+    EXPECT_EQ(p.eval("document.querySelector('[data-orlen-speed]').style.opacity"), "1") << "3 s after the last use";
+    p.advancePageClock(0.1);
+    EXPECT_EQ(p.eval("document.querySelector('[data-orlen-speed]').style.opacity"), "0");
     EXPECT_EQ(p.eval("document.querySelector('[data-orlen-speed]').style.pointerEvents"), "none");
     // Held, it stays.
     EXPECT_EQ(p.eval("window.__orlenDo('speedUp')"), "ok");
     EXPECT_EQ(p.eval("window.__orlenSpeedHold()"), true);
-    p.pump(3.3);
+    p.advancePageClock(3.3);
     EXPECT_EQ(p.eval("document.querySelector('[data-orlen-speed]').style.opacity"), "1");
     // Its chips and its rate text act and keep the click from the page.
     p.eval("window.pageClicks = 0; document.addEventListener('click', () => window.pageClicks++)");

@@ -26,17 +26,15 @@ json ring(WebHarness& p) { return json::parse(p.eval("window.__orlenKeyRead(fals
 // A site that toggles on Space's key-up as well as the script on its key-down:
 // the press moves the video twice, and the page names the cause once.
 TEST_F(PageKeysTest, ASpaceThatTogglesTwiceIsReportedOnce) {
-    WebHarness& p = openWithVideo("/keyup-toggle.html");
+    // The script's clock stands still unless the test moves it: the site's
+    // toggle comes with the key-up, which on a loaded machine can reach the
+    // page more than the 900 ms after the press that the report allows by the
+    // real clock.
+    WebHarness& p = openWithVideo("/keyup-toggle.html", {.pageClock = true});
     ASSERT_TRUE(p.waitFor(kVideo + ".readyState > 1"));
     // Some speed changes first, so the ring holds more than the report carries.
     for (unsigned long key : {'d', 's', 'd', 's', 'd'}) p.pressKey(key);
     ASSERT_TRUE(p.waitFor(kVideo + ".playbackRate === 1.25"));
-    // The page's own clock is held from here on, which the test moves itself:
-    // the site's toggle comes with the key-up, which on a loaded machine can
-    // reach the page more than the 900 ms after the press that the report
-    // allows by the real clock.
-    p.eval("(() => { const real = performance.now; window.heldNow = real.call(performance);"
-           " performance.now = () => window.heldNow; })()");
     p.pressKey(XK_space);
     ASSERT_TRUE(p.waitForMessages("doubletoggle", 1)) << ring(p).dump();
     EXPECT_EQ(p.eval("window.siteToggles"), 1);
@@ -64,7 +62,7 @@ TEST_F(PageKeysTest, ASpaceThatTogglesTwiceIsReportedOnce) {
         "JSON.parse(window.__orlenKeyRead(false)).filter(e => e.what === 'play' || e.what === 'pause').length";
     const int before = p.eval(moves).get<int>();
     // Past the script's guard against a second toggle so soon after the first.
-    p.eval("window.heldNow += 5000");
+    p.advancePageClock(5);
     p.pressKey(XK_space);
     ASSERT_TRUE(p.waitFor("window.siteToggles === 2"));
     ASSERT_TRUE(p.waitFor(moves + " >= " + std::to_string(before + 2))) << ring(p).dump();
