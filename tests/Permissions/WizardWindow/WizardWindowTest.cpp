@@ -189,7 +189,7 @@ protected:
             then();
         };
         s.style = [this] { return style_; };
-        s.monitorHeight = [this](Gtk::Window&) { return monitor_; };
+        if (!realMonitor_) s.monitorHeight = [this](Gtk::Window&) { return monitor_; };
         s.flight = flight_.get();
         s.notifications = notifications_;
         window_ = std::make_unique<QXPermissionWizardWindow>(std::move(s));
@@ -225,6 +225,8 @@ protected:
     QXChecklistFit checklistFit_;
     QXWizardStyle style_ = QXWizardStyle::stepper;
     std::optional<double> monitor_ = 1080;
+    // The window reads its own monitor (the display's 1920 x 1080 screen).
+    bool realMonitor_ = false;
     std::map<std::string, bool> readings_;
     std::map<std::string, int> probes_, requests_;
     std::vector<std::string> opened_;
@@ -297,6 +299,16 @@ TEST_F(WizardWindowTest, SizesFollowTheMonitorAndTheStep) {
     view.back();
     window().window()->get_default_size(w, h);
     EXPECT_EQ(w, 580) << "back on the checklist";
+    window().close();
+    window_.reset();
+
+    realMonitor_ = true;
+    style_ = QXWizardStyle::stepper;
+    window().present(true);
+    shown();
+    window().fitWindow(false);
+    window().window()->get_default_size(w, h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(660, 700)) << "the display's own monitor: 1080 - 24 leaves 700";
 }
 
 TEST_F(WizardWindowTest, CadenceProbesOnTheTickersOnly) {
