@@ -86,4 +86,8 @@ bool QXWizardViewRules::reads(const std::map<std::string, bool>& granted, const 
     return it != granted.end() && it->second;
 }
 
+bool QXWizardViewRules::opensSwitchPane(bool requiresManualDrag, bool dragCapable, std::string_view target) {
+    return !requiresManualDrag && !dragCapable && target.find(switchOnlyPaneID) != std::string_view::npos;
+}
+
 }  // namespace qx

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "PermissionKit/QXPermission.hpp"
@@ -52,6 +53,11 @@ struct QXWizardViewRules {
     // The row's symbol: a filled check when granted, else an empty circle.
     static const char* summarySymbol(bool granted);
     static bool reads(const std::map<std::string, bool>& granted, const std::string& id);
+    // A row whose pane holds only a switch (the start-at-login list, here the
+    // desktop's autostart entry): no card can stand for it, so acting on it
+    // opens the permission's own screen and its pane instead of a card.
+    static constexpr std::string_view switchOnlyPaneID = "com.apple.LoginItems-Settings.extension";
+    static bool opensSwitchPane(bool requiresManualDrag, bool dragCapable, std::string_view target);
 };
 
 }  // namespace qx

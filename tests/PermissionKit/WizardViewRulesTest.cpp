@@ -106,3 +106,22 @@ TEST(WizardViewRules, SummarySubtitleAndSymbols) {
     EXPECT_STREQ(V::summarySymbol(false), "circle");
     EXPECT_FALSE(V::reads({}, "a")) << "an absent id reads not granted";
 }
+
+TEST(WizardViewRules, OnlyASwitchPaneWithoutACardOpensTheScreenInstead) {
+    const std::string loginItems(Pane::loginItems);
+    struct Case {
+        bool manualDrag, dragCapable;
+        std::string target;
+        bool opens;
+    } cases[] = {
+        {false, false, loginItems, true},
+        {false, false, loginItems + "?Privacy", true},
+        {true, false, loginItems, false},
+        {false, true, loginItems, false},
+        {false, false, std::string(Pane::inputMonitoring), false},
+        {false, false, "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QXWizardViewRules::opensSwitchPane(c.manualDrag, c.dragCapable, c.target), c.opens)
+            << c.target << " manual " << c.manualDrag << " capable " << c.dragCapable;
+}

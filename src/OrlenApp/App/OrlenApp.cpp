@@ -1,4 +1,6 @@
 #include "App/OrlenApp.hpp"
+#include "MediaControl/ControlLog.hpp"
+#include "App/WizardPlacement.hpp"
 
 #include "Platform/KeychainItems.hpp"
 #include "UpdateExperience/QXUpdateLook.hpp"
@@ -84,6 +86,25 @@ GDBusConnection* OrlenApp::connectSessionBus() {
         if (error) g_error_free(error);
     }
     return bus;
+}
+
+PermissionsBinding::Setup OrlenApp::permissionsSetup() {
+    auto setup = PermissionsBinding::Setup::system(environment_, args_, sessionBus_.get(),
+                                                   {[this] { terminate(); }, [this] { return liveWork_.holdReason(); }});
+    setup.place = [this](Gtk::Window& window) {
+        // Placed once its content is first on screen, when its size is known.
+        if (auto* content = window.get_child())
+            WizardPlacement::onFirstShow(
+                *content, [this] { return television_ && television_->mode().active(); },
+                [this]() -> std::optional<std::string> {
+                    return television_ ? television_->mode().displayName() : std::nullopt;
+                },
+                [](const std::string& line) { ControlLog::note(line); });
+    };
+    setup.isDark = [this] { return appearance_.isDark(); };
+    setup.mainWindow = [this] { return hubWindow_; };
+    setup.notifications = &entry_.notifications;
+    return setup;
 }
 
 Defaults& OrlenApp::permissionStore() {

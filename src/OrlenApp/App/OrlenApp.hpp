@@ -156,6 +156,10 @@ private:
     // The permission wizard's store: the suite FLEET_CAPTURE_DEFAULTS_SUITE
     // names when it is a plain name, else the standard store.
     Defaults& permissionStore();
+    // The permission layer's parts: this system's, the quit and the live-work
+    // hold, the wizard window's placement (off the television while its mode
+    // holds it), appearance and the main window, and the demo's notices.
+    PermissionsBinding::Setup permissionsSetup();
     // A connection of the run's own to the session bus; none (logged) without one.
     static GDBusConnection* connectSessionBus();
     void onStartup();
@@ -241,10 +245,7 @@ private:
     AccountBinding account_{entry_.account, dialogs_, updater_, [this] { cloudSync_.afterSignIn(); }};
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
-    PermissionsBinding permissions_{
-        PermissionsBinding::Setup::system(environment_, args_, sessionBus_.get(),
-                                          {[this] { terminate(); }, [this] { return liveWork_.holdReason(); }}),
-        permissionStore()};
+    PermissionsBinding permissions_{permissionsSetup(), permissionStore(), defaults_};
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
     UpdaterDialogs updaterDialogs_{updater_, [this](const std::string& appName, const OrlenBrand::Color& accent) {
                                        adoptExperience(appName, accent);

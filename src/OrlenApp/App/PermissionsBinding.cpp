@@ -1,5 +1,6 @@
 #include "App/PermissionsBinding.hpp"
 
+#include <gdk/gdk.h>
 #include <gtkmm/image.h>
 
 #include <algorithm>
@@ -32,14 +33,27 @@ std::filesystem::path accessHelperOf(const AppIdentity& identity) {
 
 }  // namespace
 
-PermissionWizardStandIn::PermissionWizardStandIn(std::function<void(const std::string&)> log, Hooks hooks)
-    : log_(std::move(log)), hooks_(std::move(hooks)) {}
+PermissionWizardHost::PermissionWizardHost(std::function<void(const std::string&)> log, Hooks hooks,
+                                           qx::QXPermissionWizardWindow& window)
+    : log_(std::move(log)), hooks_(std::move(hooks)), window_(window) {}
 
-void PermissionWizardStandIn::present(bool) { tell(wizardMissingLine, wizardTold_); }
+void PermissionWizardHost::present(bool activate) {
+    // A tool run with no display (the fresh copy never presents) has nowhere to show it.
+    if (!gdk_display_get_default()) {
+        Log::line(noDisplayLine);
+        if (log_) log_(noDisplayLine);
+        return;
+    }
+    window_.present(activate);
+}
 
-void PermissionWizardStandIn::offerRestart(const std::string&) { tell(wizardMissingLine, wizardTold_); }
+void PermissionWizardHost::offerRestart(const std::string& reason) {
+    // The permission screen offers the restart itself; the window brings it up.
+    if (log_) log_(restartHeldLine + reason);
+    present(true);
+}
 
-void PermissionWizardStandIn::terminateAfter(double seconds) {
+void PermissionWizardHost::terminateAfter(double seconds) {
     if (!hooks_.quit) {
         Log::line("permissions: no quit path is bound; this process goes on");
         return;
@@ -47,26 +61,19 @@ void PermissionWizardStandIn::terminateAfter(double seconds) {
     quitTimer_ = MainQueue::afterCommon(seconds, [quit = hooks_.quit] { quit(); });
 }
 
-std::optional<std::string> PermissionWizardStandIn::liveWorkHold() const {
+std::optional<std::string> PermissionWizardHost::liveWorkHold() const {
     return hooks_.liveWorkHold ? hooks_.liveWorkHold() : std::nullopt;
 }
 
-void PermissionWizardStandIn::notice(const std::string& text) {
-    // The wizard's window shows it; until then the log does.
+void PermissionWizardHost::notice(const std::string& text) {
     Log::line("permissions: " + text);
     if (log_) log_(text);
-}
-
-void PermissionWizardStandIn::tell(const char* line, bool& told) {
-    if (told) return;
-    told = true;
-    if (log_) log_(line);
 }
 
 PermissionsBinding::Setup PermissionsBinding::Setup::system(const EnvMap& environment,
                                                            std::vector<std::string> arguments,
                                                            GDBusConnection* sessionBus,
-                                                           PermissionWizardStandIn::Hooks hooks) {
+                                                           PermissionWizardHost::Hooks hooks) {
     Setup setup;
     setup.hooks = std::move(hooks);
     setup.environment = environment;
@@ -94,7 +101,7 @@ PermissionsBinding::Setup PermissionsBinding::Setup::system(const EnvMap& enviro
     return setup;
 }
 
-PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
+PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore, Defaults& standard)
     : environment_(setup.environment),
       device_(environment_, setup.device),
       login_(setup.login),
@@ -115,7 +122,8 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
                 .hidPaths = setup.device.hid,
                 .uinput = setup.device.uinput,
                 .pid = Process::id()}),
-      standIn_(setup.log, std::move(setup.hooks)),
+      // The window is reached only once the wizard presents, long after it is made.
+      host_(setup.log, std::move(setup.hooks), window_),
       apps_(Process::userID()),
       refresh_(wizardStore, apps_),
       repairActions_({wizardStore, refresh_, Environment::cacheHome(), [clock = clock_] { return clock->wall(); }}),
@@ -132,7 +140,7 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
                .uptime = [clock = clock_] {
                    return AppIdentity::uptime().value_or(clock->wall() - Clock::bootWall());
                },
-               .host = standIn_,
+               .host = host_,
                .executable = "/proc/self/exe",
                .program = setup.program.empty() ? std::filesystem::path(identity_.bundlePath) : setup.program,
                .pid = Process::id(),
@@ -166,7 +174,66 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
                [this] { return device_.remoteGranted(); },
                setup.log}),
       probes_(qx::QXPermissionProbes::Services{device_, login_, wizard_, grants_}),
-      permissions_(OrlenPermissions::Services{wizard_, probes_, setup.mark, setup.log, Palette::dark(), Palette::light()}) {}
+      permissions_(OrlenPermissions::Services{wizard_, probes_, setup.mark, setup.log, Palette::dark(), Palette::light()}),
+      // The card's slot is the window's overlay, asked for only while it shows.
+      helper_({.host = window_,
+               .standard = standard,
+               .openPane = [this](qx::QXDragPane pane) {
+                   refresh_.open(std::string(qx::QXDragPanes::settingsURL(pane)), wizard_.product(), {});
+               },
+               .pointerRoute = &grants_.pointerRoute(),
+               .remoteRoute = &grants_.remoteRoute(),
+               .appName = OrlenPermissions::product().name,
+               .bundleID = identity_.bundleID,
+               .icon = {},
+               .wizardWindow = [this] { return window_.window(); },
+               .mainWindow = setup.mainWindow,
+               .windowList = {}}),
+      companion_(helper_, {// Listening is never read as denied here, so the pane swap never applies.
+                           [] { return false; }, [this] { return device_.uinput().writable; }}),
+      flight_([this] { return window_.cardSlot(); }, helper_, companion_),
+      window_(windowServices(setup, wizardStore, standard)) {}
+
+qx::QXPermissionWizardWindow::Services PermissionsBinding::windowServices(Setup& setup, Defaults& wizardStore,
+                                                                         Defaults& standard) {
+    using Pane = qx::QXPermissionProbes::Pane;
+    auto openPane = [this](const std::string& pane, std::function<void()> then) {
+        refresh_.open(pane, wizard_.product(), then);
+    };
+    qx::PermissionScreen::Services screen{
+        .store = wizardStore,
+        .companion = companion_,
+        .ticker = screenTicker_,
+        .route = [this](const std::string& pane) -> qx::GrantRoute* {
+            if (pane == Pane::accessibility) return &grants_.pointerRoute();
+            if (pane == Pane::inputMonitoring) return &grants_.remoteRoute();
+            return nullptr;
+        },
+        .openPane = openPane,
+        .freshProcessGrants = [this](qx::PermissionScreen::FreshAnswer answer) {
+            wizard_.freshProcessGrants(std::move(answer));
+        },
+        .restartOrPresent = [this](const std::vector<std::string>& outstanding,
+                                   const std::optional<qx::QXFreshCopy::Readings>& fresh) {
+            return wizard_.restartOrPresent(outstanding, fresh, false);
+        },
+        .relaunchApp = [this](bool background) { wizard_.relaunchApp(background); },
+        .icon = {}};
+    return {.wizard = wizard_,
+            .record = state_,
+            .companion = companion_,
+            .ticker = ticker_,
+            .settingsLoop = settingsLoop_,
+            .checklistFit = checklistFit_,
+            .screen = std::move(screen),
+            .openPane = openPane,
+            .style = [this, &standard] { return qx::QXWizardStyles::current(environment_, standard); },
+            .place = std::move(setup.place),
+            .monitorHeight = {},
+            .isDark = std::move(setup.isDark),
+            .flight = &flight_,
+            .notifications = setup.notifications};
+}
 
 PointerControl::Hooks PermissionsBinding::pointerHooks() {
     PointerControl::Hooks hooks;

@@ -15,9 +15,11 @@
 // administrator's password prompt (`QXDeviceGrants`: pkexec with the system's
 // prompt, each state's sentence in the log until a grant card shows it). The
 // wizard's rules are real (`qx::QXPermissionWizard`: the run classification,
-// the shared ask with its fresh-copy check, the quiet restarts). Its window
-// is not part of this build yet: `PermissionWizardStandIn` takes its place,
-// says once in the log that it is not there and shows nothing.
+// the shared ask with its fresh-copy check, the quiet restarts), and so is its
+// window (`qx::QXPermissionWizardWindow`): presenting the wizard runs the
+// legacy identity repair, then makes the one window or brings it forward,
+// placed by the application's placer; the grant card stands in the window's
+// own overlay and the checklist rows fly into it.
 //
 // On a test machine (a virtual machine running a test instance, judged once
 // at start) every probe of the configured permissions answers through the
@@ -30,6 +32,10 @@
 #include <vector>
 
 #include "Permissions/OrlenPermissions.hpp"
+#include "Permissions/QXChecklistFlight.hpp"
+#include "Permissions/QXDragCompanion.hpp"
+#include "Permissions/QXPermissionDragHelper.hpp"
+#include "Permissions/QXPermissionWizardWindow.hpp"
 #include "PermissionKit/QXActHook.hpp"
 #include "PermissionKit/QXDecisionFile.hpp"
 #include "PermissionKit/QXDeviceGrants.hpp"
@@ -49,6 +55,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/LoginClock.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "Platform/RunningApps.hpp"
 #include "RemoteHost/PointerControl.hpp"
 #include "Shell/LaunchServices.hpp"
@@ -56,13 +63,12 @@
 
 namespace orlen {
 
-// What the permission wizard's window and the grant runs would do, until
-// they are part of this build: presenting says once in the log that the
-// wizard is not there (a restart held by live work too); the quit and the live-work hold are the application's.
-class PermissionWizardStandIn final : public qx::QXWizardHost {
+// What the wizard asks of the application: its window, its quit and the
+// live-work hold.
+class PermissionWizardHost final : public qx::QXWizardHost {
 public:
-    static constexpr const char* wizardMissingLine =
-        "permissions: the permission wizard is not part of this build yet; nothing is shown";
+    static constexpr const char* noDisplayLine = "permissions: no display to show the permission wizard on";
+    static constexpr const char* restartHeldLine = "permissions: a restart waits while ";
 
     // What the application gives the wizard.
     struct Hooks {
@@ -72,8 +78,9 @@ public:
         std::function<std::optional<std::string>()> liveWorkHold;
     };
 
-    // `log`: where its lines go.
-    PermissionWizardStandIn(std::function<void(const std::string&)> log, Hooks hooks);
+    // `log`: where its lines go; `window`: the wizard's window, only ever
+    // reached once the wizard presents.
+    PermissionWizardHost(std::function<void(const std::string&)> log, Hooks hooks, qx::QXPermissionWizardWindow& window);
 
     // QXWizardHost
     void present(bool activate) override;
@@ -84,12 +91,10 @@ public:
     void notice(const std::string& text) override;
 
 private:
-    void tell(const char* line, bool& told);
-
     std::function<void(const std::string&)> log_;
     Hooks hooks_;
+    qx::QXPermissionWizardWindow& window_;
     MainQueue::Timer quitTimer_;
-    bool wizardTold_ = false;
 };
 
 class PermissionsBinding final : public PermissionsLaunch, public RemoteAccessWizard {
@@ -113,18 +118,30 @@ public:
         // Where the act hook's fixtures own their names; none: no fixture is found.
         GDBusConnection* sessionBus = nullptr;
         // The application's quit and live-work hold.
-        PermissionWizardStandIn::Hooks hooks;
+        PermissionWizardHost::Hooks hooks;
         // This program file, started again by a restart; a fresh copy is
         // started from /proc/self/exe.
         std::filesystem::path program;
+        // Places the wizard's new window once it is sized (none: the desktop's choice).
+        std::function<void(Gtk::Window&)> place;
+        // The appearance the wizard's window is made in (none: light).
+        std::function<bool()> isDark;
+        // The application's main window, where the grant card's back goes
+        // when the wizard's window is gone.
+        std::function<Gtk::Window*()> mainWindow;
+        // Where the checklist demo posts its act (none: the demo cannot act).
+        NotificationCenter* notifications = nullptr;
         // The running system's: its devices, its buses, the app icon, the
         // control log, this process as the installed copy describes it.
         static Setup system(const EnvMap& environment, std::vector<std::string> arguments,
-                            GDBusConnection* sessionBus, PermissionWizardStandIn::Hooks hooks);
+                            GDBusConnection* sessionBus, PermissionWizardHost::Hooks hooks);
     };
 
-    // `wizardStore`: the wizard's preference store.
-    PermissionsBinding(Setup setup, Defaults& wizardStore);
+    // `wizardStore`: the wizard's preference store; `standard`: the user's
+    // standard preferences (the wizard's style, the card's look).
+    PermissionsBinding(Setup setup, Defaults& wizardStore, Defaults& standard);
+    PermissionsBinding(Setup setup, Defaults& wizardStore)
+        : PermissionsBinding(std::move(setup), wizardStore, wizardStore) {}
 
     // PermissionsLaunch and the remote's wizard: the catalogue's configuration.
     void configure(bool writeState) override { permissions_.configure(writeState); }
@@ -139,6 +156,9 @@ public:
     qx::QXPermissionProbes& probes() { return probes_; }
     qx::QXPermissionWizard& wizard() { return wizard_; }
     qx::QXDeviceGrants& grants() { return grants_; }
+    qx::QXPermissionWizardWindow& window() { return window_; }
+    qx::QXDragCompanion& companion() { return companion_; }
+    qx::QXChecklistFlight& flight() { return flight_; }
     qx::QXPermissionState& record() { return state_; }
     qx::QXForcedWindowSwitch& forcedReadings() { return forced_; }
     qx::QXActHook& actHook() { return actHook_; }
@@ -149,6 +169,8 @@ public:
     void flushDecisions() { decisions_.flush(1.0); }
 
 private:
+    qx::QXPermissionWizardWindow::Services windowServices(Setup& setup, Defaults& wizardStore, Defaults& standard);
+
     EnvMap environment_;
     DeviceAccess device_;
     LoginClock login_;
@@ -159,7 +181,7 @@ private:
     qx::QXDecisionFile decisions_;
     qx::QXForcedWindowSwitch forced_;
     qx::QXActHook actHook_;
-    PermissionWizardStandIn standIn_;
+    PermissionWizardHost host_;
     RunningApps apps_;
     qx::QXSystemSettingsRefresh refresh_;
     qx::QXLegacyRepairActions repairActions_;
@@ -169,6 +191,15 @@ private:
     qx::QXDeviceGrants grants_;
     qx::QXPermissionProbes probes_;
     OrlenPermissions permissions_;
+    // The window and what it shows: the grant card in its overlay, the
+    // rows' flights, the refresh's tickers.
+    qx::QXPermissionDragHelper helper_;
+    qx::QXDragCompanion companion_;
+    qx::QXChecklistFlight flight_;
+    qx::QXSecondTicker ticker_, screenTicker_;
+    qx::QXIntervalTicker settingsLoop_{qx::QXPermissionWizardView::settingsLoopSeconds};
+    qx::QXChecklistFit checklistFit_;
+    qx::QXPermissionWizardWindow window_;
 };
 
 }  // namespace orlen

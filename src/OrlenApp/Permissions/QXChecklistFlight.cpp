@@ -48,6 +48,8 @@ QXChecklistFlight::QXChecklistFlight(std::function<Gtk::Overlay*()> overlay, QXP
 QXChecklistFlight::~QXChecklistFlight() {
     for (auto& timer : timers_) timer.cancel();
     for (auto& [id, live] : live_) {
+        live.gone.disconnect();
+        if (!live.widget) continue;
         if (live.tick) live.widget->remove_tick_callback(live.tick);
         if (auto* parent = dynamic_cast<Gtk::Overlay*>(live.widget->get_parent())) parent->remove_overlay(*live.widget);
     }
@@ -109,6 +111,13 @@ void QXChecklistFlight::fly(const QXRect& from, const QXRect& to, Glib::RefPtr<G
             if (fadeAtEnd) stack->set_opacity(1 - (1 - homeOpacity) * t);
             return p < 1;
         });
+        // Closing the window mid-flight takes the picture with it.
+        live.gone = stack->signal_destroy().connect([this, id] {
+            if (auto it = live_.find(id); it != live_.end()) {
+                it->second.widget = nullptr;
+                it->second.tick = 0;
+            }
+        });
     }
     live_[id] = std::move(live);
     timers_.push_back(orlen::MainQueue::afterCommon(duration + endSlack, [this, id] { end(id); }));
@@ -119,6 +128,7 @@ void QXChecklistFlight::end(int id) {
     if (it == live_.end()) return;
     Live live = std::move(it->second);
     live_.erase(it);
+    live.gone.disconnect();
     if (live.widget) {
         if (auto* parent = dynamic_cast<Gtk::Overlay*>(live.widget->get_parent())) parent->remove_overlay(*live.widget);
     }

@@ -8,6 +8,7 @@
 // ends `duration` + 0.02 s after it started; nothing flies while animations
 // are off (the desktop's reduced motion). Main loop only.
 #include <functional>
+#include <sigc++/connection.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,6 +62,8 @@ private:
         Gtk::Widget* widget = nullptr;
         std::function<void()> done;
         unsigned tick = 0;
+        // Forgets the widget when it goes first (its window closed mid-flight).
+        sigc::connection gone;
     };
     bool motionAllowed() const;
     void end(int id);

@@ -49,6 +49,7 @@ QXPermissionWizardView::QXPermissionWizardView(Services services, Inputs inputs)
 }
 
 QXPermissionWizardView::~QXPermissionWizardView() {
+    demoWatch_.reset();
     for (auto& c : activeWatch_) c.disconnect();
     s_.ticker.stop();
     s_.settingsLoop.stop();
@@ -198,6 +199,7 @@ void QXPermissionWizardView::refresh() {
             dead[p.id()] = p.checkboxProbe() ? p.checkboxProbe()() : false;
         }
     }
+    bool redraw = dead != tickedDead_;
     tickedDead_ = std::move(dead);
     if (in_.style == QXWizardStyle::checklist)
         for (const auto& step : s_.steps) {
@@ -215,6 +217,7 @@ void QXPermissionWizardView::refresh() {
         }
         inSettingsID_.reset();
         settingsLoopFollows();
+        redraw = true;
     }
     const bool changed = !everRefreshed_ || next != granted_;
     everRefreshed_ = true;
@@ -222,7 +225,8 @@ void QXPermissionWizardView::refresh() {
         granted_ = std::move(next);
         if (s_.writeRecord) s_.writeRecord();
     }
-    show();
+    // A pass that changed nothing leaves the screen as it is.
+    if (changed || redraw) show();
 }
 
 void QXPermissionWizardView::settingsLoopFollows() {
@@ -245,6 +249,10 @@ void QXPermissionWizardView::activated() {
     refresh();
 }
 
+void QXPermissionWizardView::request(const QXPermission& p) const {
+    if (p.request() && s_.companion.effectivePane(p) == p.settingsURL()) p.request()();
+}
+
 void QXPermissionWizardView::demoAct(const std::string& id) {
     if (in_.style == QXWizardStyle::checklist && permission(id)) checklistAct(id);
 }
@@ -262,13 +270,24 @@ void QXPermissionWizardView::checklistAct(const std::string& id) {
         return;
     }
     const int index = static_cast<int>(p - in_.permissions.data());
+    auto leaveRow = [this] {
+        if (!inSettingsID_) return;
+        s_.companion.hide(*inSettingsID_);
+        inSettingsID_.reset();
+        settingsLoopFollows();
+    };
     if (QXWizardViewRules::reads(granted_, id)) {
-        if (inSettingsID_) {
-            s_.companion.hide(*inSettingsID_);
-            inSettingsID_.reset();
-            settingsLoopFollows();
-        }
+        leaveRow();
         setStep(index);
+        return;
+    }
+    if (QXWizardViewRules::opensSwitchPane(p->requiresManualDrag(), s_.companion.isDragCapable(*p),
+                                           s_.companion.effectivePane(*p))) {
+        leaveRow();
+        setStep(index);
+        request(*p);
+        // Nothing to step aside for: the window stays where it is.
+        if (s_.openPane) s_.openPane(s_.companion.effectivePane(*p), [] {});
         return;
     }
     if (inSettingsID_ && *inSettingsID_ != id) s_.companion.hide(*inSettingsID_);
@@ -277,7 +296,7 @@ void QXPermissionWizardView::checklistAct(const std::string& id) {
     inSettingsID_ = id;
     settingsLoopFollows();
     show();
-    if (requested_.insert(id).second && p->request()) p->request()();
+    if (requested_.insert(id).second) request(*p);
     const QXPermission held = *p;
     auto arrive = [this, held, frame, rowImage] {
         if (!s_.companion.isDragCapable(held)) return;
@@ -312,6 +331,10 @@ void QXPermissionWizardView::on_map() {
     refresh();
     s_.ticker.start([this] { refresh(); });
     settingsLoopFollows();
+    if (s_.notifications)
+        demoWatch_ = s_.notifications->observe(
+            demoActName, [this](const orlen::Notification& note) { demoAct(note.object); },
+            orlen::NotificationCenter::Delivery::MainLoop);
     for (auto& c : activeWatch_) c.disconnect();
     activeWatch_.clear();
     for (auto* w : Gtk::Window::list_toplevels()) {
@@ -322,6 +345,7 @@ void QXPermissionWizardView::on_map() {
 }
 
 void QXPermissionWizardView::on_unmap() {
+    demoWatch_.reset();
     for (auto& c : activeWatch_) c.disconnect();
     activeWatch_.clear();
     s_.ticker.stop();

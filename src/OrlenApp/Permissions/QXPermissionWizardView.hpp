@@ -23,6 +23,7 @@
 #include "OrlenApp/Permissions/WizardPaint.hpp"
 #include "PermissionKit/QXChecklistRules.hpp"
 #include "PermissionKit/QXWizardViewRules.hpp"
+#include "Platform/NotificationCenter.hpp"
 
 namespace Gtk {
 class Box;
@@ -84,6 +85,9 @@ public:
         // window's content (none outside it).
         QXChecklistFlight* flight = nullptr;
         std::function<Glib::RefPtr<Gdk::Paintable>(const QXRect& rect)> picture;
+        // Where the checklist demo posts "QXChecklistDemoAct" with a
+        // permission id as its object (none: the demo cannot act).
+        orlen::NotificationCenter* notifications = nullptr;
     };
 
     QXPermissionWizardView(Services services, Inputs inputs);
@@ -128,6 +132,9 @@ private:
     void settingsLoopFollows();
     QXChecklistState checklistState() const;
     const QXPermission* permission(const std::string& id) const;
+    // The permission's request, unless its pane was swapped for the remote's
+    // (the pointer is trusted while listening is denied).
+    void request(const QXPermission& p) const;
     // The row's frame in the window while the checklist shows it.
     std::optional<QXRect> rowFrame(const std::string& id) const;
 
@@ -148,6 +155,7 @@ private:
     QXLookStyle style_;
     orlen::ScopedTimer clearTimer_;
     std::vector<sigc::connection> activeWatch_;
+    orlen::NotificationCenter::Token demoWatch_;
 };
 
 }  // namespace qx

@@ -14,6 +14,8 @@ namespace qx {
 QXPermissionWizardWindow::QXPermissionWizardWindow(Services services) : s_(std::move(services)) {}
 
 QXPermissionWizardWindow::~QXPermissionWizardWindow() {
+    *alive_ = false;
+    for (auto& c : broughtForwardToken_) c.disconnect();
     closeObserver_.disconnect();
     if (window_) window_->destroy();
 }
@@ -64,12 +66,13 @@ void QXPermissionWizardWindow::present(bool activate) {
     vs.markSkipped = [this](const std::string& id) { s_.wizard.markSkipped(id); };
     vs.openPane = s_.openPane;
     vs.flight = s_.flight;
+    vs.notifications = s_.notifications;
     vs.picture = [this](const QXRect& r) {
         return snapshot(Gdk::Rectangle(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
                                        static_cast<int>(r.height)));
     };
     QXPermissionWizardView::Inputs in{*wizard.brand()};
-    in.dark = s_.dark;
+    in.dark = s_.isDark ? s_.isDark() : s_.dark;
     in.product = wizard.product();
     in.permissions = wizard.permissions();
     in.style = style;
@@ -91,7 +94,9 @@ void QXPermissionWizardWindow::present(bool activate) {
     closeObserver_ = window_->signal_close_request().connect(
         [this] {
             // The close runs once the toolkit has finished with the request.
-            orlen::MainQueue::post([this] { windowDidClose(); });
+            orlen::MainQueue::post([this, alive = alive_] {
+                if (*alive) windowDidClose();
+            });
             return false;
         },
         false);
@@ -100,6 +105,24 @@ void QXPermissionWizardWindow::present(bool activate) {
         orlen::AppActivation::activate(G_OBJECT(window_->gobj()));
     else
         window_->set_visible(true);
+}
+
+void QXPermissionWizardWindow::presentWhenBroughtForward() {
+    if (!broughtForwardToken_.empty()) return;
+    for (auto* w : Gtk::Window::list_toplevels())
+        broughtForwardToken_.push_back(w->property_is_active().signal_changed().connect([this, w] {
+            if (!w->property_is_active().get_value()) return;
+            // Ends the wait before anything it runs can start another.
+            for (auto& c : broughtForwardToken_) c.disconnect();
+            broughtForwardToken_.clear();
+            orlen::MainQueue::post([this, alive = alive_] {
+                if (!*alive) return;
+                if (s_.broughtForward)
+                    s_.broughtForward();
+                else
+                    present(true);
+            });
+        }));
 }
 
 void QXPermissionWizardWindow::fitWindow(bool checklist) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "OrlenApp/Permissions/QXGrantCardHost.hpp"
 #include "OrlenApp/Permissions/QXPermissionWizardView.hpp"
@@ -44,14 +45,25 @@ public:
         // The height of the window's monitor, or none (its own reading when empty).
         std::function<std::optional<double>(Gtk::Window&)> monitorHeight;
         bool dark = false;
+        // The appearance when the window is made (none: `dark`).
+        std::function<bool()> isDark;
         // The rows' flights (none: nothing flies).
         QXChecklistFlight* flight = nullptr;
+        // Where the checklist demo posts "QXChecklistDemoAct" (none: no demo reaches the view).
+        orlen::NotificationCenter* notifications = nullptr;
+        // What runs once the application next becomes active after
+        // `presentWhenBroughtForward` (none: presenting with focus).
+        std::function<void()> broughtForward;
     };
 
     explicit QXPermissionWizardWindow(Services services);
     ~QXPermissionWizardWindow() override;
 
     void present(bool activate);
+    // Presents once one of the application's windows next becomes active;
+    // at most one such wait at a time.
+    void presentWhenBroughtForward();
+    bool waitsToBeBroughtForward() const { return !broughtForwardToken_.empty(); }
     void close();
     // QXWindowFit
     void fitWindow(bool checklist) override;
@@ -77,7 +89,11 @@ private:
     Gtk::Overlay* overlay_ = nullptr;
     QXPermissionWizardView* view_ = nullptr;
     sigc::connection closeObserver_;
+    // The wait of `presentWhenBroughtForward`: one watch per window.
+    std::vector<sigc::connection> broughtForwardToken_;
     int made_ = 0;
+    // Cleared when the window object goes, for answers still queued.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qx

@@ -1,9 +1,12 @@
 // The wizard window and its root view over a real wizard and record: one
 // window however often it is presented, nothing before configuration, the
 // close writing the record once, the window's sizes, the refresh on its
-// tickers writing only changes, the stepper's screens and footer, and the
-// checklist's row action with the grant card.
+// tickers writing only changes, the stepper's screens and footer, the
+// checklist's row action with the grant card (the demo's act, a switch-only
+// row), the wait to be brought forward, and the whole way of a row from an
+// XTEST click on "Allow" through a pkexec of the test's own and back home.
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 #include <sys/inotify.h>
@@ -22,7 +25,9 @@
 #include "OrlenApp/Permissions/QXPermissionWizardWindow.hpp"
 #include "OrlenApp/Permissions/SummaryScreen.hpp"
 #include "WizardRig.hpp"
+#include "support/GrantRouteFixtures.hpp"
 #include "support/LoopWaits.hpp"
+#include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
@@ -107,6 +112,14 @@ struct Animations {
     ~Animations() { g_object_set(gtk_settings_get_default(), "gtk-enable-animations", was, nullptr); }
 };
 
+// The first button under `widget`, depth first.
+Gtk::Button* firstButton(Gtk::Widget& widget) {
+    if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) return button;
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = firstButton(*child)) return found;
+    return nullptr;
+}
+
 struct Host final : QXGrantCardHost {
     QXPermissionWizardWindow* window = nullptr;
     Gtk::Overlay* cardSlot() override { return window ? window->cardSlot() : nullptr; }
@@ -116,10 +129,17 @@ class WizardWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test::WmDisplay::shared().up());
+        cardParts(nullptr);
+    }
+    // The card, its companion and the flights, over the pointer's grant route (or none).
+    void cardParts(GrantRoute* pointerRoute) {
+        flight_.reset();
+        companion_.reset();
+        helper_.reset();
         QXPermissionDragHelper::Setup setup{host_, defaults_};
         setup.openPane = [](QXDragPane) {};
         setup.appName = "Orlen Player";
-        setup.pointerRoute = nullptr;
+        setup.pointerRoute = pointerRoute;
         helper_ = std::make_unique<QXPermissionDragHelper>(std::move(setup));
         companion_ = std::make_unique<QXDragCompanion>(*helper_, QXDragCompanion::Readings{});
         flight_ = std::make_unique<QXChecklistFlight>([this] { return window_ ? window_->cardSlot() : nullptr; },
@@ -141,7 +161,12 @@ protected:
                                 ++probes_[id];
                                 return readings_[id];
                             },
-                            {}, [this, id] { ++requests_[id]; }, true, std::string("Something stops working."),
+                            {},
+                            [this, id] {
+                                ++requests_[id];
+                                if (onRequest_) onRequest_(id);
+                            },
+                            true, std::string("Something stops working."),
                             {"Orlen Player"}, std::nullopt, true, std::nullopt, {}, false, false);
     }
 
@@ -149,6 +174,7 @@ protected:
         std::vector<QXPermission> perms;
         if (count >= 1) perms.push_back(permission("accessibility", Pane::accessibility));
         if (count >= 2) perms.push_back(permission("input-monitoring", Pane::inputMonitoring));
+        if (extra_) perms.push_back(*extra_);
         rig_.wizard.configure({"Orlen Player", "orlen-player", std::nullopt, std::nullopt, {}, {}},
                               test::wizardTestBrand(), perms, false);
     }
@@ -163,8 +189,9 @@ protected:
             then();
         };
         s.style = [this] { return style_; };
-        s.monitorHeight = [this](Gtk::Window&) { return monitor_; };
+        if (!realMonitor_) s.monitorHeight = [this](Gtk::Window&) { return monitor_; };
         s.flight = flight_.get();
+        s.notifications = notifications_;
         window_ = std::make_unique<QXPermissionWizardWindow>(std::move(s));
         host_.window = window_.get();
         return *window_;
@@ -174,6 +201,16 @@ protected:
         auto& w = window();
         EXPECT_TRUE(test::waitFor([&] { return w.view() && w.view()->get_mapped() && w.view()->get_width() > 1; }));
         return *w.view();
+    }
+
+    // The checklist with the remote's row acted on.
+    QXPermissionWizardView& checklistWithRemoteRowInProgress() {
+        configure();
+        style_ = QXWizardStyle::checklist;
+        window().present(true);
+        auto& view = shown();
+        view.checklistAct("input-monitoring");
+        return view;
     }
 
     fs::path home_ = test::freshFolder("wizard-window");
@@ -188,9 +225,14 @@ protected:
     QXChecklistFit checklistFit_;
     QXWizardStyle style_ = QXWizardStyle::stepper;
     std::optional<double> monitor_ = 1080;
+    // The window reads its own monitor (the display's 1920 x 1080 screen).
+    bool realMonitor_ = false;
     std::map<std::string, bool> readings_;
     std::map<std::string, int> probes_, requests_;
     std::vector<std::string> opened_;
+    std::optional<QXPermission> extra_;
+    std::function<void(const std::string& id)> onRequest_;
+    orlen::NotificationCenter* notifications_ = nullptr;
 };
 
 }  // namespace
@@ -257,6 +299,16 @@ TEST_F(WizardWindowTest, SizesFollowTheMonitorAndTheStep) {
     view.back();
     window().window()->get_default_size(w, h);
     EXPECT_EQ(w, 580) << "back on the checklist";
+    window().close();
+    window_.reset();
+
+    realMonitor_ = true;
+    style_ = QXWizardStyle::stepper;
+    window().present(true);
+    shown();
+    window().fitWindow(false);
+    window().window()->get_default_size(w, h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(660, 700)) << "the display's own monitor: 1080 - 24 leaves 700";
 }
 
 TEST_F(WizardWindowTest, CadenceProbesOnTheTickersOnly) {
@@ -400,14 +452,24 @@ TEST_F(WizardWindowTest, FlightsAreNumberedAndEndOnTheirOwn) {
         flight_->returnHome(std::nullopt, "accessibility");
         EXPECT_EQ(flight_->lastID(), n) << "nowhere to go home to";
     }
+    {
+        Animations on(true);
+        int done = 0;
+        flight_->fly({0, 0, 200, 60}, {300, 400, 240, 80}, picture, picture, QXChecklistFlight::outSeconds, false,
+                     [&] { ++done; });
+        window().close();
+        EXPECT_EQ(flight_->liveCount(), 1) << "a flight cut short by the close still ends on time";
+        EXPECT_TRUE(test::waitFor([&] { return done == 1 && flight_->liveCount() == 0; }));
+        window().present(true);
+        shown();
+        flight_->fly({0, 0, 200, 60}, {300, 400, 240, 80}, picture, {}, QXChecklistFlight::homeSeconds, true, [] {});
+        window().close();
+        flight_.reset();  // with its widget gone before it
+    }
 }
 
 TEST_F(WizardWindowTest, ComingBackClearsTheRowOnlyAfterItsCardHasGone) {
-    configure();
-    style_ = QXWizardStyle::checklist;
-    window().present(true);
-    auto& view = shown();
-    view.checklistAct("input-monitoring");
+    auto& view = checklistWithRemoteRowInProgress();
     ASSERT_EQ(view.inSettingsID(), "input-monitoring");
     const bool cardShown = companion_->isShowing();
     view.activated();
@@ -423,4 +485,132 @@ TEST_F(WizardWindowTest, ComingBackClearsTheRowOnlyAfterItsCardHasGone) {
     } else {
         ADD_FAILURE() << "the remote's pane has a grant card, so it should show";
     }
+}
+
+TEST_F(WizardWindowTest, TheDemoActsOnKnownRowsOfTheChecklistOnly) {
+    orlen::NotificationCenter notices;
+    notifications_ = &notices;
+    configure();
+    for (auto style : {QXWizardStyle::stepper, QXWizardStyle::checklist}) {
+        style_ = style;
+        window().present(true);
+        auto& view = shown();
+        requests_.clear();
+        // No object, an unknown id, then a known one.
+        for (const std::string object : {"", "nonsense", "input-monitoring"})
+            notices.post(QXPermissionWizardView::demoActName, nlohmann::json::object(), object);
+        test::drainMainLoop();
+        if (style == QXWizardStyle::stepper) {
+            EXPECT_EQ(requests_["input-monitoring"], 0) << "the stepper ignores the demo";
+            EXPECT_FALSE(view.inSettingsID());
+        } else {
+            EXPECT_EQ(requests_["input-monitoring"], 1) << "the known row is acted on";
+            EXPECT_EQ(view.inSettingsID(), "input-monitoring");
+        }
+        window().close();
+    }
+    notices.post(QXPermissionWizardView::demoActName, nlohmann::json::object(), "accessibility");
+    test::drainMainLoop();
+    EXPECT_EQ(requests_["accessibility"], 0) << "a closed window's view no longer listens";
+}
+
+TEST_F(WizardWindowTest, ASwitchOnlyRowOpensItsScreenAndPaneWithoutACard) {
+    extra_ = permission("start-at-login", Pane::loginItems);
+    auto& view = checklistWithRemoteRowInProgress();
+    ASSERT_EQ(view.inSettingsID(), "input-monitoring");
+    opened_.clear();
+    view.checklistAct("start-at-login");
+    EXPECT_EQ(view.step(), 2) << "its own permission screen";
+    EXPECT_FALSE(view.inSettingsID()) << "the pending row is left";
+    EXPECT_EQ(requests_["start-at-login"], 1);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], Pane::loginItems);
+    EXPECT_FALSE(companion_->isShowing()) << "no card stands for a switch";
+    EXPECT_EQ(companion_->permissionID(), std::nullopt);
+}
+
+TEST_F(WizardWindowTest, PresentWhenBroughtForwardWaitsForTheNextActivation) {
+    configure();
+    Gtk::Window first, second;
+    // One at a time, so the focus has settled on the second before the wait begins.
+    for (auto* w : {&first, &second}) {
+        w->set_default_size(200, 100);
+        w->present();
+        ASSERT_TRUE(test::waitFor([&] { return w->property_is_active().get_value(); }));
+        test::drainMainLoop();
+    }
+    ASSERT_TRUE(second.property_is_active().get_value());
+    ASSERT_FALSE(first.property_is_active().get_value());
+    window().presentWhenBroughtForward();
+    window().presentWhenBroughtForward();
+    EXPECT_TRUE(window().waitsToBeBroughtForward());
+    test::drainMainLoop();
+    EXPECT_EQ(window().windowsMade(), 0) << "nothing until the application comes forward";
+    first.present();
+    EXPECT_TRUE(test::waitFor([&] { return window().windowsMade() > 0; }));
+    EXPECT_FALSE(window().waitsToBeBroughtForward());
+    second.present();
+    test::drainMainLoop();
+    EXPECT_EQ(window().windowsMade(), 1) << "one wait, however often it was asked for";
+    window().close();
+    first.destroy();
+    second.destroy();
+}
+
+TEST_F(WizardWindowTest, EndToEndAllowFliesIntoTheCardAndTheGrantFliesHome) {
+    Animations on(true);
+    const test::HelperInstall install;
+    const test::StubPkexec pkexec("exit 0");
+    GrantRoute route(GrantRoute::Family::pointer(), GrantRoute::Paths{pkexec.program, install.helper},
+                     [this] { return readings_["accessibility"]; }, GrantRoute::Options{});
+    cardParts(&route);
+    onRequest_ = [&](const std::string& id) {
+        if (id == "accessibility") route.start(GrantRoute::Verb::install);
+    };
+    configure();
+    style_ = QXWizardStyle::checklist;
+    RecordWatch watch(rig_.state.fileURL());
+    window().present(true);
+    auto& view = shown();
+    test::drainMainLoop();
+    ASSERT_TRUE(test::waitFor([&] { return watch.count() >= 1; }));
+    const int before = watch.count();
+    auto* list = dynamic_cast<ChecklistScreen*>(view.screenWidget());
+    ASSERT_NE(list, nullptr);
+    Gtk::Button* allow = list->row("accessibility") ? firstButton(*list->row("accessibility")) : nullptr;
+    ASSERT_NE(allow, nullptr);
+    const int flights = flight_->lastID();
+
+    test::pointTo(*window().window(), *allow, "click 1");
+    ASSERT_TRUE(test::waitFor([&] { return view.inSettingsID() == std::optional<std::string>("accessibility"); }));
+    EXPECT_TRUE(list->row("accessibility")->showsPlaceholder()) << "the row gives its place to the placeholder";
+    EXPECT_TRUE(test::waitFor([&] { return pkexec.starts() == 1; })) << "the grant runs behind the password prompt";
+    EXPECT_TRUE(test::waitFor([&] { return companion_->isShowing(); }));
+    ASSERT_TRUE(test::waitFor([&] { return flight_->lastID() > flights; })) << "the row flies into the card";
+    const int out = flight_->lastID();
+    const fs::path dir = test::binaryDir() / "wizard-window-shots";
+    fs::create_directories(dir);
+    EXPECT_TRUE(picture(window(), dir / "end-to-end-flying.png", true));
+
+    ASSERT_TRUE(test::waitFor([&] { return flight_->liveCount() == 0; })) << "landed: the card shows";
+    ASSERT_TRUE(test::waitFor([&] { return helper_->departure().has_value(); })) << "the card is revealed";
+    readings_["accessibility"] = true;
+    readings_["input-monitoring"] = true;
+    loop_.fire();
+    EXPECT_FALSE(view.inSettingsID()) << "back home once the grant reads true";
+    EXPECT_EQ(flight_->lastID(), out + 1) << "and it flew there";
+    EXPECT_TRUE(test::waitFor([&] { return list->showsDone(); })) << "every row done: Done shows";
+    EXPECT_TRUE(test::waitFor([&] { return watch.count() == before + 1; }));
+    ticker_.fire(2);
+    test::drainMainLoop();
+    EXPECT_EQ(watch.count(), before + 1) << "the record changed once";
+    EXPECT_TRUE(test::waitFor([&] { return flight_->liveCount() == 0; }));
+    test::drainMainLoop();
+    EXPECT_TRUE(picture(window(), dir / "end-to-end-done.png"));
+    window().close();
+    EXPECT_TRUE(test::waitFor([&] { return !route.running(); }));
+    // The card lets go of the route before it goes.
+    window_.reset();
+    host_.window = nullptr;
+    cardParts(nullptr);
 }
