@@ -105,6 +105,17 @@ void DropboxMusic::joinBatch(std::thread& thread) {
     if (thread.joinable()) thread.join();
 }
 
+MusicBrainz::Options DropboxMusic::brainzOptions() const {
+    const Lookups& lookups = services_.lookups;
+    MusicBrainz::Options options;
+    options.base = lookups.musicBrainz;
+    options.now = lookups.now;
+    // Without waits of its own, the client's pauses end with the store.
+    options.sleep = lookups.pause ? lookups.pause
+                                  : std::function<void(double)>([link = link_](double s) { link->pause(s); });
+    return options;
+}
+
 void DropboxMusic::fetchMissingCovers() {
     const double now = services_.clock->wall();
     if (coverPassRunning_ || running.get() || now - lastCoverPass_ <= batchSpacing) return;
@@ -126,11 +137,8 @@ void DropboxMusic::fetchMissingCovers() {
     if (!images_) images_ = std::make_unique<HttpClient>();
 
     const Lookups& lookups = services_.lookups;
-    MusicBrainz::Options options;
-    options.base = lookups.musicBrainz;
-    options.now = lookups.now;
+    MusicBrainz::Options options = brainzOptions();
     std::shared_ptr<PassLink> link = link_;
-    options.sleep = lookups.pause ? lookups.pause : std::function<void(double)>([link](double s) { link->pause(s); });
     const fs::path art = homeUsable_ ? artDir() : fs::path();
     auto counts = std::make_shared<CoverCounts>();
     coverThread_ = std::thread([this, link, options = std::move(options), art, counts, waiting,

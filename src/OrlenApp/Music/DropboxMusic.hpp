@@ -24,6 +24,7 @@
 
 #include "MediaLibrary/Sqlite.hpp"
 #include "MediaMetadata/AcoustID.hpp"
+#include "MediaMetadata/MusicBrainz.hpp"
 #include "MediaMetadata/Recording.hpp"
 #include "MediaMetadata/RequestPacer.hpp"
 #include "MediaServe/MeshWire.hpp"
@@ -317,6 +318,8 @@ private:
     void endSound(const SoundCounts& counts, std::size_t waiting, const std::optional<std::string>& stopText,
                   bool threeOutages);
     void joinBatch(std::thread& thread);
+    // A batch's MusicBrainz client: the lookups' server, clock and waits.
+    MusicBrainz::Options brainzOptions() const;
     void cannotOpen(const std::filesystem::path& path);
 
     Setup setup_;

@@ -205,11 +205,8 @@ void DropboxMusic::identifyUntagged() {
     batch.resize(size);
     joinBatch(soundThread_);
 
-    MusicBrainz::Options options;
-    options.base = lookups.musicBrainz;
-    options.now = lookups.now;
+    MusicBrainz::Options options = brainzOptions();
     std::shared_ptr<PassLink> link = link_;
-    options.sleep = lookups.pause ? lookups.pause : std::function<void(double)>([link](double s) { link->pause(s); });
     std::shared_ptr<PassFlags> flags = flags_;
     const Reading reading{services_.ranges, *services_.clock, services_.rangeLimits, &flags_->gone};
     auto counts = std::make_shared<SoundCounts>();
