@@ -2,6 +2,7 @@
 // files behind the loopback link proxy, named through loopback AcoustID and
 // MusicBrainz fakes at the clients' own pacing: the batch's time beside the
 // sum of its pacing waits.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -99,9 +100,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the batch did not name every file: %s\n", end.c_str());
         return 1;
     }
-    const double floor = files * (AcoustID::minInterval + MusicBrainz::minInterval);
-    std::printf("batch_s %.1f s (limit 60 s; pacing_floor_s %.1f s: %d files x (AcoustID %.2f s + MusicBrainz %.1f s))\n",
-                seconds, floor, files, AcoustID::minInterval, MusicBrainz::minInterval);
-    std::printf("pacing_floor_s %.1f s\n", floor);
+    // The waits the pacing forces: MusicBrainz's 2.0 s between the batch's
+    // 25 recording lookups (the first goes at once); AcoustID's 0.34 s
+    // between lookups passes inside them. Both summed per file is the
+    // looser figure beside it.
+    const double floor = (files - 1) * std::max(MusicBrainz::minInterval, AcoustID::minInterval);
+    const double summed = files * (AcoustID::minInterval + MusicBrainz::minInterval);
+    std::printf("batch_s %.1f s (limit 60 s; pacing_floor_s %.1f s)\n", seconds, floor);
+    std::printf("pacing_floor_s %.1f s (%d MusicBrainz lookups %.1f s apart; AcoustID %.2f s apart inside them; "
+                "both summed per file: %.1f s)\n",
+                floor, files, MusicBrainz::minInterval, AcoustID::minInterval, summed);
     return 0;
 }
