@@ -54,7 +54,8 @@ struct Sound {
 
 // A sound pass store with the key, the range fakes serving its files.
 struct SoundStore : PassStore {
-    explicit SoundStore(const std::string& hint, EnvMap environment = withKey) : PassStore(hint, std::move(environment)) {}
+    explicit SoundStore(const std::string& hint, EnvMap environment = withKey, double latency = 0)
+        : PassStore(hint, std::move(environment)), fakes(latency) {}
 
     // Serves `bytes` as `id`, read by the tagging pass without tags.
     void add(const std::string& id, const std::string& bytes, RangeFakes::Mode mode = RangeFakes::Mode::honour) {
@@ -146,6 +147,37 @@ TEST(SoundPass, CandidatesAreUntaggedDealtWithSizedAndNotMissedLately) {
     std::vector<std::string> got;
     for (const MeshEntry& e : s.music.soundCandidates()) got.push_back(e.id);
     EXPECT_EQ(got, expected);
+}
+
+TEST(SoundPass, NeitherPassStartsWhileTaggingRunsAndBothFollowIt) {
+    LogLines log;
+    // Every answer of the link proxy comes after half a second.
+    SoundStore s("sound-after-tagging", withKey, 0.5);
+    s.rig.lookupFake.route("/v2/lookup", FakeReply::json(matchReply(musictest::uuid(1), 0.4)));
+    s.add("Band/Record/01.mp3", Sound::audio());
+    MusicRow named;
+    named.title = "Song";
+    named.artist = "Band";
+    named.album = "Record";
+    named.taggedAt = s.rig.clock->wall();
+    s.put("Band/Record/02.mp3", named);
+    // Not read yet: the listing starts a tagging pass.
+    s.fakes.serve("Band/Record/03.mp3", Sound::audio());
+    s.entries.push_back(musictest::listed("Band/Record/03.mp3"));
+    s.entries.back().size = static_cast<std::int64_t>(Sound::audio().size());
+    s.start();
+    ASSERT_TRUE(s.music.running.get());
+    s.music.identifyUntagged();
+    s.music.fetchMissingCovers();
+    EXPECT_FALSE(s.music.soundPassRunning());
+    EXPECT_FALSE(s.music.coverPassRunning());
+    // At the pass's end: the sound batch (the file it found untagged too),
+    // then the covers.
+    ASSERT_TRUE(log.waitFor("ORLEN_COVERS done:"));
+    EXPECT_EQ(log.starting("ORLEN_ACOUSTID pass:"),
+              std::vector<std::string>{"ORLEN_ACOUSTID pass: 2 untagged tracks, identifying 2 by their sound"});
+    EXPECT_EQ(log.starting("ORLEN_COVERS pass:"),
+              std::vector<std::string>{"ORLEN_COVERS pass: 1 albums without a cover, asking for 1"});
 }
 
 TEST(SoundPass, BatchesOfTwentyFiveAndTheNextTryFiveMinutesLater) {
