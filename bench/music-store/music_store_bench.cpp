@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include "Music/DropboxMusic.hpp"
+#include "Music/MusicFixture.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "support/BenchStats.hpp"
@@ -114,7 +115,9 @@ int main(int argc, char** argv) {
     // Every record is read, so no tagging pass starts: these only stand by.
     HttpClient ranges{HTTPByteSource::clientOptions()};
     NotificationCenter notifications;
-    DropboxMusic music(setup, DropboxMusic::Services{ranges, notifications, Clock::system()});
+    // The cover and sound passes that follow ask loopback fakes only.
+    musictest::Rig rig;
+    DropboxMusic music(setup, DropboxMusic::Services{ranges, notifications, Clock::system(), {}, rig.lookups()});
     if (music.rows().size() != entries.size()) {
         std::fprintf(stderr, "the store loaded %zu of %zu rows\n", music.rows().size(), entries.size());
         return 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Music/DropboxMusic.hpp"
+#include "Music/MusicFixture.hpp"
 #include "Music/RangeFakes.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
@@ -100,7 +101,9 @@ int main(int argc, char** argv) {
     NotificationCenter notifications;
     DropboxMusic::Setup setup;
     setup.home = work / "store";
-    DropboxMusic music(setup, DropboxMusic::Services{ranges, notifications, Clock::system()});
+    // The cover and sound passes that follow ask loopback fakes only.
+    musictest::Rig rig;
+    DropboxMusic music(setup, DropboxMusic::Services{ranges, notifications, Clock::system(), {}, rig.lookups()});
     const auto start = std::chrono::steady_clock::now();
     music.update(entries, fakes.base());
     const bool done = MainQueue::runUntil([&] { return !music.running.get() && music.soundPassRequests() > 0; }, 600);

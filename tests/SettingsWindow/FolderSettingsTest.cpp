@@ -20,6 +20,7 @@
 #include "DropboxCore/DropboxFolderPrefs.hpp"
 #include "DropboxCore/FakeDropbox.hpp"
 #include "Music/DropboxMusic.hpp"
+#include "Music/MusicFixture.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/HttpClient.hpp"
@@ -234,8 +235,10 @@ protected:
     test::SignInStandIn signIn{timeline};
     NoDropboxSignIn presenter;
     HttpClient ranges{HTTPByteSource::clientOptions()};
+    // The outside music services of the store's passes: loopback only.
+    musictest::Rig musicRig;
     DropboxMusic music{DropboxMusic::Setup{test::freshFolder("folder-pane-music")},
-                       DropboxMusic::Services{ranges, center, clock}};
+                       DropboxMusic::Services{ranges, center, clock, {}, musicRig.lookups()}};
     std::unique_ptr<DropboxAuth> auth;
     std::unique_ptr<DropboxSource> source;
     FakeAppearance appearance;

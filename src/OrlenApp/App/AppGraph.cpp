@@ -273,8 +273,21 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     profileAutoPick_ = std::make_unique<ProfileAutoPick>(
         ProfileAutoPick::Services{defaults_, remote_->nav(), pool_.onScreen(), Timeline::system()});
     playPress_ = std::make_unique<Playback::PlayPress>(remote_->pagePointer(), pool_.onScreen(), Timeline::system());
-    music_ = std::make_unique<DropboxMusic>(DropboxMusic::setupFor(MusicVerify::read(environment_), paths_, environment_),
-                                            DropboxMusic::Services{musicRanges_, notifications_, Clock::system()});
+    {
+        // The cover and sound passes' services: the settings' addresses and
+        // contact, the program's MusicBrainz pacer and AcoustID setup, and
+        // the bundle's version ("0" without one).
+        const auto bundle = marks_.dataFolder.parent_path().parent_path();
+        std::string version = "0";
+        if (auto identity = qx::BundleIdentity::read(bundle.string()); identity && !identity->version.empty())
+            version = identity->version;
+        DropboxMusic::Lookups lookups{metadata_.musicBrainzBase(), metadata_.coverArtBase(), metadata_.contact(),
+                                      version, metadata_.musicBrainzPacer(), metadata_.acoustIDSetup(),
+                                      environment_, Timeline::system()};
+        music_ = std::make_unique<DropboxMusic>(
+            DropboxMusic::setupFor(MusicVerify::read(environment_), paths_, environment_),
+            DropboxMusic::Services{musicRanges_, notifications_, Clock::system(), {}, std::move(lookups)});
+    }
     SonosRooms::Setup rooms{sonos_, [this] { return OrlenLocalNetwork::answered(defaults_); },
                             [this]() -> std::optional<SonosRooms::Item> {
                                 MPVHostView* host = playerHosts_.current();

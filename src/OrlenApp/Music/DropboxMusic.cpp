@@ -261,6 +261,7 @@ void DropboxMusic::update(const std::vector<MeshEntry>& entries, const std::opti
 
 void DropboxMusic::rebuild() {
     ++generation_;
+    flags_->generation = generation_;
     rows_.clear();
     ++rowsVersion_;
     if (db_) sqlite::exec(db_.get(), deleteTracksSql);
@@ -284,6 +285,7 @@ void DropboxMusic::publishGroups() {
         return;
     }
     if (listed_.size() != entries_.size()) listed_ = MusicGrouping::prepare(entries_, *base_);
+    publishedRows_ = rowsVersion_;
     MusicGrouping::Result grouped = MusicGrouping::group(entries_, listed_, rows_);
     albumArt_ = std::move(grouped.albumArt);
     state_.setAlbums(std::move(grouped.albums));

@@ -14,13 +14,19 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "MediaLibrary/Sqlite.hpp"
+#include "MediaMetadata/AcoustID.hpp"
+#include "MediaMetadata/MusicBrainz.hpp"
+#include "MediaMetadata/Recording.hpp"
+#include "MediaMetadata/RequestPacer.hpp"
 #include "MediaServe/MeshWire.hpp"
 #include "MediaShell/MusicState.hpp"
 #include "MediaShell/PublishedBy.hpp"
@@ -29,12 +35,18 @@
 #include "Music/MusicRow.hpp"
 #include "Music/HTTPByteSource.hpp"
 #include "Music/MusicVerify.hpp"
+#include "Music/PassLink.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/ServiceBase.hpp"
 
 namespace orlen {
 
+class AcoustIDIdentifier;
 class AppPaths;
 class Clock;
 class NotificationCenter;
+class Timeline;
 
 class DropboxMusic final : public Observable {
 public:
@@ -58,6 +70,33 @@ public:
     // names it (LC_ALL, LC_NUMERIC, then LANG).
     static Setup setupFor(const MusicVerify& verify, const AppPaths& paths, const EnvMap& environment);
 
+    // What the cover and sound identification passes reach the outside
+    // services with, from the composition root.
+    struct Lookups {
+        ServiceBase musicBrainz;
+        ServiceBase coverArt;
+        // The product's contact address, named in the user agents.
+        std::string contact;
+        // The build's version; "0" when it has none.
+        std::string version = "0";
+        // The program's one MusicBrainz pacer, shared with its other clients.
+        RequestPacer& musicBrainzPacer;
+        // What every AcoustID client of the program shares.
+        AcoustID::Setup acoustID;
+        // Where the AcoustID client key is read (ACOUSTID_CLIENT_KEY).
+        EnvMap environment;
+        // The passes' one-shot timers: the next batch.
+        std::shared_ptr<Timeline> timeline;
+        // Where the copies of tracks being identified go; empty: the user's
+        // temporary folder (g_get_tmp_dir()).
+        std::filesystem::path temporary;
+        // How a batch's MusicBrainz client reads the time and waits between
+        // requests; none: the monotonic clock, and a wait that the store's
+        // end cuts short.
+        std::function<double()> now{};
+        std::function<void(double)> pause{};
+    };
+
     // What the store's passes work with, from the composition root.
     struct Services {
         // The application's one client for range reads
@@ -67,7 +106,8 @@ public:
         NotificationCenter& notifications;
         // The time of a read and the retry cut-off.
         std::shared_ptr<const Clock> clock;
-        HTTPByteSource::Limits rangeLimits{};
+        HTTPByteSource::Limits rangeLimits;
+        Lookups lookups;
     };
 
     // What reading one file needs besides the file.
@@ -174,6 +214,55 @@ public:
     // a tagging pass, or when no file needed reading).
     std::uint64_t soundPassRequests() const { return soundPassRequests_; }
 
+    // An album with tag names but no cover: the album key, its names as
+    // names(for:row:) gives them, the title of its first track met and the
+    // ids of its tracks in library order.
+    struct CoverCandidate {
+        std::string key, artist, album, title;
+        std::vector<std::string> ids;
+    };
+    // The albums the cover pass may look up, most tracks first: tracks read
+    // with tag names, whose album has no cover, whose names hold neither
+    // "unknown" nor "loose tracks", with no miss recorded in the last 30
+    // days.
+    std::vector<CoverCandidate> coverCandidates();
+    // Starts one cover batch of at most 60 albums on a thread of its own,
+    // unless a batch or the tagging pass runs or the last batch started 120 s
+    // ago or less. A batch that leaves albums waiting asks again 300 s after
+    // it ends.
+    void fetchMissingCovers();
+    // The bytes of the picture at `url` ("User-Agent: OrlenPlayer ( contact
+    // )"): the body of a 200 answer within 20 s, of at most
+    // HttpClient::imageBodyCap bytes; none otherwise. Blocks.
+    static std::optional<std::string> fetch(HttpClient& client, const std::string& url, const std::string& contact);
+
+    // The entries the sound pass may identify, in library order: dealt with
+    // by the tagging pass, without both a title and an artist (or album
+    // artist), of 1 byte to 150 MiB, with no miss recorded in the last 30
+    // days.
+    std::vector<MeshEntry> soundCandidates();
+    // Starts one sound batch of at most 25 files on a thread of its own when
+    // there is an AcoustID client key, a base and candidates, no batch or
+    // tagging pass runs and the last attempt was more than 120 s ago; hands
+    // over to the cover pass otherwise and after every batch.
+    void identifyUntagged();
+    // Copies the entry's file below `base` into a fresh "orlen-acoustid-"
+    // file of `temporary` (4 MiB ranges, made exclusively, mode 0600) and
+    // has `identifier` name it; the copy is removed in every case. Blocks.
+    static RecordingIdentification identifyOne(const MeshEntry& entry, const std::string& base,
+                                               AcoustIDIdentifier& identifier, const std::string& label,
+                                               const Reading& reading, const std::filesystem::path& temporary);
+    // Removes this user's "orlen-acoustid-" files of `folder` last changed
+    // more than a day before `now` (seconds since 1970): copies an ended
+    // run left behind.
+    static void removeStaleCopies(const std::filesystem::path& folder, double now);
+    // The folder of the copies: the lookups' own, else the user's temporary
+    // folder.
+    std::filesystem::path temporaryFolder() const;
+
+    bool coverPassRunning() const { return coverPassRunning_; }
+    bool soundPassRunning() const { return soundPassRunning_; }
+
     // What the store holds, for its readers.
     const std::vector<MeshEntry>& entries() const { return entries_; }
     const std::optional<std::string>& base() const { return base_; }
@@ -193,8 +282,6 @@ public:
 private:
     bool claimHome();
     std::string progressNumber(int value) const;
-    // Asks for the sound identification pass.
-    void identifyUntagged();
     void setStopRequested(bool stop);
     // The result step of a tagging worker, on the main loop.
     void takeResult(const std::string& id, Row row, std::size_t index, std::size_t albums, std::int64_t generation);
@@ -205,9 +292,30 @@ private:
     struct PassFlags {
         std::atomic<bool> gone{false};
         std::atomic<bool> stop{false};
+        std::atomic<std::int64_t> generation{0};
     };
     struct Cursor;
     struct Workers;
+    // A picture this small is a placeholder, not a cover.
+    static constexpr std::size_t smallestCover = 512;
+    // How long a miss keeps an album or a file out of its pass: 30 days.
+    static constexpr double missMemory = 2'592'000;
+    // Whether the `meta` row `key` holds a time (seconds since 1970, as
+    // decimal text) less than 30 days before `now`; any other value counts
+    // as no record.
+    bool missedLately(std::string_view key, double now);
+    void recordMiss(std::string_view key, double now);
+    struct CoverCounts;
+    struct SoundCounts;
+    void recordCover(const CoverCandidate& candidate, const std::optional<std::string>& path, CoverCounts& counts);
+    void endCovers(int found, int missed, std::size_t waiting);
+    void recordSound(const MeshEntry& entry, const std::string& label, const RecordingIdentification& outcome,
+                     const std::optional<Recording>& recording, std::int64_t generation, SoundCounts& counts);
+    void endSound(const SoundCounts& counts, std::size_t waiting, const std::optional<std::string>& stopText,
+                  bool threeOutages);
+    void joinBatch(std::thread& thread);
+    // A batch's MusicBrainz client: the lookups' server, clock and waits.
+    MusicBrainz::Options brainzOptions() const;
     void cannotOpen(const std::filesystem::path& path);
 
     Setup setup_;
@@ -234,9 +342,15 @@ private:
     bool soundPassRunning_ = false;
     double lastSoundCheck_ = -1e300;
     bool loggedNoSoundKey_ = false;
+    // AcoustID answered a batch with an error (a refused key): no batch
+    // starts again before a tagging pass ends.
+    bool soundStopped_ = false;
     std::uint64_t soundPassRequests_ = 0;
     // Bumped by every change of `rows_` (loading, rebuilding, store()).
     std::uint64_t rowsVersion_ = 0;
+    // `rowsVersion_` as the last publication of the groups saw it (the
+    // listing publishes itself whenever it changes).
+    std::optional<std::uint64_t> publishedRows_;
     // The last scan that found nothing to read: for the same listing and
     // records it finds nothing again until the earliest failed read comes
     // due, so a listing handed in again is not scanned again.
@@ -249,6 +363,15 @@ private:
     std::shared_ptr<PassFlags> flags_ = std::make_shared<PassFlags>();
     // The four tagging workers; made for the first pass.
     std::unique_ptr<Workers> workers_;
+    // The cover and sound batches' threads and their hops to the main loop;
+    // the next batch of each.
+    std::shared_ptr<PassLink> link_ = std::make_shared<PassLink>();
+    std::thread coverThread_;
+    std::thread soundThread_;
+    ScopedTimer nextCovers_;
+    ScopedTimer nextSound_;
+    // The cover pass's picture requests.
+    std::unique_ptr<HttpClient> images_;
 };
 
 }  // namespace orlen

@@ -30,8 +30,6 @@ namespace {
 constexpr int workerCount = 4;
 // A failed read is tried again after a week.
 constexpr double retryAfter = 604'800;
-// A picture this small is a placeholder, not a cover.
-constexpr std::size_t smallestCover = 512;
 constexpr std::string_view storeSql =
     "INSERT OR REPLACE INTO tracks(path,title,artist,album,album_artist,track,disc,year,artwork,tagged_at,failed_at) "
     "VALUES(?,?,?,?,?,?,?,?,?,?,?);";
@@ -40,14 +38,6 @@ std::optional<int> narrowed(const std::optional<std::int64_t>& value) {
     if (!value) return std::nullopt;
     return static_cast<int>(
         std::clamp<std::int64_t>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-std::string extensionOf(std::string_view id) {
-    const auto slash = id.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? id : id.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    return std::string(name.substr(dot + 1));
 }
 
 }  // namespace
@@ -71,18 +61,19 @@ DropboxMusic::~DropboxMusic() {
     // still to reach the main loop, find the store gone.
     flags_->gone = true;
     flags_->stop = true;
+    // A batch waiting for the main loop, or pausing between requests, is
+    // let go; its steps no longer run.
+    link_->end();
+    nextCovers_.cancel();
+    nextSound_.cancel();
+    joinBatch(coverThread_);
+    joinBatch(soundThread_);
     if (workers_) workers_->pool.join();
 }
 
 void DropboxMusic::setStopRequested(bool stop) {
     stopRequested_ = stop;
     flags_->stop = stop;
-}
-
-void DropboxMusic::identifyUntagged() {
-    // The sound identification pass answers this request; until it is
-    // built, the request is only counted.
-    ++soundPassRequests_;
 }
 
 DropboxMusic::TagQueue DropboxMusic::tagQueue(const std::vector<MeshEntry>& entries, const MusicRows& rows,
@@ -137,6 +128,7 @@ void DropboxMusic::startTagging() {
             idleScan_ = IdleScan{*listingVersion_, rowsVersion_,
                                  nextRetry(entries_, rows_, now).value_or(std::numeric_limits<double>::infinity())};
         running = false;
+        ++soundPassRequests_;
         identifyUntagged();
         return;
     }
@@ -206,6 +198,9 @@ void DropboxMusic::finishTagging() {
         pendingRestart_ = false;
         startTagging();
     } else {
+        // A pass that ran to its end lifts a stop AcoustID asked for.
+        soundStopped_ = false;
+        ++soundPassRequests_;
         identifyUntagged();
     }
 }
@@ -214,7 +209,7 @@ DropboxMusic::Row DropboxMusic::readOne(const MeshEntry& entry, const std::strin
                                         const Reading& reading) {
     Row row;
     const std::string& id = entry.id;
-    auto format = TagFormat::forExtension(extensionOf(id));
+    auto format = TagFormat::forExtension(MusicNames::extension(id));
     if (!format) {
         row.failedAt = reading.clock.wall();
         return row;

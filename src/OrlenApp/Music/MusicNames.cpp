@@ -203,4 +203,12 @@ bool MusicNames::sameAlbum(std::string_view a, std::string_view b) {
     return std::search(longer.begin(), longer.end(), shorter.begin(), shorter.end()) != longer.end();
 }
 
+std::string MusicNames::extension(std::string_view id) {
+    const auto slash = id.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? id : id.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return std::string(name.substr(dot + 1));
+}
+
 }  // namespace orlen

@@ -36,6 +36,9 @@ struct MusicNames {
     static constexpr std::string_view variousArtists = "Various artists";
     static constexpr std::string_view looseTracks = "Loose tracks";
 
+    // The text after the last dot of the id's last component; empty when it
+    // has none (or starts with its only dot).
+    static std::string extension(std::string_view id);
     // The names in `path` (an entry id, folders separated by "/").
     static Derived derive(std::string_view path);
     // The same names as views into `folder` and `row`, which outlive them.
