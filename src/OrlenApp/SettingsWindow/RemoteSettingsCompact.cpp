@@ -107,7 +107,9 @@ RemoteSettingsCompact::RemoteSettingsCompact(const SettingsContext& context, Ser
       showBigScreen_(showBigScreen),
       showBattery_(showBattery),
       showActivityGroup_(showActivityGroup),
-      now_(services_.now()) {
+      now_(services_.now()),
+      macName_(RemoteControl::macName()),
+      bluetoothSettings_(services_.bluetooth.settingsCommand().has_value()) {
     // The view state read once, as the pane is made.
     {
         const auto list = context_.preferences.value(BigScreenArrival::declinedKey);
@@ -245,9 +247,7 @@ Gtk::Widget* RemoteSettingsCompact::phoneSection() {
 
 Gtk::Widget* RemoteSettingsCompact::siriSection() {
     Appearance& appearance = context_.appearance;
-    keySwitch(siriSwitch_, SiriRemoteInput::enabledKey, false);
     // The listener owns its flag: it writes the key and starts or stops itself.
-    switches_.pop_back();
     siriSwitch_.property_active().signal_changed().connect([this] {
         if (syncing_) return;
         services_.siri.setEnabled(siriSwitch_.get_active());
@@ -468,7 +468,7 @@ void RemoteSettingsCompact::redrawPhone() {
         statusValue_->setValue(services_.sample && services_.sample->on()
                                    ? std::string(Copy::sampleComputer) + ", port " +
                                          std::to_string(RenderSample::samplePort)
-                                   : RemoteControl::macName() + ", port " + std::to_string(remote.port.get()));
+                                   : macName_ + ", port " + std::to_string(remote.port.get()));
     } else {
         statusValue_->setValue(Copy::starting);
     }
@@ -530,7 +530,7 @@ void RemoteSettingsCompact::redrawSiri() {
     accessSpinner_.set_visible(waiting);
     accessSpinner_.set_spinning(waiting);
     // The desktop's Bluetooth settings, where this desktop has a program for them.
-    bluetooth_.set_visible(on && services_.bluetooth.settingsCommand().has_value());
+    bluetooth_.set_visible(on && bluetoothSettings_);
 }
 
 void RemoteSettingsCompact::redrawActivity() {

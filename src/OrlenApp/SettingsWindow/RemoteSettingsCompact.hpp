@@ -262,6 +262,10 @@ private:
     Services services_;
     const bool showFirstScreen_, showBigScreen_, showBattery_, showActivityGroup_;
     double now_;
+    // Looked up once, as the pane is made: this computer's name, and whether
+    // the desktop has a Bluetooth settings program.
+    const std::string macName_;
+    const bool bluetoothSettings_;
     std::optional<bool> clamshellOn_;
     int declinedScreens_ = 0;
     std::vector<BigScreenOffer::Saved> savedTVs_;
