@@ -2,7 +2,8 @@
 // server and pairing store on loopback (a test copy of the host, so no relay
 // of its own), the phone client of the conformance kit, the Apple TV remote's
 // real listener over a fake HID tree with its real Bluetooth automation on a
-// private bus without BlueZ, real preferences and a clock of the test's own:
+// private bus without BlueZ, the real big-screen offer over the real
+// preferences (no television attached), and a clock of the test's own:
 // the pairing countdown and its code block, pairing a phone while the pane is
 // open, the paired rows and Forget, the status row and its retry, the review
 // samples, the Apple TV remote's rows, the activity lines, the battery levels
@@ -37,6 +38,7 @@
 #include "SettingsFixture.hpp"
 #include "SettingsWindow/RemoteSettingsCompact.hpp"
 #include "Support/OrlenLiveWork.hpp"
+#include "Television/BigScreenOffer.hpp"
 #include "Television/ClamshellControl.hpp"
 #include "support/HidFixture.hpp"
 #include "support/PrivateBus.hpp"
@@ -106,6 +108,26 @@ struct PaneWizard : RemoteAccessWizard {
     void present(bool) override { ++presented; }
 };
 
+// Television mode as the offer sees it when no television is attached.
+struct IdleTelevision final : BigScreenHost, BigScreenCards {
+    bool televisionActive() const override { return false; }
+    std::optional<std::string> televisionName() const override { return std::nullopt; }
+    std::optional<std::string> enterTelevision() override { return std::nullopt; }
+    bool hasMainWindow() const override { return true; }
+    void ensureWindow() override {}
+    void restoreLidSetting() override {}
+    bool openDisplaySettings() override { return false; }
+    std::string frontClass() const override { return "orlen-player"; }
+    void soundProbe() override {}
+    int show(const BigScreenArrival::Screen&, const DisplayRoster::Entry*, std::function<void(Answer)>) override {
+        return 0;
+    }
+    void close() override {}
+    int count() const override { return 0; }
+    std::vector<std::string> describe() const override { return {}; }
+    bool actsOnFirstClick() const override { return true; }
+};
+
 class RemotePane : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,16 +143,20 @@ protected:
         automationWith("");
         television.evaluate = [this](const std::string& why) { evaluations.push_back(why); };
         television.previewCards = [this] { ++previews; };
-        television.savedTelevisions = [this] { return saved; };
-        television.forget = [this](const std::string& key) {
-            forgotten.push_back(key);
-            std::erase_if(saved, [&](const BigScreenOffer::Saved& s) { return s.key == key; });
-        };
+        BigScreenOffer::Options options;
+        options.screens = [] { return std::vector<DisplayRoster::Entry>{}; };
+        options.drmRoot = root / "drm";
+        options.reportFolder = root;
+        options.log = [](const std::string&) {};
+        offer = std::make_unique<BigScreenOffer>(preferences, idle, idle, notifications, options);
+        television.savedTelevisions = [this] { return offer->savedTelevisions(); };
+        television.forget = [this](const std::string& key) { offer->forget(key); };
         television.readLid = [this](std::function<void(bool)> done) { lidReads.push_back(std::move(done)); };
         television.openClamshellWizard = [this] { ++wizardOpens; };
     }
     void TearDown() override {
         close();
+        offer.reset();
         pairing.reset();
         automation.reset();
         input.reset();
@@ -218,9 +244,10 @@ protected:
     std::unique_ptr<BluetoothPaneAutomation> automation;
     std::unique_ptr<SiriRemotePairing> pairing;
     RemoteSettingsCompact::Television television;
-    std::vector<std::string> evaluations, forgotten;
+    std::vector<std::string> evaluations;
     int previews = 0, wizardOpens = 0;
-    std::vector<BigScreenOffer::Saved> saved;
+    IdleTelevision idle;
+    std::unique_ptr<BigScreenOffer> offer;
     std::vector<std::function<void(bool)>> lidReads;
     const RenderSample* sample = nullptr;
     std::unique_ptr<Gtk::Window> window;
@@ -659,7 +686,9 @@ TEST_F(RemotePane, BigScreenRows) {
     EXPECT_FALSE(preferences.has(BigScreenArrival::declinedKey));
     EXPECT_FALSE(pane->declinedRow()->get_visible());
 
-    saved = {{"tv-a", "Den TV"}, {"tv-b", "A television"}};
+    // Two saved televisions, the second stored without a name.
+    preferences.set(BigScreenArrival::alwaysKey, nlohmann::json::array({"tv-b", "tv-a"}));
+    preferences.set(BigScreenOffer::savedNamesKey, nlohmann::json{{"tv-a", "Den TV"}});
     lidReads.clear();
     auto& p = open(std::array{false, true, false, false});
     EXPECT_FALSE(p.declinedRow()->get_visible());
@@ -667,7 +696,8 @@ TEST_F(RemotePane, BigScreenRows) {
                                                                       "A television", Copy::saved, Copy::forget}));
     clickNow(*paneButton(p.savedRows(), Copy::forget));
     test::drainMainLoop();
-    EXPECT_EQ(forgotten, std::vector<std::string>{"tv-a"});
+    EXPECT_EQ(preferences.value(BigScreenArrival::alwaysKey), nlohmann::json::array({"tv-b"}));
+    EXPECT_EQ(preferences.value(BigScreenOffer::savedNamesKey), nlohmann::json::object());
     EXPECT_EQ(paneTexts(p.savedRows()), (std::vector<std::string>{"A television", Copy::saved, Copy::forget}));
 
     EXPECT_EQ(p.clamshellState().get_text(), Copy::checking);
