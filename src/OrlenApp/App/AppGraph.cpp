@@ -435,6 +435,20 @@ FolderSettingsCompact::Services AppGraph::folderPane(MeshCoordinator& mesh) {
                                            std::move(dropbox)};
 }
 
+RemoteSettingsCompact::Services AppGraph::remotePane() {
+    return RemoteSettingsCompact::Services{
+        *remote_,
+        *pointer_,
+        siriRemote_->pairing(),
+        siriRemote_->input(),
+        siriRemote_->automation(),
+        host_.application.remoteTelevision(),
+        notifications_,
+        [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); },
+        WatchHistoryView::locale(environment_),
+        &renderSample_};
+}
+
 void AppGraph::showAbout() {
     if (!about_) {
         about_ = std::make_unique<Gtk::AboutDialog>();

@@ -128,6 +128,9 @@ public:
         virtual Gtk::Widget* clamshellWizard() = 0;
         // The television the big-screen offer sees, for the phone's answers.
         virtual std::optional<std::string> bigScreenName() = 0;
+        // What the Remote pane's television groups call (the guards' battery,
+        // big-screen and lid operations).
+        virtual RemoteSettingsCompact::Television remoteTelevision() = 0;
         // The running diagnostics hub's usage counters; null without a hub.
         virtual UsageCounting* usageCounters() = 0;
         // Ends the application through its quit path.
@@ -400,7 +403,10 @@ private:
                                                                   [this](MeshCoordinator& mesh) { return filmPane(mesh); },
                                                                   [this](MeshCoordinator& mesh) {
                                                                       return folderPane(mesh);
-                                                                  }}};
+                                                                  },
+                                                                  [this] { return remotePane(); }}};
+    // What the Remote pane drives.
+    RemoteSettingsCompact::Services remotePane();
     // What the Film matching and Folders panes work with, and the worker of
     // the film pane's keyring and key checks (made at the first pane).
     FilmMatchingSettingsCompact::Services filmPane(MeshCoordinator& mesh);

@@ -37,12 +37,8 @@ inline constexpr std::array<std::string_view, 0> notBuiltLaunchServices{};
 // is bound to the stand-in below wherever it will go: a launch service above,
 // a menu action's owner, a start-up step, a command-line row or a window.
 inline constexpr std::array notBuiltSubsystems{
-    std::string_view{"The Settings window"},
-    std::string_view{"The account client"},
     std::string_view{"The permission wizard"},
     std::string_view{"Up Next and Coming Soon"},
-    std::string_view{"Dropbox music"},
-    std::string_view{"Sound identification"},
     std::string_view{"The playback automation"},
 };
 

@@ -171,6 +171,26 @@ public:
         auto* offer = app_.guards_.bigScreenOffer();
         return offer ? offer->availableName() : std::nullopt;
     }
+    RemoteSettingsCompact::Television remoteTelevision() override {
+        TelevisionGuards& guards = app_.guards_;
+        RemoteSettingsCompact::Television tv;
+        tv.evaluate = [&guards](const std::string& why) { guards.batteryGuard().evaluate(why); };
+        tv.previewCards = [&guards] { guards.batteryGuard().previewCards(); };
+        // The offer is made at start-up; before it nothing is saved to list or forget.
+        tv.savedTelevisions = [&guards] {
+            auto* offer = guards.bigScreenOffer();
+            return offer ? offer->savedTelevisions() : std::vector<BigScreenOffer::Saved>{};
+        };
+        tv.forget = [&guards](const std::string& key) {
+            if (auto* offer = guards.bigScreenOffer()) offer->forget(key);
+        };
+        tv.readLid = [&guards](std::function<void(bool)> done) {
+            guards.clamshell().allowedInBackground(
+                [done = std::move(done)](ClamshellControl::Reading reading) { done(reading.allowed); });
+        };
+        tv.openClamshellWizard = [this] { app_.scenes_->open(Scenes::clamshellWizardID); };
+        return tv;
+    }
     UsageCounting* usageCounters() override { return app_.diagnostics_.counting(); }
     void quit() override { app_.terminate(); }
     void quitWithStatus(int status) override {

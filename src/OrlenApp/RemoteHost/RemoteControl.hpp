@@ -111,6 +111,8 @@ public:
     // Starts the server once (again after a failed start). `channels` is kept
     // for command execution.
     void start(ChannelState* channels);
+    // The channel state the last start was given (none before one).
+    ChannelState* channels() const { return channels_; }
     const ServiceLifecycle& life() const { return life_; }
     RemoteActivity& activity() { return activity_; }
     RemoteLog& log() { return log_; }
@@ -142,6 +144,8 @@ public:
     std::optional<PairingLink> pairLink() const;
     // Forgets a phone; a removal that fails is logged.
     void forget(const std::string& deviceId);
+    // Publishes the store's pairings in `paired` again (none without a store).
+    void refreshPaired();
 
     // One relay link for every paired phone with key material, none for
     // forgotten phones; refreshes relayConnected. Every 20 s once started.
@@ -166,7 +170,6 @@ public:
 private:
     void startRelay();
     void mintLinkFile(const std::filesystem::path& file);
-    void refreshPaired();
     double now() const;
     std::optional<std::string> startSteps(std::unique_ptr<ControlServer>& server, std::string& note,
                                           std::string& fingerprintText);

@@ -36,6 +36,10 @@ std::optional<ProviderKeyState> RenderSample::providerKeyState() const {
     return orlen::providerKeyState(*raw);
 }
 
+bool RenderSample::remoteFailure() const {
+    return on_ && !loadingPhase_ && suite_.boolean(remoteFailureKey).value_or(false);
+}
+
 std::optional<std::string> RenderSample::watchingProblem() const {
     const auto state = providerKeyState();
     if (!state) return std::nullopt;

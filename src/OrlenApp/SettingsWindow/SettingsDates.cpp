@@ -14,4 +14,11 @@ std::string SettingsDates::mediumShort(double seconds, const std::string& locale
     return unicode::ZoneCalendar::host(locale).formatMediumDateShortTime(at, locale);
 }
 
+std::string SettingsDates::abbreviated(double seconds, const std::string& locale) {
+    if (!std::isfinite(seconds)) return {};
+    using namespace std::chrono;
+    const unicode::Instant at{duration_cast<nanoseconds>(duration<double>(seconds))};
+    return unicode::ZoneCalendar::host(locale).formatSkeleton(at, "yMMMd", locale);
+}
+
 }  // namespace orlen

@@ -21,7 +21,13 @@ Gtk::Widget* SettingsVariants::compact(SettingsPanes& panes, const std::string& 
                                        MeshCoordinator& mesh) {
     const auto& tabs = SettingsRender::allTabs;
     if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end()) return nullptr;
-    return panes.make(SettingsPanePlan::forSection(tab), SettingsSection::titleOf(tab), context, mesh, {});
+    SettingsPanePlan plan = SettingsPanePlan::forSection(tab);
+    // The Remote pane's review picture has every group on one page, no "More".
+    if (plan.pane == SettingsPanePlan::Pane::remote) {
+        plan.showFirstScreen = plan.showBigScreen = plan.showBattery = plan.showActivityGroup = true;
+        plan.more = false;
+    }
+    return panes.make(plan, SettingsSection::titleOf(tab), context, mesh, {});
 }
 
 }  // namespace orlen

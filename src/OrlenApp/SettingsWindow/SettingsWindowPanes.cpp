@@ -21,6 +21,10 @@ Gtk::Widget* SettingsWindowPanes::make(const SettingsPanePlan& plan, const std::
         return Gtk::make_managed<FilmMatchingSettingsCompact>(context, parts_.film(mesh));
     if (plan.pane == Pane::folders && parts_.folders)
         return Gtk::make_managed<FolderSettingsCompact>(context, parts_.folders(mesh));
+    if (plan.pane == Pane::remote && parts_.remote)
+        return Gtk::make_managed<RemoteSettingsCompact>(context, parts_.remote(), plan.showFirstScreen,
+                                                        plan.showBigScreen, plan.showBattery,
+                                                        plan.showActivityGroup, more);
     if (plan.pane != Pane::usage) return parts_.others.make(plan, name, context, mesh, more);
     std::shared_ptr<UsageDiagnosticsHub> hub;
     if (DiagnosticsHub* running = parts_.hub())

@@ -6,7 +6,8 @@
 // Film matching pane over the TMDB key, the Folders pane (with its Dropbox
 // part) over the coordinator it is given, the Usage and diagnostics pane
 // over the running diagnostics hub (or the files of the support folder while
-// there is none), and every other section's pane from the panes it is handed.
+// there is none), the Remote pane (its first screen or one group) over the
+// remote host, and every other section's pane from the panes it is handed.
 // Main thread only.
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "SettingsWindow/FilmMatchingSettingsCompact.hpp"
 #include "SettingsWindow/FolderSettingsCompact.hpp"
 #include "SettingsWindow/NavigationSettingsCompact.hpp"
+#include "SettingsWindow/RemoteSettingsCompact.hpp"
 #include "SettingsWindow/SettingsPanes.hpp"
 
 namespace orlen {
@@ -55,6 +57,9 @@ public:
         // makes them.
         std::function<FilmMatchingSettingsCompact::Services(MeshCoordinator&)> film = {};
         std::function<FolderSettingsCompact::Services(MeshCoordinator&)> folders = {};
+        // What the Remote pane drives, asked as each pane is made; empty: the
+        // other panes' maker makes it.
+        std::function<RemoteSettingsCompact::Services()> remote = {};
     };
 
     explicit SettingsWindowPanes(Parts parts) : parts_(std::move(parts)) {}
