@@ -27,6 +27,16 @@ constexpr double largestExact = 9007199254740992.0;  // 2^53
 double number(const nlohmann::json& o, const char* key) {
     auto it = o.find(key);
     if (it == o.end() || !it->is_number()) return 0;
+    // Whole numbers are checked before they are made doubles (2^53 + 1
+    // would round to 2^53).
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        return u <= std::uint64_t(largestExact) ? double(u) : 0;
+    }
+    if (it->is_number_integer()) {
+        const auto i = it->get<std::int64_t>();
+        return i <= std::int64_t(largestExact) && i >= -std::int64_t(largestExact) ? double(i) : 0;
+    }
     const double v = it->get<double>();
     return std::isfinite(v) && std::fabs(v) <= largestExact ? v : 0;
 }
