@@ -193,68 +193,69 @@ PlaybackQualityLog::Screen PlaybackQualityLog::screenOf(GtkWidget* widget) const
     return s;
 }
 
+MainTask<std::optional<PlaybackQualityLog::Shown>> PlaybackQualityLog::shownFilm(bool wanted,
+                                                                                 std::function<void()> forget) {
+    auto alive = alive_;
+    WebKitWebView* page = wanted ? shownPage() : nullptr;
+    if (!page) {
+        forget();
+        co_return std::nullopt;
+    }
+    auto web = GObjectRef<WebKitWebView>::retain(page);
+    const std::optional<std::string> text = co_await evaluate(web.get(), qualityScript, answerLimit);
+    if (!*alive) co_return std::nullopt;
+    std::optional<Answer> answer = readAnswer(text);
+    if (!answer) {
+        forget();
+        co_return std::nullopt;
+    }
+    co_return Shown{web, std::move(*answer)};
+}
+
 MainTask<Unit> PlaybackQualityLog::tick() {
     Running running(*this);
     auto alive = alive_;
-    WebKitWebView* shown = shownPage();
-    if (!shown) {
-        last_.reset();
-        co_return Unit{};
-    }
-    const Channel channel = *channels_->active.get();
-    auto web = GObjectRef<WebKitWebView>::retain(shown);
-    const std::optional<std::string> text = co_await evaluate(web.get(), qualityScript, answerLimit);
-    if (!*alive) co_return Unit{};
-    const std::optional<Answer> answer = readAnswer(text);
-    if (!answer) {
-        last_.reset();
-        co_return Unit{};
-    }
-    const PlaybackQuality::Sample sample = sampleOf(*answer, services_.upTime->monotonic());
-    const std::string key = channel.id + "|" + answer->host;
+    const std::optional<Channel> channel = channels_ ? channels_->active.get() : std::nullopt;
+    const std::optional<Shown> shown = co_await shownFilm(true, [this] { last_.reset(); });
+    if (!shown || !*alive || !channel) co_return Unit{};
+    const Answer& answer = shown->answer;
+    const PlaybackQuality::Sample sample = sampleOf(answer, services_.upTime->monotonic());
+    const std::string key = channel->id + "|" + answer.host;
     const std::optional<Last> previous = std::exchange(last_, Last{key, sample});
     if (sample.paused) co_return Unit{};
 
-    const Screen screen = screenOf(GTK_WIDGET(web.get()));
+    const Screen screen = screenOf(GTK_WIDGET(shown->web.get()));
     std::optional<PlaybackQuality::Reading> reading;
     if (previous && previous->key == key) reading = PlaybackQuality::read(previous->sample, sample, screen.height);
     const std::optional<std::string> sound = services_.soundOutput ? services_.soundOutput() : std::nullopt;
-    log_.write(line(channel.id, *answer, reading, screen, services_.television.active(), sound));
+    log_.write(line(channel->id, answer, reading, screen, services_.television.active(), sound));
     co_return Unit{};
 }
 
 MainTask<Unit> PlaybackQualityLog::fillTelevisionIfNeeded() {
     Running running(*this);
     auto alive = alive_;
-    WebKitWebView* shown = services_.television.active() ? shownPage() : nullptr;
-    if (!shown) {
-        askedToFill_.reset();
-        co_return Unit{};
-    }
-    auto web = GObjectRef<WebKitWebView>::retain(shown);
-    const std::optional<std::string> text = co_await evaluate(web.get(), qualityScript, answerLimit);
-    if (!*alive) co_return Unit{};
-    const std::optional<Answer> answer = readAnswer(text);
-    if (!answer) {
-        askedToFill_.reset();
-        co_return Unit{};
-    }
-    const bool moving = answer->paused == false && answer->t > movingAfter;
+    const std::optional<Shown> shown =
+        co_await shownFilm(services_.television.active(), [this] { askedToFill_.reset(); });
+    if (!shown || !*alive) co_return Unit{};
+    const Answer& answer = shown->answer;
+    WebKitWebView* web = shown->web.get();
+    const bool moving = answer.paused == false && answer.t > movingAfter;
     // The page's sizes are CSS pixels; under a page zoom each is drawn zoom
     // times larger in the window's points.
     double coverage = 0;
-    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(web.get()));
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(web));
     GtkWidget* content = root && GTK_IS_WINDOW(root) ? gtk_window_get_child(GTK_WINDOW(root)) : nullptr;
     if (!content) content = root ? GTK_WIDGET(root) : nullptr;
     const double width = content ? gtk_widget_get_width(content) : 0;
     const double height = content ? gtk_widget_get_height(content) : 0;
     if (width > 0 && height > 0) {
-        const double zoom = webkit_web_view_get_zoom_level(web.get());
-        coverage = answer->cw * answer->ch * zoom * zoom / (width * height);
+        const double zoom = webkit_web_view_get_zoom_level(web);
+        coverage = answer.cw * answer.ch * zoom * zoom / (width * height);
     }
-    const std::string key = answer->host + "|" + whole(answer->w) + "x" + whole(answer->h);
+    const std::string key = answer.host + "|" + whole(answer.w) + "x" + whole(answer.h);
 
-    if (answer->fs) {
+    if (answer.fs) {
         askedToFill_ = key;
         co_return Unit{};
     }
@@ -265,10 +266,10 @@ MainTask<Unit> PlaybackQualityLog::fillTelevisionIfNeeded() {
     askedToFill_ = key;
     // What the page answers is not looked at, and a page that does not
     // answer in time is told about all the same.
-    co_await evaluate(web.get(), fullscreenScript, fullscreenLimit);
+    co_await evaluate(web, fullscreenScript, fullscreenLimit);
     if (!*alive) co_return Unit{};
     log_.write("television: the film covered " + whole(coverage * 100) + "% of the window, so Orlen asked " +
-               (answer->host.empty() ? std::string("the page") : answer->host) + " to fill the screen");
+               (answer.host.empty() ? std::string("the page") : answer.host) + " to fill the screen");
     co_return Unit{};
 }
 

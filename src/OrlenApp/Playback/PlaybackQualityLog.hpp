@@ -28,6 +28,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Channels/GObjectRef.hpp"
 #include "ChannelKeys/PlaybackQuality.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/MainTask.hpp"
@@ -134,6 +135,13 @@ private:
     // The page on screen, when the channel state lives, a channel is open and
     // the page is in a visible window.
     WebKitWebView* shownPage() const;
+    // The film on the page on screen (when `wanted`), with that page; none,
+    // after `forget`, when there is no such page or no film on it.
+    struct Shown {
+        GObjectRef<WebKitWebView> web;
+        Answer answer;
+    };
+    MainTask<std::optional<Shown>> shownFilm(bool wanted, std::function<void()> forget);
     MainTask<std::optional<std::string>> evaluate(WebKitWebView* web, const char* script, double limit);
     void schedule(double period, std::function<void()> fire, ScopedTimer& timer);
 
