@@ -373,6 +373,7 @@ TEST_F(QualityLog, FilmsThatAreNotAskedAbout) {
         SCOPED_TRACE(c.name);
         television.on = false;
         fill();
+        const std::size_t told = lines(true).size();
         auto& p = film(c.query);
         webkit_web_view_set_zoom_level(p.view(), c.zoom);
         ASSERT_TRUE(p.waitFor("Math.abs(window.innerWidth - " + std::to_string(1920 / c.zoom) + ") < 1"));
@@ -384,7 +385,7 @@ TEST_F(QualityLog, FilmsThatAreNotAskedAbout) {
         fill();
         fill();
         EXPECT_EQ(acts(), 0);
-        EXPECT_EQ(lines(true).size(), 0u);
+        EXPECT_EQ(lines(true).size(), told);
     }
 }
 
