@@ -30,7 +30,7 @@ void MarivoneKitChooserAccount::setLastSignInMethod(MarivoneSignInMethod method)
 
 void MarivoneKitChooserAccount::start(MarivoneSignInMethod method, SignInCompletion completion) {
     if (method == MarivoneSignInMethod::passkey) kit_.passkey().signInPreferringPasskey(from_, std::move(completion));
-    else kit_.signIns().signIn(*from_, method, std::move(completion));
+    else kit_.signIns().signIn(from_, method, std::move(completion));
 }
 
 namespace {

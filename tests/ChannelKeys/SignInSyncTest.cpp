@@ -10,12 +10,12 @@
 namespace orlen {
 namespace {
 
-struct Jar {
+struct SyncJar {
     std::string id;
     std::optional<double> fresh;
-    bool operator==(const Jar&) const = default;
+    bool operator==(const SyncJar&) const = default;
 };
-using Read = SignInSync::Read<Jar>;
+using Read = SignInSync::Read<SyncJar>;
 using Write = SignInSync::Write;
 using Outcome = SignInSync::Outcome;
 
@@ -27,12 +27,12 @@ struct Script {
     std::deque<Read> reads;
     std::deque<Write> writes;
     std::vector<std::string> log;
-    std::vector<std::vector<Jar>> written;
+    std::vector<std::vector<SyncJar>> written;
 
     std::optional<Outcome> outcome;
-    std::vector<Jar> result;
+    std::vector<SyncJar> result;
 
-    SignInSync::Steps<Jar, SignInBinding> steps() {
+    SignInSync::Steps<SyncJar, SignInBinding> steps() {
         return {
             .current =
                 [this] {
@@ -49,7 +49,7 @@ struct Script {
                     next(r);
                 },
             .write =
-                [this](const SignInBinding&, const std::vector<Jar>& jars, std::int64_t version,
+                [this](const SignInBinding&, const std::vector<SyncJar>& jars, std::int64_t version,
                        std::function<void(Write)> next) {
                     log.push_back("write " + std::to_string(version));
                     written.push_back(jars);
@@ -57,9 +57,9 @@ struct Script {
                     if (writes.size() > 1) writes.pop_front();
                     next(w);
                 },
-            .id = [](const Jar& j) { return j.id; },
-            .session = [](const Jar& j) { return j.fresh; },
-            .travels = [](const Jar& j) { return j.id != "stays"; },
+            .id = [](const SyncJar& j) { return j.id; },
+            .session = [](const SyncJar& j) { return j.fresh; },
+            .travels = [](const SyncJar& j) { return j.id != "stays"; },
             .pause =
                 [this](int attempt, std::function<void()> next) {
                     log.push_back("pause " + std::to_string(attempt));
@@ -67,8 +67,8 @@ struct Script {
                 },
         };
     }
-    void run(std::vector<Jar> mine) {
-        SignInSync::push(mine, kAna, steps(), [this](Outcome o, std::vector<Jar> jars) {
+    void run(std::vector<SyncJar> mine) {
+        SignInSync::push(mine, kAna, steps(), [this](Outcome o, std::vector<SyncJar> jars) {
             EXPECT_FALSE(outcome) << "ended twice";
             outcome = o;
             result = std::move(jars);
@@ -139,8 +139,8 @@ TEST(SignInSyncPolicy, MergesTheAccountsJarsAfreshWithEachReadAndFiltersOnce) {
     ASSERT_EQ(*s.outcome, Outcome::sent(2));
     ASSERT_EQ(s.written.size(), 2u);
     // The account's fresher netflix wins the first time; mine wins over the later, staler one.
-    EXPECT_EQ(s.written[0], (std::vector<Jar>{{"hulu", 5.0}, {"netflix", 30.0}}));
-    EXPECT_EQ(s.written[1], (std::vector<Jar>{{"max", 7.0}, {"netflix", 10.0}}));
+    EXPECT_EQ(s.written[0], (std::vector<SyncJar>{{"hulu", 5.0}, {"netflix", 30.0}}));
+    EXPECT_EQ(s.written[1], (std::vector<SyncJar>{{"max", 7.0}, {"netflix", 10.0}}));
     EXPECT_EQ(s.result, s.written[1]);
 }
 
@@ -149,12 +149,12 @@ TEST(SignInSyncPolicy, NothingTravellingStillWritesTheAccountsJarsBack) {
     s.run({{"stays", 10.0}});
     ASSERT_EQ(*s.outcome, Outcome::sent(1));
     EXPECT_EQ(s.log.back(), "write 8");
-    EXPECT_EQ(s.written[0], (std::vector<Jar>{{"hulu", 5.0}}));
+    EXPECT_EQ(s.written[0], (std::vector<SyncJar>{{"hulu", 5.0}}));
 }
 
 TEST(SignInSyncPolicy, ALockedCopyIsReplacedOnlyWhenAllowed) {
-    EXPECT_EQ(SignInSync::unopenedLockedCopy<Jar>(7, true), Read::held({}, 7));
-    EXPECT_EQ(SignInSync::unopenedLockedCopy<Jar>(7, false),
+    EXPECT_EQ(SignInSync::unopenedLockedCopy<SyncJar>(7, true), Read::held({}, 7));
+    EXPECT_EQ(SignInSync::unopenedLockedCopy<SyncJar>(7, false),
               Read::unreadable("the account's sign-ins are locked with a code this computer does not have"));
 }
 

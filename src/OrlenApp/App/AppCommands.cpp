@@ -16,6 +16,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Playback/PlayPress.hpp"
+#include "Playback/PlaybackQualityLog.hpp"
 #include "Playback/ProfileAutoPick.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "SiriRemote/SiriRemoteCommands.hpp"
@@ -162,12 +163,12 @@ void OrlenApp::installCommands() {
                               [this](const std::string& owner) { notBuilt_.tell(owner); }});
     // The phone remote's host starts when the hub first appears.
     startup_->set(StartupWork::Step::remoteHost, [&g] { g.remote().start(&g.channels()); });
-    // The playback automation: the profile picker passed, after the remote
-    // host has pointed the control log at its log. Its playback log and its
-    // measuring runs are not part of this build.
-    startup_->set(StartupWork::Step::playbackAutomation, [this, &g] {
+    // The playback automation, after the remote host has pointed the control
+    // log at its log: the playback log with the television fill, then the
+    // profile picker passed.
+    startup_->set(StartupWork::Step::playbackAutomation, [&g] {
+        g.playbackQualityLog().start(g.channels());
         g.profileAutoPick().start(g.channels());
-        notBuilt_.tell("the playback quality log and the television fill");
     });
     // The Play menu's Sonos rooms look for speakers once the hub is up.
     startup_->set(StartupWork::Step::sonosRooms, [&g] { g.sonosRooms().refresh(); });

@@ -60,6 +60,7 @@
 #include "Platform/Timeline.hpp"
 #include "Platform/Clock.hpp"
 #include "Playback/PlayPress.hpp"
+#include "Playback/PlaybackQualityLog.hpp"
 #include "Playback/ProfileAutoPick.hpp"
 #include "SettingsWindow/SettingsView.hpp"
 #include "Rail/RailFocus.hpp"
@@ -272,6 +273,16 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     dropbox_ = std::make_unique<DropboxBinding>(keychain, defaults_, notifications_, environment_);
     profileAutoPick_ = std::make_unique<ProfileAutoPick>(
         ProfileAutoPick::Services{defaults_, remote_->nav(), pool_.onScreen(), Timeline::system()});
+    // The playback log names a screen as television mode does (connector and
+    // EDID model).
+    playbackQualityLog_ = std::make_unique<PlaybackQualityLog>(PlaybackQualityLog::Services{
+        pool_.onScreen(), television_, [this] { return television_.audio().currentOutputName(); },
+        [](GdkMonitor* monitor) {
+            for (const DisplayRoster::Entry& e : DisplayRoster().read())
+                if (e.monitor == monitor) return e.name;
+            return std::string();
+        },
+        paths_.logFolder(), Timeline::system(), Clock::system()});
     playPress_ = std::make_unique<Playback::PlayPress>(remote_->pagePointer(), pool_.onScreen(), Timeline::system());
     {
         // The cover and sound passes' services: the settings' addresses and

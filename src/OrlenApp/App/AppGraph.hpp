@@ -91,6 +91,7 @@ namespace orlen {
 
 class PermissionsBinding;
 class ProfileAutoPick;
+class PlaybackQualityLog;
 namespace Playback {
 class PlayPress;
 }
@@ -198,6 +199,7 @@ public:
     SiriRemoteBinding& siriRemote() { return *siriRemote_; }
     // Passes a channel's profile picker; start-up starts it after the remote host.
     ProfileAutoPick& profileAutoPick() { return *profileAutoPick_; }
+    PlaybackQualityLog& playbackQualityLog() { return *playbackQualityLog_; }
     // Presses a channel page's Play control for the measuring runs.
     Playback::PlayPress& playPress() { return *playPress_; }
     ShellState& shell() { return shell_; }
@@ -368,6 +370,7 @@ private:
     std::unique_ptr<SonosRooms> sonosRooms_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     std::unique_ptr<ProfileAutoPick> profileAutoPick_;
+    std::unique_ptr<PlaybackQualityLog> playbackQualityLog_;
     std::unique_ptr<Playback::PlayPress> playPress_;
     // The one client of the music library's range reads, declared before
     // the library so that it outlives the library's workers.

@@ -21,7 +21,10 @@ std::filesystem::path RemoteLog::defaultFolder() {
     return base / "Orlen Player" / "Logs";
 }
 
-RemoteLog::RemoteLog(std::filesystem::path folder, Clock clock) : folder_(std::move(folder)), clock_(std::move(clock)) {}
+RemoteLog::RemoteLog(std::filesystem::path folder, Clock clock) : RemoteLog(std::move(folder), std::move(clock), Kind{}) {}
+
+RemoteLog::RemoteLog(std::filesystem::path folder, Clock clock, Kind kind)
+    : folder_(std::move(folder)), clock_(std::move(clock)), kind_(std::move(kind)) {}
 
 std::string RemoteLog::entry(std::string_view line, std::chrono::system_clock::time_point when) {
     const std::time_t t = std::chrono::system_clock::to_time_t(when);
@@ -33,7 +36,7 @@ std::string RemoteLog::entry(std::string_view line, std::chrono::system_clock::t
 }
 
 void RemoteLog::write(std::string_view line) {
-    Log::line(line);
+    if (kind_.echo) Log::line(line);
     std::string e = entry(line, clock_());
     queue_.post([this, e = std::move(e)] { append(e); });
 }
@@ -43,10 +46,14 @@ void RemoteLog::flush() {
 }
 
 void RemoteLog::append(const std::string& e) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    const std::uintmax_t size = std::filesystem::file_size(file(), ec);
-    if (!ec && size > rotateAbove) {
+    if (fs::create_directories(folder_, ec)) fs::permissions(folder_, fs::perms::owner_all, ec);
+    // Only the log itself rolls over: a link planted in its place is left
+    // where it is (and the append refuses it).
+    const bool regular = fs::is_regular_file(fs::symlink_status(file(), ec));
+    const std::uintmax_t size = regular ? fs::file_size(file(), ec) : 0;
+    if (regular && !ec && size > kind_.rotateAbove) {
         std::filesystem::remove(previous(), ec);
         std::filesystem::rename(file(), previous(), ec);
     }

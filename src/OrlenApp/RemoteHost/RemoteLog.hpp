@@ -1,11 +1,15 @@
 #pragma once
-// The record of what the phone remote did: every control-log line goes to
-// standard error at once and, stamped "yyyy-MM-dd HH:mm:ss" in local time, to
-// "remote.log" in the log folder ($XDG_STATE_HOME/Orlen Player/Logs), appended
-// on its own serial queue. Past 1,000,000 bytes the file becomes "remote.log.1"
-// (one older generation) before the next entry. File errors are ignored: the
-// entry is then only on standard error. Control characters in a line are
-// escaped, so one call is always one line of the file.
+// A rolling stamped log in the log folder ($XDG_STATE_HOME/Orlen Player/Logs).
+// By default the record of what the phone remote did: every control-log line
+// goes to standard error at once and, stamped "yyyy-MM-dd HH:mm:ss" in local
+// time, to "remote.log", appended on its own serial queue. Past 1,000,000 bytes
+// the file becomes "remote.log.1" (one older generation) before the next
+// entry. The playback log is the same with its own name and size (`Kind`).
+// File errors are ignored: the entry is then only on standard error (or
+// nowhere, for a log that is not echoed). Control characters in a line are
+// escaped, so one call is always one line of the file. A folder this makes is
+// the owner's alone (0700), a file 0600; a link in the file's place is
+// neither followed nor rolled over.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -22,10 +26,19 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     static constexpr std::uintmax_t rotateAbove = 1000000;
 
+    // Which log: its file name, the size past which it rolls over, and
+    // whether each line also goes to standard error.
+    struct Kind {
+        std::string name = "remote.log";
+        std::uintmax_t rotateAbove = RemoteLog::rotateAbove;
+        bool echo = true;
+    };
+
     // The log folder: $XDG_STATE_HOME (else ~/.local/state) + "Orlen Player/Logs".
     static std::filesystem::path defaultFolder();
 
     explicit RemoteLog(std::filesystem::path folder = defaultFolder(), Clock clock = &std::chrono::system_clock::now);
+    RemoteLog(std::filesystem::path folder, Clock clock, Kind kind);
     // Writes what is queued, then stops.
     ~RemoteLog() = default;
 
@@ -34,8 +47,8 @@ public:
     // Waits until every entry queued so far is written (tests, shut-down).
     void flush();
 
-    std::filesystem::path file() const { return folder_ / "remote.log"; }
-    std::filesystem::path previous() const { return folder_ / "remote.log.1"; }
+    std::filesystem::path file() const { return folder_ / kind_.name; }
+    std::filesystem::path previous() const { return folder_ / (kind_.name + ".1"); }
 
     // The entry for `line` at `when` (local time).
     static std::string entry(std::string_view line, std::chrono::system_clock::time_point when);
@@ -45,6 +58,7 @@ private:
 
     std::filesystem::path folder_;
     Clock clock_;
+    Kind kind_;
     SerialQueue queue_{"com.marivone.orlen.remote-log"};
 };
 

@@ -27,7 +27,8 @@ fs::path AppPaths::rootsFile() const { return support() / "roots.json"; }
 fs::path AppPaths::logFolder() const {
     fs::path folder = stateHome_ / "Orlen Player" / "Logs";
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    // The logs are the user's own: a folder made here is not readable by others.
+    if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, ec);
     return folder;
 }
 

@@ -23,7 +23,7 @@ public:
     std::string databasePath() const;          // library.sqlite
     std::string progressPath() const;          // progress.sqlite
     std::filesystem::path rootsFile() const;   // roots.json
-    // <state home>/Orlen Player/Logs, created on read.
+    // <state home>/Orlen Player/Logs, created (0700) on read.
     std::filesystem::path logFolder() const;
 
 private:

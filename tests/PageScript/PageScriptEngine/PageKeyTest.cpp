@@ -195,6 +195,7 @@ TEST_F(PageTest, RemoteActionsDriveThePlayersDirectly) {
         WebHarness& p = open("/empty.html");
         EXPECT_EQ(p.eval("window.__orlenAct('seek', 10)"), "no video");
         EXPECT_EQ(p.eval("window.__orlenAct('toggle')"), "no video");
+        EXPECT_EQ(p.eval("window.__orlenAct('fullscreen')"), "no video");
         EXPECT_EQ(p.eval("window.__orlenAct('jump', 1)"), "unknown");
     }
     {
@@ -206,6 +207,9 @@ TEST_F(PageTest, RemoteActionsDriveThePlayersDirectly) {
         EXPECT_EQ(actAndShown(p, "window.__orlenAct('seek', 120)"), std::make_pair(json("seek"), json("+2m")));
         EXPECT_EQ(actAndShown(p, "window.__orlenAct('toggle')"), std::make_pair(json("toggle"), json("Play")));
         EXPECT_EQ(p.eval("window.__orlenAct('jump', 1)"), "unknown");
+        // The page layer's own full screen, whatever a key is bound to.
+        EXPECT_EQ(p.eval("window.__orlenAct('fullscreen')"), "fullscreen");
+        EXPECT_TRUE(p.waitFor("!!document.fullscreenElement && document.fullscreenElement.contains(" + kVideo + ")"));
         EXPECT_FALSE(ringHas(p, "keydown", "synthetic repeat=0")) << "no key in between";
     }
     {
