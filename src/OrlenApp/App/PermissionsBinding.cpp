@@ -35,7 +35,7 @@ std::filesystem::path accessHelperOf(const AppIdentity& identity) {
 
 PermissionWizardHost::PermissionWizardHost(std::function<void(const std::string&)> log, Hooks hooks,
                                            qx::QXPermissionWizardWindow& window)
-    : log_(std::move(log)), hooks_(std::move(hooks)), window_(window) {}
+    : log_(std::move(log)), hooks_(std::move(hooks)), wizard_(window) {}
 
 void PermissionWizardHost::present(bool activate) {
     // A tool run with no display (the fresh copy never presents) has nowhere to show it.
@@ -44,7 +44,7 @@ void PermissionWizardHost::present(bool activate) {
         if (log_) log_(noDisplayLine);
         return;
     }
-    window_.present(activate);
+    wizard_.present(activate);
 }
 
 void PermissionWizardHost::offerRestart(const std::string& reason) {

@@ -93,7 +93,7 @@ public:
 private:
     std::function<void(const std::string&)> log_;
     Hooks hooks_;
-    qx::QXPermissionWizardWindow& window_;
+    qx::QXPermissionWizardWindow& wizard_;
     MainQueue::Timer quitTimer_;
 };
 
