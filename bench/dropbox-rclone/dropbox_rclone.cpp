@@ -39,11 +39,15 @@ long statusKilobytes(const char* field) {
     return 0;
 }
 
+// The file's text as RcloneCommand::run hands an output over: with the
+// reader's room after it.
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    return text.str();
+    std::string out = text.str();
+    out.reserve(out.size() + orlen::RcloneCommand::readerPadding);
+    return out;
 }
 
 }  // namespace
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
     }
     const std::string work = argv[1];
     auto text = listing(10'000);
+    text.reserve(text.size() + RcloneCommand::readerPadding);
     auto file = bench::writeReplyFile(work, "lsjson.json", text);
     std::vector<double> times;
     std::size_t count = 0;

@@ -115,6 +115,29 @@ TEST(RcloneCommand, OnlyAnArrayOfObjectsIsAListing) {
     }
 }
 
+// An output with the reader's room after it is read in place, any other is
+// copied first: both read alike, whatever the text.
+TEST(RcloneCommand, AListingReadsAlikeWithOrWithoutRoomAfterIt) {
+    for (std::string text : {std::string(R"([{"Path":"a/Film.mkv","Size":7,"Size":9},{"Path":5,"Size":1.9}])"),
+                             std::string(R"([{"Path":"b/Song.flac","Size":1e30},{"Path":"c/x.mp4","Size":-3}])"),
+                             std::string("[{\"Path\":\"d/Caf\\u00e9.mp4\",\"Size\":2}]"),
+                             std::string(R"([{"Path":"e.mp4","Size":1}] [])"), std::string(R"([{"Path":"e.mp4")")}) {
+        std::string roomy = text;
+        roomy.reserve(text.size() + RcloneCommand::readerPadding);
+        std::string tight(text.data(), text.size());
+        tight.shrink_to_fit();
+        SCOPED_TRACE(text);
+        EXPECT_EQ(RcloneCommand::rows("F", roomy), RcloneCommand::rows("F", tight));
+        EXPECT_EQ(RcloneCommand::choicePaths("", roomy), RcloneCommand::choicePaths("", tight));
+    }
+    auto rows = RcloneCommand::rows("F", R"([{"Path":"a/Film.mkv","Size":7,"Size":9},{"Path":"d/Caf\u00e9.mp4","Size":2.9}])");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0].id, "F/d/Caf\u00e9.mp4") << "escapes are read";
+    EXPECT_EQ((*rows)[0].size, 2) << "a fraction is cut";
+    EXPECT_EQ((*rows)[1].size, 9) << "the last of a name given twice counts";
+}
+
 TEST(RcloneCommand, ChoicePathsCarryTheirParent) {
     const char* listing = R"([{"Path":"Zed","IsDir":true},{"Path":"Alpha"},{"Name":"no path"}])";
     EXPECT_EQ(RcloneCommand::choicePaths("", listing), (std::vector<std::string>{"Zed", "Alpha"}));

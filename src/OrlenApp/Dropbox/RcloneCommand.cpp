@@ -1,7 +1,9 @@
 #include "Dropbox/RcloneCommand.hpp"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include <cmath>
+
+#include <simdjson.h>
 
 #include "I18n/Utf8.hpp"
 #include "MediaLibrary/MediaKind.hpp"
@@ -17,76 +19,72 @@ struct Element {
     std::optional<std::int64_t> size;
 };
 
-// Reads an "lsjson" output as an event stream, so a large listing is never
-// held as a document: the top value must be an array and each of its
-// elements an object; only the object's own "Path" and "Size" are kept.
+// The number a "Size" holds, as a whole number of bytes: integers as they
+// are, fractions cut (none when out of range).
+std::optional<std::int64_t> sizeOf(simdjson::ondemand::value& value) {
+    simdjson::ondemand::number_type type;
+    if (value.get_number_type().get(type) != simdjson::SUCCESS) return std::nullopt;
+    switch (type) {
+        case simdjson::ondemand::number_type::signed_integer: {
+            std::int64_t n = 0;
+            if (value.get_int64().get(n) != simdjson::SUCCESS) return std::nullopt;
+            return n;
+        }
+        case simdjson::ondemand::number_type::unsigned_integer: {
+            std::uint64_t n = 0;
+            if (value.get_uint64().get(n) != simdjson::SUCCESS) return std::nullopt;
+            return static_cast<std::int64_t>(n);
+        }
+        default: {
+            double d = 0;
+            if (value.get_double().get(d) != simdjson::SUCCESS || !std::isfinite(d) || d <= -9.2e18 || d >= 9.2e18)
+                return std::nullopt;
+            return static_cast<std::int64_t>(d);
+        }
+    }
+}
+
+// Reads an "lsjson" output: the top value must be an array, each of its
+// elements an object, and nothing may follow it; only each object's own
+// "Path" (when a text) and "Size" (when a number) are kept, the last of each
+// when one is named twice. simdjson reads it in place of a document tree.
 template <typename Each>
-class ListingReader final : public nlohmann::json::json_sax_t {
-public:
-    explicit ListingReader(Each each) : each_(std::move(each)) {}
-
-    bool null() override { return scalar(); }
-    bool boolean(bool) override { return scalar(); }
-    bool number_integer(number_integer_t value) override { return number(value); }
-    bool number_unsigned(number_unsigned_t value) override { return number(static_cast<std::int64_t>(value)); }
-    bool number_float(number_float_t value, const string_t&) override {
-        return number(static_cast<std::int64_t>(value));
+bool readListing(const std::string& output, Each each) {
+    using simdjson::SUCCESS;
+    static_assert(RcloneCommand::readerPadding >= simdjson::SIMDJSON_PADDING);
+    if (output.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+    // Text with room after it is read where it lies; other text is copied
+    // into a padded buffer first.
+    std::optional<simdjson::padded_string> copy;
+    if (output.capacity() - output.size() < simdjson::SIMDJSON_PADDING) copy.emplace(output);
+    const simdjson::padded_string_view input =
+        copy ? simdjson::padded_string_view(*copy) : simdjson::padded_string_view(output);
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    simdjson::ondemand::array array;
+    if (parser.iterate(input).get(document) != SUCCESS || document.get_array().get(array) != SUCCESS) return false;
+    for (auto item : array) {
+        simdjson::ondemand::object object;
+        if (item.get_object().get(object) != SUCCESS) return false;
+        Element element;
+        for (auto field : object) {
+            std::string_view key;
+            simdjson::ondemand::value value;
+            if (field.unescaped_key().get(key) != SUCCESS || field.value().get(value) != SUCCESS) return false;
+            simdjson::ondemand::json_type type;
+            if (value.type().get(type) != SUCCESS) return false;
+            if (key == "Path" && type == simdjson::ondemand::json_type::string) {
+                std::string_view text;
+                if (value.get_string().get(text) != SUCCESS) return false;
+                element.path = std::string(text);
+            } else if (key == "Size" && type == simdjson::ondemand::json_type::number) {
+                if (auto size = sizeOf(value)) element.size = size;
+            }
+        }
+        each(element);
     }
-    bool string(string_t& value) override {
-        if (!scalar()) return false;
-        if (depth_ == 2 && key_ == Key::path) current_.path = std::move(value);
-        return true;
-    }
-    bool binary(binary_t&) override { return scalar(); }
-    bool start_object(std::size_t) override {
-        if (depth_ == 0) return false;
-        if (depth_ == 1) current_ = Element{};
-        ++depth_;
-        return true;
-    }
-    bool key(string_t& name) override {
-        if (depth_ == 2) key_ = name == "Path" ? Key::path : name == "Size" ? Key::size : Key::other;
-        return true;
-    }
-    bool end_object() override {
-        if (--depth_ == 1) each_(current_);
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        if (depth_ == 1) return false;
-        ++depth_;
-        return true;
-    }
-    bool end_array() override {
-        --depth_;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
-
-private:
-    enum class Key { path, size, other };
-    // A plain value: never the top value, never an element of the array.
-    bool scalar() const { return depth_ >= 2; }
-    bool number(std::int64_t value) {
-        if (!scalar()) return false;
-        if (depth_ == 2 && key_ == Key::size) current_.size = value;
-        return true;
-    }
-    Each each_;
-    int depth_ = 0;
-    Key key_ = Key::other;
-    Element current_;
-};
-
-template <typename Each>
-bool readListing(std::string_view output, Each each) {
-    if (output.find_first_not_of(" \t\r\n") == std::string_view::npos) return false;
-    ListingReader<Each> reader(std::move(each));
-    try {
-        return nlohmann::json::sax_parse(output.begin(), output.end(), &reader);
-    } catch (const std::exception&) {
-        return false;
-    }
+    // Nothing after the array: the document has no location left.
+    return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
 }
 
 }  // namespace
@@ -128,11 +126,13 @@ RcloneCommand::Output RcloneCommand::run(const std::string& executable, const st
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto outcome = TimedCommand::run(argv, TimedCommand::Timing{timeout, pollSeconds, drainSeconds});
     if (!outcome.started || outcome.timedOut) return {};
-    return Output{unicode::withReplacements(outcome.output), outcome.exitedZero};
+    std::string text = unicode::withReplacements(outcome.output);
+    text.reserve(text.size() + readerPadding);
+    return Output{std::move(text), outcome.exitedZero};
 }
 
 std::optional<std::vector<DropboxIndex::Row>> RcloneCommand::rows(const std::string& folder,
-                                                                  std::string_view output) {
+                                                                  const std::string& output) {
     std::vector<DropboxIndex::Row> rows;
     bool read = readListing(output, [&](Element& element) {
         if (!element.path || !element.size) return;
@@ -147,7 +147,7 @@ std::optional<std::vector<DropboxIndex::Row>> RcloneCommand::rows(const std::str
 }
 
 std::optional<std::vector<std::string>> RcloneCommand::choicePaths(const std::string& parent,
-                                                                   std::string_view output) {
+                                                                   const std::string& output) {
     std::vector<std::string> paths;
     bool read = readListing(output, [&](Element& element) {
         if (!element.path) return;

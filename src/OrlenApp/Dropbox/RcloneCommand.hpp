@@ -17,7 +17,11 @@ struct RcloneCommand {
     static constexpr double choiceLimit = 60;  // seconds per choice parent
     static constexpr double pollSeconds = 0.2;
     static constexpr double drainSeconds = 5;
-    // What a command left on standard output and whether it exited with 0.
+    // The room a listing's text keeps after its end, which lets the reader
+    // parse it where it lies instead of copying it.
+    static constexpr std::size_t readerPadding = 64;
+    // What a command left on standard output (with `readerPadding` bytes of
+    // room after it) and whether it exited with 0.
     struct Output {
         std::string text;
         bool ok = false;
@@ -48,10 +52,10 @@ struct RcloneCommand {
     // row), the size; sorted by title, equal titles in rclone's order.
     // Elements without a text "Path" or a number "Size" are skipped. None
     // when the output is not a JSON array of objects.
-    static std::optional<std::vector<DropboxIndex::Row>> rows(const std::string& folder, std::string_view output);
+    static std::optional<std::vector<DropboxIndex::Row>> rows(const std::string& folder, const std::string& output);
     // The folder paths of one choice parent's listing ("<parent>/<Path>",
     // the Path alone for the root), in output order; none as for `rows`.
-    static std::optional<std::vector<std::string>> choicePaths(const std::string& parent, std::string_view output);
+    static std::optional<std::vector<std::string>> choicePaths(const std::string& parent, const std::string& output);
 
     // The pass's sentence for the folders that could not be listed; none when all could.
     static std::optional<std::string> problem(const std::vector<std::string>& failed);
