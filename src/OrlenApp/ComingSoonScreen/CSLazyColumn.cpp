@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orlen {
 
@@ -78,6 +79,8 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
     } else if (const auto span = span_.of(*this)) {
         top = span->first;
         page = span->second - span->first;
+    } else {
+        page = std::numeric_limits<double>::infinity();  // no view: all of it shows
     }
     bool grew = false;
     Gtk::Widget* before = nullptr;

@@ -27,7 +27,7 @@ public:
 
     // `vertical` is the scrolled window's: its value is where the view starts.
     // Without one the column finds the scrolled window it sits in (at any
-    // depth) and follows that window's view.
+    // depth) and follows that window's view; in none, it makes every row.
     void setAdjustment(Glib::RefPtr<Gtk::Adjustment> vertical);
     // Drops the rows made so far and takes these.
     void setRows(std::vector<CSRow> rows);

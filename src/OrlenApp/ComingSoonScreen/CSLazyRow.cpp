@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orlen {
 
@@ -57,8 +58,8 @@ void CSLazyRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, i
 
 void CSLazyRow::size_allocate_vfunc(int width, int height, int) {
     const auto span = span_.of(*this);
-    // Without a view (drawn off screen on its own) the row's first width.
-    const double from = span ? span->first : 0, to = span ? span->second : std::min(width, 1920);
+    // Without a view all of the row shows.
+    const double from = span ? span->first : 0, to = span ? span->second : std::numeric_limits<double>::infinity();
     bool grew = false;
     Gtk::Widget* before = nullptr;
     int x = 0;

@@ -3,7 +3,8 @@
 // it first comes into the shelf's view (or near it) and kept from then on. A
 // card not made yet takes its estimated width; the row is as tall as the
 // tallest card made (`height` before any). Made cards stay in the cards'
-// order among the row's children. Main thread only.
+// order among the row's children; outside any scrolled window every card is
+// made. Main thread only.
 #include <functional>
 #include <vector>
 
