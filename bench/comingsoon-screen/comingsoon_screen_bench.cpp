@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,13 @@
 #include "ComingSoonScreen/CSShelves.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "ComingSoonScreen/ComingSoonViewFixture.hpp"
+#include "ComingSoon/ComingSoonImages.hpp"
+#include "ComingSoonScreen/CSLazyRow.hpp"
 #include "MainWindow/ComingSoonRender.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
+#include "Platform/HttpClient.hpp"
+#include "support/FakeService.hpp"
+#include "support/PatternPNG.hpp"
 #include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
@@ -235,6 +242,61 @@ int main(int argc, char** argv) {
             MainQueue::runFor(0.05);
         }
         std::printf("shelves_first_frame_ms %.1f ms\n", median(shelvesMs));
+
+        // The same shelves with a poster each from a loopback image server,
+        // the week's shelf scrolled a card a frame to its end while they
+        // arrive: each step's time to the frame that shows it.
+        test::FakeService images;
+        int n = 0;
+        for (auto& d : feed.thisWeek)
+            for (auto& e : d.episodes) {
+                e.posterPath = "/p" + std::to_string(n) + ".png";
+                images.route("/t/p/w" + std::to_string(ComingSoonImages::posterWidth) + *e.posterPath,
+                             test::FakeReply{200, {{"Content-Type", "image/png"}}, test::patternPNG(185, 270 + n % 8)});
+                ++n;
+            }
+        fixture.m->feed = feed;
+        HttpClient http;
+        ArtworkLoader artwork(http);
+        fixture.services->artwork = &artwork;
+        fixture.services->imageServer = *ServiceBase::parse(images.origin());
+        auto* shelves = Gtk::make_managed<ComingSoonScreen>(*fixture.services, fixture.channels, Palette::dark(), views);
+        window.set_child(*shelves);
+        MainQueue::runUntil([&] { return painted.count > 0 && shelves->get_mapped(); }, 30);
+        MainQueue::runFor(0.2);
+        CSLazyRow* week = nullptr;
+        std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+            if (auto* r = dynamic_cast<CSLazyRow*>(&w); r && !week) week = r;
+            for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) find(*c);
+        };
+        find(*shelves);
+        auto* sideways = week && week->get_parent() ? dynamic_cast<Gtk::ScrolledWindow*>(week->get_parent()->get_parent())
+                                                    : nullptr;
+        std::vector<double> posterFrames;
+        if (sideways) {
+            auto adjustment = sideways->get_hadjustment();
+            for (int step = 0; step < 400 && adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper();
+                 ++step) {
+                const int before = painted.count;
+                const auto start = SteadyClock::now();
+                adjustment->set_value(adjustment->get_value() + CSShelves::cardWidth + 12);
+                MainQueue::runUntil([&] { return painted.count > before; }, 10);
+                posterFrames.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
+            }
+        }
+        MainQueue::runUntil([&] { return artwork.pending() == 0; }, 60);
+        if (posterFrames.empty()) {
+            std::printf("shelves_poster_frames_ms NOT MEASURED: the week's shelf was not found\n");
+        } else {
+            std::printf("shelves_poster_frame_ms %.1f ms\n", p95(posterFrames));
+            std::printf("shelves_poster_frame_max_ms %.1f ms\n",
+                        *std::max_element(posterFrames.begin(), posterFrames.end()));
+            std::printf("shelves_posters_fetched %zu posters\n", images.count());
+            std::printf("shelves_cards_made %d cards\n", week->madeCount());
+        }
+        window.unset_child();
+        MainQueue::runFor(0.05);
+        fixture.services->artwork = nullptr;
         fixture.m->layout = ComingSoonLayout::agenda;
         fixture.m->feed = fixture.month();
     }

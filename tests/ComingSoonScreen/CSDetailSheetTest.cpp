@@ -288,6 +288,44 @@ TEST_F(CSDetailSheetTest, ALongDayScrollsUnderAFixedDone) {
     EXPECT_EQ(sheet.get_height(), CSDetailSheet::height);
 }
 
+TEST_F(CSDetailSheetTest, ALongDayMakesItsRowsAsTheyScrollIntoView) {
+    views(false);
+    auto d = day(DayKey{2027, 1, 7}, 40, 0);
+    for (const auto& e : d.episodes) d.entries.push_back(ComingSoonFeed::Entry::episode(e));
+    auto feed = emptyFeed();
+    feed.days = {d};
+    m->feed = feed;
+    auto& sheet = open(ComingSoonModel::Detail::day(d.key));
+    const int atOpen = count("comingsoon-detail-divider");
+    EXPECT_GE(atOpen, 3) << "the view is full";
+    EXPECT_LT(atOpen, 15) << "only the rows near the view";
+    EXPECT_EQ(control("comingsoon-detail-entry." + d.entries.back().id()), nullptr);
+    // Down to the end (the made rows settle the column's height on the way).
+    auto adj = sheet.scroller().get_vadjustment();
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+            adj->set_value(adj->get_upper());
+            return control("comingsoon-detail-entry." + d.entries.back().id()) != nullptr;
+        },
+        test::waitCeiling));
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(sheet.gobj()), 2));
+    std::vector<std::string> order;
+    eachWidget(sheet, [&](Gtk::Widget& w) {
+        const std::string name = w.get_name();
+        if (name.starts_with("comingsoon-detail-entry.")) order.push_back(name.substr(24));
+    });
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), d.entries.back().id());
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
+        auto index = [&](const std::string& id) {
+            return std::find_if(d.entries.begin(), d.entries.end(), [&](const auto& e) { return e.id() == id; }) -
+                   d.entries.begin();
+        };
+        return index(a) < index(b);
+    })) << "rows stay in entry order";
+    EXPECT_LT(int(order.size()), 40) << "the middle was never in view";
+}
+
 
 TEST_F(CSDetailSheetTest, TheFixturePagesDrawInBothLooks) {
     views(true);

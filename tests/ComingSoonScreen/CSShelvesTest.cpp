@@ -3,6 +3,8 @@
 // gives, the badges, tooltips and colours, and a card's press.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -205,6 +207,64 @@ TEST_F(CSShelvesTest, NoNoteWithoutTheShowsRowAndCardsCallTheModel) {
     EXPECT_EQ(m->detail.get()->id(), "film:" + feed.films[1].id);
 }
 
+
+TEST_F(CSShelvesTest, ALongShelfMakesItsCardsAsTheyScrollIntoViewInOrderWhereTheyBelong) {
+    views(false);
+    auto feed = emptyFeed();
+    feed.thisWeekEnd = DayKey{2027, 1, 10};
+    feed.shows = {showRow(101)};
+    feed.nextForYou = {showRow(101), showRow(102)};
+    for (int d = 5; d < 10; ++d) {
+        auto one = day(DayKey{2027, 1, d}, 30, 0, d == 5);
+        for (auto& e : one.episodes) e.id = one.key.raw + "-" + e.id;  // one card name each
+        feed.thisWeek.push_back(one);
+    }
+    std::vector<std::string> ids;
+    for (const auto& d : feed.thisWeek)
+        for (const auto& e : d.episodes) ids.push_back("comingsoon.episode." + e.id);
+    auto& page = draw(CSShelves::rows(std::make_shared<const ComingSoonFeed>(feed), context(), 0));
+    std::vector<CSLazyRow*> shelves;
+    eachWidget(page, [&](Gtk::Widget& w) {
+        if (auto* r = dynamic_cast<CSLazyRow*>(&w)) shelves.push_back(r);
+    });
+    ASSERT_EQ(shelves.size(), 2u);
+    CSLazyRow& week = *shelves[1];
+    ASSERT_EQ(week.size(), ids.size());
+    const double step = CSShelves::cardWidth + 12;
+    // The cards made, their order among the row's children and their place.
+    auto check = [&](const std::string& when) {
+        std::size_t last = 0;
+        bool first = true;
+        for (auto* card = week.get_first_child(); card; card = card->get_next_sibling()) {
+            const auto at = std::find(ids.begin(), ids.end(), std::string(card->get_name()));
+            ASSERT_NE(at, ids.end()) << when << " " << card->get_name();
+            const std::size_t index = std::size_t(at - ids.begin());
+            EXPECT_TRUE(first || index > last) << when << ": out of order at " << index;
+            first = false;
+            last = index;
+            graphene_point_t p;
+            const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+            ASSERT_TRUE(gtk_widget_compute_point(card->gobj(), GTK_WIDGET(week.gobj()), &origin, &p));
+            EXPECT_NEAR(p.x, double(index) * step, 0.5) << when << " card " << index;
+        }
+    };
+    // 1200 points hold about ten cards; the made ones cover the view and a little past it.
+    const int atStart = week.madeCount();
+    EXPECT_GE(atStart, int(1200 / step) - 1);
+    EXPECT_LE(atStart, int((1200 + 2 * CSLazyRow::ahead) / step) + 2);
+    check("at the start");
+    EXPECT_EQ(shelves[0]->madeCount(), 2) << "Next for you holds both";
+
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(week.get_parent() ? week.get_parent()->get_parent() : nullptr);
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_hadjustment();
+    EXPECT_NEAR(adjustment->get_upper(), double(ids.size()) * step - 12, 2) << "the whole row scrolls";
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(week, ids.back()) != nullptr; }, test::waitCeiling));
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()), 2));
+    check("at the end");
+    EXPECT_LT(week.madeCount(), int(ids.size()) / 2) << "the middle was never in view";
+}
 
 TEST_F(CSShelvesTest, TheFixtureShelvesDrawInBothLooks) {
     views(true);

@@ -11,6 +11,7 @@
 #include "ChannelSignIns/SignInSyncFlows.hpp"
 #include "ChannelSignIns/StreamLoginRows.hpp"
 #include "Dropbox/DropboxAuth.hpp"
+#include "ComingSoonScreen/ComingSoonDetailSnapshot.hpp"
 #include "DropboxSignIn/DropboxSignInSnapshot.hpp"
 #include "App/FeedbackBinding.hpp"
 #include "App/UpNextFixtureStore.hpp"
@@ -196,16 +197,21 @@ int snapshotFeedbackComposer(const std::filesystem::path& folder, Defaults& defa
                                            OffscreenShot::write);
 }
 
+// A support folder of this run's own that does not exist: the fixture stores
+// read nothing of the user's from it.
+std::filesystem::path absentSupport(const std::string& run) {
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec) /
+           ("orlen-" + run + "-snapshot-" + std::to_string(Process::id()) + "-none");
+}
+
 // The home screen's Up Next row over the fixture shows and offer, light and
 // dark. The store reads a support folder that does not exist, so nothing of
 // the user's is shown and nothing is written; the fixture shows name no
 // poster, so nothing is fetched.
 int snapshotUpNext(const std::filesystem::path& folder) {
-    std::error_code ec;
-    const auto support = std::filesystem::temp_directory_path(ec) /
-                         ("orlen-upnext-snapshot-" + std::to_string(Process::id()) + "-none");
     const double now = Clock::system()->wall();
-    UpNextFixtureStore fixtures(support, now);
+    UpNextFixtureStore fixtures(absentSupport("upnext"), now);
     ArtworkLoader artwork(fixtures.http());
     return UpNextSnapshot::write(folder, UpNextSnapshot::Sources{fixtures.store(), fixtures.defaults(), artwork, now},
                                  OffscreenShot::write, std::cout, std::cerr);
@@ -213,17 +219,27 @@ int snapshotUpNext(const std::filesystem::path& folder) {
 
 // The Settings window's Watching pane over the same fixture stores, light and dark.
 int snapshotWatching(const std::filesystem::path& folder) {
-    std::error_code ec;
-    const auto support = std::filesystem::temp_directory_path(ec) /
-                         ("orlen-watching-snapshot-" + std::to_string(Process::id()) + "-none");
     const double now = Clock::system()->wall();
-    UpNextFixtureStore fixtures(support, now);
+    UpNextFixtureStore fixtures(absentSupport("watching"), now);
     ArtworkLoader artwork(fixtures.http());
     return ShowsSettingsSnapshot::write(folder,
                                         ShowsSettingsSnapshot::Sources{fixtures.store(), fixtures.arrivals(),
                                                                        fixtures.ledger(), fixtures.defaults(), artwork,
                                                                        now},
                                         OffscreenShot::write, std::cout, std::cerr);
+}
+
+// The Coming Soon detail sheet's film, show and day pages over the same
+// fixture stores, light and dark; no poster is fetched, nothing else written.
+int snapshotComingSoonDetail(const std::filesystem::path& folder) {
+    const double now = Clock::system()->wall();
+    UpNextFixtureStore fixtures(absentSupport("comingsoon"), now);
+    NotificationCenter notices;
+    return ComingSoonDetailSnapshot::write(
+        folder,
+        ComingSoonDetailSnapshot::Sources{fixtures.store(), fixtures.arrivals(), fixtures.ledger(),
+                                          fixtures.defaults(), notices, nullptr, now},
+        OffscreenShot::write, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -238,7 +254,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         args[0] == "--snapshot-episodes" || args[0] == "--snapshot-upnext" ||
         args[0] == "--snapshot-watching" || args[0] == "--snapshot-music" ||
         args[0] == "--snapshot-feedback-banner" || args[0] == "--snapshot-update-surfaces" ||
-        args[0] == "--snapshot-signin-chooser")
+        args[0] == "--snapshot-signin-chooser" || args[0] == "--snapshot-coming-soon-detail")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
@@ -274,6 +290,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-upnext" && args.size() > 1) return snapshotUpNext(args[1]);
     // The Settings window's Watching pane on the same fixtures.
     if (args[0] == "--snapshot-watching" && args.size() > 1) return snapshotWatching(args[1]);
+    // The Coming Soon detail sheet's pages on the same fixtures.
+    if (args[0] == "--snapshot-coming-soon-detail" && args.size() > 1) return snapshotComingSoonDetail(args[1]);
     if (args[0] == "--snapshot-dropbox-signin" && args.size() > 1)
         return snapshotDropboxSignIn(args[1], defaults, environment);
     if (args[0] == "--snapshot-feedback-composer" && args.size() > 1)

@@ -9,6 +9,7 @@
 #include "ComingSoon/ComingSoonImages.hpp"
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
@@ -283,19 +284,33 @@ Gtk::Box* CSDetailSheet::dayPage(const DayKey& key, const ComingSoonFeed& feed, 
         return page;
     }
     page->append(*text(day->summary, 12, W::regular, p.textSecondary));
-    auto divided = [&](Gtk::Widget& row, const std::string& id) {
-        row.set_name("comingsoon-detail-entry." + id);
-        page->append(row);
-        auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
-        divider->set_name("comingsoon-detail-divider");
-        page->append(*divider);
+    // Each entry's row and its divider, made as they scroll into view from
+    // copies of the items (the feed may change before a refill).
+    std::vector<CSRow> rows;
+    auto divided = [&](std::string id, std::function<Gtk::Box*()> make) {
+        rows.push_back(CSRow{id, [make, id]() -> Gtk::Widget* {
+                                 auto* entry = column(12);
+                                 entry->set_margin_top(12);
+                                 auto* row = make();
+                                 row->set_name("comingsoon-detail-entry." + id);
+                                 entry->append(*row);
+                                 auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+                                 divider->set_name("comingsoon-detail-divider");
+                                 entry->append(*divider);
+                                 return entry;
+                             },
+                             0, [](double) { return entryEstimate; }});
     };
     for (const auto& entry : day->entries) {
         if (const auto* e = entry.episodeItem())
-            divided(*CSKit::episodeRow(*e, c, rowPoster), entry.id());
+            divided(entry.id(), [e = *e, c] { return CSKit::episodeRow(e, c, rowPoster); });
         else if (const auto* films = entry.filmItems())
-            for (const auto& f : *films) divided(*CSKit::filmRow(f, c, rowPoster), f.id);
+            for (const auto& f : *films) divided(f.id, [f, c] { return CSKit::filmRow(f, c, rowPoster); });
     }
+    auto* entries = Gtk::make_managed<CSLazyColumn>();
+    entries->set_name("comingsoon-detail-entries");
+    entries->setRows(std::move(rows));
+    page->append(*entries);
     return page;
 }
 

@@ -27,6 +27,8 @@ public:
     static constexpr int width = 580;
     static constexpr int height = 620;
     static constexpr double rowPoster = 56;
+    // A day's entry with its divider, until it is made.
+    static constexpr double entryEstimate = 150;
     static constexpr const char* goneText = "This is no longer on the calendar with the current filter.";
     static constexpr const char* standBy = "The episode list arrives with the next schedule refresh.";
     static constexpr const char* emptyDay = "Nothing lands on this day.";

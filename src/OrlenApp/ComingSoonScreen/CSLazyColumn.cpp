@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orlen {
 
@@ -71,22 +72,39 @@ void CSLazyColumn::measure_vfunc(Gtk::Orientation orientation, int for_size, int
 }
 
 void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
-    const double top = vertical_ ? vertical_->get_value() : 0;
-    const double page = vertical_ && vertical_->get_page_size() > 0 ? vertical_->get_page_size() : 1080;
+    double top = 0, page = 1080;
+    if (vertical_) {
+        top = vertical_->get_value();
+        if (vertical_->get_page_size() > 0) page = vertical_->get_page_size();
+    } else if (const auto span = span_.of(*this)) {
+        top = span->first;
+        page = span->second - span->first;
+    } else {
+        page = std::numeric_limits<double>::infinity();  // no view: all of it shows
+    }
     bool grew = false;
+    Gtk::Widget* before = nullptr;
     int y = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         int h = rowHeight(i, width);
         const bool near = y + h >= top - ahead && y <= top + page + ahead;
         if (!made_[i] && near && rows_[i].make) {
             if (Gtk::Widget* w = rows_[i].make()) {
-                w->set_parent(*this);
+                // In the rows' order among the children (focus and reading
+                // follow it), whatever order they were made in.
+                if (before)
+                    w->insert_after(*this, *before);
+                else
+                    w->insert_at_start(*this);
                 made_[i] = w;
                 h = rowHeight(i, width);
                 grew = true;
             }
         }
-        if (Gtk::Widget* w = made_[i]) w->size_allocate(Gtk::Allocation(0, y, width, h), -1);
+        if (Gtk::Widget* w = made_[i]) {
+            w->size_allocate(Gtk::Allocation(0, y, width, h), -1);
+            before = w;
+        }
         y += h;
     }
     // What was made may differ from its estimate: the page measures again.

@@ -13,6 +13,7 @@
 #include <gtkmm/widget.h>
 
 #include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSScrollSpan.hpp"
 
 namespace orlen {
 
@@ -25,6 +26,8 @@ public:
     ~CSLazyColumn() override;
 
     // `vertical` is the scrolled window's: its value is where the view starts.
+    // Without one the column finds the scrolled window it sits in (at any
+    // depth) and follows that window's view; in none, it makes every row.
     void setAdjustment(Glib::RefPtr<Gtk::Adjustment> vertical);
     // Drops the rows made so far and takes these.
     void setRows(std::vector<CSRow> rows);
@@ -46,6 +49,7 @@ private:
     std::vector<Gtk::Widget*> made_;
     Glib::RefPtr<Gtk::Adjustment> vertical_;
     sigc::connection moved_;
+    CSScrollSpan span_{Gtk::Orientation::VERTICAL};
 };
 
 }  // namespace orlen

@@ -7,6 +7,7 @@
 #include "ComingSoon/ComingSoonImages.hpp"
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSLazyRow.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
@@ -81,29 +82,31 @@ std::vector<CSRow> CSShelves::rows(std::shared_ptr<const ComingSoonFeed> feed, c
         }, 261);
     if (!feed->nextForYou.empty())
         add("next", [feed, c]() -> Gtk::Widget* {
-            std::vector<Gtk::Widget*> cards;
-            for (const auto& row : feed->nextForYou) cards.push_back(showCard(row, c));
-            return shelf("Next for you", std::nullopt, cards, c);
+            std::vector<CSCard> cards;
+            for (std::size_t i = 0; i < feed->nextForYou.size(); ++i)
+                cards.push_back({[feed, c, i] { return showCard(feed->nextForYou[i], c); }, showCardWidth});
+            return shelf("Next for you", std::nullopt, std::move(cards), c);
         }, 130);
     if (!feed->thisWeek.empty())
         add("thisweek", [feed, c]() -> Gtk::Widget* {
-            return dayShelf("This week", thisWeekSub(*feed), feed->thisWeek, false, *feed, c);
+            return dayShelf("This week", thisWeekSub(*feed), feed->thisWeek, false, feed, c);
         }, 235);
     if (!feed->films.empty())
         add("films", [feed, c]() -> Gtk::Widget* {
-            std::vector<Gtk::Widget*> cards;
-            for (const auto& f : feed->films) cards.push_back(filmCard(f, c));
-            return shelf("Films arriving", std::nullopt, cards, c);
+            std::vector<CSCard> cards;
+            for (std::size_t i = 0; i < feed->films.size(); ++i)
+                cards.push_back({[feed, c, i] { return filmCard(feed->films[i], c); }, cardWidth});
+            return shelf("Films arriving", std::nullopt, std::move(cards), c);
         }, 250);
     if (!feed->later.empty() && !feed->shows.empty())
         add("later", [feed, c]() -> Gtk::Widget* {
-            return dayShelf("Later", laterSub(*feed), feed->later, true, *feed, c);
+            return dayShelf("Later", laterSub(*feed), feed->later, true, feed, c);
         }, 235);
     return out;
 }
 
 Gtk::Box* CSShelves::shelf(const std::string& title, const std::optional<std::string>& sub,
-                           const std::vector<Gtk::Widget*>& cards, const CSContext& c) {
+                           std::vector<CSCard> cards, const CSContext& c) {
     auto* out = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     out->set_name("comingsoon-shelf");
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -118,12 +121,13 @@ Gtk::Box* CSShelves::shelf(const std::string& title, const std::optional<std::st
         header->append(*subtitle);
     }
     out->append(*header);
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    // The cards are made as they scroll into view.
+    auto* row = Gtk::make_managed<CSLazyRow>(std::move(cards), 12, cardHeight);
     row->set_name("comingsoon-shelf-row");
+    row->set_halign(Gtk::Align::START);
     row->set_valign(Gtk::Align::START);
     row->set_margin_top(2);
     row->set_margin_bottom(2);
-    for (auto* card : cards) row->append(*card);
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     // Scrolls sideways without a bar; as tall as its cards.
     scroller->set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
@@ -145,14 +149,16 @@ std::vector<std::string> CSShelves::dayCards(const ComingSoonFeed::Day& day, con
 
 Gtk::Box* CSShelves::dayShelf(const std::string& title, const std::optional<std::string>& sub,
                               const std::vector<ComingSoonFeed::Day>& days, bool episodesOnly,
-                              const ComingSoonFeed& feed, const CSContext& c) {
-    std::vector<Gtk::Widget*> cards;
+                              std::shared_ptr<const ComingSoonFeed> feed, const CSContext& c) {
+    // `days` is one of the feed's lists, so its items live as long as the feed.
+    std::vector<CSCard> cards;
     for (const auto& day : days) {
-        for (const auto& e : day.episodes) cards.push_back(episodeCard(e, day, feed, c));
+        for (const auto& e : day.episodes)
+            cards.push_back({[feed, c, &e, &day] { return episodeCard(e, day, *feed, c); }, cardWidth});
         const auto ids = dayCards(day, title, episodesOnly);
-        if (ids.size() > day.episodes.size()) cards.push_back(filmsCard(day, c));
+        if (ids.size() > day.episodes.size()) cards.push_back({[feed, c, &day] { return filmsCard(day, c); }, cardWidth});
     }
-    return shelf(title, sub, cards, c);
+    return shelf(title, sub, std::move(cards), c);
 }
 
 Gtk::Widget* CSShelves::spotlight(const ComingSoonFeed::EpisodeItem& e, const ComingSoonFeed& feed,

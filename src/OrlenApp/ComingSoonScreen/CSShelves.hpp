@@ -13,6 +13,7 @@
 
 #include "ComingSoon/ComingSoonFeed.hpp"
 #include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSLazyRow.hpp"
 
 namespace Gtk {
 class Box;
@@ -24,18 +25,23 @@ namespace orlen {
 struct CSShelves {
     static constexpr double sectionSpacing = 18;
     static constexpr double cardWidth = 104;
+    // A "Next for you" card: 230 and its padding.
+    static constexpr double showCardWidth = 250;
+    // A poster card's height, the row's until its first cards are made.
+    static constexpr double cardHeight = 195;
 
     // The page's rows of the shelves; the first `gap` points below what is above.
     static std::vector<CSRow> rows(std::shared_ptr<const ComingSoonFeed> feed, const CSContext& context, double gap);
 
-    // A title (and subtitle) over a sideways row of `cards`.
-    static Gtk::Box* shelf(const std::string& title, const std::optional<std::string>& sub,
-                           const std::vector<Gtk::Widget*>& cards, const CSContext& context);
+    // A title (and subtitle) over a sideways row of `cards`, each made when
+    // it scrolls into view.
+    static Gtk::Box* shelf(const std::string& title, const std::optional<std::string>& sub, std::vector<CSCard> cards,
+                           const CSContext& context);
     // The episodes of `days`, each day followed by its films card unless it
     // has episodes and the shelf is `episodesOnly` or titled "Later".
     static Gtk::Box* dayShelf(const std::string& title, const std::optional<std::string>& sub,
                               const std::vector<ComingSoonFeed::Day>& days, bool episodesOnly,
-                              const ComingSoonFeed& feed, const CSContext& context);
+                              std::shared_ptr<const ComingSoonFeed> feed, const CSContext& context);
     // The cards one day gives a day shelf, as their identifiers.
     static std::vector<std::string> dayCards(const ComingSoonFeed::Day& day, const std::string& title,
                                              bool episodesOnly);

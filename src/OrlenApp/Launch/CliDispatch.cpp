@@ -216,6 +216,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--snapshot-upnext FOLDER",
            "draws the home screen's Up Next row on the fixture shows and offer, light and dark, into FOLDER"}}},
+        {{"--snapshot-coming-soon-detail"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-coming-soon-detail", {args[at + 1]}, services);
+         },
+         {{"--snapshot-coming-soon-detail FOLDER",
+           "draws the Coming Soon detail sheet's film, show and day pages of the fixtures, light and dark, into FOLDER"}}},
         {{"--snapshot-watching"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-watching", {args[at + 1]}, services);
