@@ -33,6 +33,20 @@ void roundedRect(const Ctx& cr, double x, double y, double w, double h, double r
     cr->close_path();
 }
 
+// Fills the current path with `fill` at `fillOpacity` and strokes it in `stroke` at `strokeOpacity`.
+void fillStroke(const Ctx& cr, const QXWizardColor& fill, double fillOpacity, const QXWizardColor& stroke,
+                double strokeOpacity = 1) {
+    set(cr, fill, fillOpacity);
+    cr->fill_preserve();
+    set(cr, stroke, strokeOpacity);
+    cr->stroke();
+}
+
+void disc(const Ctx& cr, double cx, double cy, double diameter) {
+    cr->begin_new_sub_path();
+    cr->arc(cx, cy, diameter / 2, 0, 2 * std::numbers::pi);
+}
+
 // A flowing arrow's stroke along the current path.
 void flow(const Ctx& cr, const QXWizardColor& accent, double t) {
     strokeStyle(cr);
@@ -145,6 +159,100 @@ void QXCapabilityArt::drawListening(const Ctx& cr, double W, double H, double t,
     ripple(cr, cx - 50, cy, {26, 44, 62}, -0.9075712110370514, 0.9075712110370514, {0.85, 0.63, 0.41}, c.accent, t);
 }
 
+void QXCapabilityArt::drawBluetooth(const Ctx& cr, double W, double H, double t, const QXDiagramColors& c) {
+    const double cx = W / 2, cy = H / 2;
+    const double mw = std::min(0.3 * W, 165.0), mh = 0.62 * mw;
+    monitor(cr, cx - 52 - mw, cy - mh / 2, mw, mh, c.line);
+    strokeStyle(cr);
+    roundedRect(cr, cx + 62, cy - 30, 44, 60, 10);
+    fillStroke(cr, c.accent, tint(c.dark, 0.13, 0.09), c.accent);
+    cr->set_line_cap(Cairo::Context::LineCap::ROUND);
+    cr->set_line_join(Cairo::Context::LineJoin::ROUND);
+    cr->move_to(cx + 84, cy - 15);
+    cr->line_to(cx + 93.3, cy - 6.3);
+    cr->line_to(cx + 74.7, cy + 6.3);
+    cr->line_to(cx + 93.3, cy + 6.3);
+    cr->line_to(cx + 74.7, cy - 6.3);
+    cr->move_to(cx + 84, cy - 15);
+    cr->line_to(cx + 84, cy + 15);
+    set(cr, c.accent);
+    cr->stroke();
+    ripple(cr, cx - 50, cy, {20, 34, 48}, -0.8028514559173916, 0.8028514559173916, {0.85, 0.63, 0.41}, c.accent, t);
+}
+
+void QXCapabilityArt::drawCamera(const Ctx& cr, double W, double H, double t, const QXDiagramColors& c) {
+    const double cx = W / 2, cy = H / 2, cc = cx + 22;
+    strokeStyle(cr);
+    roundedRect(cr, cc - 78, cy - 42, 156, 84, 12);
+    fillStroke(cr, c.accent, tint(c.dark, 0.1, 0.07), c.line);
+    roundedRect(cr, cc - 26, cy - 54, 46, 16, 5);
+    set(cr, c.line);
+    cr->stroke();
+    disc(cr, cc, cy, 60);
+    set(cr, c.accent);
+    cr->stroke();
+    disc(cr, cc, cy, 38);
+    set(cr, c.accent, tint(c.dark, 0.28, 0.2));
+    cr->fill();
+    disc(cr, cc, cy, 14);
+    set(cr, c.accent);
+    cr->fill();
+    disc(cr, cc + 56 + 4.5, cy - 30 + 4.5, 9);
+    cr->fill();
+    ripple(cr, cc - 82, cy, {16, 30, 44}, 2.234021442552742, 4.049163864626845, {0.8, 0.59, 0.38}, c.accent, t);
+}
+
+void QXCapabilityArt::drawCalendar(const Ctx& cr, double W, double H, double t, const QXDiagramColors& c) {
+    const double cx = W / 2, cy = H / 2;
+    const double x0 = cx - 156, y0 = cy - 50;
+    strokeStyle(cr);
+    roundedRect(cr, x0, y0, 116, 100, 8);
+    set(cr, c.line);
+    cr->stroke();
+    cr->move_to(x0, y0 + 24);
+    cr->line_to(x0 + 116, y0 + 24);
+    cr->stroke();
+    cr->set_line_width(3);
+    cr->set_line_cap(Cairo::Context::LineCap::ROUND);
+    for (double x : {x0 + 34.8, x0 + 81.2}) {
+        cr->move_to(x, y0 - 7);
+        cr->line_to(x, y0 + 5);
+    }
+    cr->stroke();
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 5; ++col) {
+            const bool today = r == 1 && col == 2;
+            roundedRect(cr, x0 + 12 + 19.2 * col, y0 + 32 + 64.0 / 3 * r, 13.2, 46.0 / 3, today ? 4 : 3);
+            if (today) set(cr, c.accent);
+            else set(cr, c.ink, 0.18);
+            cr->fill();
+        }
+    cr->move_to(x0 + 128, cy);
+    cr->line_to(x0 + 170, cy);
+    flow(cr, c.accent, t);
+    drawArrowHead(cr, x0 + 172, cy, c.accent);
+    strokeStyle(cr);
+    roundedRect(cr, x0 + 182, cy - 26, 52, 52, 12);
+    fillStroke(cr, c.accent, tint(c.dark, 0.16, 0.11), c.accent, breathing(t, 0));
+}
+
+std::unique_ptr<FlowCanvas> QXCapabilityArt::canvas(DrawOf draw, const QXDiagramColors& c, FlowCanvas::Options o) {
+    return std::make_unique<FlowCanvas>(
+        [draw, c](const Ctx& cr, double w, double h, double t) { draw(cr, w, h, t, c); }, std::move(o));
+}
+
+std::unique_ptr<FlowCanvas> QXCapabilityArt::bluetooth(const QXDiagramColors& c, FlowCanvas::Options o) {
+    return canvas(&drawBluetooth, c, std::move(o));
+}
+
+std::unique_ptr<FlowCanvas> QXCapabilityArt::camera(const QXDiagramColors& c, FlowCanvas::Options o) {
+    return canvas(&drawCamera, c, std::move(o));
+}
+
+std::unique_ptr<FlowCanvas> QXCapabilityArt::calendar(const QXDiagramColors& c, FlowCanvas::Options o) {
+    return canvas(&drawCalendar, c, std::move(o));
+}
+
 std::unique_ptr<FlowCanvas> QXCapabilityArt::crossing(const QXDiagramColors& c, bool showsPointer,
                                                       FlowCanvas::Options o) {
     return std::make_unique<FlowCanvas>(
@@ -153,8 +261,7 @@ std::unique_ptr<FlowCanvas> QXCapabilityArt::crossing(const QXDiagramColors& c, 
 }
 
 std::unique_ptr<FlowCanvas> QXCapabilityArt::listening(const QXDiagramColors& c, FlowCanvas::Options o) {
-    return std::make_unique<FlowCanvas>(
-        [c](const Ctx& cr, double w, double h, double t) { drawListening(cr, w, h, t, c); }, std::move(o));
+    return canvas(&drawListening, c, std::move(o));
 }
 
 }  // namespace qx

@@ -70,6 +70,21 @@ const std::vector<Diagram>& diagrams() {
                  QXCapabilityArt::drawListening(cr, w, h, t, c);
              };
          }},
+        {"bluetooth", [](const QXDiagramColors& c) -> DrawFn {
+             return [c](const flowart::Ctx& cr, double w, double h, double t) {
+                 QXCapabilityArt::drawBluetooth(cr, w, h, t, c);
+             };
+         }},
+        {"camera", [](const QXDiagramColors& c) -> DrawFn {
+             return [c](const flowart::Ctx& cr, double w, double h, double t) {
+                 QXCapabilityArt::drawCamera(cr, w, h, t, c);
+             };
+         }},
+        {"calendar", [](const QXDiagramColors& c) -> DrawFn {
+             return [c](const flowart::Ctx& cr, double w, double h, double t) {
+                 QXCapabilityArt::drawCalendar(cr, w, h, t, c);
+             };
+         }},
     };
     return all;
 }
