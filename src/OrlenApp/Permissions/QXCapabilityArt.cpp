@@ -159,6 +159,87 @@ void QXCapabilityArt::drawListening(const Ctx& cr, double W, double H, double t,
     ripple(cr, cx - 50, cy, {26, 44, 62}, -0.9075712110370514, 0.9075712110370514, {0.85, 0.63, 0.41}, c.accent, t);
 }
 
+void QXCapabilityArt::drawCapture(const Ctx& cr, double W, double H, double t, const QXDiagramColors& c) {
+    const double cx = W / 2, cy = H / 2;
+    const double mw = std::min(0.34 * W, 190.0), mh = 0.62 * mw, x0 = cx - mw / 2 - 34;
+    monitor(cr, x0, cy - mh / 2, mw, mh, c.line);
+    const double sx = x0 + 0.16 * mw, sy = cy - 0.22 * mh, sw = 0.52 * mw, sh = 0.46 * mh;
+    strokeStyle(cr);
+    roundedRect(cr, sx, sy, sw, sh, 4);
+    set(cr, c.accent, tint(c.dark, 0.2, 0.14));
+    cr->fill_preserve();
+    cr->set_dash(std::vector<double>{4, 3}, 0);
+    set(cr, c.accent);
+    cr->stroke();
+    cr->unset_dash();
+    for (double hx : {sx, sx + sw})
+        for (double hy : {sy, sy + sh}) {
+            disc(cr, hx, hy, 6);
+            cr->fill();
+        }
+    cr->move_to(x0 + mw + 10, cy);
+    cr->line_to(x0 + mw + 52, cy);
+    flow(cr, c.accent, t);
+    drawArrowHead(cr, x0 + mw + 54, cy, c.accent);
+    strokeStyle(cr);
+    roundedRect(cr, x0 + mw + 62, cy - 20, 42, 40, 5);
+    fillStroke(cr, c.accent, tint(c.dark, 0.16, 0.11), c.accent, breathing(t, 0));
+}
+
+void QXCapabilityArt::drawFiles(const Ctx& cr, double W, double H, double, const QXDiagramColors& c) {
+    const double cx = W / 2, cy = H / 2, x0 = cx - 150;
+    strokeStyle(cr);
+    cr->set_line_join(Cairo::Context::LineJoin::ROUND);
+    cr->move_to(x0, cy + 29);
+    cr->line_to(x0, cy - 21);
+    cr->line_to(x0 + 31.92, cy - 21);
+    cr->line_to(x0 + 39.52, cy - 29);
+    cr->line_to(x0 + 76, cy - 29);
+    cr->line_to(x0 + 76, cy + 29);
+    cr->close_path();
+    set(cr, c.line);
+    cr->stroke();
+    strokeStyle(cr);
+    const double opacities[] = {1, 0.78, 0.56};
+    for (int i = 0; i < 3; ++i) {
+        roundedRect(cr, x0 + 102 + 26 * i, cy - 16, 20, 28, 3);
+        fillStroke(cr, c.accent, tint(c.dark, 0.16, 0.11), c.accent, opacities[i]);
+    }
+    drawArrowHead(cr, x0 + 208, cy, c.accent);
+    strokeStyle(cr);
+    roundedRect(cr, x0 + 226, cy - 36.5, 118, 73, 7);
+    set(cr, c.accent, tint(c.dark, 0.13, 0.09));
+    cr->fill();
+    monitor(cr, x0 + 226, cy - 36.5, 118, 73, c.accent);
+}
+
+void QXCapabilityArt::drawArranging(const Ctx& cr, double W, double H, double t, const QXDiagramColors& c) {
+    const double cx = W / 2, cy = H / 2;
+    const double mw = std::min(0.42 * W, 230.0), mh = 0.6 * mw, x0 = cx - mw / 2 + 40;
+    monitor(cr, x0, cy - mh / 2, mw, mh, c.line);
+    const double a = (mw - 21) / 2;
+    strokeStyle(cr);
+    cr->set_line_width(1.5);
+    cr->set_dash(std::vector<double>{3, 3}, 0);
+    roundedRect(cr, x0 + 7, cy - mh / 2 + 7, a, mh - 14, 4);
+    set(cr, c.line, 0.7);
+    cr->stroke();
+    strokeStyle(cr);
+    roundedRect(cr, x0 + 14 + a, cy - mh / 2 + 7, a, mh - 14, 4);
+    fillStroke(cr, c.accent, tint(c.dark, 0.22, 0.16), c.accent);
+    roundedRect(cr, x0 - 120, cy - 25, 74, 50, 5);
+    fillStroke(cr, c.accent, tint(c.dark, 0.14, 0.1), c.accent);
+    cr->set_line_width(1.5);
+    cr->move_to(x0 - 114, cy - 14);
+    cr->line_to(x0 - 52, cy - 14);
+    set(cr, c.accent, 0.6);
+    cr->stroke();
+    cr->move_to(x0 - 38, cy);
+    cr->line_to(x0 + 14 + 1.4 * a, cy);
+    flow(cr, c.accent, t);
+    drawArrowHead(cr, x0 + 14 + 1.42 * a, cy, c.accent);
+}
+
 void QXCapabilityArt::drawBluetooth(const Ctx& cr, double W, double H, double t, const QXDiagramColors& c) {
     const double cx = W / 2, cy = H / 2;
     const double mw = std::min(0.3 * W, 165.0), mh = 0.62 * mw;
@@ -239,6 +320,18 @@ void QXCapabilityArt::drawCalendar(const Ctx& cr, double W, double H, double t, 
 std::unique_ptr<FlowCanvas> QXCapabilityArt::canvas(DrawOf draw, const QXDiagramColors& c, FlowCanvas::Options o) {
     return std::make_unique<FlowCanvas>(
         [draw, c](const Ctx& cr, double w, double h, double t) { draw(cr, w, h, t, c); }, std::move(o));
+}
+
+std::unique_ptr<FlowCanvas> QXCapabilityArt::capture(const QXDiagramColors& c, FlowCanvas::Options o) {
+    return canvas(&drawCapture, c, std::move(o));
+}
+
+std::unique_ptr<FlowCanvas> QXCapabilityArt::files(const QXDiagramColors& c, FlowCanvas::Options o) {
+    return canvas(&drawFiles, c, std::move(o));
+}
+
+std::unique_ptr<FlowCanvas> QXCapabilityArt::arranging(const QXDiagramColors& c, FlowCanvas::Options o) {
+    return canvas(&drawArranging, c, std::move(o));
 }
 
 std::unique_ptr<FlowCanvas> QXCapabilityArt::bluetooth(const QXDiagramColors& c, FlowCanvas::Options o) {

@@ -42,12 +42,18 @@ struct QXCapabilityArt {
     static void drawCrossing(const flowart::Ctx& cr, double W, double H, double t, const QXDiagramColors& c,
                              bool showsPointer);
     static void drawListening(const flowart::Ctx& cr, double W, double H, double t, const QXDiagramColors& c);
+    static void drawCapture(const flowart::Ctx& cr, double W, double H, double t, const QXDiagramColors& c);
+    static void drawFiles(const flowart::Ctx& cr, double W, double H, double t, const QXDiagramColors& c);
+    static void drawArranging(const flowart::Ctx& cr, double W, double H, double t, const QXDiagramColors& c);
     static void drawBluetooth(const flowart::Ctx& cr, double W, double H, double t, const QXDiagramColors& c);
     static void drawCamera(const flowart::Ctx& cr, double W, double H, double t, const QXDiagramColors& c);
     static void drawCalendar(const flowart::Ctx& cr, double W, double H, double t, const QXDiagramColors& c);
 
     static std::unique_ptr<FlowCanvas> crossing(const QXDiagramColors& c, bool showsPointer, FlowCanvas::Options o);
     static std::unique_ptr<FlowCanvas> listening(const QXDiagramColors& c, FlowCanvas::Options o);
+    static std::unique_ptr<FlowCanvas> capture(const QXDiagramColors& c, FlowCanvas::Options o);
+    static std::unique_ptr<FlowCanvas> files(const QXDiagramColors& c, FlowCanvas::Options o);
+    static std::unique_ptr<FlowCanvas> arranging(const QXDiagramColors& c, FlowCanvas::Options o);
     static std::unique_ptr<FlowCanvas> bluetooth(const QXDiagramColors& c, FlowCanvas::Options o);
     static std::unique_ptr<FlowCanvas> camera(const QXDiagramColors& c, FlowCanvas::Options o);
     static std::unique_ptr<FlowCanvas> calendar(const QXDiagramColors& c, FlowCanvas::Options o);

@@ -58,35 +58,44 @@ struct Diagram {
     std::function<DrawFn(const QXDiagramColors&)> make;
 };
 
-const std::vector<Diagram>& diagrams() {
-    static const std::vector<Diagram> all = {
-        {"crossing", [](const QXDiagramColors& c) -> DrawFn {
-             return [c](const flowart::Ctx& cr, double w, double h, double t) {
-                 QXCapabilityArt::drawCrossing(cr, w, h, t, c, true);
-             };
-         }},
-        {"listening", [](const QXDiagramColors& c) -> DrawFn {
-             return [c](const flowart::Ctx& cr, double w, double h, double t) {
-                 QXCapabilityArt::drawListening(cr, w, h, t, c);
-             };
-         }},
-        {"bluetooth", [](const QXDiagramColors& c) -> DrawFn {
-             return [c](const flowart::Ctx& cr, double w, double h, double t) {
-                 QXCapabilityArt::drawBluetooth(cr, w, h, t, c);
-             };
-         }},
-        {"camera", [](const QXDiagramColors& c) -> DrawFn {
-             return [c](const flowart::Ctx& cr, double w, double h, double t) {
-                 QXCapabilityArt::drawCamera(cr, w, h, t, c);
-             };
-         }},
-        {"calendar", [](const QXDiagramColors& c) -> DrawFn {
-             return [c](const flowart::Ctx& cr, double w, double h, double t) {
-                 QXCapabilityArt::drawCalendar(cr, w, h, t, c);
-             };
-         }},
+using PlainDraw = void (*)(const flowart::Ctx&, double, double, double, const QXDiagramColors&);
+
+DrawFn plain(PlainDraw draw, const QXDiagramColors& c) {
+    return [draw, c](const flowart::Ctx& cr, double w, double h, double t) { draw(cr, w, h, t, c); };
+}
+
+// The diagrams, and whether each moves.
+struct Listed {
+    Diagram diagram;
+    bool moves;
+};
+
+const std::vector<Listed>& listed() {
+    auto of = [](const char* name, PlainDraw draw, bool moves) {
+        return Listed{{name, [draw](const QXDiagramColors& c) { return plain(draw, c); }}, moves};
+    };
+    static const std::vector<Listed> all = {
+        {{"crossing", [](const QXDiagramColors& c) -> DrawFn {
+              return [c](const flowart::Ctx& cr, double w, double h, double t) {
+                  QXCapabilityArt::drawCrossing(cr, w, h, t, c, true);
+              };
+          }},
+         true},
+        of("capture", &QXCapabilityArt::drawCapture, true),
+        of("files", &QXCapabilityArt::drawFiles, false),
+        of("arranging", &QXCapabilityArt::drawArranging, true),
+        of("listening", &QXCapabilityArt::drawListening, true),
+        of("bluetooth", &QXCapabilityArt::drawBluetooth, true),
+        of("calendar", &QXCapabilityArt::drawCalendar, true),
+        of("camera", &QXCapabilityArt::drawCamera, true),
     };
     return all;
+}
+
+const Diagram& diagramNamed(const std::string& name) {
+    for (const auto& l : listed())
+        if (l.diagram.name == name) return l.diagram;
+    throw std::out_of_range(name);
 }
 
 TEST(FlowArt, TheClockAndTheSharedMotion) {
@@ -107,13 +116,13 @@ TEST(FlowArt, TheClockAndTheSharedMotion) {
 
 TEST(FlowArt, PinnedRendersInBothTintsAreStableAndLookedAt) {
     const fs::path folder = orlen::test::freshFolder("flow-art");
-    for (const auto& d : diagrams())
+    for (const auto& [d, moves] : listed())
         for (bool dark : {false, true}) {
             auto draw = d.make(colors(dark));
             auto first = render(draw, 600, 1.0);
             auto second = render(draw, 600, 1.0);
             EXPECT_EQ(bytes(first), bytes(second)) << d.name;
-            EXPECT_NE(bytes(first), bytes(render(draw, 600, 1.3))) << d.name << ": it moves";
+            EXPECT_EQ(bytes(first) != bytes(render(draw, 600, 1.3)), moves) << d.name << ": it moves or is still";
             const fs::path png = folder / (d.name + (dark ? "-dark" : "-light") + ".png");
             first->write_to_png(png.string());
             if (const char* keep = std::getenv("ORLEN_FLOW_ART_OUT")) first->write_to_png(std::string(keep) + "/" + png.filename().string());
@@ -122,7 +131,7 @@ TEST(FlowArt, PinnedRendersInBothTintsAreStableAndLookedAt) {
 }
 
 TEST(FlowArt, TheCrossingsBoxesStopGrowingAt170) {
-    auto draw = diagrams()[0].make(colors(false));
+    auto draw = diagramNamed("crossing").make(colors(false));
     // 1000 px wide: boxes 170 wide, so the left monitor's left edge is at
     // 500 - 46 - 170 = 284 (stroke 2 px); with 0.31 * W it would be at 144.
     auto wide = render(draw, 1000, 0);
@@ -139,7 +148,7 @@ TEST(FlowArt, TheCrossingsBoxesStopGrowingAt170) {
 TEST(FlowArt, TheListeningRippleBrightensOutwardsUnderReducedMotion) {
     // Reduced motion draws t = 0: the inner arc at 0.85 * 0.571, the middle
     // at 0.63 * 0.602; read on the arcs' axis to the right of their centre.
-    auto still = render(diagrams()[1].make(colors(false)), 600, QXFlowClock::time(std::nullopt, true, 2e9));
+    auto still = render(diagramNamed("listening").make(colors(false)), 600, QXFlowClock::time(std::nullopt, true, 2e9));
     const int cx = 300 - 50, cy = 66;
     EXPECT_NEAR(alphaAt(still, cx + 26, cy), 0.85 * flowart::breathing(0, 0), 0.03);
     EXPECT_NEAR(alphaAt(still, cx + 44, cy), 0.63 * flowart::breathing(0, 0.18), 0.03);
