@@ -1,0 +1,114 @@
+#include "PermissionKit/QXLossNotice.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+#include "PermissionKit/QXPermissionWizard.hpp"
+#include "PermissionKit/RestartSurvival.hpp"
+#include "Platform/Defaults.hpp"
+
+namespace qx {
+
+namespace {
+
+std::vector<std::string> sorted(const std::set<std::string>& ids) { return {ids.begin(), ids.end()}; }
+
+std::string joined(const std::vector<std::string>& parts, const std::string& by) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : by) + p;
+    return out;
+}
+
+}  // namespace
+
+QXLossNotice::QXLossNotice(QXPermissionWizard& wizard, orlen::Defaults& store, QXLossNoticeDelivery& delivery)
+    : wizard_(wizard), store_(store), delivery_(delivery) {}
+
+std::string QXLossNotice::key() const { return surfacedKeyPrefix + wizard_.product().slug; }
+
+std::set<std::string> QXLossNotice::surfaced() const {
+    std::set<std::string> out;
+    if (auto list = store_.value(key()); list && list->is_array())
+        for (const auto& id : *list)
+            if (id.is_string()) out.insert(id.get<std::string>());
+    return out;
+}
+
+void QXLossNotice::setSurfaced(const std::set<std::string>& ids) { store_.set(key(), sorted(ids)); }
+
+void QXLossNotice::surface(const std::vector<std::string>& ids) {
+    const std::set<std::string> lost(ids.begin(), ids.end());
+    if (lost.empty()) return;
+    lost_.insert(lost.begin(), lost.end());
+    if (onLossMarkChanged) onLossMarkChanged(lost_);
+    const auto fresh = newlyLost(lost, surfaced());
+    if (fresh.empty()) {
+        wizard_.emitDecision("wizard: loss of " + joinedIDs(sorted(lost_)) + " already surfaced this episode; mark only");
+        return;
+    }
+    auto record = surfaced();
+    record.insert(fresh.begin(), fresh.end());
+    setSurfaced(record);
+    wizard_.emitDecision("wizard: surfacing loss of " + joinedIDs(sorted(fresh)) + " (mark and notice)");
+    post(wizard_.product().name + " lost " + joined(wizard_.permissionTitles(fresh), " and "), body, fresh);
+}
+
+void QXLossNotice::clear(const std::vector<std::string>& heldIDs) {
+    const std::set<std::string> held(heldIDs.begin(), heldIDs.end());
+    const auto stored = surfaced();
+    if (auto left = afterHeld(stored, held); left != stored) setSurfaced(left);
+    const bool marked = std::any_of(held.begin(), held.end(), [&](const auto& id) { return lost_.count(id) > 0; });
+    if (!marked) return;
+    for (const auto& id : held) lost_.erase(id);
+    if (onLossMarkChanged) onLossMarkChanged(lost_);
+    if (lost_.empty() && delivery_.isBundledApp()) delivery_.withdraw();
+}
+
+void QXLossNotice::post(const std::string& title, const std::string& text, const std::set<std::string>& ids) {
+    // The desktop's notification service has no per-application consent to
+    // ask for: a notice is allowed, and the desktop's own settings may mute it.
+    if (!delivery_.isBundledApp()) return;
+    delivery_.deliver(title, text, sorted(ids));
+}
+
+std::vector<std::string> QXLossNotice::quietLossIDs(const std::vector<std::string>& outstanding,
+                                                    const std::set<std::string>& optional,
+                                                    const std::set<std::string>& priorGranted, bool identityChanged) {
+    std::vector<std::string> out;
+    for (const auto& id : outstanding)
+        if (priorGranted.count(id) || (identityChanged && !optional.count(id))) out.push_back(id);
+    return out;
+}
+
+std::set<std::string> QXLossNotice::newlyLost(const std::set<std::string>& lost, const std::set<std::string>& surfaced) {
+    std::set<std::string> out;
+    std::set_difference(lost.begin(), lost.end(), surfaced.begin(), surfaced.end(), std::inserter(out, out.end()));
+    return out;
+}
+
+std::set<std::string> QXLossNotice::afterHeld(const std::set<std::string>& surfaced, const std::set<std::string>& held) {
+    return newlyLost(surfaced, held);
+}
+
+void QXLossNotice::selftest(const std::function<void(const std::string&, bool)>& check) {
+    using Set = std::set<std::string>;
+    using List = std::vector<std::string>;
+    check("loss notice: a new loss is notified once (control)", newlyLost({"accessibility"}, {}) == Set{"accessibility"});
+    check("loss notice: the same loss again in one episode is not notified twice (decoy)",
+          newlyLost({"accessibility"}, {"accessibility"}).empty());
+    check("loss notice: a second permission lost later gets its own notice",
+          newlyLost({"accessibility", "screen"}, {"accessibility"}) == Set{"screen"});
+    check("loss notice: recovery ends the episode, so a later loss notifies again",
+          afterHeld({"accessibility"}, {"accessibility"}).empty());
+    check("loss notice: a permission still lost stays surfaced (decoy)",
+          afterHeld({"accessibility"}, {"screen"}) == Set{"accessibility"});
+    check("quiet loss: a permission held last run that reads off is a loss (control)",
+          quietLossIDs({"screen"}, {}, {"screen"}, false) == List{"screen"});
+    check("quiet loss: an optional permission never granted is setup, not a loss (decoy: Dorrimel 222, Nov 23)",
+          quietLossIDs({"screen", "microphone", "calendar"}, {"microphone", "calendar"}, {"screen"}, false) ==
+              List{"screen"});
+    check("quiet loss: another identity loses every required permission, never an optional one",
+          quietLossIDs({"screen", "microphone"}, {"microphone"}, {}, true) == List{"screen"});
+}
+
+}  // namespace qx
