@@ -201,6 +201,11 @@ MainTask<std::string> PlaybackSweep::videoCensus(WebKitWebView* web) {
     co_return answer.value_or("the video census returned nothing");
 }
 
+MainTask<std::string> PlaybackSweep::language(WebKitWebView* web) {
+    auto answer = co_await evaluate(web, "String(document.documentElement ? document.documentElement.lang : '')", "sweep");
+    co_return answer.value_or("");
+}
+
 MainTask<bool> PlaybackSweep::press(SpatialNav::Target target, std::string channel, std::string verb) {
     WebKitWebView* web = services_.onScreen.page();
     if (!web) co_return false;

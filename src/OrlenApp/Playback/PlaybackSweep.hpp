@@ -94,6 +94,8 @@ public:
     MainTask<Fingerprint> fingerprint();
     MainTask<std::string> hitTest(WebKitWebView* web, long long id);
     MainTask<std::string> videoCensus(WebKitWebView* web);
+    // The page's `<html lang>`, empty when it has none or does not answer.
+    MainTask<std::string> language(WebKitWebView* web);
     // Presses `target` of the page on screen as the remote's select would,
     // after proving the press lands on it (lines A to F of the log); answers
     // whether the select answered "selected". A target still covered after
