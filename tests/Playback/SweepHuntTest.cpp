@@ -497,7 +497,8 @@ protected:
                                                        [this](const std::string& l) { errors.push_back(l); }});
         PlaybackSweepRun sweep(PlaybackSweepRun::Services{
             toolbox, onScreen, nav, defaults, std::move(env), [this] { return television; },
-            [this] { ++entered; return std::optional<std::string>("Living Room TV"); }, time, "Sam Jones,,,",
+            [this] { ++entered; return std::optional<std::string>("Living Room TV"); },
+            [this] { return desktop; }, time, "Sam Jones,,,",
             [this](const std::string& l) { errors.push_back(l); }});
         ChannelState channels(std::nullopt, defaults);
         for (int i = 0; i < starts; ++i) sweep.startIfAsked(channels);
@@ -516,6 +517,7 @@ protected:
     std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>();
     std::vector<std::string> errors;
     bool television = false;
+    bool desktop = false;
     int entered = 0;
 };
 
@@ -573,6 +575,17 @@ TEST_F(SweepRunTest, TelevisionAndASecondStart) {
     std::string all((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(all.find("television mode: measuring on Living Room TV"), std::string::npos);
     EXPECT_EQ(all.find("already running"), std::string::npos);
+}
+
+TEST_F(SweepRunTest, OnADesktopTheSweepSaysItDrivesThePointerOnce) {
+    for (bool onDesktop : {false, true}) {
+        SCOPED_TRACE(onDesktop);
+        desktop = onDesktop;
+        errors.clear();
+        const auto lines = run({{"ORLEN_VERIFY_PLAYBACK", "tubi,tubi"}, {"SWEEP_NO_TV", "1"}});
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "[Orlen sweep] the pointer is driven by the sweep"),
+                  onDesktop ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -296,6 +296,12 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     playbackSweepRun_ = std::make_unique<Playback::PlaybackSweepRun>(Playback::PlaybackSweepRun::Services{
         *playbackSweep_, pool_.onScreen(), remote_->nav(), defaults_, environment_,
         [this] { return television_.mode().canStart(); }, [this] { return television_.mode().enter(); },
+        [] {
+            // Xvfb shows its one output as "screen"; any other is a desktop's.
+            for (const DisplayRoster::Entry& e : DisplayRoster().read())
+                if (e.connector != "screen") return true;
+            return false;
+        },
         Timeline::system(), Accounts::ownRealName().value_or(""),
         [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }});
     {

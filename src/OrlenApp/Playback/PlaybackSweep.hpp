@@ -63,6 +63,10 @@ public:
     struct Viewport {
         double w = 0, h = 0;
     };
+    // A page's address, its host and its path (all empty without one).
+    struct Address {
+        std::string url, host, path;
+    };
 
     struct Services {
         std::filesystem::path logFolder;
@@ -87,6 +91,11 @@ public:
     MainTask<Sample> quality(WebKitWebView* web);
     static bool moving(const Sample& sample);
     static long long num(const Sample& sample, const std::string& key);
+    // The Boolean `key` of the sample; false when missing or not a Boolean.
+    static bool flag(const Sample& sample, const char* key);
+    // The label cut to `cap` characters, in straight double quotes.
+    static std::string quoted(const std::string& label, std::size_t cap);
+    static Address address(WebKitWebView* web);
     MainTask<Reading> reading(std::string channel);
     MainTask<bool> arrived(std::string channel);
     MainTask<Viewport> viewport();

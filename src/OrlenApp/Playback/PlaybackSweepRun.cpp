@@ -20,18 +20,6 @@
 namespace orlen::Playback {
 
 namespace {
-SweepHunt::Address addressOf(WebKitWebView* web) {
-    SweepHunt::Address a;
-    const char* uri = web ? webkit_web_view_get_uri(web) : nullptr;
-    if (!uri) return a;
-    a.url = uri;
-    if (auto parts = UrlParts::parse(a.url)) {
-        a.host = parts->host.value_or("");
-        a.path = parts->path;
-    }
-    return a;
-}
-
 // The hunt's page: the sweep's toolbox over the channel page on screen.
 class PageOnScreenForHunt final : public SweepHunt::Page {
 public:
@@ -41,7 +29,7 @@ public:
 
     bool present() const override { return onScreen_.page() != nullptr; }
     double monotonic() const override { return time_->monotonic(); }
-    SweepHunt::Address address() const override { return addressOf(onScreen_.page()); }
+    SweepHunt::Address address() const override { return PlaybackSweep::address(onScreen_.page()); }
     MainTask<bool> arrived(std::string channel) override { return toolbox_.arrived(std::move(channel)); }
     MainTask<RemoteNav::Collected> collect() override {
         WebKitWebView* web = onScreen_.page();
@@ -164,7 +152,9 @@ MainTask<Unit> PlaybackSweepRun::run(std::vector<std::string> ids, double hold, 
         for (const auto& v : *stored)
             if (v.is_string()) preference.push_back(v.get<std::string>());
 
-    PageOnScreenForHunt page(sweep, services_.onScreen, services_.nav, services_.time);
+    const std::unique_ptr<SweepHunt::Page> page =
+        std::make_unique<PageOnScreenForHunt>(sweep, services_.onScreen, services_.nav, services_.time);
+    bool pointerTold = false;
     for (const std::string& id : ids) {
         const auto channel = find(id);
         if (!channel) {
@@ -189,8 +179,12 @@ MainTask<Unit> PlaybackSweepRun::run(std::vector<std::string> ids, double hold, 
             load(start.address->text);
             co_await sweep.sleep(afterStartPage);
         }
+        if (!pointerTold && services_.pointerIsTheUsers && services_.pointerIsTheUsers()) {
+            sweep.note("the pointer is driven by the sweep");
+            pointerTold = true;
+        }
         const auto host = UrlParts::parse(channel->startURL);
-        SweepHunt hunt(page, SweepHunt::Channel{id, host && host->host ? *host->host : ""}, hold, preference, owner);
+        SweepHunt hunt(*page, SweepHunt::Channel{id, host && host->host ? *host->host : ""}, hold, preference, owner);
         co_await hunt.run();
     }
     sweep.note("sweep ends");

@@ -42,6 +42,9 @@ public:
         // entering it (its name, or none).
         std::function<bool()> canStartTelevision;
         std::function<std::optional<std::string>()> enterTelevision;
+        // The pointer the presses move is the user's own (a desktop, not a
+        // private X server).
+        std::function<bool()> pointerIsTheUsers;
         std::shared_ptr<Timeline> time;
         // The login's real name (the first field of its account entry).
         std::string realName;

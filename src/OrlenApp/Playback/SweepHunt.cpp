@@ -14,11 +14,9 @@
 namespace orlen::Playback {
 
 namespace {
-std::string quoted(const std::string& label, std::size_t cap) { return "\"" + label.substr(0, cap) + "\""; }
-
-bool flag(const PlaybackSweep::Sample& s, const char* key) {
-    return s && s->contains(key) && (*s)[key].is_boolean() && (*s)[key].get<bool>();
-}
+using Address = PlaybackSweep::Address;
+constexpr auto quoted = &PlaybackSweep::quoted;
+constexpr auto flag = &PlaybackSweep::flag;
 
 double timeOf(const PlaybackSweep::Sample& s) {
     if (!s || !s->contains("t") || !(*s)["t"].is_number()) return 0;

@@ -28,9 +28,7 @@ public:
     static constexpr double beforeHold = 25, holdStep = 5;
     static constexpr double filmAfterPlay = 40, filmAfterOpen = 20;
 
-    struct Address {
-        std::string url, host, path;
-    };
+    using Address = PlaybackSweep::Address;
     // The channel page on screen, as the hunt reads and presses it.
     class Page {
     public:
