@@ -2,11 +2,15 @@
 
 #include <cerrno>
 #include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orlen {
 
-std::optional<std::string> Accounts::loginName(unsigned uid) {
+namespace {
+// One field of the account entry of `uid`, or none.
+template <class Field>
+std::optional<std::string> entryField(unsigned uid, Field field) {
     std::vector<char> buffer(1024);
     for (;;) {
         passwd entry {};
@@ -16,9 +20,14 @@ std::optional<std::string> Accounts::loginName(unsigned uid) {
             buffer.resize(buffer.size() * 4);
             continue;
         }
-        if (rc != 0 || !found || !found->pw_name) return std::nullopt;
-        return std::string(found->pw_name);
+        if (rc != 0 || !found || !(found->*field)) return std::nullopt;
+        return std::string(found->*field);
     }
 }
+}  // namespace
+
+std::optional<std::string> Accounts::loginName(unsigned uid) { return entryField(uid, &passwd::pw_name); }
+
+std::optional<std::string> Accounts::ownRealName() { return entryField(::getuid(), &passwd::pw_gecos); }
 
 }  // namespace orlen

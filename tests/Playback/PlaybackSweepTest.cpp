@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
 #include "Playback/PlaybackSweep.hpp"
+#include "Playback/PlaybackSweepRun.hpp"
 #include "RemoteHost/PagePointer.hpp"
 #include "RemoteHost/RemoteNav.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -322,6 +324,34 @@ TEST_F(PlaybackSweepTest, WaitingForAFilmAndPagesThatDoNotAnswer) {
     ASSERT_TRUE(sample);
     EXPECT_FALSE(sample->has_value());
     EXPECT_EQ(errors, (std::vector<std::string>(2, "[Orlen sweep] sweep: the page did not answer within 5 s")));
+}
+
+TEST_F(PlaybackSweepTest, TheRunZoomsTheChannelPageAndStartsOnItsAimedPage) {
+    auto& page = show("/home.html");
+    const std::string aim = server->urlA("/title.html");
+    Playback::PlaybackSweepRun run(Playback::PlaybackSweepRun::Services{
+        *sweep, onScreen, *nav, defaults,
+        EnvMap{{"ORLEN_TV_ZOOM", "2"}, {"ORLEN_AIM_tubi", aim}, {"SWEEP_NO_TV", "1"}}, [] { return false; },
+        [] { return std::optional<std::string>(); }, [] { return false; }, time, "Sam",
+        [this](const std::string& l) { errors.push_back(l); }});
+    std::vector<std::string> opened;
+    ASSERT_TRUE(settled(run.run({"tubi"}, 0, [&](const Channel& c) { opened.push_back(c.id); })));
+    EXPECT_EQ(opened, std::vector<std::string>{"tubi"});
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(page.view()), 2.0);
+    const auto at = std::find(errors.begin(), errors.end(),
+                              "[Orlen sweep] tubi: page zoom set to 2.0, so the page sees a CSS viewport twice the "
+                              "size and can offer a higher rung");
+    ASSERT_NE(at, errors.end());
+    ASSERT_NE(at + 1, errors.end());
+    EXPECT_EQ(*(at + 1), "[Orlen sweep] tubi: starting at " + aim.substr(0, 64) +
+                             " rather than the front page, which is measured not to reach a film on this service");
+    // The hunt's first look is at the aimed address.
+    ASSERT_NE(at + 2, errors.end());
+    EXPECT_EQ((at + 2)->rfind("[Orlen sweep] tubi: hop 1 on 127.0.0.1/title.html offered ", 0), 0u) << *(at + 2);
+    // The hunt ran on the aimed page and gave the channel its one last line.
+    EXPECT_EQ(errors.back(), "[Orlen sweep] sweep ends");
+    EXPECT_NE(errors[errors.size() - 2].find("[Orlen sweep] tubi: NOT MEASURED after "), std::string::npos)
+        << errors[errors.size() - 2];
 }
 
 }  // namespace

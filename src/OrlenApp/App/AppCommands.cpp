@@ -17,6 +17,7 @@
 #include "Platform/Log.hpp"
 #include "Playback/PlayPress.hpp"
 #include "Playback/PlaybackQualityLog.hpp"
+#include "Playback/PlaybackSweepRun.hpp"
 #include "Playback/ProfileAutoPick.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "SiriRemote/SiriRemoteCommands.hpp"
@@ -164,10 +165,11 @@ void OrlenApp::installCommands() {
     // The phone remote's host starts when the hub first appears.
     startup_->set(StartupWork::Step::remoteHost, [&g] { g.remote().start(&g.channels()); });
     // The playback automation, after the remote host has pointed the control
-    // log at its log: the playback log with the television fill, then the
-    // profile picker passed.
+    // log at its log: the playback log with the television fill, the
+    // playback sweep when the environment asks, then the profile picker passed.
     startup_->set(StartupWork::Step::playbackAutomation, [&g] {
         g.playbackQualityLog().start(g.channels());
+        g.playbackSweep().startIfAsked(g.channels());
         g.profileAutoPick().start(g.channels());
     });
     // The Play menu's Sonos rooms look for speakers once the hub is up.

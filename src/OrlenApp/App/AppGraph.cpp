@@ -1,5 +1,7 @@
 #include "App/AppGraph.hpp"
 
+#include <cstdio>
+
 #include "Watching/ShowsSettings.hpp"
 
 #include <stdexcept>
@@ -61,6 +63,9 @@
 #include "Platform/Clock.hpp"
 #include "Playback/PlayPress.hpp"
 #include "Playback/PlaybackQualityLog.hpp"
+#include "Platform/Accounts.hpp"
+#include "Playback/PlaybackSweep.hpp"
+#include "Playback/PlaybackSweepRun.hpp"
 #include "Playback/ProfileAutoPick.hpp"
 #include "SettingsWindow/SettingsView.hpp"
 #include "Rail/RailFocus.hpp"
@@ -284,6 +289,21 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
         },
         paths_.logFolder(), Timeline::system(), Clock::system()});
     playPress_ = std::make_unique<Playback::PlayPress>(remote_->pagePointer(), pool_.onScreen(), Timeline::system());
+    // The playback sweep of a test instance, when its environment asks.
+    playbackSweep_ = std::make_unique<Playback::PlaybackSweep>(Playback::PlaybackSweep::Services{
+        paths_.logFolder(), pool_.onScreen(), remote_->nav(), defaults_, remote_->pagePointer(), Timeline::system(),
+        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }});
+    playbackSweepRun_ = std::make_unique<Playback::PlaybackSweepRun>(Playback::PlaybackSweepRun::Services{
+        *playbackSweep_, pool_.onScreen(), remote_->nav(), defaults_, environment_,
+        [this] { return television_.mode().canStart(); }, [this] { return television_.mode().enter(); },
+        [] {
+            // Xvfb shows its one output as "screen"; any other is a desktop's.
+            for (const DisplayRoster::Entry& e : DisplayRoster().read())
+                if (e.connector != "screen") return true;
+            return false;
+        },
+        Timeline::system(), Accounts::ownRealName().value_or(""),
+        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }});
     {
         // The cover and sound passes' services: the settings' addresses and
         // contact, the program's MusicBrainz pacer and AcoustID setup, and

@@ -94,6 +94,8 @@ class ProfileAutoPick;
 class PlaybackQualityLog;
 namespace Playback {
 class PlayPress;
+class PlaybackSweep;
+class PlaybackSweepRun;
 }
 
 class Appearance;
@@ -202,6 +204,7 @@ public:
     PlaybackQualityLog& playbackQualityLog() { return *playbackQualityLog_; }
     // Presses a channel page's Play control for the measuring runs.
     Playback::PlayPress& playPress() { return *playPress_; }
+    Playback::PlaybackSweepRun& playbackSweep() { return *playbackSweepRun_; }
     ShellState& shell() { return shell_; }
     // The household library: coordinator, watch progress and their neighbours.
     MeshBinding& mesh() { return *mesh_; }
@@ -372,6 +375,8 @@ private:
     std::unique_ptr<ProfileAutoPick> profileAutoPick_;
     std::unique_ptr<PlaybackQualityLog> playbackQualityLog_;
     std::unique_ptr<Playback::PlayPress> playPress_;
+    std::unique_ptr<Playback::PlaybackSweep> playbackSweep_;
+    std::unique_ptr<Playback::PlaybackSweepRun> playbackSweepRun_;
     // The one client of the music library's range reads, declared before
     // the library so that it outlives the library's workers.
     HttpClient musicRanges_{HTTPByteSource::clientOptions()};

@@ -23,11 +23,10 @@
 
 namespace orlen::Playback {
 
-namespace {
-struct Address {
-    std::string url, host, path;
-};
-Address addressOf(WebKitWebView* web) {
+
+PlaybackSweep::PlaybackSweep(Services services) : services_(std::move(services)) {}
+
+PlaybackSweep::Address PlaybackSweep::address(WebKitWebView* web) {
     Address a;
     const char* uri = web ? webkit_web_view_get_uri(web) : nullptr;
     if (!uri) return a;
@@ -40,15 +39,13 @@ Address addressOf(WebKitWebView* web) {
     return a;
 }
 
-bool flag(const PlaybackSweep::Sample& s, const char* key) {
-    if (!s || !s->contains(key) || !(*s)[key].is_boolean()) return false;
-    return (*s)[key].get<bool>();
+bool PlaybackSweep::flag(const Sample& s, const char* key) {
+    return s && s->contains(key) && (*s)[key].is_boolean() && (*s)[key].get<bool>();
 }
 
-std::string quoted(const std::string& label, std::size_t cap) { return "\"" + label.substr(0, cap) + "\""; }
-}  // namespace
-
-PlaybackSweep::PlaybackSweep(Services services) : services_(std::move(services)) {}
+std::string PlaybackSweep::quoted(const std::string& label, std::size_t cap) {
+    return "\"" + label.substr(0, cap) + "\"";
+}
 
 std::string PlaybackSweep::stamp(double seconds) {
     const std::time_t t = std::time_t(std::floor(seconds));
@@ -120,7 +117,7 @@ long long PlaybackSweep::num(const Sample& s, const std::string& key) {
 MainTask<PlaybackSweep::Reading> PlaybackSweep::reading(std::string channel) {
     Sample s = co_await quality(services_.onScreen.page());
     Reading r;
-    r.path = addressOf(services_.onScreen.page()).path;
+    r.path = address(services_.onScreen.page()).path;
     r.couldBeTheFilm = SweepGate::couldBeTheFilm(channel, flag(s, "drm"), flag(s, "muted"), r.path);
     co_return r;
 }
@@ -173,7 +170,7 @@ MainTask<Unit> PlaybackSweep::census(RemoteNav::Collected page, std::string chan
         if (i) samples += " | ";
         samples += item.kind + (item.actionable ? "" : "*") + ":" + item.target.label.substr(0, 28);
     }
-    const Address at = addressOf(services_.onScreen.page());
+    const Address at = address(services_.onScreen.page());
     const std::string where = (at.host.empty() ? "?" : at.host) + at.path;
     const auto pool = RemoteNavPolicy::pool(page.items, page.viewportWidth);
     const Viewport vp = co_await viewport();
@@ -188,7 +185,7 @@ MainTask<PlaybackSweep::Fingerprint> PlaybackSweep::fingerprint() {
     if (!web) co_return Fingerprint{};
     auto keep = GObjectRef<WebKitWebView>::retain(web);
     RemoteNav::Collected page = co_await services_.nav.collect(web);
-    co_return Fingerprint{addressOf(web).url, (long long)page.items.size()};
+    co_return Fingerprint{address(web).url, (long long)page.items.size()};
 }
 
 MainTask<std::string> PlaybackSweep::hitTest(WebKitWebView* web, long long id) {
@@ -199,6 +196,11 @@ MainTask<std::string> PlaybackSweep::hitTest(WebKitWebView* web, long long id) {
 MainTask<std::string> PlaybackSweep::videoCensus(WebKitWebView* web) {
     auto answer = co_await evaluate(web, PlaybackScripts::text(PlaybackScripts::videoCensus), "sweep");
     co_return answer.value_or("the video census returned nothing");
+}
+
+MainTask<std::string> PlaybackSweep::language(WebKitWebView* web) {
+    auto answer = co_await evaluate(web, "String(document.documentElement ? document.documentElement.lang : '')", "sweep");
+    co_return answer.value_or("");
 }
 
 MainTask<bool> PlaybackSweep::press(SpatialNav::Target target, std::string channel, std::string verb) {

@@ -63,6 +63,10 @@ public:
     struct Viewport {
         double w = 0, h = 0;
     };
+    // A page's address, its host and its path (all empty without one).
+    struct Address {
+        std::string url, host, path;
+    };
 
     struct Services {
         std::filesystem::path logFolder;
@@ -87,6 +91,11 @@ public:
     MainTask<Sample> quality(WebKitWebView* web);
     static bool moving(const Sample& sample);
     static long long num(const Sample& sample, const std::string& key);
+    // The Boolean `key` of the sample; false when missing or not a Boolean.
+    static bool flag(const Sample& sample, const char* key);
+    // The label cut to `cap` characters, in straight double quotes.
+    static std::string quoted(const std::string& label, std::size_t cap);
+    static Address address(WebKitWebView* web);
     MainTask<Reading> reading(std::string channel);
     MainTask<bool> arrived(std::string channel);
     MainTask<Viewport> viewport();
@@ -94,6 +103,8 @@ public:
     MainTask<Fingerprint> fingerprint();
     MainTask<std::string> hitTest(WebKitWebView* web, long long id);
     MainTask<std::string> videoCensus(WebKitWebView* web);
+    // The page's `<html lang>`, empty when it has none or does not answer.
+    MainTask<std::string> language(WebKitWebView* web);
     // Presses `target` of the page on screen as the remote's select would,
     // after proving the press lands on it (lines A to F of the log); answers
     // whether the select answered "selected". A target still covered after
