@@ -26,15 +26,6 @@ Gtk::Box* gridStack(Gtk::Orientation o, int spacing) {
     return b;
 }
 
-// A label wrapping within the width it is given, on at most `lines` lines.
-Gtk::Label* gridFitted(const std::string& text, const CSText::Style& style) {
-    auto* l = CSText::make(text, style);
-    l->set_max_width_chars(1);
-    l->set_width_chars(1);
-    l->set_halign(Gtk::Align::FILL);
-    return l;
-}
-
 // A chip: `content` 5 in, on `background` with corners of 5, full width.
 CSButton* gridChip(Gtk::Widget& content, const std::string& id, const CSContext& c, std::function<void()> run) {
     auto look = CSShape::padded(5);
@@ -113,11 +104,11 @@ private:
 
 Gtk::Widget* gridEpisodeChip(const ComingSoonFeed::EpisodeItem& e, const CSContext& c) {
     auto* label = gridStack(Gtk::Orientation::VERTICAL, 1);
-    label->append(*gridFitted(e.showName, {10.5, W::semibold, c.palette.textPrimary, 2}));
+    label->append(*CSText::fitted(e.showName, {10.5, W::semibold, c.palette.textPrimary, 2}));
     auto* second = gridStack(Gtk::Orientation::HORIZONTAL, 3);
     second->set_valign(Gtk::Align::START);
     second->append(*Gtk::make_managed<GridDot>(std::optional<std::string>(e.channelID), c));
-    auto* where = gridFitted(e.code + " \u00B7 " + CSMonthGrid::chipWhere(e), {10.5, W::regular, c.palette.textSecondary, 3});
+    auto* where = CSText::fitted(e.code + " \u00B7 " + CSMonthGrid::chipWhere(e), {10.5, W::regular, c.palette.textSecondary, 3});
     where->set_hexpand(true);
     second->append(*where);
     label->append(*second);
@@ -135,8 +126,8 @@ Gtk::Widget* gridFilmChip(const ComingSoonFeed::FilmItem& f, const CSContext& c)
     label->append(*poster);
     auto* texts = gridStack(Gtk::Orientation::VERTICAL, 1);
     texts->set_hexpand(true);
-    texts->append(*gridFitted(f.title, {10.5, W::semibold, c.palette.textPrimary, 2}));
-    texts->append(*gridFitted(f.accessLabel(), {10, W::regular, c.palette.textSecondary, 3}));
+    texts->append(*CSText::fitted(f.title, {10.5, W::semibold, c.palette.textPrimary, 2}));
+    texts->append(*CSText::fitted(f.accessLabel(), {10, W::regular, c.palette.textSecondary, 3}));
     label->append(*texts);
     auto& model = c.model();
     auto* b = gridChip(*label, "comingsoon.film." + f.id, c, [&model, f] { model.openFilm(f); });

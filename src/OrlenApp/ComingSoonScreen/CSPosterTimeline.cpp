@@ -26,14 +26,6 @@ Gtk::Box* timelineStack(Gtk::Orientation o, int spacing) {
     b->set_halign(Gtk::Align::FILL);
     return b;
 }
-
-Gtk::Label* timelineFitted(const std::string& text, const CSText::Style& style) {
-    auto* l = CSText::make(text, style);
-    l->set_max_width_chars(1);
-    l->set_width_chars(1);
-    l->set_halign(Gtk::Align::FILL);
-    return l;
-}
 }  // namespace
 
 std::string CSPosterTimeline::filmsCaption(const std::vector<ComingSoonFeed::FilmItem>& films) {
@@ -200,8 +192,8 @@ Gtk::Widget* CSPosterTimeline::episodes(const ComingSoonFeed::Cell& cell) {
             label->append(*poster);
             auto* texts = timelineStack(Gtk::Orientation::VERTICAL, 1);
             texts->set_hexpand(true);
-            texts->append(*timelineFitted(e.code, {11, W::semibold, p.textPrimary, 1}));
-            texts->append(*timelineFitted(e.showName, {11, W::regular, p.textSecondary, 2}));
+            texts->append(*CSText::fitted(e.code, {11, W::semibold, p.textPrimary, 1}));
+            texts->append(*CSText::fitted(e.showName, {11, W::regular, p.textSecondary, 2}));
             label->append(*texts);
             auto* tile =
                 Gtk::make_managed<CSButton>(CSShape::Look{}, label, [&model, &state, e] { model.openEpisode(e, state); });
@@ -232,7 +224,7 @@ Gtk::Widget* CSPosterTimeline::films(const ComingSoonFeed::Cell& cell) {
             posters->put(*Gtk::make_managed<CSPoster>(list[i].posterURL, 62, 93, p, context_.services.artwork),
                          7.0 * double(i), 4.0 * double(i));
         label->append(*posters);
-        auto* caption = timelineFitted(filmsCaption(list), {11, W::regular, p.textPrimary, 2});
+        auto* caption = CSText::fitted(filmsCaption(list), {11, W::regular, p.textPrimary, 2});
         caption->set_justify(Gtk::Justification::CENTER);
         caption->set_xalign(0.5);
         caption->set_name("comingsoon-films-caption");

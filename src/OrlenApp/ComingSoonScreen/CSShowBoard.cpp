@@ -28,14 +28,6 @@ Gtk::Box* boardColumn(int spacing) {
     return b;
 }
 
-Gtk::Label* boardWrapped(const std::string& text, const CSText::Style& style) {
-    auto* l = CSText::make(text, style);
-    l->set_max_width_chars(1);
-    l->set_width_chars(1);
-    l->set_halign(Gtk::Align::FILL);
-    return l;
-}
-
 Gtk::Label* boardHeading(const CSContext& c) {
     auto* l = CSText::make("Films arriving", {14, W::semibold, c.palette.textPrimary, 1, false, true});
     l->set_name("comingsoon-board-films-heading");
@@ -86,8 +78,8 @@ Gtk::Widget* CSShowBoard::followInvitation(const CSContext& c) {
     auto* texts = boardColumn(3);
     texts->set_valign(Gtk::Align::CENTER);
     texts->set_hexpand(true);
-    texts->append(*boardWrapped(inviteTitle, {15, W::semibold, c.palette.textPrimary}));
-    texts->append(*boardWrapped(inviteText, {12, W::regular, c.palette.textSecondary}));
+    texts->append(*CSText::fitted(inviteTitle, {15, W::semibold, c.palette.textPrimary}));
+    texts->append(*CSText::fitted(inviteText, {12, W::regular, c.palette.textSecondary}));
     row->append(*texts);
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_size_request(12, -1);
@@ -163,7 +155,7 @@ Gtk::Box* CSShowBoard::showCard(const ComingSoonFeed::ShowRow& row, const Coming
 
     auto* texts = boardColumn(3);
     texts->set_hexpand(true);
-    auto* name = Gtk::make_managed<CSButton>(CSShape::Look{}, boardWrapped(row.name, {15, W::semibold, p.textPrimary, 2}),
+    auto* name = Gtk::make_managed<CSButton>(CSShape::Look{}, CSText::fitted(row.name, {15, W::semibold, p.textPrimary, 2}),
                                              [&model, id = row.showID] { model.openShow(id); });
     name->set_halign(Gtk::Align::FILL);
     csID(*name, "comingsoon.show." + std::to_string(row.showID), c.press());
@@ -172,11 +164,11 @@ Gtk::Box* CSShowBoard::showCard(const ComingSoonFeed::ShowRow& row, const Coming
     auto* dot = Gtk::make_managed<CSChannelDot>(std::optional<std::string>(row.channelID), c);
     dot->set_valign(Gtk::Align::CENTER);
     where->append(*dot);
-    where->append(*boardWrapped(row.whereText, {12, W::regular, p.textPrimary}));
+    where->append(*CSText::fitted(row.whereText, {12, W::regular, p.textPrimary}));
     texts->append(*where);
     auto line = [&](const std::optional<std::string>& text, const CSText::Style& style, const char* id) {
         if (!text) return;
-        auto* l = boardWrapped(*text, style);
+        auto* l = CSText::fitted(*text, style);
         l->set_name(id);
         texts->append(*l);
     };
