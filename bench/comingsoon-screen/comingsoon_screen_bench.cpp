@@ -14,6 +14,9 @@
 #include <gtkmm/init.h>
 
 #include "ComingSoonScreen/CSDetailSheet.hpp"
+#include "ComingSoonScreen/CSMonthGrid.hpp"
+#include "ComingSoonScreen/CSPosterTimeline.hpp"
+#include "ComingSoonScreen/CSShowBoard.hpp"
 #include "ComingSoonScreen/CSShelves.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "ComingSoonScreen/ComingSoonViewFixture.hpp"
@@ -299,6 +302,72 @@ int main(int argc, char** argv) {
         fixture.services->artwork = nullptr;
         fixture.m->layout = ComingSoonLayout::agenda;
         fixture.m->feed = fixture.month();
+    }
+
+    // The three calendar layouts to their first frame at 1920 wide: the month
+    // grid of 42 cells of five episodes and two films (four candidates each)
+    // beside a plain grid of 42 labels, the show board of 100 show rows, and
+    // the poster timeline of a full week.
+    {
+        auto full = fixture.emptyFeed();
+        std::vector<ComingSoonFeed::Day> days;
+        for (int w = 0; w < 6; ++w) {
+            ComingSoonFeed::Week week;
+            for (int d = 0; d < 7; ++d) {
+                const int n = 4 + w * 7 + d;
+                const DayKey key = n <= 31 ? DayKey{2027, 1, n} : DayKey{2027, 2, n - 31};
+                ComingSoonFeed::Cell cell;
+                cell.key = key;
+                cell.inWindow = true;
+                cell.isToday = key.raw == full.today.raw;
+                cell.day = fixture.day(key, 5, 2, cell.isToday);
+                week.cells.push_back(cell);
+            }
+            week.start = week.cells.front().key;
+            week.label = "Week " + std::to_string(w + 1);
+            full.weeks.push_back(week);
+        }
+        for (int i = 0; i < 100; ++i) {
+            ComingSoonFeed::ShowRow row;
+            row.showID = 500 + i;
+            row.name = "Show " + std::to_string(i);
+            row.channelID = "netflix";
+            row.channelName = "Netflix";
+            row.whereText = "Streaming on Netflix";
+            row.nextText = "Next: S1 E2";
+            for (int e = 1; e <= 4; ++e) row.upcoming.push_back(fixture.day(DayKey{2027, 1, 5 + e}, 1, 0).episodes[0]);
+            full.shows.push_back(row);
+        }
+        for (int f = 1; f <= 13; ++f) full.films.push_back(fixture.day(full.today, 0, f).films.back());
+        auto feed = std::make_shared<const ComingSoonFeed>(full);
+        const CSContext context{*fixture.services, fixture.channels, Palette::dark()};
+        std::vector<double> gridMs, plainMs, boardMs, timelineMs;
+        auto timed = [&](std::vector<double>& into, auto make) {
+            into.push_back(firstFrame(make));
+            window.unset_child();
+            MainQueue::runFor(0.05);
+        };
+        for (int r = 0; r < rounds; ++r) {
+            timed(gridMs, [&]() -> Gtk::Widget* { return Gtk::make_managed<CSMonthGrid>(feed, context); });
+            timed(plainMs, [&]() -> Gtk::Widget* {
+                auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+                for (int w = 0; w < 6; ++w) {
+                    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+                    row->set_homogeneous(true);
+                    for (int d = 0; d < 7; ++d) row->append(*Gtk::make_managed<Gtk::Label>(std::to_string(w * 7 + d)));
+                    column->append(*row);
+                }
+                return column;
+            });
+            timed(boardMs, [&]() -> Gtk::Widget* { return CSShowBoard::make(*feed, context); });
+            timed(timelineMs, [&]() -> Gtk::Widget* {
+                return Gtk::make_managed<CSPosterTimeline>(feed, context, nullptr);
+            });
+        }
+        std::printf("grid_layout_ms %.1f ms\n", median(gridMs));
+        std::printf("plain_grid_42_labels_ms %.1f ms\n", median(plainMs));
+        std::printf("board_first_frame_ms %.1f ms\n", median(boardMs));
+        std::printf("timeline_ms %.1f ms\n", median(timelineMs));
     }
 
     // One render run with the default waits, over the same model ("norender"

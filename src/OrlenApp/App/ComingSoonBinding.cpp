@@ -5,7 +5,10 @@
 #include "App/UpNextBinding.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ComingSoonScreen/CSDetailPresenter.hpp"
+#include "ComingSoonScreen/CSMonthGrid.hpp"
+#include "ComingSoonScreen/CSPosterTimeline.hpp"
 #include "ComingSoonScreen/CSShelves.hpp"
+#include "ComingSoonScreen/CSShowBoard.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "MainWindow/ComingSoonRender.hpp"
 #include "MediaMetadata/TMDB.hpp"
@@ -38,7 +41,7 @@ private:
 
 ComingSoonBinding::ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, Defaults& defaults,
                                      const EnvMap& environment, qx::QXPopupPresenter& popups,
-                                     NotificationCenter& notices)
+                                     NotificationCenter& notices, SettingsOpener& settings)
     : upNext_(upNext),
       routes_(routes),
       defaults_(defaults),
@@ -47,6 +50,7 @@ ComingSoonBinding::ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, 
       trace_(verify_.verifying, Clock::system()),
       popups_(popups),
       notices_(notices),
+      settings_(settings),
       press_(verify_.press) {
     if (verify_.verifying)
         suite_ = std::make_unique<Defaults>(ComingSoonVerify::suite, defaults.file().parent_path(), Defaults::Mode::File);
@@ -101,6 +105,7 @@ ComingSoonScreen* ComingSoonBinding::screen(ChannelState& state, const Palette& 
         services_ = std::make_unique<CSServices>(CSServices{*model_, upNext_.store(), upNext_.arrivals(), press_,
                                                             popups_, notices_});
         services_->artwork = artwork;
+        services_->settings = &settings_;
         services_->imageServer = ServiceBase::configured(defaults_, TMDB::imageBaseSetting, TMDB::defaultImageBase);
         services_->channelOf = [&defaults = defaults_](const std::string& id) {
             return ChannelCatalog::channel(id, defaults);
@@ -114,10 +119,19 @@ ComingSoonScreen* ComingSoonBinding::screen(ChannelState& state, const Palette& 
         sheets_ = std::make_unique<CSDetailPresenter>(*model_);
     }
     ComingSoonSection::Views views;
-    views.layout = [](ComingSoonLayout layout, std::shared_ptr<const ComingSoonFeed> feed, const CSContext& context,
-                      double gap) {
-        return layout == ComingSoonLayout::shelves ? CSShelves::rows(std::move(feed), context, gap)
-                                                   : std::vector<CSRow>{};
+    // The timeline's week lives as long as the screen shows the timeline:
+    // kept across rebuilds of the feed, none again after another layout.
+    views.layout = [week = std::make_shared<std::optional<std::string>>()](
+                       ComingSoonLayout layout, std::shared_ptr<const ComingSoonFeed> feed, const CSContext& context,
+                       double gap) {
+        if (layout != ComingSoonLayout::posterTimeline) week->reset();
+        switch (layout.value()) {
+            case ComingSoonLayout::shelves: return CSShelves::rows(std::move(feed), context, gap);
+            case ComingSoonLayout::monthGrid: return CSMonthGrid::rows(std::move(feed), context, gap);
+            case ComingSoonLayout::showBoard: return CSShowBoard::rows(std::move(feed), context, gap);
+            case ComingSoonLayout::posterTimeline: return CSPosterTimeline::rows(std::move(feed), context, gap, week);
+            default: return std::vector<CSRow>{};
+        }
     };
     views.detail = [presenter = sheets_.get()](const ComingSoonModel::Detail& detail, const CSContext& context,
                                             Gtk::Widget& over) { presenter->present(detail, context, over); };

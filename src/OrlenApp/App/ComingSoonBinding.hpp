@@ -7,7 +7,8 @@
 // rebuilds when logind says the computer woke and when timedated's time zone
 // changes, besides its own timers. The binding also makes the screen (the
 // channels surface's Coming Soon page, over the shared model, the popups'
-// presenter, the notices and the posters' loader) and the off-screen render.
+// presenter, the notices, the Settings opener and the posters' loader) and
+// the off-screen render.
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,7 @@ class CSDetailPresenter;
 class ComingSoonRender;
 class ComingSoonScreen;
 class NotificationCenter;
+class SettingsOpener;
 class SystemSleep;
 class TimeZoneWatch;
 class UpNextBinding;
@@ -33,7 +35,7 @@ class UpNextBinding;
 class ComingSoonBinding {
 public:
     ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, Defaults& defaults, const EnvMap& environment,
-                      qx::QXPopupPresenter& popups, NotificationCenter& notices);
+                      qx::QXPopupPresenter& popups, NotificationCenter& notices, SettingsOpener& settings);
     ~ComingSoonBinding();
     ComingSoonBinding(const ComingSoonBinding&) = delete;
     ComingSoonBinding& operator=(const ComingSoonBinding&) = delete;
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<ComingSoonModel> model_;
     qx::QXPopupPresenter& popups_;
     NotificationCenter& notices_;
+    SettingsOpener& settings_;
     CSPress press_;
     std::unique_ptr<CSServices> services_;
     std::unique_ptr<CSDetailPresenter> sheets_;

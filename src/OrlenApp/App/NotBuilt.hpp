@@ -38,7 +38,6 @@ inline constexpr std::array<std::string_view, 0> notBuiltLaunchServices{};
 // a menu action's owner, a start-up step, a command-line row or a window.
 inline constexpr std::array notBuiltSubsystems{
     std::string_view{"The permission wizard"},
-    std::string_view{"Up Next and Coming Soon"},
     std::string_view{"The playback automation"},
 };
 

@@ -30,6 +30,7 @@ class ChannelState;
 class ComingSoonModel;
 class CSPress;
 class NotificationCenter;
+class SettingsOpener;
 class UpNextLedgerStore;
 
 struct CSServices {
@@ -48,6 +49,8 @@ struct CSServices {
     TitleLinks::Hosts linkHosts{};
     // Streaming Availability's attribution page, credited under a film's offers.
     std::string arrivalsCreditURL = ComingSoonSources{}.arrivalsCreditURL;
+    // Opens the Settings window on a section (the show board's invitation).
+    SettingsOpener* settings = nullptr;
 };
 
 struct CSContext {

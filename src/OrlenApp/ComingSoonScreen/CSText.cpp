@@ -48,4 +48,12 @@ Gtk::Label* CSText::make(const std::string& text, const Style& style) {
     return label;
 }
 
+Gtk::Label* CSText::fitted(const std::string& text, const Style& style) {
+    auto* label = make(text, style);
+    label->set_max_width_chars(1);
+    label->set_width_chars(1);
+    label->set_halign(Gtk::Align::FILL);
+    return label;
+}
+
 }  // namespace orlen

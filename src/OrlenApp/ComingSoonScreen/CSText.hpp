@@ -22,6 +22,9 @@ struct CSText {
         bool natural = false;  // never ellipsised: always its whole width
     };
     static Gtk::Label* make(const std::string& text, const Style& style);
+    // As make(), but asking no width of its own: it fills the width it is
+    // given and wraps or ends in an ellipsis within it.
+    static Gtk::Label* fitted(const std::string& text, const Style& style);
     static void apply(Gtk::Label& label, const Style& style);
 };
 

@@ -132,7 +132,9 @@ void ComingSoonScreen::rebuild() {
     rows_.push_back(CSRow{"title", [this] { return titleRow(); }, 0, [](double) { return 40.0; }});
     auto body = section_->rows(columnSpacing);
     const ComingSoonLayout layout = services_.model.layout.get();
-    if (section_->shows() && layout != ComingSoonLayout::agenda && body.size() <= 2) {
+    const auto& shown = services_.model.feed.get();
+    const std::size_t frame = 1 + (shown.notes.empty() && shown.credits.empty() ? 0 : 1);
+    if (section_->shows() && layout != ComingSoonLayout::agenda && body.size() <= frame) {
         // The header and the footer alone: the layout is not part of this build.
         const unsigned bit = 1u << layout.value();
         if (!(toldLayouts_ & bit)) {

@@ -1,0 +1,38 @@
+#pragma once
+// The first of its children whose natural height at the allocated width fits
+// the allocated height, the others hidden (the last when none fits). It asks
+// the first child's natural height and no less than the last's. `shown`
+// hears the child each time one comes on screen, not when it goes.
+#include <functional>
+#include <vector>
+
+#include <gtkmm/widget.h>
+
+namespace orlen {
+
+class CSFirstFit : public Gtk::Widget {
+public:
+    explicit CSFirstFit(std::function<void(Gtk::Widget& shown)> shown = {});
+    ~CSFirstFit() override;
+    void append(Gtk::Widget& child);
+    // The child on screen since the last allocation; -1 before one.
+    int current() const { return current_; }
+    const std::vector<Gtk::Widget*>& children() const { return children_; }
+    // The child a size would show.
+    std::size_t choose(int width, int height) const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    int naturalHeight(const Gtk::Widget& child, int width) const;
+    std::function<void(Gtk::Widget&)> shown_;
+    std::vector<Gtk::Widget*> children_;
+    int current_ = -1;
+};
+
+}  // namespace orlen

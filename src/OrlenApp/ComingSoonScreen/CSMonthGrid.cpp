@@ -1,0 +1,360 @@
+#include "ComingSoonScreen/CSMonthGrid.hpp"
+
+#include <algorithm>
+
+#include <glibmm/ustring.h>
+
+#include "ComingSoon/ComingSoonText.hpp"
+#include "ComingSoonScreen/CSDayPanel.hpp"
+#include "ComingSoonScreen/CSFirstFit.hpp"
+#include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSPair.hpp"
+#include "ComingSoonScreen/CSPress.hpp"
+#include "ComingSoonScreen/CSShape.hpp"
+#include "ComingSoonScreen/CSText.hpp"
+#include "ComingSoonScreen/ComingSoonModel.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen {
+
+namespace {
+using W = CSText::Weight;
+
+Gtk::Box* gridStack(Gtk::Orientation o, int spacing) {
+    auto* b = Gtk::make_managed<Gtk::Box>(o, spacing);
+    b->set_halign(Gtk::Align::FILL);
+    return b;
+}
+
+// A chip: `content` 5 in, on `background` with corners of 5, full width.
+CSButton* gridChip(Gtk::Widget& content, const std::string& id, const CSContext& c, std::function<void()> run) {
+    auto look = CSShape::padded(5);
+    look.radius = 5;
+    look.fill = c.palette.background;
+    auto* b = Gtk::make_managed<CSButton>(look, &content, std::move(run));
+    b->set_halign(Gtk::Align::FILL);
+    csID(*b, id, c.press());
+    return b;
+}
+
+CSButton* gridMoreLink(const std::string& text, const std::string& id, const CSContext& c, std::function<void()> run) {
+    auto* b = Gtk::make_managed<CSButton>(CSShape::Look{},
+                                          CSText::make(text, {10.5, W::regular, c.palette.textSecondary, 1}),
+                                          std::move(run));
+    b->set_halign(Gtk::Align::START);
+    csID(*b, id, c.press());
+    return b;
+}
+
+// Enrolls again the controls under `root`, so the press table finds the
+// candidate on screen rather than a hidden one built after it.
+void gridReenroll(Gtk::Widget& root, CSPress& press) {
+    const std::string name = root.get_name();
+    if (name.starts_with("comingsoon.")) press.enroll(name, root);
+    for (auto* w = root.get_first_child(); w; w = w->get_next_sibling()) gridReenroll(*w, press);
+}
+
+void gridSetLabel(Gtk::Widget& w, const std::string& label) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(w.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+}
+
+std::string gridJoined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
+// The channel's dot at 80 %, 2 below the row's top.
+class GridDot : public Gtk::Widget {
+public:
+    GridDot(const std::optional<std::string>& channel, const CSContext& c) : dot_(channel, c) {
+        dot_.set_parent(*this);
+        set_valign(Gtk::Align::START);
+    }
+    ~GridDot() override { dot_.unparent(); }
+
+protected:
+    void measure_vfunc(Gtk::Orientation o, int, int& minimum, int& natural, int& mb, int& nb) const override {
+        int mn = 0, nt = 0, b1 = -1, b2 = -1;
+        dot_.measure(o, -1, mn, nt, b1, b2);
+        minimum = natural = o == Gtk::Orientation::VERTICAL ? nt + 2 : nt;
+        mb = nb = -1;
+    }
+    void size_allocate_vfunc(int width, int height, int) override {
+        int mn = 0, nt = 0, b1 = -1, b2 = -1;
+        dot_.measure(Gtk::Orientation::HORIZONTAL, -1, mn, nt, b1, b2);
+        (void)height;
+        dot_.size_allocate(Gdk::Rectangle(0, 2, width, nt), -1);
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        const float w = float(get_width()), side = float(dot_.get_width());
+        gtk_snapshot_save(snapshot->gobj());
+        graphene_point_t centre = GRAPHENE_POINT_INIT(w / 2, 2 + side / 2);
+        gtk_snapshot_translate(snapshot->gobj(), &centre);
+        gtk_snapshot_scale(snapshot->gobj(), 0.8f, 0.8f);
+        graphene_point_t back = GRAPHENE_POINT_INIT(-w / 2, -(2 + side / 2));
+        gtk_snapshot_translate(snapshot->gobj(), &back);
+        snapshot_child(dot_, snapshot);
+        gtk_snapshot_restore(snapshot->gobj());
+    }
+
+private:
+    CSChannelDot dot_;
+};
+
+Gtk::Widget* gridEpisodeChip(const ComingSoonFeed::EpisodeItem& e, const CSContext& c) {
+    auto* label = gridStack(Gtk::Orientation::VERTICAL, 1);
+    label->append(*CSText::fitted(e.showName, {10.5, W::semibold, c.palette.textPrimary, 2}));
+    auto* second = gridStack(Gtk::Orientation::HORIZONTAL, 3);
+    second->set_valign(Gtk::Align::START);
+    second->append(*Gtk::make_managed<GridDot>(std::optional<std::string>(e.channelID), c));
+    auto* where = CSText::fitted(e.code + " \u00B7 " + CSMonthGrid::chipWhere(e), {10.5, W::regular, c.palette.textSecondary, 3});
+    where->set_hexpand(true);
+    second->append(*where);
+    label->append(*second);
+    auto& model = c.model();
+    ChannelState& state = c.state;
+    auto* b = gridChip(*label, "comingsoon.episode." + e.id, c, [&model, &state, e] { model.openEpisode(e, state); });
+    b->set_tooltip_text(CSMonthGrid::episodeHelp(e));
+    return b;
+}
+
+Gtk::Widget* gridFilmChip(const ComingSoonFeed::FilmItem& f, const CSContext& c) {
+    auto* label = gridStack(Gtk::Orientation::HORIZONTAL, 5);
+    auto* poster = Gtk::make_managed<CSPoster>(f.posterURL, 22, 33, c.palette, c.services.artwork);
+    poster->set_valign(Gtk::Align::START);
+    label->append(*poster);
+    auto* texts = gridStack(Gtk::Orientation::VERTICAL, 1);
+    texts->set_hexpand(true);
+    texts->append(*CSText::fitted(f.title, {10.5, W::semibold, c.palette.textPrimary, 2}));
+    texts->append(*CSText::fitted(f.accessLabel(), {10, W::regular, c.palette.textSecondary, 3}));
+    label->append(*texts);
+    auto& model = c.model();
+    auto* b = gridChip(*label, "comingsoon.film." + f.id, c, [&model, f] { model.openFilm(f); });
+    b->set_tooltip_text(f.title + ", " + f.accessLabel());
+    return b;
+}
+}  // namespace
+
+std::string CSMonthGrid::cellLabel(const ComingSoonFeed::Cell& cell, const ComingSoonFeed& feed) {
+    return ComingSoonText::longText(cell.key, feed.calendar) + ", " + (cell.day ? cell.day->summary : "nothing");
+}
+
+std::string CSMonthGrid::dateText(const DayKey& key) {
+    return key.day == 1 ? ComingSoonText::shortText(key) : std::to_string(key.day);
+}
+
+std::string CSMonthGrid::chipWhere(const ComingSoonFeed::EpisodeItem& e) {
+    if (!e.isBroadcast) return e.channelName;
+    return e.outlet ? "Broadcast on " + *e.outlet : std::string("Broadcast");
+}
+
+std::string CSMonthGrid::episodeHelp(const ComingSoonFeed::EpisodeItem& e) {
+    return e.showName + " " + e.code + ", " + e.whereText + ". Click to open it on " + e.channelName + ".";
+}
+
+std::size_t CSMonthGrid::filmRows(const ComingSoonFeed::Day& day) {
+    return day.episodes.empty() ? 2 : day.episodes.size() == 1 ? 1 : 0;
+}
+
+std::vector<std::size_t> CSMonthGrid::candidates(const ComingSoonFeed::Day& day) {
+    std::vector<std::size_t> out;
+    for (std::size_t n = std::min(day.episodes.size(), episodesShown) + 1; n-- > 0;) out.push_back(n);
+    return out;
+}
+
+std::string CSMonthGrid::hiddenEpisodes(const ComingSoonFeed::Day& day, std::size_t shown) {
+    std::vector<std::string> parts;
+    for (std::size_t i = shown; i < day.episodes.size(); ++i)
+        parts.push_back(day.episodes[i].showName + " " + day.episodes[i].code);
+    return gridJoined(parts);
+}
+
+std::string CSMonthGrid::hiddenFilms(const ComingSoonFeed::Day& day, std::size_t shown) {
+    std::vector<std::string> parts;
+    for (std::size_t i = shown; i < day.films.size(); ++i) parts.push_back(day.films[i].title);
+    return gridJoined(parts);
+}
+
+Gtk::Box* CSMonthGrid::dayBody(const ComingSoonFeed::Cell& cell, const ComingSoonFeed::Day& day, std::size_t shown,
+                               const ComingSoonFeed& feed, const CSContext& c) {
+    auto& model = c.model();
+    auto* body = gridStack(Gtk::Orientation::VERTICAL, 4);
+    body->set_valign(Gtk::Align::START);
+    shown = std::min(shown, day.episodes.size());
+    for (std::size_t i = 0; i < shown; ++i) body->append(*gridEpisodeChip(day.episodes[i], c));
+    auto open = [&model, key = cell.key] { model.openDay(key); };
+    if (shown < day.episodes.size()) {
+        const std::size_t hidden = day.episodes.size() - shown;
+        auto* more = gridMoreLink("+" + std::to_string(hidden) + " more", "comingsoon.more." + cell.key.raw, c, open);
+        more->set_tooltip_text(hiddenEpisodes(day, shown));
+        gridSetLabel(*more, std::to_string(hidden) + " more episodes on " +
+                            ComingSoonText::longText(cell.key, feed.calendar));
+        body->append(*more);
+    }
+    if (!day.films.empty()) {
+        const std::size_t rows = filmRows(day);
+        if (rows > 0) {
+            const std::size_t n = std::min(rows, day.films.size());
+            for (std::size_t i = 0; i < n; ++i) body->append(*gridFilmChip(day.films[i], c));
+            if (day.films.size() > n) {
+                auto* more = gridMoreLink("+" + std::to_string(day.films.size() - n) + " more",
+                                      "comingsoon.films." + cell.key.raw, c, open);
+                more->set_tooltip_text(hiddenFilms(day, n));
+                body->append(*more);
+            }
+        } else {
+            auto* films = Gtk::make_managed<CSButton>(CSShape::Look{}, CSKit::filmStack(day.films, c, 16, false), open);
+            films->set_halign(Gtk::Align::START);
+            films->set_tooltip_text(hiddenFilms(day, 0));
+            csID(*films, "comingsoon.films." + cell.key.raw, c.press());
+            body->append(*films);
+        }
+    }
+    return body;
+}
+
+CSMonthGrid::CSMonthGrid(std::shared_ptr<const ComingSoonFeed> feed, const CSContext& context)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), feed_(std::move(feed)), context_(context) {
+    set_name("comingsoon-monthgrid");
+    panelHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    panelHolder_->set_name("comingsoon-daypanel-holder");
+    panelHolder_->set_overflow(Gtk::Overflow::HIDDEN);
+    auto* g = grid();
+    auto& model = context_.model();
+    pair_ = Gtk::make_managed<CSPair>(*g, *panelHolder_, wideWidth, panelWidth, gap, CSPair::Narrow::alone,
+                                      [&model](bool wide) { model.monthPanelInline = wide; });
+    pair_->set_hexpand(true);
+    append(*pair_);
+    showPanel();
+    bag_.push_back(model.selectedDay.willSet.connect([this](const std::optional<DayKey>&) {
+        // Read once the new value is stored.
+        MainQueue::post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.expired()) return;
+            restyle();
+            showPanel();
+        });
+    }));
+}
+
+CSMonthGrid::~CSMonthGrid() {
+    alive_.reset();
+    for (auto& c : bag_) c.disconnect();
+}
+
+std::vector<CSRow> CSMonthGrid::rows(std::shared_ptr<const ComingSoonFeed> feed, const CSContext& c, double gap) {
+    const double weeks = double(feed->weeks.size());
+    return {CSRow{"monthgrid", [feed, c]() -> Gtk::Widget* { return Gtk::make_managed<CSMonthGrid>(feed, c); }, gap,
+                  [weeks](double) { return 20 + weeks * (170 + spacing); }}};
+}
+
+DayKey CSMonthGrid::selected() const { return context_.model().selectedDay->value_or(feed_->today); }
+
+Gtk::Widget* CSMonthGrid::grid() {
+    auto* g = gridStack(Gtk::Orientation::VERTICAL, int(spacing));
+    g->set_name("comingsoon-grid");
+    g->set_hexpand(true);
+    auto* weekdays = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, int(spacing));
+    weekdays->set_homogeneous(true);
+    weekdays->set_name("comingsoon-weekdays");
+    if (!feed_->weeks.empty())
+        for (const auto& cell : feed_->weeks.front().cells) {
+            auto* l = CSText::make(Glib::ustring(ComingSoonText::weekdayShort(cell.key, feed_->calendar)).uppercase(),
+                                   {11, W::semibold, context_.palette.textSecondary, 1});
+            l->set_margin_start(6);
+            l->set_hexpand(true);
+            weekdays->append(*l);
+        }
+    g->append(*weekdays);
+    for (const auto& week : feed_->weeks) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, int(spacing));
+        row->set_homogeneous(true);
+        row->set_name("comingsoon-week-" + week.id());
+        for (const auto& cell : week.cells) row->append(*cellView(cell));
+        g->append(*row);
+    }
+    restyle();
+    return g;
+}
+
+Gtk::Widget* CSMonthGrid::cellView(const ComingSoonFeed::Cell& cell) {
+    const auto& c = context_;
+    auto& model = c.model();
+    auto* content = gridStack(Gtk::Orientation::VERTICAL, 4);
+    content->set_valign(Gtk::Align::FILL);
+
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    if (cell.isToday) {
+        auto* mark = CSText::make("TODAY", {10, W::bold, c.palette.signedIn, 1, false, true});
+        mark->set_name("comingsoon-today-mark");
+        mark->set_valign(Gtk::Align::CENTER);
+        header->append(*mark);
+    }
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    header->append(*space);
+    auto* date = CSText::make(dateText(cell.key), {12, W::semibold, c.palette.textPrimary, 1, false, true});
+    date->set_name("comingsoon-date");
+    date->set_valign(Gtk::Align::CENTER);
+    header->append(*date);
+    auto* headerButton =
+        Gtk::make_managed<CSButton>(CSShape::Look{}, header, [&model, key = cell.key] { model.openDay(key); });
+    headerButton->set_halign(Gtk::Align::FILL);
+    csID(*headerButton, "comingsoon.day." + cell.key.raw, c.press());
+    gridSetLabel(*headerButton, cellLabel(cell, *feed_));
+    content->append(*headerButton);
+
+    if (cell.day) {
+        auto& press = c.press();
+        auto* fit = Gtk::make_managed<CSFirstFit>([&press](Gtk::Widget& shown) { gridReenroll(shown, press); });
+        fit->set_name("comingsoon-entries");
+        fit->set_vexpand(true);
+        for (std::size_t shown : candidates(*cell.day)) fit->append(*dayBody(cell, *cell.day, shown, *feed_, c));
+        content->append(*fit);
+    }
+
+    auto* shape = Gtk::make_managed<CSShape>(CSShape::padded(6), content);
+    shape->set_name("comingsoon-cell-" + cell.key.raw);
+    shape->set_size_request(-1, int(cellMinimum));
+    shape->set_hexpand(true);
+    if (!cell.inWindow) shape->set_opacity(0.7);
+    cells_.push_back(Cell{cell.key, cell.isToday, shape});
+    return shape;
+}
+
+void CSMonthGrid::restyle() {
+    const DayKey sel = selected();
+    const auto& p = context_.palette;
+    std::size_t i = 0;
+    for (const auto& week : feed_->weeks)
+        for (const auto& cell : week.cells) {
+            if (i >= cells_.size()) return;
+            auto& made = cells_[i++];
+            auto look = made.shape->look();
+            look.radius = 8;
+            look.fill = cell.inWindow ? p.surface : p.background;
+            if (made.key.raw == sel.raw) {
+                look.stroke = p.textPrimary;
+                look.strokeAlpha = 0.7;
+                look.strokeWidth = 1.5;
+            } else if (made.isToday) {
+                look.stroke = p.signedIn;
+                look.strokeAlpha = 1;
+                look.strokeWidth = 1.5;
+            } else {
+                look.stroke = p.textSecondary;
+                look.strokeAlpha = 0.16;
+                look.strokeWidth = 1;
+            }
+            made.shape->setLook(look);
+        }
+}
+
+void CSMonthGrid::showPanel() {
+    while (auto* child = panelHolder_->get_first_child()) panelHolder_->remove(*child);
+    const DayKey key = selected();
+    auto* panel = CSDayPanel::make(key, feed_->day(key), *feed_, context_);
+    panelHolder_->append(*panel);
+}
+
+}  // namespace orlen
