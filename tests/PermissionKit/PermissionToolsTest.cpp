@@ -11,6 +11,7 @@
 #include "PermissionKit/QXLintTool.hpp"
 #include "PermissionKit/QXStaleSelftest.hpp"
 #include "PermissionKit/QXSuccessor.hpp"
+#include "PermissionKit/QXWindowshotPlan.hpp"
 #include "Platform/Process.hpp"
 #include "WizardRig.hpp"
 #include "support/TestEnv.hpp"
@@ -253,6 +254,88 @@ TEST(LintTool, SelftestsRunInOrderAllOfThemAndBeatTheDemoFlags) {
     failing.results = {true, false, true, true, true, true};
     EXPECT_EQ(failing.run({"p", "--permission-lint", "--selftest", "--checklist-demo"}), 1);
     EXPECT_EQ(failing.ran.size(), 6u) << "every self-test runs after a failure";
+}
+
+}  // namespace
+
+namespace {
+
+using qx::QXWindowshotPlan;
+
+std::vector<std::string> names(const std::vector<qx::QXWindowShot>& shots) {
+    std::vector<std::string> out;
+    for (const auto& s : shots) out.push_back(s.name);
+    return out;
+}
+
+struct CatalogueRig {
+    std::filesystem::path home = orlen::test::freshFolder("windowshot-plan");
+    wizardrig::Rig rig{home, {}};
+    CatalogueRig() { rig.configure(nullptr, false); }
+    const std::vector<qx::QXPermission>& permissions() const { return rig.wizard.permissions(); }
+};
+
+TEST(WindowshotPlan, TheStepperAndChecklistShotLists) {
+    CatalogueRig c;
+    const auto stepper = QXWindowshotPlan::stepperShots(c.permissions(), {});
+    EXPECT_EQ(names(stepper), (std::vector<std::string>{"summary", "accessibility", "accessibility-waiting",
+                                                        "accessibility-granted", "input-monitoring",
+                                                        "input-monitoring-waiting", "input-monitoring-granted",
+                                                        "done"}));
+    EXPECT_EQ(stepper.size() * 2 + QXWindowshotPlan::cardFrames, 22u);
+    EXPECT_TRUE(stepper[2].asked);
+    EXPECT_EQ(stepper[3].granted, (std::set<std::string>{"accessibility"}));
+    EXPECT_EQ(stepper.back().step, 2);
+    const auto withLegacy = QXWindowshotPlan::stepperShots(c.permissions(), [](const auto& p) { return p.id() == "accessibility"; });
+    EXPECT_EQ(withLegacy[4].name, "accessibility-legacy-cleared");
+    EXPECT_TRUE(withLegacy[4].legacy);
+
+    const auto checklist = QXWindowshotPlan::checklistShots(c.permissions(), {}, {});
+    EXPECT_EQ(names(checklist.shots), (std::vector<std::string>{"checklist-first", "checklist-in-settings",
+                                                                "checklist-next", "checklist-done"}));
+    EXPECT_EQ(checklist.shots.size() * 2 + QXWindowshotPlan::cardFrames, 14u);
+    EXPECT_EQ(checklist.shots[1].granted, (std::set<std::string>{"accessibility"}));
+    EXPECT_EQ(checklist.inSettings.at("checklist-in-settings"), "input-monitoring");
+    EXPECT_EQ(checklist.shots[3].granted, (std::set<std::string>{"accessibility", "input-monitoring"}));
+
+    const std::vector<qx::QXPermission> one{c.permissions()[0]};
+    const auto single = QXWindowshotPlan::checklistShots(one, {"clean"}, [](const auto&) { return true; });
+    EXPECT_EQ(names(single.shots), (std::vector<std::string>{"checklist-first", "checklist-in-settings",
+                                                             "checklist-done", "checklist-step-out",
+                                                             "checklist-own-accessibility"}));
+    EXPECT_EQ(single.inSettings.at("checklist-in-settings"), "accessibility");
+    EXPECT_EQ(single.inSettings.at("checklist-step-out"), "clean");
+    EXPECT_TRUE(single.shots[2].granted.count("clean")) << "done holds every step too";
+    EXPECT_TRUE(single.shots.back().asked);
+}
+
+TEST(WindowshotPlan, HeightsStatusesAndSummary) {
+    struct Case {
+        std::optional<std::string> raw;
+        std::optional<double> height;
+    };
+    const std::vector<Case> heights = {
+        {std::nullopt, 700}, {"500", 500}, {"559.6", 559.6}, {"abc", 700}, {"", 700}, {"12px", 700},
+        {"nan", std::nullopt}, {"inf", std::nullopt}, {"-inf", std::nullopt}, {"1e30", std::nullopt},
+        {"99.9", std::nullopt}, {"10000", 10000}, {"10000.5", std::nullopt}, {"100", 100},
+    };
+    for (const auto& h : heights)
+        EXPECT_EQ(QXWindowshotPlan::height(h.raw, 700), h.height) << h.raw.value_or("(unset)");
+
+    EXPECT_EQ(QXWindowshotPlan::clipped(500), "CLIPPED by 60pt (window below the 560pt minimum)");
+    EXPECT_EQ(QXWindowshotPlan::clipped(559.6), std::nullopt) << "within the tolerance";
+    EXPECT_EQ(QXWindowshotPlan::clipped(559.4), "CLIPPED by 1pt (window below the 560pt minimum)");
+    EXPECT_EQ(QXWindowshotPlan::overflow(0.5), "fits");
+    EXPECT_EQ(QXWindowshotPlan::overflow(12.5), "OVERFLOWS by 13pt");
+    EXPECT_EQ(QXWindowshotPlan::rowsCut({"b", "a"}), "ROW TEXT CUT OFF (a, b)");
+    EXPECT_EQ(QXWindowshotPlan::startStatus(true), "fits (plain stack chosen)");
+
+    EXPECT_EQ(QXWindowshotPlan::summary(14, 14, 700, {}),
+              (std::vector<std::string>{"windowshot: 14 frames at 660x700 (+6 drag-panel frames)"}));
+    EXPECT_EQ(QXWindowshotPlan::summary(0, 14, 559.6, {"checklist-first-dark", "checklist-first-light"}),
+              (std::vector<std::string>{"windowshot: NOT MEASURED, 0 of 14 frames",
+                                        "windowshot: content runs past the fold on checklist-first-dark, "
+                                        "checklist-first-light"}));
 }
 
 }  // namespace

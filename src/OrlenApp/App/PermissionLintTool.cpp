@@ -1,6 +1,7 @@
 #include "App/PermissionLintTool.hpp"
 
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
 
 #include <algorithm>
 #include <iostream>
@@ -76,7 +77,7 @@ int PermissionLintTool::run(const std::vector<std::string>& arguments, EntryServ
         .err = std::cerr};
     // The measuring cases need the toolkit's fonts; without a display they
     // still run with the font map Pango finds on its own.
-    if (selftest) gtk_init_check();
+    if (selftest && gtk_init_check()) Gtk::init_gtkmm_internals();
     return qx::QXLintTool::run(arguments, lint);
 }
 
