@@ -12,13 +12,13 @@
 
 namespace {
 
-struct Run {
+struct LintRun {
     int status = -1;
     std::string out;
 };
 
 // The program in a home of its own, standard error kept apart.
-Run lint(const std::filesystem::path& home, const std::string& flags) {
+LintRun lint(const std::filesystem::path& home, const std::string& flags) {
     const auto err = home / "stderr.txt";
     const std::string command = "HOME='" + home.string() + "' XDG_CONFIG_HOME='" + (home / "config").string() +
                                 "' XDG_DATA_HOME='" + (home / "data").string() + "' '" ORLEN_PLAYER
@@ -37,7 +37,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 TEST(PermissionLintProgram, SelftestsOnlyEvenWithADemoFlag) {
     const auto home = orlen::test::freshFolder("lint-selftest");
-    const Run run = lint(home, "--selftest --drag-demo");
+    const LintRun run = lint(home, "--selftest --drag-demo");
     EXPECT_EQ(run.status, 0) << run.out;
     const auto got = lines(run.out);
     ASSERT_GE(got.size(), 6u) << run.out;
@@ -55,14 +55,14 @@ TEST(PermissionLintProgram, SelftestsOnlyEvenWithADemoFlag) {
 
 TEST(PermissionLintProgram, TheCatalogueMeetsTheBarAndAForeignRecordCollides) {
     const auto home = orlen::test::freshFolder("lint-catalogue");
-    const Run clean = lint(home, "");
+    const LintRun clean = lint(home, "");
     EXPECT_EQ(clean.status, 0) << clean.out;
     EXPECT_EQ(clean.out, "permission-lint: 2 permission(s) meet the bar\n");
 
     const auto other = orlen::test::freshFolder("lint-collision");
     std::filesystem::create_directories(other / ".orlen-player");
     std::ofstream(other / ".orlen-player/permissions.json") << R"({"accessibilityCheckbox":true})";
-    const Run collided = lint(other, "");
+    const LintRun collided = lint(other, "");
     EXPECT_EQ(collided.status, 1) << collided.out;
     EXPECT_TRUE(collided.out.starts_with("state-file-collision: " + (other / ".orlen-player/permissions.json").string() +
                                          " is written by something other than this wizard"))
