@@ -8,7 +8,15 @@ namespace qx {
 int QXLintTool::run(const std::vector<std::string>& arguments, const Services& services) {
     const bool selftest =
         std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(), selftestFlag) != arguments.end();
-    return selftest ? runSelftests(services) : lint(services);
+    if (selftest) return runSelftests(services);
+    // The demos are not part of this build: they say so rather than lint.
+    for (const char* demo : {checklistDemoFlag, dragDemoFlag})
+        if (std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(), demo) != arguments.end()) {
+            services.err << "permission-lint: NOT MEASURED (" << demo << " is not part of this build)\n";
+            services.err.flush();
+            return 2;
+        }
+    return lint(services);
 }
 
 int QXLintTool::runSelftests(const Services& services) {

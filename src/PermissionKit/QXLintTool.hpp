@@ -4,7 +4,9 @@
 // or, with "--selftest" anywhere, every self-test of the wizard in order,
 // each writing its own report line, all of them even after one failed.
 // Statuses: 0 passed, 1 a finding, a collision or a failed self-test, 2
-// nothing to measure. Pure of effects: what it reads and runs is handed in.
+// nothing to measure (the drag and checklist demos, not part of this build,
+// answer NOT MEASURED with 2). Pure of effects: what it reads and runs is
+// handed in.
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -18,6 +20,8 @@ namespace qx {
 struct QXLintTool {
     static constexpr const char* flag = "--permission-lint";
     static constexpr const char* selftestFlag = "--selftest";
+    static constexpr const char* checklistDemoFlag = "--checklist-demo";
+    static constexpr const char* dragDemoFlag = "--drag-demo";
     static constexpr const char* notMeasuredLine =
         "permission-lint: NOT MEASURED (configure() has not run, or this app declares no permissions)";
     static constexpr const char* suggestedFileName = "permissions-wizard.json";

@@ -254,6 +254,15 @@ TEST(LintTool, SelftestsRunInOrderAllOfThemAndBeatTheDemoFlags) {
     failing.results = {true, false, true, true, true, true};
     EXPECT_EQ(failing.run({"p", "--permission-lint", "--selftest", "--checklist-demo"}), 1);
     EXPECT_EQ(failing.ran.size(), 6u) << "every self-test runs after a failure";
+
+    for (const char* demo : {"--drag-demo", "--checklist-demo"}) {
+        LintRun r;
+        r.results = {true};
+        EXPECT_EQ(r.run({"p", "--permission-lint", demo, "accessibility"}), 2) << demo;
+        EXPECT_EQ(r.out.str(), "") << demo;
+        EXPECT_EQ(r.err.str(), std::string("permission-lint: NOT MEASURED (") + demo + " is not part of this build)\n");
+        EXPECT_TRUE(r.ran.empty()) << demo;
+    }
 }
 
 }  // namespace
