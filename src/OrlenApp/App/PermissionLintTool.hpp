@@ -1,7 +1,7 @@
 #pragma once
 // "--permission-lint": the wizard's copy lint over the catalogue configured
 // without writing state, or with "--selftest" the wizard's six self-tests in
-// order (spec lint, stale-grant, drag helper, drag-companion adapter,
+// order (copy lint, stale-grant, drag helper, drag-companion adapter,
 // survival, checklist). Runs in the application library: the drag helper's
 // and the checklist's cases measure text with the toolkit's fonts.
 #include <iosfwd>
