@@ -112,11 +112,14 @@ TEST(Help, PrintsTheUsageAndExitsWithoutTheToolkit) {
     ASSERT_EQ(columns.size(), 1u) << text;
     EXPECT_LE(*columns.begin(), CliDispatch::usageSynopsisWidth + 4);
     // A tool this build lacks is marked in its line.
-    EXPECT_NE(text.find("--permission-lint"), std::string::npos);
+    EXPECT_NE(text.find("--permission-windowshot"), std::string::npos);
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("--permission-lint") != std::string::npos)
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("--permission-windowshot") != std::string::npos)
             EXPECT_TRUE(line.ends_with("(not in this build)")) << line;
+        if (line.find("--permission-lint") != std::string::npos)
+            EXPECT_FALSE(line.ends_with("(not in this build)")) << line;
+    }
 }
 
 struct ToolEntry {

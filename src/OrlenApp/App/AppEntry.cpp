@@ -21,6 +21,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "App/OffscreenTools.hpp"
 #include "App/UpdateExperienceTool.hpp"
+#include "App/PermissionLintTool.hpp"
 #include "UpdateExperience/OrlenHelp.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "Settings/WindowShapeReporter.hpp"
@@ -69,6 +70,9 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_menu_kit_cli(int
 extern "C" __attribute__((visibility("default"))) int orlen_app_offscreen_tool(int argc, char** argv,
                                                                               orlen::EntryServices* services) {
     std::vector<std::string> args(argv, argv + argc);
+    // The permission lint's runs: the process's arguments follow the flag.
+    if (!args.empty() && args[0] == "--permission-lint")
+        return orlen::PermissionLintTool::run({args.begin() + 1, args.end()}, *services);
     if (args.size() == 1 && args[0] == "--selftest-update-experience")
         return orlen::UpdateExperienceTool::run(*services, std::cout);
     return orlen::OffscreenTools::run(args, services->preferences.standardStore(), services->environment);

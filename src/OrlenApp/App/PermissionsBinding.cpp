@@ -1,4 +1,5 @@
 #include "App/PermissionsBinding.hpp"
+#include "Permissions/PermissionToolWizard.hpp"
 
 #include <gdk/gdk.h>
 #include <gtkmm/image.h>
@@ -20,18 +21,6 @@
 
 namespace orlen {
 
-namespace {
-
-// The access helper beside this copy: under its install prefix, or, for a
-// build tree, beside the folder that holds the program.
-std::filesystem::path accessHelperOf(const AppIdentity& identity) {
-    std::filesystem::path prefix = identity.installPrefix;
-    if (prefix.empty())
-        prefix = std::filesystem::path(identity.resolvedPath.value_or(identity.bundlePath)).parent_path().parent_path();
-    return prefix / "libexec/orlen-player/orlen-access-helper";
-}
-
-}  // namespace
 
 PermissionWizardHost::PermissionWizardHost(std::function<void(const std::string&)> log, Hooks hooks,
                                            qx::QXPermissionWizardWindow& window)
@@ -169,7 +158,7 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore, Defau
                   std::cout,
                   {},
                   {}}),
-      grants_({{setup.pkexec, accessHelperOf(identity_)},
+      grants_({{setup.pkexec, PermissionToolWizard::accessHelperOf(identity_)},
                [this] { return device_.uinput().writable; },
                [this] { return device_.remoteGranted(); },
                setup.log}),

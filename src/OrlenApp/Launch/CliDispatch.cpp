@@ -187,8 +187,14 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--selftest-menu-kit", "checks the menu kit's colour contrast in both themes"},
           {"--shot-menu-kit FOLDER", "draws the menu kit's pictures into FOLDER"}}},
-        pending("--permission-lint", Arg::wholeList, permissionWizard,
-                {"--permission-lint", "checks the permission wizard's texts"}),
+        {{"--permission-lint"}, Arg::wholeList,
+         [](const Args& args, size_t, EntryServices& services) -> std::optional<int> {
+             // The self-tests measure text with the toolkit's fonts: the
+             // application library carries the tool, handed every argument.
+             return OrlenMain::runOffscreenTool("--permission-lint", args, services);
+         },
+         {{"--permission-lint [--selftest]",
+           "checks the permission wizard's texts, or (--selftest) runs the wizard's six self-tests"}}},
         {{"--snapshot-clamshell-wizard"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-clamshell-wizard", {args[at + 1]}, services);

@@ -14,6 +14,7 @@
 #include "PermissionKit/QXPermissionWizard.hpp"
 #include "PermissionKit/QXWizardRunFacts.hpp"
 #include "Permissions/OrlenPermissions.hpp"
+#include "Permissions/PermissionToolWizard.hpp"
 #include "Platform/AppIdentity.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/DeviceAccess.hpp"
@@ -28,82 +29,12 @@ namespace orlen {
 
 namespace {
 
-// A fresh copy shows nothing, opens nothing and never restarts: were any of
-// these asked of it, the log says so.
-class CheckHost final : public qx::QXWizardHost, public qx::QXGrantPrompts {
-public:
-    void present(bool) override { refuse("present the wizard"); }
-    void offerRestart(const std::string&) override { refuse("offer a restart"); }
-    bool openPane(std::string_view) override { return false; }
-    void terminateAfter(double) override { refuse("quit"); }
-    std::optional<std::string> liveWorkHold() const override { return std::nullopt; }
-    void notice(const std::string& text) override { Log::line("permission-check: " + text); }
-    void pointer() override { refuse("grant pointer access"); }
-    void remote() override { refuse("grant remote access"); }
-
-private:
-    static void refuse(const char* what) { Log::line(std::string("permission-check: a fresh copy does not ") + what); }
-};
-
 // The catalogue configured as a tool run sees it: without writing the
 // permission record, nothing shown, nothing restarted.
-struct ConfiguredWizard {
+struct ConfiguredWizard : PermissionToolWizard {
     explicit ConfiguredWizard(EntryServices& services)
-        : environment(services.environment),
-          arguments(Process::launchArguments()),
-          testMachine(AppIdentity::isVirtualMachine() && OrlenEnvPolicy::isEphemeralInstance(environment)),
-          store(storeOf(services)),
-          identity(AppIdentity::ofThisProcess(arguments, environment, {})),
-          clock(Clock::system()),
-          device(environment, {}),
-          facts(arguments, testMachine),
-          state({identity, store, facts, *clock}),
-          decisions({identity, state, store, facts, login, *clock}),
-          forced({testMachine, state, identity, *clock, Process::id()}),
-          wizard({.identity = identity,
-                  .environment = environment,
-                  .store = store,
-                  .facts = facts,
-                  .state = state,
-                  .decisions = decisions,
-                  .forced = forced,
-                  .startActHook = {},
-                  .clock = *clock,
-                  .login = login,
-                  .uptime = [this] { return AppIdentity::uptime().value_or(clock->wall() - Clock::bootWall()); },
-                  .host = host,
-                  .executable = {},
-                  .program = {},
-                  .pid = Process::id(),
-                  .images = {},
-                  .out = std::cout,
-                  .err = std::cerr}),
-          probes({device, login, wizard, host}),
-          catalogue({wizard, probes, {}, {}, Palette::dark(), Palette::light()}) {
-        catalogue.configure(false);
-    }
-
-    static Defaults& storeOf(EntryServices& services) {
-        auto suite = qx::QXPermissionWizard::storeSuite(services.environment);
-        return suite ? services.preferences.suite(*suite) : services.preferences.standardStore();
-    }
-
-    const EnvMap& environment;
-    const std::vector<std::string> arguments;
-    const bool testMachine;
-    Defaults& store;
-    const AppIdentity identity;
-    std::shared_ptr<Clock> clock;
-    DeviceAccess device;
-    LoginClock login;
-    qx::QXWizardRunFacts facts;
-    qx::QXPermissionState state;
-    qx::QXDecisionFile decisions;
-    qx::QXForcedWindowSwitch forced;
-    CheckHost host;
-    qx::QXPermissionWizard wizard;
-    qx::QXPermissionProbes probes;
-    OrlenPermissions catalogue;
+        : PermissionToolWizard(services, AppIdentity::isVirtualMachine() &&
+                                             OrlenEnvPolicy::isEphemeralInstance(services.environment)) {}
 };
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "App/PermissionLintTool.hpp"
+
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "PermissionKit/QXChecklistSelftest.hpp"
+#include "PermissionKit/QXLintTool.hpp"
+#include "PermissionKit/QXPermissionSpecLint.hpp"
+#include "PermissionKit/QXStaleSelftest.hpp"
+#include "PermissionKit/QXSurvivalCore.hpp"
+#include "Permissions/PermissionToolWizard.hpp"
+#include "Permissions/QXDragCompanion.hpp"
+#include "Permissions/WizardPaint.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/Process.hpp"
+
+namespace orlen {
+
+namespace {
+
+// $TMPDIR when it names a folder, else /tmp.
+std::filesystem::path scratchFolder(const EnvMap& environment) {
+    auto it = environment.find("TMPDIR");
+    if (it != environment.end() && !it->second.empty() && std::filesystem::is_directory(it->second)) return it->second;
+    return "/tmp";
+}
+
+}  // namespace
+
+int PermissionLintTool::run(const std::vector<std::string>& arguments, EntryServices& services) {
+    const bool selftest =
+        std::find(arguments.begin() + 1, arguments.end(), qx::QXLintTool::selftestFlag) != arguments.end();
+    const bool testMachine =
+        AppIdentity::isVirtualMachine() && OrlenEnvPolicy::isEphemeralInstance(services.environment);
+    // The self-tests run on fixtures: the catalogue is not configured for them.
+    PermissionToolWizard tool(services, testMachine, !selftest);
+    const std::filesystem::path images = tool.identity.installPrefix.empty()
+                                             ? std::filesystem::path()
+                                             : tool.identity.installPrefix / AppIdentity::dataFolder / "images";
+    qx::QXChecklistFit fit;
+    bool helperPassed = true;
+    const std::filesystem::path helper = PermissionToolWizard::accessHelperOf(tool.identity);
+    qx::QXLintTool::Services lint{
+        .permissionCount = [&] { return tool.wizard.permissions().size(); },
+        .findings = [&] { return qx::QXPermissionSpecLint::check(tool.wizard.permissions(), images); },
+        .collision = [&] { return tool.state.defaultFileHeldByAnotherWriter(); },
+        .recordPath = [&] { return tool.state.fileURL(); },
+        .selftests =
+            {
+                [] { return qx::QXPermissionSpecLint::selftest(std::cout, std::cerr); },
+                [&] {
+                    qx::QXStaleSelftest stale({.state = tool.state,
+                                               .scratch = scratchFolder(services.environment),
+                                               .pid = Process::id(),
+                                               .arguments = tool.identity.arguments,
+                                               .bundlePath = tool.identity.bundlePath,
+                                               .now = tool.clock->wall(),
+                                               .out = std::cout,
+                                               .decision = [](const std::string& line) { Log::line(line); }});
+                    return stale.run();
+                },
+                [&] { return helperPassed = qx::QXPermissionDragHelper::selftest(std::cout, helper); },
+                // Handed the helper's result: the helper's cases run once.
+                [&] { return qx::QXDragCompanion::selftest(std::cout, helperPassed); },
+                [] { return qx::QXSurvivalCore::selftest(); },
+                [&] {
+                    qx::QXChecklistSelftest checklist(&qx::wizardTextHeight, fit);
+                    return checklist.run(std::cout);
+                },
+            },
+        .out = std::cout,
+        .err = std::cerr};
+    // The measuring cases need the toolkit's fonts; without a display they
+    // still run with the font map Pango finds on its own.
+    if (selftest && gtk_init_check()) Gtk::init_gtkmm_internals();
+    return qx::QXLintTool::run(arguments, lint);
+}
+
+}  // namespace orlen

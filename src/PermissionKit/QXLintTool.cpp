@@ -1,0 +1,56 @@
+#include "PermissionKit/QXLintTool.hpp"
+
+#include <algorithm>
+#include <ostream>
+
+namespace qx {
+
+int QXLintTool::run(const std::vector<std::string>& arguments, const Services& services) {
+    const bool selftest =
+        std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(), selftestFlag) != arguments.end();
+    if (selftest) return runSelftests(services);
+    // The demos are not part of this build: they say so rather than lint.
+    for (const char* demo : {checklistDemoFlag, dragDemoFlag})
+        if (std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(), demo) != arguments.end()) {
+            services.err << "permission-lint: NOT MEASURED (" << demo << " is not part of this build)\n";
+            services.err.flush();
+            return 2;
+        }
+    return lint(services);
+}
+
+int QXLintTool::runSelftests(const Services& services) {
+    bool all = true;
+    for (const auto& test : services.selftests) all = test() && all;
+    services.out.flush();
+    return all ? 0 : 1;
+}
+
+std::string QXLintTool::collisionLine(const std::filesystem::path& record) {
+    return "state-file-collision: " + record.string() +
+           " is written by something other than this wizard, so the two erase each other's record every launch. Fix: "
+           "set QXPermissionState.fileName = \"" +
+           suggestedFileName + "\" before configure().";
+}
+
+int QXLintTool::lint(const Services& services) {
+    const std::size_t count = services.permissionCount();
+    if (count == 0) {
+        services.err << notMeasuredLine << "\n";
+        services.err.flush();
+        return 2;
+    }
+    const auto findings = services.findings();
+    const bool collision = services.collision();
+    if (collision) services.out << collisionLine(services.recordPath()) << "\n";
+    if (!collision && findings.empty()) {
+        services.out << "permission-lint: " << count << " permission(s) meet the bar\n";
+        services.out.flush();
+        return 0;
+    }
+    for (const auto& f : findings) services.out << f.description() << "\n";
+    services.out.flush();
+    return 1;
+}
+
+}  // namespace qx
