@@ -120,7 +120,7 @@ void MainWindowHooks::perform(const MainWindowHooksVerify::Entry& e, const std::
         case S::playPresser:
         case S::playScript:
         case S::libraryPlayback:
-            if (p_.pageChecks) p_.pageChecks->run(e.step, e.value.empty() ? std::nullopt : channel(e.value));
+            if (p_.pageChecks) p_.pageChecks->run(e, e.value.empty() ? std::nullopt : channel(e.value));
             return;
     }
 }
