@@ -6,13 +6,17 @@
 
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "MediaEngine/MPVEngine.hpp"
+#include "MediaEngine/MediaURL.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
+#include "Platform/MainQueue.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Timeline.hpp"
 #include "Shell/VerificationHooks.hpp"
@@ -142,6 +146,30 @@ TEST(LibraryPlayCheck, NoFilmNoPlaybackNoReport) {
     EXPECT_EQ(run.logged, Strings{"ORLEN_VERIFY_PLAY: no video in the library to play"});
     EXPECT_EQ(run.time->waiting(), 0u);
     EXPECT_FALSE(fs::exists(run.frame->reportPath(LibraryPlayCheck::reportTopic)));
+}
+
+TEST(LibraryPlayFrame, TheEnginesPictureIsPrivateAndAPlantedLinkIsReplaced) {
+    const fs::path folder = test::freshFolder("library-frame");
+    const fs::path picture = folder / "orlen-mpv-frame.png", elsewhere = folder / "elsewhere.txt";
+    ASSERT_FALSE(AtomicFile::write(elsewhere, "untouched"));
+    fs::create_symlink(elsewhere, picture);
+    auto engine = MPVEngine::create(MPVEngine::VideoOutput::none, std::nullopt, "no",
+                                    {{"ao", "null"}, {"hwdec", "no"}, {"load-scripts", "no"}, {"osc", "no"},
+                                     {"ytdl", "no"}, {"input-default-bindings", "no"}, {"pause", "yes"}});
+    engine->load(MediaURL::file(ORLEN_WINDOWCHECKS_FILM), 0.5);
+    // The first frame is decoded once the engine knows the picture's format.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engine->videoFormat().has_value() && engine->timePosition(); }, 30));
+    bool taken = false;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return taken = LibraryPlayCheck::frameTo(*engine, picture.string()); }, 30));
+    EXPECT_FALSE(fs::is_symlink(picture));
+    EXPECT_EQ(fs::status(picture).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(AtomicFile::read(elsewhere), "untouched");
+    EXPECT_EQ(AtomicFile::read(picture)->substr(1, 3), "PNG");
+    // Nothing of the private folder is left beside the picture.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Strings{"elsewhere.txt", "orlen-mpv-frame.png"}));
 }
 
 }  // namespace
