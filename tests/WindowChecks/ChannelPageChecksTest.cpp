@@ -47,7 +47,7 @@ using Step = MainWindowHooksVerify::Step;
 using Entry = MainWindowHooksVerify::Entry;
 using Strings = std::vector<std::string>;
 
-TEST(ChannelPageRules, KeyNames) {
+TEST(ChannelPageCheckRules, KeyNames) {
     struct Case {
         const char* value;
         Strings names;
@@ -73,7 +73,7 @@ TEST(ChannelPageRules, KeyNames) {
     EXPECT_DOUBLE_EQ(ChannelPageChecks::readingsAt(1), 2.5);
 }
 
-TEST(ChannelPageRules, PlayingAndAnswerTexts) {
+TEST(ChannelPageCheckRules, PlayingAndAnswerTexts) {
     EXPECT_TRUE(ChannelPageChecks::plays(R"({"paused":false,"ready":4})"));
     EXPECT_FALSE(ChannelPageChecks::plays(R"({"paused":true,"ready":4})"));
     EXPECT_FALSE(ChannelPageChecks::plays(R"({"paused":false,"ready":1})"));
@@ -170,7 +170,9 @@ protected:
             }});
     }
 
-    void run(Step step, int row = 13) { checks->run(Entry{row, 0, step, channel.id}, channel); }
+    void run(Step step, int row = 13, unsigned dispatch = 0) {
+        checks->run(Entry{row, 0, step, channel.id, dispatch}, channel);
+    }
 
     std::optional<std::string> report(const char* topic) { return AtomicFile::read(frame->reportPath(topic)); }
 
@@ -389,9 +391,14 @@ TEST_F(ChannelPageChecksTest, ProbesKeysAndThePrivatePicture) {
 }
 
 TEST_F(ChannelPageChecksTest, WithoutAPageTheProbesSayNoTileAndTheRunStopsShort) {
-    make({{"ORLEN_VERIFY_CHANNEL", "netflix"}});
-    run(Step::channelLaunching);
-    run(Step::channelSnapshot);
+    make({{"ORLEN_VERIFY_CHANNEL", "netflix"}, {"ORLEN_VERIFY_URL", "https://example.test/a"}});
+    // Two dispatches: each has its own report text; the first one's
+    // channel-open step adds its address line to its own.
+    run(Step::channelLaunching, 13, 1);
+    run(Step::channelLaunching, 13, 2);
+    run(Step::channelOpenStep, 13, 1);
+    time->advance(ChannelPageChecks::urlAfter);
+    run(Step::channelSnapshot, 13, 2);
     const auto moved = drive([&] { return time->waiting() == 0 && report(ChannelPageChecks::verifyTopic)->contains("after_space"); });
     ASSERT_TRUE(moved);
     EXPECT_DOUBLE_EQ(*moved, 9);

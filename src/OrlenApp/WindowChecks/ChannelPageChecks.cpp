@@ -169,27 +169,38 @@ void ChannelPageChecks::run(const MainWindowHooksVerify::Entry& e, const std::op
         return;
     }
     if (!channel) return;
+    if (e.step == S::channelLaunching) return launch(e.dispatch, *channel);
+    // The channel verification this step belongs to (rows 13 and 14 only).
+    std::shared_ptr<Verification> run;
+    if (e.row == 13 || e.row == 14)
+        if (auto it = verifications_.find(e.dispatch); it != verifications_.end()) run = it->second;
     switch (e.step) {
-        case S::channelOpenStep: openStep(*channel, e.row == 13); return;
+        case S::channelOpenStep: openStep(*channel, run); return;
         case S::keySpace: keySpace(*channel); return;
         case S::findWatch: findWatch(*channel); return;
-        case S::channelLaunching: launch(*channel); return;
-        case S::playPresser: pressPlay(); return;
-        case S::playScript:
-            if (verification_) tryPlay(verification_, 0);
+        case S::playPresser:
+            if (run) pressPlay(run);
             return;
-        case S::channelSnapshot: probeAndKeys(); return;
+        case S::playScript:
+            if (run) tryPlay(run, 0);
+            return;
+        case S::channelSnapshot:
+            if (run) {
+                verifications_.erase(e.dispatch);  // its last step: the run keeps itself
+                probeAndKeys(run);
+            }
+            return;
         default: return;
     }
 }
 
 // --- the channel-open step ---
 
-void ChannelPageChecks::openStep(const Channel& channel, bool forVerification) {
+void ChannelPageChecks::openStep(const Channel& channel, std::shared_ptr<Verification> run) {
     p_.channels.open(channel);
     auto url = address(p_.frame);
     if (!url) return;
-    if (forVerification && verification_) verification_->text += "url=" + *url + "\n";
+    if (run) run->text += "url=" + *url + "\n";
     after(urlAfter, [this, url = *url] {
         if (WebKitWebView* page = p_.page.page()) ChannelWebView::load(page, url, urlLimit);
     });
@@ -307,15 +318,14 @@ void ChannelPageChecks::write(const Verification& run) const {
     p_.frame.writeReport(verifyTopic, "channel=" + run.channel.id + "\n" + run.text);
 }
 
-void ChannelPageChecks::launch(const Channel& channel) {
-    verification_ = std::make_shared<Verification>();
-    verification_->channel = channel;
+void ChannelPageChecks::launch(unsigned dispatch, const Channel& channel) {
+    auto run = std::make_shared<Verification>();
+    run->channel = channel;
+    verifications_[dispatch] = run;
     p_.frame.writeReport(verifyTopic, "channel=" + channel.id + "\nstate=launching\n");
 }
 
-void ChannelPageChecks::pressPlay() {
-    auto run = verification_;
-    if (!run) return;
+void ChannelPageChecks::pressPlay(std::shared_ptr<Verification> run) {
     std::weak_ptr<bool> alive = alive_;
     p_.presser.press(p_.page.page(), MainWindowHooksVerify::clickPlayFirstDelay, MainWindowHooksVerify::clickPlayAttempts,
                      MainWindowHooksVerify::clickPlayEvery, [this, alive, run](const std::string& note) {
@@ -380,9 +390,7 @@ void ChannelPageChecks::key(std::shared_ptr<Verification> run, const std::string
     });
 }
 
-void ChannelPageChecks::probeAndKeys() {
-    auto run = verification_;
-    if (!run) return;
+void ChannelPageChecks::probeAndKeys(std::shared_ptr<Verification> run) {
     probe(run, "t25", [this, run] {
         after(5, [this, run] {
             probe(run, "t30", [this, run] {

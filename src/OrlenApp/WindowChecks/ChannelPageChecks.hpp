@@ -13,6 +13,7 @@
 // at its size in points, written through a temporary file and a rename with
 // mode 0600 like every report. Main thread only.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,15 +97,15 @@ public:
 private:
     struct Verification;
     struct KeySpace;
-    void openStep(const Channel& channel, bool forVerification);
+    void openStep(const Channel& channel, std::shared_ptr<Verification> run);
     void keySpace(const Channel& channel);
     void awaitPlaying(std::shared_ptr<KeySpace> run, int tries, std::function<void(std::optional<std::string>)> then);
     void pressKeys(std::shared_ptr<KeySpace> run, const std::string& readAnswer);
     void findWatch(const Channel& channel);
-    void launch(const Channel& channel);
-    void pressPlay();
+    void launch(unsigned dispatch, const Channel& channel);
+    void pressPlay(std::shared_ptr<Verification> run);
     void tryPlay(std::shared_ptr<Verification> run, int attempt);
-    void probeAndKeys();
+    void probeAndKeys(std::shared_ptr<Verification> run);
     void probe(std::shared_ptr<Verification> run, const std::string& label, std::function<void()> then);
     void key(std::shared_ptr<Verification> run, const std::string& name, const std::string& mods, double delay,
              std::function<void()> then);
@@ -114,8 +115,8 @@ private:
     void after(double seconds, std::function<void()> fn);
 
     Parts p_;
-    // The channel verification of the latest dispatch.
-    std::shared_ptr<Verification> verification_;
+    // The channel verification of each dispatch that asked for one.
+    std::map<unsigned, std::shared_ptr<Verification>> verifications_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

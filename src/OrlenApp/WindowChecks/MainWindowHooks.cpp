@@ -51,7 +51,9 @@ void MainWindowHooks::scheduleVerificationHooks(RootView& root) {
 }
 
 void MainWindowHooks::schedule(Gtk::Widget& shown, std::function<void()> openAttention) {
-    const auto entries = MainWindowHooksVerify::schedule(p_.environment, catalogue());
+    auto entries = MainWindowHooksVerify::schedule(p_.environment, catalogue());
+    const unsigned dispatch = ++dispatches_;
+    for (auto& e : entries) e.dispatch = dispatch;
     // The rows whose members another subsystem brings, said once per dispatch.
     if (!p_.pageChecks) {
         std::set<int> told;

@@ -88,6 +88,7 @@ private:
     void perform(const MainWindowHooksVerify::Entry& entry, const std::function<void()>& openAttention);
     std::optional<Channel> channel(const std::string& id) const;
     Parts p_;
+    unsigned dispatches_ = 0;
 };
 
 }  // namespace orlen

@@ -47,6 +47,9 @@ struct MainWindowHooksVerify {
         std::optional<double> at;  // none: at once
         Step step;
         std::string value;         // the mode, the room or the channel id
+        // Which dispatch made the step (0 from schedule(); the dispatch
+        // numbers its own), so that the steps of one run share its state.
+        unsigned dispatch = 0;
         bool operator==(const Entry&) const = default;
     };
 
