@@ -2,8 +2,8 @@
 // instance (its own home, preferences and support folder) on the program's
 // display with its reports in the test's folder ($TMPDIR) and a short life:
 // the toggle line and the window report of two windows, the page mode on a
-// loopback page with a full-screen button, the members another subsystem
-// brings logged as missing, and the flip probe with its quit.
+// loopback page with a full-screen button, the channel verification under
+// way, and the flip probe with its quit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,11 +76,16 @@ TEST(ProgramHooks, ToggleLineWindowReportAndMissingMembers) {
     for (const auto& w : windows) titles.insert(w.substr(0, w.find(" visible=")));
     EXPECT_EQ(titles, (std::set<std::string>{"title=Orlen", "title=Settings"}));
     for (const auto& w : windows) EXPECT_NE(w.find(" contentClass="), std::string::npos) << w;
-    // The channel-page and playback hooks are another subsystem's; the empty key space asks for nothing.
-    const std::string missing = " is set, but its hook is not part of this build";
-    EXPECT_NE(run.result.err.find("ORLEN_VERIFY_CHANNEL" + missing), std::string::npos) << run.result.err;
-    EXPECT_NE(run.result.err.find("ORLEN_VERIFY_PLAY" + missing), std::string::npos);
-    EXPECT_EQ(run.result.err.find("ORLEN_VERIFY_KEYSPACE" + missing), std::string::npos);
+    // The channel-page and playback hooks are part of the program: none is
+    // said to be missing, and the channel report is under way (its snapshot
+    // comes at 25 s, after this short life). The empty key space asks for nothing.
+    EXPECT_EQ(run.result.err.find("is set, but its hook is not part of this build"), std::string::npos)
+        << run.result.err;
+    const auto channel = run.report("orlen-channel-verify.txt");
+    ASSERT_TRUE(channel);
+    EXPECT_TRUE(channel->starts_with("channel=netflix\n")) << *channel;
+    EXPECT_FALSE(channel->contains("state=done")) << *channel;
+    EXPECT_FALSE(run.report("orlen-keyspace.txt"));
     // Nothing of the run is in the shared /tmp under the test's names.
     EXPECT_FALSE(fs::exists(run.folder / "orlen-window.txt"));
 }

@@ -13,7 +13,9 @@
 #include "Home/OrlenAppearance.hpp"
 #include "Platform/KeySink.hpp"
 #include "Shell/VerificationHooks.hpp"
+#include "WindowChecks/ChannelPageChecks.hpp"
 #include "WindowChecks/FullScreenCheck.hpp"
+#include "WindowChecks/LibraryPlayCheck.hpp"
 #include "WindowChecks/NamingCheck.hpp"
 #include "WindowChecks/SidebarFlipProbe.hpp"
 #include "ChannelSignIns/StreamLoginRows.hpp"
@@ -583,6 +585,8 @@ struct AppGraph::WindowHooks {
     FullScreenCheck fullScreen;
     NamingCheck naming;
     SidebarFlipProbe flip;
+    LibraryPlayCheck library;
+    ChannelPageChecks pageChecks;
     MainWindowHooks hooks;
 
     static std::vector<Gtk::Window*> windows() {
@@ -605,8 +609,15 @@ struct AppGraph::WindowHooks {
               [&g] { return g.appearance_.isDark(); }, {}}),
           naming(g.mesh_->mesh(), frame, g.paths_.supportOverride().has_value()),
           flip(frame, g.remoteRail_, SidebarFlipVerify::read(g.environment_), [&g] { g.quit(); }),
+          library(LibraryPlayCheck::Parts{
+              frame, g.playerHosts_,
+              [&g] { return g.shell_.items().copy(); },
+              [&g](const UnifiedItem& item, bool fromStart) { g.shell_.play(item, fromStart); }, &windows, {}}),
+          pageChecks(ChannelPageChecks::Parts{frame, g.channels_, g.pool_.onScreen(), *g.playPress_, library,
+                                              [] { return WindowMemory::main(); },
+                                              [](std::string* error) { return KeySink::xtest("", error); }}),
           hooks(MainWindowHooks::Parts{frame, g.environment_, g.channels_, g.rail_, g.pool_, g.defaults_, fullScreen,
-                                       naming, g.sidebarRender_, flip, g, nullptr}) {}
+                                       naming, g.sidebarRender_, flip, g, &pageChecks}) {}
 };
 
 MainWindowHooks& AppGraph::windowHooks() {

@@ -51,7 +51,9 @@ void MainWindowHooks::scheduleVerificationHooks(RootView& root) {
 }
 
 void MainWindowHooks::schedule(Gtk::Widget& shown, std::function<void()> openAttention) {
-    const auto entries = MainWindowHooksVerify::schedule(p_.environment, catalogue());
+    auto entries = MainWindowHooksVerify::schedule(p_.environment, catalogue());
+    const unsigned dispatch = ++dispatches_;
+    for (auto& e : entries) e.dispatch = dispatch;
     // The rows whose members another subsystem brings, said once per dispatch.
     if (!p_.pageChecks) {
         std::set<int> told;
@@ -120,7 +122,7 @@ void MainWindowHooks::perform(const MainWindowHooksVerify::Entry& e, const std::
         case S::playPresser:
         case S::playScript:
         case S::libraryPlayback:
-            if (p_.pageChecks) p_.pageChecks->run(e.step, e.value.empty() ? std::nullopt : channel(e.value));
+            if (p_.pageChecks) p_.pageChecks->run(e, e.value.empty() ? std::nullopt : channel(e.value));
             return;
     }
 }

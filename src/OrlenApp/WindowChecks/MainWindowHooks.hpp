@@ -8,7 +8,7 @@
 // warm-pool check, Settings, the folder picker, the watch history and the
 // attention sheet); the full-screen and window checks, the naming check, the
 // sidebar render and the flip probe have their own types; the channel-page
-// and library-playback hooks come through ChannelPageChecks, and without it
+// and library-playback hooks come through PageHooks, and without it
 // the frame logs that they are not part of this build. Main thread only.
 #include <functional>
 #include <optional>
@@ -34,11 +34,11 @@ class VerificationHooks;
 struct Channel;
 
 // The channel-page checks and the library playback check (rows 11 to 14 and 18).
-class ChannelPageChecks {
+class PageHooks {
 public:
-    virtual ~ChannelPageChecks() = default;
+    virtual ~PageHooks() = default;
     // `channel`: the channel the row names, none for the library playback.
-    virtual void run(MainWindowHooksVerify::Step step, const std::optional<Channel>& channel) = 0;
+    virtual void run(const MainWindowHooksVerify::Entry& entry, const std::optional<Channel>& channel) = 0;
 };
 
 class MainWindowHooks {
@@ -68,7 +68,7 @@ public:
         SidebarRender& sidebarRender;
         SidebarFlipProbe& flip;
         Host& host;
-        ChannelPageChecks* pageChecks = nullptr;
+        PageHooks* pageChecks = nullptr;
     };
     explicit MainWindowHooks(Parts parts);
 
@@ -88,6 +88,7 @@ private:
     void perform(const MainWindowHooksVerify::Entry& entry, const std::function<void()>& openAttention);
     std::optional<Channel> channel(const std::string& id) const;
     Parts p_;
+    unsigned dispatches_ = 0;
 };
 
 }  // namespace orlen

@@ -47,6 +47,9 @@ struct MainWindowHooksVerify {
         std::optional<double> at;  // none: at once
         Step step;
         std::string value;         // the mode, the room or the channel id
+        // Which dispatch made the step (0 from schedule(); the dispatch
+        // numbers its own), so that the steps of one run share its state.
+        unsigned dispatch = 0;
         bool operator==(const Entry&) const = default;
     };
 
@@ -57,6 +60,15 @@ struct MainWindowHooksVerify {
         std::function<bool(const std::string& id)> known;
         std::vector<std::string> all;
     };
+
+    // The variables the channel-page and library playback checks read as
+    // they run: the address to load, the key names, the hold and hover
+    // readings, and where the playback report goes.
+    static constexpr const char* urlVariable = "ORLEN_VERIFY_URL";
+    static constexpr const char* keySpaceVariable = "ORLEN_VERIFY_KEYSPACE";
+    static constexpr const char* holdVariable = "ORLEN_VERIFY_KEYSPACE_HOLD";
+    static constexpr const char* hoverVariable = "ORLEN_VERIFY_KEYSPACE_HOVER";
+    static constexpr const char* playOutVariable = "ORLEN_VERIFY_PLAY_OUT";
 
     static constexpr double clickPlayFirstDelay = 8;
     static constexpr int clickPlayAttempts = 10;
