@@ -40,7 +40,8 @@ int main(int argc, char** argv, char** envp) {
     // lock groups together within 8 s (their fixed waits are about 3 s); the
     // record-write, folder-sync and settling groups within 5 s, beside the
     // time their test trees alone took to write and seal; the install-lock,
-    // gate, mode and extra-pass groups within 12 s (fixed waits about 4 s).
+    // gate, mode and running-copy groups within 12 s (fixed waits about 4 s;
+    // H1a's 1 s copy wait runs only while a copy is seen, so it is not one).
     struct Block {
         const char* name;
         std::vector<std::string> groups;
@@ -51,7 +52,7 @@ int main(int argc, char** argv, char** envp) {
                                      8},
                                 Block{"syncs_settling", {"ts", "fs", "eio", "nv", "cl", "tf", "sw", "s8", "h4", "h5"}, 5},
                                 Block{"locks_gate_modes",
-                                      {"rr", "g6", "o6", "s1", "s1t", "s1s", "xs", "s3", "t8", "s5", "s7", "h2"},
+                                      {"rr", "g6", "o6", "s1", "s1t", "s1s", "xs", "s3", "t8", "s5", "s7", "h1", "h2"},
                                       12}}) {
         double seconds = 0, pauses = 0, fixtures = 0;
         for (const auto& g : test.groupTimes())

@@ -61,8 +61,7 @@ SelfTest::Result SelfTest::run() {
     group("names", &SelfTest::nameScenarios);
     group("heldlocks", &SelfTest::heldLockScenarios);
     group("doubts", &SelfTest::doubtScenarios);
-    // The second block, in its run order; the unlinked sleepers' place (20)
-    // holds H1t and H1n.
+    // The second block, in its run order.
     group("ts", &SelfTest::recordTempScenario);  // 1
     group("rr", &SelfTest::unusableLockFolderScenarios);  // 2
     group("g6", &SelfTest::heldFinalLockScenarios);  // 3
@@ -82,7 +81,7 @@ SelfTest::Result SelfTest::run() {
     group("sw", &SelfTest::sweepScenario);  // 17
     group("s7", &SelfTest::dataVolumeScenarios);  // 18
     group("s8", &SelfTest::renamedFolderScenario);  // 19
-    group("h1", &SelfTest::unlinkedNameScenarios);  // 20
+    group("h1", &SelfTest::runningCopyScenarios);  // 20
     group("h2", &SelfTest::recordStepCopyScenarios);  // 21
     group("h4", &SelfTest::afterMoveScenarios);  // 22
     group("h5", &SelfTest::postponedRenameScenario);  // 23

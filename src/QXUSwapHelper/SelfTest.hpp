@@ -106,7 +106,10 @@ private:
     void secondInstallScenarios(); // T8: a second install while the first waits at each step
     // Running copies the final scan must see (SelfTestRunningCopies.cpp).
     void extraPassScenario();      // XS: a copy started after the final scan, found on the extra pass
+    void runningCopyScenarios();   // the H1 family, in its order: H1a, H1b, H1c, H1t, H1n, H1 L2
+    void deletedProgramScenarios();  // H1a, H1b, H1c: deleted programs at an install and its reopen
     void unlinkedNameScenarios();  // H1t, H1n: unlinked sleepers named like the bundle's programs
+    void unreadableNameScenario();  // H1 L2: neither path nor kernel name readable, or another's name
     void recordStepCopyScenarios();  // H2, H2r: copies started at the record step of an install, a restore
     void dataVolumeScenarios();          // S7, S7i: not applicable on Linux (two notes)
     void folderSyncScenario();     // FS: a folder sync that fails (EIO, EINVAL), a failed write
@@ -129,6 +132,9 @@ private:
                 const std::optional<std::string>& executable = std::nullopt, bool sentinel = false);
     // Seals the install folder with a fresh key (valid, no team).
     bool sign(const std::string& path);
+    // Build 1 (version 1.0) of `id` at `dest` and build 2 (2.0) at `staged`,
+    // each with the helper copy as its program, both sealed.
+    void signedBuilds(const std::string& dest, const std::string& staged, const std::string& id);
     // The in-process install step on two names in APPS, as an install takes
     // its locks (0.5 s at most each kind).
     Outcome swap(const std::string& incoming, const std::string& dest, const std::string& v, const std::string& b,
@@ -217,6 +223,16 @@ private:
     // A copy of the helper named `name`, started sleeping and unlinked once
     // the kernel names it: its pid, or -1 with why in `why`.
     int unlinkedSleeper(const std::string& name, std::string& why);
+    // The helper copy in the sealed install folder `bundlePath` (bin/ and
+    // its name), started sleeping 30 s: its pid once it runs, or -1 with why
+    // in `why`. An unsealed folder also adds its own NOT MEASURED line.
+    int startCopy(const std::string& bundlePath, std::string& why);
+    // Whether `pid` still runs: its process record reads, and not as a zombie.
+    bool alive(int pid) const;
+    // Waits up to 20 s until the child `pid` runs the program `name` (the
+    // kernel names it so): true, or false with why in `why` and the child
+    // gone and reaped.
+    bool runningAs(int pid, const std::string& name, std::string& why);
     // Starts `argv` quietly; its pid or -1.
     static int start(const std::vector<std::string>& argv);
     // Ends a child this run started, and reaps it.
@@ -239,7 +255,6 @@ private:
     std::vector<GroupTime> times_;
     double pauses_ = 0;
     double fixtures_ = 0;
-    int sleepers_ = 0;  // unlinked sleepers made (their folders' numbers)
 };
 
 }  // namespace qx

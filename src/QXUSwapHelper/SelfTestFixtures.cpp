@@ -75,6 +75,13 @@ bool SelfTest::sign(const std::string& path) {
     return !Seal::seal(path, Seal::KeyPair::generate());
 }
 
+void SelfTest::signedBuilds(const std::string& dest, const std::string& staged, const std::string& id) {
+    bundle(dest, id, "1.0", "1", helperCopy());
+    bundle(staged, id, "2.0", "2", helperCopy());
+    sign(dest);
+    sign(staged);
+}
+
 Outcome SelfTest::swap(const std::string& incoming, const std::string& dest, const std::string& v,
                        const std::string& b, const std::string& id) {
     Report& report = run_.report;

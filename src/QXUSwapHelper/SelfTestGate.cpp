@@ -34,10 +34,7 @@ bool takeable(const Folder& folder, const std::string& name) {
 
 void SelfTest::gateTimelineScenario() {
     const std::string dest = apps("S3"), staged = scratch("QXUpdate-s3/S3");
-    bundle(dest, "s3.app", "1.0", "1", helperCopy());
-    bundle(staged, "s3.app", "2.0", "2", helperCopy());
-    sign(dest);
-    sign(staged);
+    signedBuilds(dest, staged, "s3.app");
     const std::string lockName = SwapPaths::recordName("S3", SwapPaths::kLockSuffix);
     const std::string gateName = SwapPaths::recordName("S3", SwapPaths::kGateSuffix);
     struct Free {

@@ -29,10 +29,7 @@ void SelfTest::unusableLockFolderScenarios() {
     // RR: no copy runs, so the install lands and says what it relied on.
     {
         const std::string dest = apps("RR"), staged = scratch("QXUpdate-rr/RR");
-        bundle(dest, "rr.app", "1.0", "1", helperCopy());
-        bundle(staged, "rr.app", "2.0", "2", helperCopy());
-        sign(dest);
-        sign(staged);
+        signedBuilds(dest, staged, "rr.app");
         const std::size_t from = run_.report.lines().size();
         const Outcome outcome = installOp(run_, request(staged, dest, "", "rr.app"), run_.report);
         if (outcome != Outcome::done || buildOf(dest) != "2" ||

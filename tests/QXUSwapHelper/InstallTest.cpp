@@ -5,13 +5,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sched.h>
 
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <thread>
 
 #include "InstallBed.hpp"
+#include "LockTestSupport.hpp"
 #include "MoveTestSupport.hpp"
 
 using namespace swaptest;
@@ -337,5 +341,73 @@ TEST(Install, WhatEarlierRunsLeftIsSettledBeforeAnythingIsCopied) {
         EXPECT_TRUE(fs::exists(bed.opt() / "Orlen Test.swaplock"));
         EXPECT_TRUE(fs::exists(bed.staged()));
         EXPECT_EQ(bed.installed().build, "1");
+    }
+}
+
+// A staged copy spelled through a bind-mounted alias (in a mount namespace of
+// the test's own, so as root only) reads as another path but names the same
+// folders: an alias of a folder above the install, itself a "QXUpdate-"
+// folder, holds the installation, and an alias of the installed bundle
+// holds the staging folder inside it. Both are refused by identity, nothing
+// moves and the staged copy stays.
+TEST(Install, AStagedCopyReachedThroughABindMountedAliasIsRefusedByIdentity) {
+    struct Case {
+        const char* what;
+        std::function<fs::path(const InstallBed&)> mounted;  // the folder the alias shows
+        std::function<fs::path(const InstallBed&)> stagedAt;  // the real staged copy
+        std::string alias;                                    // the alias, under the bed's top
+        std::string stagedThrough;                            // the staged copy under the alias
+        std::function<std::string(const InstallBed&)> refusal;
+    } cases[] = {
+        {"an alias of a folder above the install",
+         [](const InstallBed& bed) { return bed.home() / ".local"; },
+         [](const InstallBed& bed) { return bed.home() / ".local/Orlen Test"; }, "QXUpdate-alias", "Orlen Test",
+         [](const InstallBed& bed) {
+             return "the staging container " + (bed.top() / "QXUpdate-alias").string() +
+                    " is or holds the installation (";
+         }},
+        {"an alias of the installed bundle",
+         [](const InstallBed& bed) { return bed.dest(); },
+         [](const InstallBed& bed) { return bed.dest() / "share/QXUpdate-inside/Orlen Test"; }, "bundle-alias",
+         "share/QXUpdate-inside/Orlen Test",
+         [](const InstallBed& bed) {
+             return "the staging container " + (bed.top() / "bundle-alias/share/QXUpdate-inside").string() +
+                    " is inside the bundle " + bed.dest().string();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallBed bed;
+        const fs::path real = c.stagedAt(bed);
+        bed.makeApp(real, "2");
+        const fs::path alias = bed.top() / c.alias;
+        fs::create_directories(alias);
+        struct stat before {};
+        ASSERT_EQ(::lstat(bed.dest().c_str(), &before), 0);
+        auto argv = bed.install(helperProgram());
+        argv[std::find(argv.begin(), argv.end(), "--staged") - argv.begin() + 1] = (alias / c.stagedThrough).string();
+        const std::string answer = inChild([&]() -> std::string {
+            if (::unshare(CLONE_NEWNS) != 0) return std::string("skip: unshare: ") + std::strerror(errno);
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return std::string("skip: private mount: ") + std::strerror(errno);
+            if (::mount(c.mounted(bed).c_str(), alias.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return std::string("skip: bind mount: ") + std::strerror(errno);
+            if (!fs::exists(alias / c.stagedThrough / qx::BundleIdentity::kRelativePath))
+                return "the alias does not show the staged copy";
+            return "exit " + std::to_string(bed.run(argv, bed.env()));
+        });
+        if (answer.rfind("skip: ", 0) == 0) GTEST_SKIP() << answer;
+        EXPECT_EQ(answer, "exit 1") << bed.summary();
+        EXPECT_TRUE(has(bed.summary(), c.refusal(bed))) << bed.summary();
+        // The installed bundle is the same folder, still build 1 (the second
+        // case's staged copy inside it keeps its seal from verifying).
+        struct stat after {};
+        ASSERT_EQ(::lstat(bed.dest().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        const auto installed = qx::BundleIdentity::read(bed.dest().string());
+        ASSERT_TRUE(installed);
+        EXPECT_EQ(installed->build, "1");
+        EXPECT_TRUE(fs::exists(real / qx::BundleIdentity::kRelativePath)) << "the staged copy was not left alone";
+        EXPECT_FALSE(fs::exists(bed.incoming()));
     }
 }

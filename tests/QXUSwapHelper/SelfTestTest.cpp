@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -206,6 +207,37 @@ TEST_F(SwapSelfTest, TheTwoRenamesRehearsalFailsTheFirstExchangeControl) {
     EXPECT_EQ(summary.rfind("qxu-swap selftest: FAIL (", 0), 0u) << summary;
     EXPECT_NE(summary.find(" failures); rehearsal switches compiled in"), std::string::npos) << summary;
     EXPECT_TRUE(folder.tmpEmpty());
+}
+
+// Root reads and opens files whatever their modes, so the cases built on a
+// file this account cannot read or open fail when root runs them: a root run
+// proves less, which is why the pass above is an account's. The sticky-folder
+// owner case is not among them: its other owner is given to the helper, so it
+// refuses for root too. This run is reported, never counted as the pass.
+TEST_F(SwapSelfTest, RunAsRootTheCasesThatRestOnFileModesFail) {
+    char pattern[] = "/var/tmp/qxu-selftest-root-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path tmp = pattern;
+    auto run = runCommand({"/usr/bin/env", "TMPDIR=" + tmp.string(), helperProgram(), "--selftest"});
+    std::error_code ignored;
+    const bool left = !fs::is_empty(tmp, ignored);
+    fs::remove_all(tmp, ignored);
+    std::cout << "[ root run ] " << summaryOf(run.output) << "\n";
+    for (const auto& line : linesOf(run.output))
+        if (line.rfind("FAIL: ", 0) == 0) std::cout << "[ root run ] " << line << "\n";
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(summaryOf(run.output).rfind("qxu-swap selftest: FAIL (", 0), 0u) << run.output;
+    const auto lines = linesOf(run.output);
+    auto said = [&](const std::string& prefix) {
+        return std::ranges::count_if(lines, [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    for (const std::string prefix :
+         {"FAIL: decoy: a record this account cannot read was taken as absent or settled",
+          "FAIL: decoy: with the shared lock a file of mode 000, an install went ahead while a copy ran from the bundle ("})
+        EXPECT_EQ(said(prefix), 1) << prefix << "\n" << run.output;
+    EXPECT_EQ(said("FAIL: decoy: another account's lock in a sticky folder was used instead of refused"), 0)
+        << run.output;
+    EXPECT_FALSE(left) << "the root run left its scratch folder in " << tmp;
 }
 
 TEST_F(SwapSelfTest, ARunThatWasNotDroppedIsReportedAsSuchInsteadOfPassing) {
