@@ -49,10 +49,14 @@ TEST(ProbeWebView, RunsAsAShownPageOfItsOwnSize) {
                   "1600x1000");
         EXPECT_EQ(evaluate(probe.web(), "return document.visibilityState;"), "visible");
         EXPECT_EQ(evaluate(probe.web(), "return navigator.userAgent;"), "probe-agent Version/26.6 Safari/605.1.15");
+        // Frames over two seconds once the first frames have come (the
+        // web process sets its compositing up on the first ones).
         auto frames = evaluate(probe.web(), R"(
-            let n = 0; const start = performance.now();
-            await new Promise(done => { const f = () => { n++; if (performance.now() - start < 1000) requestAnimationFrame(f); else done(); }; requestAnimationFrame(f); });
-            return String(n * 1000 / (performance.now() - start));)");
+            const count = (ms) => new Promise(done => { let n = 0; const start = performance.now();
+              const f = () => { n++; if (performance.now() - start < ms) requestAnimationFrame(f); else done(n * 1000 / (performance.now() - start)); };
+              requestAnimationFrame(f); });
+            await count(500);
+            return String(await count(2000));)");
         ASSERT_TRUE(frames);
         EXPECT_GT(std::stod(*frames), 20.0);
         // Nothing of the view takes room in the window or is under the pointer.
