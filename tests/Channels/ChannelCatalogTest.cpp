@@ -139,6 +139,8 @@ TEST(ChannelCatalog, SweepRuleHostsAreTheStartHosts) {
                                                          {"primevideo", ServiceHosts::primeVideo},
                                                          {"netflix", ServiceHosts::netflix},
                                                          {"disneyplus", ServiceHosts::disneyPlus},
+                                                         {"hbomax", ServiceHosts::hboMax},
+                                                         {"peacock", ServiceHosts::peacock},
                                                          {"appletv", ServiceHosts::appleTV}};
     for (auto [id, host] : named) {
         const Channel* channel = nullptr;

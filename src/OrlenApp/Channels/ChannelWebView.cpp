@@ -17,7 +17,9 @@ namespace {
 
 bool fullscreenSameSpace(const Defaults& defaults) { return defaults.boolOr("orlen.fullscreenSameSpace", true); }
 
-void disableHiddenTimerThrottling(WebKitSettings* settings) {
+}  // namespace
+
+void ChannelWebView::disableHiddenTimerThrottling(WebKitSettings* settings) {
     WebKitFeatureList* features = webkit_settings_get_all_features();
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
         WebKitFeature* feature = webkit_feature_list_get(features, i);
@@ -26,8 +28,6 @@ void disableHiddenTimerThrottling(WebKitSettings* settings) {
     }
     webkit_feature_list_unref(features);
 }
-
-}  // namespace
 
 std::string ChannelWebView::jsString(std::string_view text) {
     std::string array = nlohmann::json::array({std::string(text)}).dump(-1, ' ', false,

@@ -165,6 +165,8 @@ public:
         std::optional<std::string> string() const { return isString ? text : std::nullopt; }
     };
     using Answered = std::function<void(const ScriptAnswer&)>;
+    // Timers of a page out of sight run at their own pace.
+    static void disableHiddenTimerThrottling(WebKitSettings* settings);
     // Evaluates `script` in the page's main frame (its own world); the answer
     // comes on the main loop.
     static void evaluate(WebKitWebView* web, const std::string& script, Answered done);

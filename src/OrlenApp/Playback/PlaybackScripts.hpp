@@ -7,6 +7,9 @@ namespace orlen::PlaybackScripts {
 inline constexpr const char* playPress = "play-press.js";
 inline constexpr const char* hitTest = "hit-test.js";
 inline constexpr const char* videoCensus = "video-census.js";
+// The viewing-history probe's request recorder and its read-back.
+inline constexpr const char* historyRecorder = "history-recorder.js";
+inline constexpr const char* historyRead = "history-read.js";
 
 // The script's text as compiled in (empty for an unknown name).
 const std::string& text(const std::string& name);
