@@ -104,9 +104,9 @@ bool QXChecklistSelftest::names() {
 
 bool QXChecklistSelftest::rows() {
     if (!fit_.growRows) return false;
-    const std::string shortPurpose = "So I can read the two lists macOS keeps about this Mac.";
+    const std::string shortPurpose = "So I can read the two lists the system keeps about you.";
     const std::string longPurpose =
-        repeated("So it can hear the meeting audio your Mac plays, which macOS keeps behind this switch. ", 2);
+        repeated("So it can hear the meeting audio this computer plays, which the system keeps behind this switch. ", 2);
     if (std::ceil(rules_.benefitExtra(shortPurpose, fit_, measure_)) > 0) return false;
     if (rules_.benefitExtra(longPurpose, fit_, measure_) < 20) return false;
     return rules_.checklistHeight(2, std::nullopt, {"a", longPurpose}, fit_, measure_) - 430 >= 20;

@@ -156,7 +156,7 @@ void QXLaunchDecision::presentUnlessStale(const std::vector<std::string>& outsta
 }
 
 void QXLaunchDecision::presentOrSurface(const std::vector<std::string>& outstanding) {
-    auto& w = s_.wizard;
+    auto& wizard = s_.wizard;
     if (quiet_) {
         s_.loss.surface(outstanding);
         return;
@@ -168,10 +168,10 @@ void QXLaunchDecision::presentOrSurface(const std::vector<std::string>& outstand
     s_.store.remove(QXPermissionWizard::midSetupRelaunchKey);
     const bool midSetup = stamp > 0 && s_.clock.wall() - stamp < midSetupWindow;
     if (QXPermissionWizard::launchPresentation(active, midSetup) == QXPermissionWizard::LaunchPresentation::now) {
-        w.present(s_.host.isActive());
+        wizard.present(s_.host.isActive());
         return;
     }
-    w.emitDecision("wizard: waiting for a person: " + w.product().name +
+    wizard.emitDecision("wizard: waiting for a person: " + wizard.product().name +
                    " was launched in the background (autostart at login), so the window opens the next time it is "
                    "brought forward");
     s_.host.presentWhenBroughtForward([this] { decide(broughtForwardSettle, false); });

@@ -122,7 +122,7 @@ void QXStaleSelftest::verdictCases() {
     check(!QXPermissionWizard::restartEligible({"a", "b"}, {"b"}, {}),
           "a permission with restartsOnStaleGrant false blocks the restart for the set (decoy)");
     check(!QXPermissionWizard::restartEligible({"a"}, {}, {"a"}),
-          "a permission whose restart did not hold on this Mac blocks it (decoy)");
+          "a permission whose restart did not hold on this computer blocks it (decoy)");
 }
 
 // The did-not-hold records and their back-off.

@@ -107,7 +107,7 @@ struct Site final : SweepHunt::Page {
                               {"ch", 720},         {"drm", video->drm}, {"muted", video->muted}};
     }
 
-    bool present() const override { return onScreen; }
+    bool shown() const override { return onScreen; }
     double monotonic() const override { return time->monotonic(); }
     SweepHunt::Address address() const override {
         return {"https://" + screen.host + screen.path, screen.host, screen.path};

@@ -27,7 +27,7 @@ public:
                         std::shared_ptr<Timeline> time)
         : toolbox_(toolbox), onScreen_(onScreen), nav_(nav), time_(std::move(time)) {}
 
-    bool present() const override { return onScreen_.page() != nullptr; }
+    bool shown() const override { return onScreen_.page() != nullptr; }
     double monotonic() const override { return time_->monotonic(); }
     SweepHunt::Address address() const override { return PlaybackSweep::address(onScreen_.page()); }
     MainTask<bool> arrived(std::string channel) override { return toolbox_.arrived(std::move(channel)); }

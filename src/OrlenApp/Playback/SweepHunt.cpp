@@ -50,7 +50,7 @@ std::string SweepHunt::whyOr(const std::string& fallback) const { return why_.em
 std::string SweepHunt::attemptLine() const { return channel_.id + ": attempt " + n(attempt_) + ": "; }
 
 void SweepHunt::notMeasured(const std::string& text) {
-    const Address at = page_.present() ? page_.address() : Address{};
+    const Address at = page_.shown() ? page_.address() : Address{};
     page_.note(channel_.id + ": NOT MEASURED after " + n(hops_) + " hop(s): " + text + "; page " +
                (at.host.empty() ? "unknown" : at.host));
 }
@@ -76,7 +76,7 @@ MainTask<Unit> SweepHunt::run() {
 MainTask<SweepHunt::Next> SweepHunt::cycle() {
     const std::string& id = channel_.id;
     if (co_await page_.arrived(id)) co_return Next::measure;
-    if (!page_.present()) {
+    if (!page_.shown()) {
         notMeasured(whyOr("the channel has no live tile"));
         co_return Next::end;
     }
@@ -191,7 +191,7 @@ MainTask<SweepHunt::Next> SweepHunt::cycle() {
         co_await page_.waitForFilm(filmAfterOpen);
     }
 
-    const std::string path = page_.present() ? page_.address().path : "";
+    const std::string path = page_.shown() ? page_.address().path : "";
     if (SweepGate::isAccountPath(path)) {
         page_.note(id + ": that press reached the ACCOUNT'S OWN SETTINGS (" + path + "). Backing out and ending this " +
                    "channel: nothing there is a film, and the same menus hold sign out.");
@@ -269,7 +269,7 @@ MainTask<SweepHunt::Next> SweepHunt::measure() {
         co_return retryOrEnd(text);
     }
 
-    const Address at = page_.present() ? page_.address() : Address{};
+    const Address at = page_.shown() ? page_.address() : Address{};
     const bool landing = SweepGate::isLanding(at.path);
     const bool own = SweepGate::isOnItsOwnSite(channel_.host, at.host);
     const bool isProtected = flag(held.end, "drm");
@@ -278,7 +278,7 @@ MainTask<SweepHunt::Next> SweepHunt::measure() {
     if (LicensedChannels::cannotBeTheFeature(id, isProtected)) {
         const std::string text =
             "an unencrypted video played, and " + id + " encrypts every film, so this is a trailer or a preview";
-        if (page_.present()) page_.note(id + ": the whole page, before refusing: " + co_await page_.videoCensus());
+        if (page_.shown()) page_.note(id + ": the whole page, before refusing: " + co_await page_.videoCensus());
         page_.note(attemptLine() + text + "; hunting on. REFUSED, NOT ABSENT, and this is what it was: sent " +
                    figure(held.end, "w") + "x" + figure(held.end, "h") + ", drawn " + figure(held.end, "cw") + "x" + figure(held.end, "ch") + " pt, dropped " +
                    figure(held.end, "dropped") + " of " + figure(held.end, "total") + ", muted " + (muted ? "true" : "false") + ", page " +

@@ -33,7 +33,7 @@ public:
     class Page {
     public:
         virtual ~Page() = default;
-        virtual bool present() const = 0;
+        virtual bool shown() const = 0;
         virtual double monotonic() const = 0;
         virtual Address address() const = 0;
         virtual MainTask<bool> arrived(std::string channel) = 0;
