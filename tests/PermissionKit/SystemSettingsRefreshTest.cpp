@@ -39,9 +39,10 @@ struct Refresh {
 struct LaunchedCopy {
     std::string id;
     pid_t pid = -1;
+    // The copy's own folder; its script is "run" in it.
+    std::filesystem::path folder = orlen::test::freshFolder("apps");
 
     LaunchedCopy(const std::string& id, const std::string& script) : id(id) {
-        const auto folder = orlen::test::freshFolder("apps");
         const auto program = folder / "run";
         EXPECT_EQ(orlen::AtomicFile::write(program, "#!/bin/sh\n" + script + "\n", 0755), std::nullopt);
         const auto entry = folder / (id + ".desktop");
@@ -178,8 +179,11 @@ TEST(QXSystemSettingsRefresh, QuitEndsOnlyTheCopiesStartedBeforeTheCutoff) {
 
 TEST(QXSystemSettingsRefresh, ACopyThatIgnoresTheRequestIsForced) {
     Refresh r;
-    LaunchedCopy decoy(freshID(), "trap '' TERM\nexec sleep 1000");
+    // It says when the shell ignores TERM (sleep keeps that), so the request
+    // never reaches a shell that has not set its trap yet.
+    LaunchedCopy decoy(freshID(), "trap '' TERM\n: > \"$(dirname \"$0\")/ignoring\"\nexec sleep 1000");
     ASSERT_TRUE(listed(r.apps, decoy));
+    ASSERT_TRUE(orlen::test::pollFor([&] { return std::filesystem::exists(decoy.folder / "ignoring"); }));
     EXPECT_EQ(r.refresh.quit(decoy.id, std::nullopt, 0.3), Result::forced);
     EXPECT_EQ(decoy.endedBy(), SIGKILL);
 }

@@ -81,13 +81,20 @@ void payload(Cases& c, const std::filesystem::path& helper) {
     const auto family = GrantRoute::Family::pointer();
     GrantRoute real(family, {"/usr/bin/pkexec", helper}, [] { return false; }, {});
     const std::string command = real.manualCommand(GrantRoute::Verb::install);
-    c.check("payload: the command names the real helper path", contains(command, GrantRoute::shellQuoted(helper.string())));
     const std::string odd = "/opt/It's here/libexec/orlen-player/orlen-access-helper";
     c.check("payload: a prefix with spaces and ' is quoted",
             GrantRoute::shellQuoted(odd) == "'/opt/It'\\''s here/libexec/orlen-player/orlen-access-helper'");
-    c.check("payload: the command ends with the verb", command.ends_with(" install"));
     GrantRoute inlineRoute(family, {"/usr/bin/pkexec", odd}, [] { return false; }, {});
     const std::string inlineForm = inlineRoute.manualCommand(GrantRoute::Verb::install);
+    if (GrantRoute::safeInstall(helper)) {
+        c.check("payload: the command names the real helper path",
+                contains(command, GrantRoute::shellQuoted(helper.string())));
+        c.check("payload: the command ends with the verb", command.ends_with(" install"));
+    } else {
+        // A helper in a folder others may write to (a build under /tmp) is
+        // never run as root: its command writes the rule itself.
+        c.check("payload: a helper not installed safely gets the inline form", command == inlineForm);
+    }
     c.check("payload: the command begins with sudo or printf",
             command.starts_with("sudo ") && (inlineForm.starts_with("sudo ") || inlineForm.starts_with("printf ")));
     bool namesFiles = !family.files.empty();
