@@ -90,12 +90,12 @@ nlohmann::json WatchLinks::Found::oneFile() const {
 
 // ---- the rules of a run ---------------------------------------------------
 
-std::vector<std::string> WatchLinks::ids(const std::string& spec) {
+std::vector<std::string> WatchLinks::ids(const std::string& list) {
     std::vector<std::string> out;
     std::size_t at = 0;
     while (true) {
-        auto comma = spec.find(',', at);
-        std::string piece = spec.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        auto comma = list.find(',', at);
+        std::string piece = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         auto first = piece.find_first_not_of(" \t");
         if (first != std::string::npos) out.push_back(piece.substr(first, piece.find_last_not_of(" \t") - first + 1));
         if (comma == std::string::npos) break;
@@ -233,13 +233,13 @@ void WatchLinks::publish(bool done) {
     hooks_.writeReport(summaryTopic, summary.dump(2) + "\n", ".json");
 }
 
-bool WatchLinks::run(const std::string& spec, std::function<void(std::vector<Found>)> completion) {
+bool WatchLinks::run(const std::string& list, std::function<void(std::vector<Found>)> completion) {
     if (run_) return false;
     run_ = std::make_unique<Run>();
     run_->completion = std::move(completion);
     bool unusable = false;
     run_->budget = budget(hooks_.value(secondsVariable), &unusable);
-    run_->ids = ids(spec);
+    run_->ids = ids(list);
     hooks_.removeReport(traceTopic);
     if (unusable)
         trace("note: the budget \"" + hooks_.value(secondsVariable).value_or("") +

@@ -75,15 +75,15 @@ public:
     WatchLinks(const WatchLinks&) = delete;
     WatchLinks& operator=(const WatchLinks&) = delete;
 
-    // Starts the run over `spec` (ids separated by ","); returns once the
+    // Starts the run over `list` (ids separated by ","); returns once the
     // first leg has started, or after the run has ended when it has no ids.
     // A second run while one goes on is refused (false).
-    bool run(const std::string& spec, std::function<void(std::vector<Found>)> completion = {});
+    bool run(const std::string& list, std::function<void(std::vector<Found>)> completion = {});
     bool running() const { return static_cast<bool>(run_); }
 
     // The pieces of a run, each a rule of its own.
-    // The ids of a spec: split at ",", spaces and tabs trimmed, empty ones dropped.
-    static std::vector<std::string> ids(const std::string& spec);
+    // The ids of a list: split at ",", spaces and tabs trimmed, empty ones dropped.
+    static std::vector<std::string> ids(const std::string& list);
     // The budget of `secondsVariable`: a decimal number, else
     // 90; `unusable` is set when the value was a number that cannot be shown
     // whole (not finite, or beyond the integer range), which also gives 90.
