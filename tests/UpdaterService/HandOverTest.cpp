@@ -346,13 +346,7 @@ TEST(SwapHandOver, HeldInstallRetriesAndGivesUp) {
 // (here, for a copy that runs from elsewhere under the same name); when this
 // process is that ".old" copy it is the one the helper waits for; a place
 // holding both copies is left alone.
-// Disabled: about one run in several hundred (more on a loaded machine, and
-// once in a clean-clone CI run) this case throws std::system_error "Invalid
-// argument" from its body, after the other cases of the program ran; alone
-// and under gdb it did not recur in 480 runs. Its cause is not found yet; the
-// helper's restore itself keeps its own tests; the launch's arguments to it
-// go untested until this case runs again.
-TEST(SwapHandOver, DISABLED_CutOffSwapIsRestoredAtLaunch) {
+TEST(SwapHandOver, CutOffSwapIsRestoredAtLaunch) {
     struct Row {
         const char* what;
         bool keepInstalled;

@@ -315,6 +315,27 @@ TEST(QXUpdateServiceSettings, TheStoreTheFeedAndTheHooks) {
     EXPECT_TRUE(bare.mustNotInstallNow());
 }
 
+// Status lines, notices and the pending-update call reach the application
+// on the main loop; once the service has ended, those still queued reach
+// nothing (what they would call may have ended with it).
+TEST(QXUpdateServiceSettings, WorkQueuedForTheMainLoopEndsWithTheService) {
+    Rig rig;
+    auto store = rig.openStore();
+    auto service = rig.make(*store);
+    service->status("still here");
+    service->alert("A notice", "while the service lives");
+    ASSERT_TRUE(test::drainPosted());
+    EXPECT_EQ(rig.events.count("status: still here"), 1);
+    EXPECT_EQ(rig.events.count("notice: A notice"), 1);
+
+    service->status("too late");
+    service->alert("Another notice", "after the service ended");
+    service.reset();
+    ASSERT_TRUE(test::drainPosted());
+    EXPECT_EQ(rig.events.count("status: too late"), 0);
+    EXPECT_EQ(rig.events.count("notice: Another notice"), 0);
+}
+
 TEST(QXUpdateServiceVersion, TheRunningCopyAndTheCopyOnDisk) {
     struct Row {
         std::string build;

@@ -74,7 +74,7 @@ bool QXUpdateFlow::swapScheduled() {
 // ------------------------------------------------------------------ the check
 
 void QXUpdateFlow::pending(const std::string& version) {
-    orlen::MainQueue::post([hooks = service_.hooks(), version] { hooks->onPendingUpdate(version); });
+    service_.onMainWithHooks([version](const QXUpdateService::Hooks& hooks) { hooks.onPendingUpdate(version); });
 }
 
 void QXUpdateFlow::failed(const std::string& stamp, bool interactive, const std::string& F, const QXUpdate::Error& e) {
@@ -358,19 +358,25 @@ bool QXUpdateFlow::confirmInstall(const std::string& version, std::int64_t build
     auto answer = std::make_shared<Answer>();
     const std::string message =
         "v" + version + " (" + std::to_string(build) + ") is ready. Install it now? The app will relaunch.";
-    orlen::MainQueue::post([hooks = service_.hooks(), answer, message] {
-        bool yes = false;
-        if (hooks->prompts) {
-            orlen::AppActivation::activateIgnoringOthers();
-            yes = hooks->prompts->confirm("A new version is available", message, "Install and Relaunch", "Later");
-        } else {
-            // No dialogs in this run (no windows): nobody can say yes.
-            orlen::Log::line("[QXUpdate] no dialogs to ask \"A new version is available\"; counted as Later");
-        }
+    auto give = [answer](bool yes) {
         std::lock_guard guard(answer->lock);
         answer->value = yes;
         answer->came.notify_all();
-    });
+    };
+    service_.onMainWithHooks(
+        [give, message](const QXUpdateService::Hooks& hooks) {
+            bool yes = false;
+            if (hooks.prompts) {
+                orlen::AppActivation::activateIgnoringOthers();
+                yes = hooks.prompts->confirm("A new version is available", message, "Install and Relaunch", "Later");
+            } else {
+                // No dialogs in this run (no windows): nobody can say yes.
+                orlen::Log::line("[QXUpdate] no dialogs to ask \"A new version is available\"; counted as Later");
+            }
+            give(yes);
+        },
+        // The service ended before it could ask: nobody said yes.
+        [give] { give(false); });
     std::unique_lock guard(answer->lock);
     const auto limit = std::chrono::duration<double>(options_.confirmLimit);
     if (!answer->came.wait_for(guard, limit, [&] { return answer->value.has_value(); })) return false;

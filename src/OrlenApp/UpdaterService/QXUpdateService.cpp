@@ -215,7 +215,7 @@ void QXUpdateService::settleLastSwap() {
         store_.remove(kSwapFailVersion);
         store_.remove(kSwapFailCount);
         QXUpdate::trace("running v" + *to + " after a swap; update took");
-        orlen::MainQueue::post([hooks = hooks_, v = *to] { hooks->onJustUpdated(v); });
+        onMainWithHooks([v = *to](const Hooks& hooks) { hooks.onJustUpdated(v); });
         return;
     }
     std::int64_t n = 0;
@@ -280,15 +280,22 @@ void QXUpdateService::checkNow(bool interactive) {
 
 void QXUpdateService::status(const std::string& text) {
     QXUpdate::trace(text);
-    orlen::MainQueue::post([hooks = hooks_, text] { hooks->onStatus(text); });
+    onMainWithHooks([text](const Hooks& hooks) { hooks.onStatus(text); });
+}
+
+void QXUpdateService::onMainWithHooks(std::function<void(const Hooks&)> job, std::function<void()> ended) const {
+    orlen::MainQueue::post([hooks = std::weak_ptr<const Hooks>(hooks_), job = std::move(job), ended = std::move(ended)] {
+        if (auto live = hooks.lock()) job(*live);
+        else if (ended) ended();
+    });
 }
 
 void QXUpdateService::alert(const std::string& title, const std::string& message) {
-    orlen::MainQueue::post([hooks = hooks_, title, message] {
-        if (hooks->prompts) {
+    onMainWithHooks([title, message](const Hooks& hooks) {
+        if (hooks.prompts) {
             // The notice answers a request of the user's: the application comes forward.
             orlen::AppActivation::activateIgnoringOthers();
-            hooks->prompts->notice(title, message);
+            hooks.prompts->notice(title, message);
         }
         else
             // No dialogs installed (a run without windows): the notice is logged.

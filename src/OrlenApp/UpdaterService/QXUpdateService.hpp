@@ -155,10 +155,14 @@ public:
     bool autoEnabled() const;
     bool inFlight() const { return inFlight_.load(); }
     bool liveWorkDeclared() const { return liveWorkDeclared_; }
-    // The hooks as assigned, for the update's own work: kept alive by work
-    // posted to the main loop (presentNotice and presentConfirm are `prompts`,
+    // The hooks as assigned (presentNotice and presentConfirm are `prompts`,
     // none until the dialogs are installed).
     std::shared_ptr<const Hooks> hooks() const { return hooks_; }
+    // Runs `job` on the main loop with the hooks, unless this service has
+    // ended by then: what the hooks call (the application's status line and
+    // dialogs) ends with it, so work still queued when it ends must not reach
+    // them. `ended`, when given, runs in its place.
+    void onMainWithHooks(std::function<void(const Hooks&)> job, std::function<void()> ended = nullptr) const;
     // The live-work and deferral hooks, called on `q`.
     bool mustNotInstallNow() const { return hooks_->mustNotInstallNow(); }
     bool shouldDeferInstall() const { return hooks_->shouldDeferInstall(); }
