@@ -187,8 +187,7 @@ int main(int argc, char** argv) {
     if (answered < 100 || held < 100)
         std::printf("fresh_copy_main_loop_max_gap_ms NOT MEASURED: %d of 100 checks answered\n", held);
     else
-        std::printf("fresh_copy_main_loop_max_gap_ms %.2f ms (limit 5; the same loop idle as long %.2f ms)\n", asking,
-                    idle);
+        orlen::bench::printGap("fresh_copy_main_loop_max_gap_ms", asking, idle, 5);
     std::error_code ec;
     fs::remove_all(top, ec);
     return 0;

@@ -67,9 +67,7 @@ int main(int argc, char** argv) {
     std::printf("start_ms %.3f ms\n", bench::median(starts));
     std::printf("start_ms_p99 %.3f ms\n", bench::percentile(starts, 0.99));
     std::printf("start_ms_limit 2 ms\n");
-    std::printf("main_loop_gap_ms %.3f ms\n", gap);
-    std::printf("main_loop_gap_ms_limit 5 ms\n");
-    std::printf("main_loop_gap_idle_ms %.3f ms\n", idleGap);
+    bench::printGap("main_loop_gap_ms", gap, idleGap, 5);
 
     const auto sleepers = bench::fillProcessTable(500);
     const RunningApps apps(static_cast<unsigned>(::getuid()));

@@ -3,6 +3,8 @@
 // between its turns.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 #include "Platform/MainQueue.hpp"
 
@@ -33,5 +35,20 @@ private:
     std::chrono::steady_clock::duration largest_{};
     MainQueue::Timer probe_;
 };
+
+// Prints a main loop's largest pause during some work beside the same loop's
+// largest pause idle. The pause is the work's only when the idle loop stays
+// under the limit: where the idle loop alone pauses past it (a loaded host, a
+// virtual machine's stolen time) the figure cannot be measured here, and the
+// line says so with both readings.
+inline void printGap(const char* figure, double work, double idle, double limit, const std::string& beside = {}) {
+    const std::string more = beside.empty() ? std::string() : "; " + beside;
+    if (idle >= limit)
+        std::printf("%s NOT MEASURED (the same loop idle paused %.2f ms here, over the %.4g ms limit; during the work "
+                    "%.2f ms%s)\n",
+                    figure, idle, limit, work, more.c_str());
+    else
+        std::printf("%s %.2f ms (limit %.4g; the same loop idle %.2f ms%s)\n", figure, work, limit, idle, more.c_str());
+}
 
 }  // namespace orlen::bench
