@@ -1,16 +1,19 @@
 #include "Platform/RunningApps.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Platform/FileDescriptor.hpp"
-#include "Platform/FileStatus.hpp"
 #include "Platform/ProcStatus.hpp"
 #include "Platform/ProcessTable.hpp"
 #include "Platform/Sysinfo.hpp"
@@ -35,6 +38,23 @@ std::optional<std::string> readProc(const std::string& path) {
         out.append(buffer, static_cast<size_t>(n));
     }
     return out;
+}
+
+// The whole of a /proc file below `dir`, read into `buffer` (grown when it
+// is too small, kept from one call to the next): its length, none when it
+// cannot be read.
+std::optional<size_t> readInto(int dir, const char* path, std::vector<char>& buffer) {
+    FileDescriptor fd(::openat(dir, path, O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) buffer.resize(std::max<size_t>(buffer.size() * 2, 4096));
+        const ssize_t n = ::read(fd.get(), buffer.data() + used, buffer.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return used;
+        used += static_cast<size_t>(n);
+    }
 }
 
 std::optional<unsigned long long> currentStart(int pid) {
@@ -130,13 +150,21 @@ std::vector<RunningApps::App> RunningApps::list(const std::string& desktopID) co
     const auto ticks = Sysinfo::clockTicksPerSecond();
     if (!boot || !ticks) return out;
     const int self = static_cast<int>(::getpid());
+    // One descriptor of /proc for every lookup, and one buffer for every
+    // environment read: the scan runs over every process of the machine.
+    FileDescriptor proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!proc) return out;
+    std::vector<char> environment(65536);
+    char name[32];
     for (int pid : *ids) {
         if (pid == self) continue;
-        const std::string folder = "/proc/" + std::to_string(pid);
-        auto status = FileStatus::of(folder);
-        if (!status || status->owner != uid_) continue;
-        auto environment = readProc(folder + "/environ");
-        if (!environment || !launchedFrom(*environment, desktopID)) continue;
+        const auto written = std::to_chars(name, name + sizeof name - 16, pid);
+        *written.ptr = '\0';
+        struct stat st {};
+        if (::fstatat(proc.get(), name, &st, 0) != 0 || st.st_uid != uid_) continue;
+        std::memcpy(written.ptr, "/environ", sizeof "/environ");
+        const auto length = readInto(proc.get(), name, environment);
+        if (!length || !launchedFrom(std::string_view(environment.data(), *length), desktopID)) continue;
         auto start = currentStart(pid);
         if (!start) continue;
         out.push_back({pid, *start, static_cast<double>(*boot) + static_cast<double>(*start) / static_cast<double>(*ticks)});
