@@ -1,6 +1,10 @@
 // bench_flow_canvas [SECONDS]: one diagram frame's Cairo time at 600 x 132,
 // the frames a second of a diagram shown and hidden, and the CPU over
-// SECONDS of a visible diagram beside the same window without one.
+// SECONDS of a visible diagram beside the same window without one and
+// beside the same window showing a plain area of the same size redrawn at
+// the same rate (what the toolkit and the display cost for any such frame).
+// The windows are drawn by the renderer the application picks: without a GPU
+// device and without GSK_RENDERER set, the cairo one.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +19,11 @@
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/window.h>
 
 #include "OrlenApp/Permissions/QXCapabilityArt.hpp"
+#include "Platform/GraphicsDevice.hpp"
 
 using namespace qx;
 using Steady = std::chrono::steady_clock;
@@ -54,6 +60,10 @@ const QXDiagramColors colors{{0.1, 0.45, 0.95, 1}, {0.2, 0.2, 0.25, 1}, {0.45, 0
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::stod(argv[1]) : 60;
+    // As the application does before its first window.
+    const char* chosen = g_getenv("GSK_RENDERER");
+    if (!(chosen && *chosen) && !orlen::GraphicsDevice::present()) g_setenv("GSK_RENDERER", "cairo", TRUE);
+    chosen = g_getenv("GSK_RENDERER");
     if (!gtk_init_check()) {
         std::printf("frame_ms NOT MEASURED (no display)\n");
         return 0;
@@ -84,6 +94,31 @@ int main(int argc, char** argv) {
     runFor(seconds);
     const double idle = (cpuSeconds() - cpu) / seconds * 100;
 
+    // The peer: a plain area of the diagram's size, filled anew 30 times a second.
+    Gtk::DrawingArea plain;
+    plain.set_content_height(FlowCanvas::height);
+    plain.set_hexpand(true);
+    long plainFrames = 0;
+    plain.set_draw_func([&](const Cairo::RefPtr<Cairo::Context>& cr, int w, int h) {
+        ++plainFrames;
+        cr->set_source_rgba(0.1, 0.45, 0.95, 0.1 + 0.05 * (plainFrames % 2));
+        cr->rectangle(0, 0, w, h);
+        cr->fill();
+    });
+    window.set_child(plain);
+    auto redraw = Glib::signal_timeout().connect([&] {
+        plain.queue_draw();
+        return true;
+    }, 1000 / 30);
+    runFor(1);
+    cpu = cpuSeconds();
+    const long plainFrom = plainFrames;
+    runFor(seconds);
+    const double peer = (cpuSeconds() - cpu) / seconds * 100;
+    const double peerFps = (plainFrames - plainFrom) / seconds;
+    redraw.disconnect();
+    window.unset_child();
+
     auto canvas = QXCapabilityArt::crossing(colors, true, {{}, [] { return false; }, wall});
     window.set_child(*canvas);
     runFor(1);
@@ -100,5 +135,8 @@ int main(int argc, char** argv) {
     std::printf("hidden_fps %.1f fps\n", (canvas->framesDrawn() - frames) / 3.0);
     std::printf("cpu_percent %.2f %%\n", busy);
     std::printf("idle_cpu_percent %.2f %%\n", idle);
+    std::printf("peer_cpu_percent %.2f %%\n", peer);
+    std::printf("peer_fps %.1f fps\n", peerFps);
+    std::printf("renderer_%s 1 window\n", chosen && *chosen ? chosen : "default");
     return 0;
 }

@@ -13,6 +13,7 @@
 namespace orlen {
 
 int Process::id() { return static_cast<int>(::getpid()); }
+int Process::parentID() { return static_cast<int>(::getppid()); }
 unsigned Process::userID() { return static_cast<unsigned>(::getuid()); }
 unsigned Process::effectiveUserID() { return static_cast<unsigned>(::geteuid()); }
 

@@ -11,6 +11,8 @@ namespace orlen {
 
 struct Process {
     static int id();
+    // The process that started this one (1 once it is gone).
+    static int parentID();
     // The real and the effective user.
     static unsigned userID();
     static unsigned effectiveUserID();

@@ -104,6 +104,13 @@ PermissionsBinding::Setup OrlenApp::permissionsSetup() {
     setup.isDark = [this] { return appearance_.isDark(); };
     setup.mainWindow = [this] { return hubWindow_; };
     setup.notifications = &entry_.notifications;
+    setup.windows.anyWindowActive = [this] {
+        if (!app_) return false;
+        for (auto* window : app_->get_windows())
+            if (window->is_active()) return true;
+        return false;
+    };
+    setup.windows.observeWindows = [this](std::function<void()> observer) { observeWindows(std::move(observer)); };
     return setup;
 }
 
@@ -402,6 +409,8 @@ void OrlenApp::finishLaunchingOnce() {
     launched_ = true;
     delegate_->applicationDidFinishLaunching();
     if (experience_) experience_->didFinishLaunching();
+    // The permissions' launch decision follows the launch's configuration.
+    permissions_.decideAtLaunch(app_);
     armLifeLimit();
 }
 

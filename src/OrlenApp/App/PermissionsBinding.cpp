@@ -126,11 +126,9 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore, Defau
                .startActHook = [this] { actHook_.startIfTestMachine(); },
                .clock = *clock_,
                .login = login_,
-               .uptime = [clock = clock_] {
-                   return AppIdentity::uptime().value_or(clock->wall() - Clock::bootWall());
-               },
+               .uptime = [this] { return uptime_(); },
                .host = host_,
-               .executable = "/proc/self/exe",
+               .executable = setup.freshCopy,
                .program = setup.program.empty() ? std::filesystem::path(identity_.bundlePath) : setup.program,
                .pid = Process::id(),
                .images = identity_.installPrefix.empty() ? std::filesystem::path()
@@ -181,7 +179,45 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore, Defau
       companion_(helper_, {// Listening is never read as denied here, so the pane swap never applies.
                            [] { return false; }, [this] { return device_.uinput().writable; }}),
       flight_([this] { return window_.cardSlot(); }, helper_, companion_),
-      window_(windowServices(setup, wizardStore, standard)) {}
+      window_(windowServices(setup, wizardStore, standard)),
+      wizardStore_(wizardStore),
+      uptime_([clock = clock_] { return AppIdentity::uptime().value_or(clock->wall() - Clock::bootWall()); }),
+      launchHost_(std::move(setup.windows)) {}
+
+PermissionsBinding::LaunchEntry PermissionsBinding::launchEntry(const EnvMap& environment) {
+    return BackgroundLaunchHost::launchedInBackground(environment) ? LaunchEntry::presentIfNeeded
+                                                                   : LaunchEntry::checkQuietly;
+}
+
+void PermissionsBinding::decideAtLaunch(Glib::RefPtr<Gio::Application> application) {
+    // Once, and only over the catalogue the launch configured.
+    if (launch_ || wizard_.permissions().empty()) return;
+    const bool bundled = !identity_.installPrefix.empty() &&
+                         AppIdentity::desktopEntryName(AppIdentity::dataFolders(environment_, identity_.installPrefix));
+    lossDesktop_ = std::make_unique<qx::QXLossNoticeDesktop>(std::move(application), wizard_, bundled);
+    loss_ = std::make_unique<qx::QXLossNotice>(wizard_, wizardStore_, *lossDesktop_);
+    launch_ = std::make_unique<qx::QXLaunchDecision>(qx::QXLaunchDecision::Services{
+        .wizard = wizard_,
+        .loss = *loss_,
+        .state = state_,
+        .store = wizardStore_,
+        .clock = *clock_,
+        .login = login_,
+        .uptime = uptime_,
+        .after = [this](double seconds, std::function<void()> step) {
+            launchStep_ = MainQueue::after(seconds, std::move(step));
+        },
+        .host = launchHost_,
+        .parentPID = Process::parentID(),
+        .bundleName = std::filesystem::path(identity_.bundlePath).filename().string(),
+        .bundleID = identity_.bundleID.empty() ? std::nullopt : std::optional<std::string>(identity_.bundleID),
+        // A device's access list never settles after a login: nothing to wait for.
+        .settle = {0, 0, 0}});
+    if (launchEntry(environment_) == LaunchEntry::presentIfNeeded)
+        launch_->presentIfNeeded(0);
+    else
+        launch_->checkQuietly(0, [this] { lossDesktop_->installClickHandlerIfNone(); });
+}
 
 qx::QXPermissionWizardWindow::Services PermissionsBinding::windowServices(Setup& setup, Defaults& wizardStore,
                                                                          Defaults& standard) {

@@ -31,16 +31,20 @@
 #include <string>
 #include <vector>
 
+#include "App/BackgroundLaunchHost.hpp"
 #include "Permissions/OrlenPermissions.hpp"
 #include "Permissions/QXChecklistFlight.hpp"
 #include "Permissions/QXDragCompanion.hpp"
 #include "Permissions/QXPermissionDragHelper.hpp"
+#include "Permissions/QXLossNoticeDesktop.hpp"
 #include "Permissions/QXPermissionWizardWindow.hpp"
 #include "PermissionKit/QXActHook.hpp"
 #include "PermissionKit/QXDecisionFile.hpp"
 #include "PermissionKit/QXDeviceGrants.hpp"
 #include "PermissionKit/QXForcedWindowSwitch.hpp"
+#include "PermissionKit/QXLaunchDecision.hpp"
 #include "PermissionKit/QXLegacyRepairRun.hpp"
+#include "PermissionKit/QXLossNotice.hpp"
 #include "PermissionKit/QXSystemSettingsRefresh.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "PermissionKit/QXPermissionState.hpp"
@@ -119,9 +123,10 @@ public:
         GDBusConnection* sessionBus = nullptr;
         // The application's quit and live-work hold.
         PermissionWizardHost::Hooks hooks;
-        // This program file, started again by a restart; a fresh copy is
-        // started from /proc/self/exe.
+        // This program file, started again by a restart.
         std::filesystem::path program;
+        // What a fresh copy is started from to answer "--permission-check".
+        std::filesystem::path freshCopy = "/proc/self/exe";
         // Places the wizard's new window once it is sized (none: the desktop's choice).
         std::function<void(Gtk::Window&)> place;
         // The appearance the wizard's window is made in (none: light).
@@ -131,6 +136,8 @@ public:
         std::function<Gtk::Window*()> mainWindow;
         // Where the checklist demo posts its act (none: the demo cannot act).
         NotificationCenter* notifications = nullptr;
+        // The application's windows as the launch decision reads them.
+        BackgroundLaunchHost::Hooks windows;
         // The running system's: its devices, its buses, the app icon, the
         // control log, this process as the installed copy describes it.
         static Setup system(const EnvMap& environment, std::vector<std::string> arguments,
@@ -165,6 +172,18 @@ public:
     // The legacy identity repair's launch run and what it cleared.
     qx::QXLegacyRepairRun& legacyRepair() { return legacyRun_; }
     qx::QXLegacyIdentityRepair::Status& legacyStatus() { return legacyStatus_; }
+    // The launch decision, once per run after the configuration: a launch in
+    // the background may present the wizard (at once after a relaunch in the
+    // middle of setting up, else once the person brings the application
+    // forward); any other launch only checks quietly, so a permission held
+    // before and lost now becomes a notice, never a window nobody asked for.
+    enum class LaunchEntry { presentIfNeeded, checkQuietly };
+    static LaunchEntry launchEntry(const EnvMap& environment);
+    void decideAtLaunch(Glib::RefPtr<Gio::Application> application);
+    // Made by `decideAtLaunch`; none before.
+    qx::QXLaunchDecision* launchDecision() { return launch_.get(); }
+    qx::QXLossNotice* lossNotice() { return loss_.get(); }
+    BackgroundLaunchHost& launchHost() { return launchHost_; }
     // Waits at most a second for the decision lines still queued (the quit).
     void flushDecisions() { decisions_.flush(1.0); }
 
@@ -200,6 +219,14 @@ private:
     qx::QXIntervalTicker settingsLoop_{qx::QXPermissionWizardView::settingsLoopSeconds};
     qx::QXChecklistFit checklistFit_;
     qx::QXPermissionWizardWindow window_;
+    // The launch decision and the loss notices it posts, made at launch.
+    Defaults& wizardStore_;
+    std::function<double()> uptime_;
+    BackgroundLaunchHost launchHost_;
+    std::unique_ptr<qx::QXLossNoticeDesktop> lossDesktop_;
+    std::unique_ptr<qx::QXLossNotice> loss_;
+    std::unique_ptr<qx::QXLaunchDecision> launch_;
+    ScopedTimer launchStep_;
 };
 
 }  // namespace orlen

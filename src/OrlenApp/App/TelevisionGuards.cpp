@@ -306,6 +306,8 @@ void TelevisionGuards::quit() { app_.terminate(); }
 
 }  // namespace orlen
 
-// Xlib's macro `None` ends with this file: a unity batch joins the next
-// source to it, and that one may name a type `None`.
+// Xlib's macros `None`, `Status` and `Bool` end with this file: a unity
+// batch joins the next source to it, and that one may name a type so.
 #undef None
+#undef Status
+#undef Bool

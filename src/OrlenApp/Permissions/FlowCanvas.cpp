@@ -1,6 +1,5 @@
 #include "OrlenApp/Permissions/FlowCanvas.hpp"
 
-#include <gdkmm/frameclock.h>
 #include <gdkmm/toplevel.h>
 #include <glibmm/main.h>
 #include <gtkmm/native.h>
@@ -70,7 +69,7 @@ FlowCanvas::FlowCanvas(Draw draw, Options options) : draw_(std::move(draw)), opt
 FlowCanvas::~FlowCanvas() {
     animations_.disconnect();
     probe_.reset();
-    if (tick_) remove_tick_callback(tick_);
+    ticker_.disconnect();
 }
 
 double FlowCanvas::currentTime() const {
@@ -90,20 +89,19 @@ void FlowCanvas::setOnScreen(bool value) {
 
 void FlowCanvas::updateTicking() {
     if (paused()) {
-        if (tick_) remove_tick_callback(tick_);
-        tick_ = 0;
+        ticker_.disconnect();
         return;
     }
-    if (tick_) return;
-    lastFrame_ = 0;
-    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        const gint64 now = clock->get_frame_time();
-        if (lastFrame_ == 0 || now - lastFrame_ >= static_cast<gint64>(frameInterval * 1e6) - 1000) {
-            lastFrame_ = now;
+    if (ticker_.connected()) return;
+    // A timer at the frame rate, not a tick callback: a tick callback keeps
+    // the window's frame clock running every display frame (60 a second),
+    // half of them for nothing; a queued draw wakes the clock for one frame.
+    ticker_ = Glib::signal_timeout().connect(
+        [this] {
             queue_draw();
-        }
-        return true;
-    });
+            return true;
+        },
+        static_cast<unsigned>(frameInterval * 1000 + 0.5));
     queue_draw();  // resumes at the current phase at once
 }
 

@@ -74,8 +74,7 @@ private:
     Options options_;
     bool onScreen_ = false;
     long frames_ = 0;
-    guint tick_ = 0;
-    gint64 lastFrame_ = 0;
+    sigc::connection ticker_;
     std::unique_ptr<QXOnScreenProbe> probe_;
     sigc::connection animations_;
 };

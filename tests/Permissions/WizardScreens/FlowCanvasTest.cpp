@@ -88,6 +88,16 @@ const std::vector<Listed>& listed() {
         of("bluetooth", &QXCapabilityArt::drawBluetooth, true),
         of("calendar", &QXCapabilityArt::drawCalendar, true),
         of("camera", &QXCapabilityArt::drawCamera, true),
+        of("menu-bar", &QXCapabilityArt::drawMenuBar, false),
+        of("location", &QXCapabilityArt::drawLocation, false),
+        of("notifications", &QXCapabilityArt::drawNotifications, true),
+        of("typing", &QXCapabilityArt::drawTyping, true),
+        {{"context-menu-row", [](const QXDiagramColors& c) -> DrawFn {
+              return [c](const flowart::Ctx& cr, double w, double h, double t) {
+                  QXCapabilityArt::drawContextMenuRow(cr, w, h, t, c, 90);
+              };
+          }},
+         true},
     };
     return all;
 }
@@ -128,6 +138,79 @@ TEST(FlowArt, PinnedRendersInBothTintsAreStableAndLookedAt) {
             if (const char* keep = std::getenv("ORLEN_FLOW_ART_OUT")) first->write_to_png(std::string(keep) + "/" + png.filename().string());
             EXPECT_TRUE(fs::file_size(png) > 500) << png;
         }
+}
+
+// The committed picture of `name`, or none.
+Cairo::RefPtr<Cairo::ImageSurface> golden(const std::string& name) {
+    const fs::path file = fs::path(FLOW_ART_GOLDENS) / (name + ".png");
+    if (!fs::exists(file)) return {};
+    return Cairo::ImageSurface::create_from_png(file.string());
+}
+
+// How many pixels differ by more than 2 in some channel; -1 for another size.
+long differingPixels(const Cairo::RefPtr<Cairo::ImageSurface>& a, const Cairo::RefPtr<Cairo::ImageSurface>& b) {
+    if (a->get_width() != b->get_width() || a->get_height() != b->get_height()) return -1;
+    long n = 0;
+    for (int y = 0; y < a->get_height(); ++y)
+        for (int x = 0; x < a->get_width(); ++x) {
+            const auto* p = a->get_data() + y * a->get_stride() + 4 * x;
+            const auto* q = b->get_data() + y * b->get_stride() + 4 * x;
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(int(p[k]) - int(q[k])) > 2) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+TEST(FlowArt, PinnedRendersMatchTheirLookedAtPictures) {
+    for (const auto& [d, moves] : listed())
+        for (bool dark : {false, true}) {
+            const std::string name = d.name + (dark ? "-dark" : "-light");
+            auto expected = golden(name);
+            ASSERT_TRUE(expected) << name << ": no picture in " << FLOW_ART_GOLDENS;
+            EXPECT_EQ(differingPixels(render(d.make(colors(dark)), 600, 1.0), expected), 0) << name;
+        }
+}
+
+TEST(FlowArt, NothingOutgrowsTheSurface) {
+    // The first and last rows stay empty at every width a window gives.
+    for (const auto& [d, moves] : listed())
+        for (int width : {480, 600, 1000}) {
+            auto s = render(d.make(colors(true)), width, 1.0);
+            double edge = 0;
+            for (int x = 0; x < width; ++x)
+                edge = std::max({edge, alphaAt(s, x, 0), alphaAt(s, x, FlowCanvas::height - 1)});
+            EXPECT_EQ(edge, 0) << d.name << " at " << width;
+        }
+}
+
+TEST(FlowArt, TheContextMenuFitsItsRowLabel) {
+    struct Case {
+        double label, width;
+    };
+    for (const auto& c : std::vector<Case>{{0, 120}, {60, 120}, {74, 120}, {75, 121}, {200, 246}})
+        EXPECT_EQ(QXCapabilityArt::contextMenuWidth(c.label), c.width) << c.label;
+    // A 60 px label: the menu's right edge at 300 - 111 + 102 + 120 = 411.
+    auto s = render([](const flowart::Ctx& cr, double w, double h,
+                       double t) { QXCapabilityArt::drawContextMenuRow(cr, w, h, t, colors(false), 60); },
+                    600, 0);
+    EXPECT_GT(alphaAt(s, 411, 66), 0.5);
+    EXPECT_EQ(alphaAt(s, 416, 66), 0);
+    EXPECT_NEAR(alphaAt(s, 405, 66), 0.03, 0.01) << "the menu's faint fill in the light look";
+}
+
+TEST(FlowArt, TheTypingFieldBreathesFromHalfUnderReducedMotion) {
+    // t = 0: the fill is f + g * 0.5, read inside the field clear of its text.
+    struct Case {
+        bool dark;
+        double fill;
+    };
+    for (const auto& c : std::vector<Case>{{false, 0.08 + 0.06 * 0.5}, {true, 0.12 + 0.08 * 0.5}}) {
+        auto s = render(diagramNamed("typing").make(colors(c.dark)), 600, 0);
+        EXPECT_NEAR(alphaAt(s, 395, 55), c.fill, 0.01) << "dark " << c.dark;
+    }
 }
 
 TEST(FlowArt, TheCrossingsBoxesStopGrowingAt170) {
