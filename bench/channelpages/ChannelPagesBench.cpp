@@ -4,6 +4,7 @@
 // proportional set goes (smaps of the web and network processes), beside a
 // one-view WebKitGTK program of the bench's own showing the same page.
 #include "support/BenchStats.hpp"
+#include "support/ProcessMemory.hpp"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +42,8 @@ namespace {
 
 using orlen::bench::median;
 using orlen::bench::elapsedMs;
+using orlen::bench::descends;
+using orlen::bench::pss;
 
 const char* kPage = R"(<!doctype html><html><head><title>Bench channel</title>
 <style>body{font:16px sans-serif;background:#123;color:#eee} .tile{display:inline-block;width:180px;height:100px;margin:6px;background:#345}</style>
@@ -58,24 +61,6 @@ double untilPainted(GtkWidget* window, Clock_::time_point since) {
     MainQueue::runUntil([&] { return painted; }, 30);
     g_signal_handler_disconnect(clock, id);
     return elapsedMs(since, Clock_::now());
-}
-
-// The parent of a process; 0 when it is gone.
-int parentOf(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    char state = 0;
-    int parent = 0;
-    std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent);
-    return parent;
-}
-
-bool descends(int pid, int ancestor) {
-    for (int p = pid, hops = 0; p > 1 && hops < 16; p = parentOf(p), ++hops)
-        if (p == ancestor) return true;
-    return false;
 }
 
 // Resident kilobytes of the processes under `ancestor` (this program by
@@ -103,15 +88,6 @@ std::map<int, long> webProcesses(int ancestor = ::getpid()) { return processes("
 
 // Every WebKit process under `ancestor` by name (web, network, GPU...): how many, and their proportional set in kilobytes.
 std::map<std::string, std::pair<int, long>> webkitProcesses(int ancestor = ::getpid());
-
-// Proportional set size of a process in kilobytes (shared pages split among their users).
-long pss(int pid) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string line;
-    while (std::getline(rollup, line))
-        if (line.rfind("Pss:", 0) == 0) return std::strtol(line.c_str() + 4, nullptr, 10);
-    return 0;
-}
 
 std::map<std::string, std::pair<int, long>> webkitProcesses(int ancestor) {
     std::map<std::string, std::pair<int, long>> out;

@@ -55,6 +55,16 @@ std::optional<std::vector<int>> ProcessTable::ids(int* error, bool* cut) {
     return out;
 }
 
+std::vector<int> ProcessTable::othersRunning(const std::string& path) {
+    std::vector<int> out;
+    const int self = static_cast<int>(::getpid());
+    for (int pid : ids().value_or(std::vector<int>{})) {
+        if (pid == self) continue;
+        if (auto p = program(pid); p && p->path == path) out.push_back(pid);
+    }
+    return out;
+}
+
 std::optional<ProcessTable::Program> ProcessTable::program(int pid, int* error) {
     auto fail = [&](int e) -> std::optional<Program> {
         if (error) *error = e;

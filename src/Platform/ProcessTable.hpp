@@ -24,6 +24,10 @@ struct ProcessTable {
     // kernel marks " (deleted)", but the count decides.
     static std::optional<Program> program(int pid, int* error = nullptr);
 
+    // The processes besides this one whose program file is `path`, in /proc's
+    // order. Only this account's can be read, so only they are found.
+    static std::vector<int> othersRunning(const std::string& path);
+
     // Signal 0 to `pid`: 0 when it could be sent, else the errno (ESRCH: no
     // such process; EPERM: it exists but belongs to another account).
     static int probe(int pid);

@@ -133,9 +133,10 @@ void OrlenApp::installCommands() {
     app_->set_menubar(menuBar_->model());
 
     hooks_ = std::make_unique<VerificationHooks>(environment_);
-    // The playback automation (the Netflix history and the watch-link probe)
-    // is not part of this build: hooks 6 and 7 report that they are not.
-    StartupHooks::install(*hooks_, g.pool(), StartupHooks::Automation{});
+    // ORLEN_PROBE_NETFLIX_HISTORY and ORLEN_PROBE_WATCHLINKS: the page
+    // probes, read in the main window's probe host.
+    probes_ = std::make_unique<PageProbes>(*hooks_, g, defaults_, app_);
+    StartupHooks::install(*hooks_, g.pool(), probes_->automation());
     // ORLEN_VERIFY_SONOS: the speakers on the network.
     StartupHooks::installSonos(*hooks_, g.sonos());
     // ORLEN_PROBE_JUMP: the jump shortcut's action, as the key would run it.

@@ -63,6 +63,7 @@
 #include "Platform/Process.hpp"
 #include "Platform/Timeline.hpp"
 #include "Platform/Clock.hpp"
+#include "Playback/ProbeWebView.hpp"
 #include "Playback/PlayPress.hpp"
 #include "Playback/PlaybackQualityLog.hpp"
 #include "Platform/Accounts.hpp"
@@ -164,6 +165,12 @@ public:
                                      }};
         player.reduceMotion = [&g = g_] { return g.appearance_.reduceMotion.get(); };
         return Gtk::make_managed<LibraryPlayerLayer>(std::move(player));
+    }
+    Gtk::Widget* probeHostPane() override {
+        GtkWidget* host = g_.probeHost();
+        // It stays in the content that holds it; a later one gets none.
+        if (gtk_widget_get_parent(host)) return nullptr;
+        return Glib::wrap(host);
     }
 
 private:
@@ -501,6 +508,11 @@ bool AppGraph::shelfHasKeys() const { return shelf_ && shelf_->get_mapped() && s
 void AppGraph::showServicePicker() {
     screens_.presentPicker(channels_, objects_.presence, Palette::forScheme(appearance_.isDark()),
                            WindowMemory::main());
+}
+
+GtkWidget* AppGraph::probeHost() {
+    if (!probeHost_) probeHost_ = GObjectRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(ProbeWebView::makeHost())));
+    return probeHost_.get();
 }
 
 AppGraph::~AppGraph() {

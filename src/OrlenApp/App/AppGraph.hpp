@@ -17,6 +17,7 @@
 #include "Channels/ChannelAddSite.hpp"
 #include "Channels/ChannelIconStore.hpp"
 #include "Channels/ChannelObjects.hpp"
+#include "Channels/GObjectRef.hpp"
 #include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
@@ -201,6 +202,9 @@ public:
     SiriRemoteBinding& siriRemote() { return *siriRemote_; }
     // Passes a channel's profile picker; start-up starts it after the remote host.
     ProfileAutoPick& profileAutoPick() { return *profileAutoPick_; }
+    // The host of the pages read off screen (ProbeWebView's), one for the
+    // process, put into the first main window's content that asks.
+    GtkWidget* probeHost();
     PlaybackQualityLog& playbackQualityLog() { return *playbackQualityLog_; }
     // Presses a channel page's Play control for the measuring runs.
     Playback::PlayPress& playPress() { return *playPress_; }
@@ -377,6 +381,7 @@ private:
     std::unique_ptr<Playback::PlayPress> playPress_;
     std::unique_ptr<Playback::PlaybackSweep> playbackSweep_;
     std::unique_ptr<Playback::PlaybackSweepRun> playbackSweepRun_;
+    GObjectRef<GtkWidget> probeHost_;
     // The one client of the music library's range reads, declared before
     // the library so that it outlives the library's workers.
     HttpClient musicRanges_{HTTPByteSource::clientOptions()};

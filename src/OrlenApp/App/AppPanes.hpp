@@ -46,6 +46,8 @@ public:
         // The family-sharing status bar and the library player's layer.
         virtual Gtk::Widget* statusBarPane() = 0;
         virtual Gtk::Widget* playerPane() = 0;
+        // The off-screen pages' host (the probe views').
+        virtual Gtk::Widget* probeHostPane() = 0;
         // The main window's verification hooks, once its content is on screen.
         virtual void scheduleVerificationHooks(RootView& root) = 0;
     };
@@ -57,6 +59,7 @@ public:
     Gtk::Widget* library(bool detail) override { return makers_.librarySurface(detail); }
     Gtk::Widget* statusBar() override { return makers_.statusBarPane(); }
     Gtk::Widget* playerOverlay() override { return makers_.playerPane(); }
+    Gtk::Widget* probeHost() override { return makers_.probeHostPane(); }
     Gtk::Widget* attention() override { return makers_.attentionSheet(); }
     void scheduleVerificationHooks(RootView& root) override { makers_.scheduleVerificationHooks(root); }
 

@@ -38,7 +38,6 @@ inline constexpr std::array<std::string_view, 0> notBuiltLaunchServices{};
 // a menu action's owner, a start-up step, a command-line row or a window.
 inline constexpr std::array notBuiltSubsystems{
     std::string_view{"The permission wizard"},
-    std::string_view{"The playback automation"},
 };
 
 class NotBuilt final : public LaunchTiming,
@@ -131,6 +130,7 @@ public:
     Gtk::Widget* library(bool detail) override;
     Gtk::Widget* statusBar() override;
     Gtk::Widget* playerOverlay() override;
+    Gtk::Widget* probeHost() override { return nullptr; }
     Gtk::Widget* attention() override;
     void scheduleVerificationHooks(RootView& root) override;
     // AccountServices: no account client (signed out) and no updater; each

@@ -275,6 +275,7 @@ OrlenApp::~OrlenApp() {
     scenes_.reset();
     menuBar_.reset();
     startup_.reset();
+    probes_.reset();
     hooks_.reset();
     cloudSync_.detach();
     graph_.reset();

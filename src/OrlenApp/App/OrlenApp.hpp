@@ -53,6 +53,7 @@
 #include "App/QuickPlayerServices.hpp"
 #include "App/AppRenders.hpp"
 #include "App/FeedbackBinding.hpp"
+#include "App/PageProbes.hpp"
 #include "Feedback/FeedbackComposerWindow.hpp"
 #include "Feedback/FeedbackScreenshotReporter.hpp"
 #include "App/TelevisionGuards.hpp"
@@ -320,6 +321,8 @@ private:
     bool replyPending_ = false;  // should-terminate answered "later"
     std::vector<std::function<void()>> windowObservers_;
     std::unique_ptr<VerificationHooks> hooks_;
+    // Hooks 6 and 7's page probes (they hold the hook frame).
+    std::unique_ptr<PageProbes> probes_;
     std::unique_ptr<StartupWork> startup_;
     std::unique_ptr<MenuBar> menuBar_;
     // The Send Feedback composer, made with the menu bar whose item opens it.

@@ -306,8 +306,11 @@ void TelevisionGuards::quit() { app_.terminate(); }
 
 }  // namespace orlen
 
-// Xlib's macros `None`, `Status` and `Bool` end with this file: a unity
-// batch joins the next source to it, and that one may name a type so.
+// Xlib's macros `None`, `Status`, `Bool`, `True` and `False` end with this
+// file: a unity batch joins the next source to it, and that one may name a
+// type or a value so.
 #undef None
 #undef Status
 #undef Bool
+#undef True
+#undef False

@@ -56,6 +56,8 @@ RootView::RootView(ChannelState& channels, RailState& rail, RootServices service
 
     // Layer 2: the library player overlay.
     if (auto* layer = services_.panes.playerOverlay()) overlay_->add_overlay(*layer);
+    // The off-screen pages' host, at the corner and of no size.
+    if (auto* host = services_.panes.probeHost()) overlay_->add_overlay(*host);
 
     // Layer 3: the edge hover strip. Entering it reveals the sidebar; leaving
     // it does nothing (the floating sidebar's own exit hides it).

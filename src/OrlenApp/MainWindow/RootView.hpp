@@ -57,6 +57,9 @@ public:
     // A layer over the content (the library player overlay); it decides
     // itself when it shows and takes the pointer.
     virtual Gtk::Widget* playerOverlay() = 0;
+    // A host of no size for pages read off screen, kept in the shown window
+    // (nothing of it is on screen or under the pointer); null when none.
+    virtual Gtk::Widget* probeHost() = 0;
     // The attention sheet's content.
     virtual Gtk::Widget* attention() = 0;
     // The verification hooks the environment asks for, scheduled each time

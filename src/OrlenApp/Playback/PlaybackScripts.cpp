@@ -15,7 +15,7 @@ namespace {
 std::map<std::string, std::string> readAll() {
     orlen_playback_register_resource();
     return ResourceText::read(orlen_playback_get_resource(), "/com/marivone/orlen/playback/",
-                              {playPress, hitTest, videoCensus, historyRecorder, historyRead});
+                              {playPress, hitTest, videoCensus, historyRecorder, historyRead, watchLinksMute, watchLinksHarvest});
 }
 }  // namespace
 

@@ -10,6 +10,9 @@ inline constexpr const char* videoCensus = "video-census.js";
 // The viewing-history probe's request recorder and its read-back.
 inline constexpr const char* historyRecorder = "history-recorder.js";
 inline constexpr const char* historyRead = "history-read.js";
+// The watch-link reader's silencing of the page and its harvest of links.
+inline constexpr const char* watchLinksMute = "watchlinks-mute.js";
+inline constexpr const char* watchLinksHarvest = "watchlinks-harvest.js";
 
 // The script's text as compiled in (empty for an unknown name).
 const std::string& text(const std::string& name);

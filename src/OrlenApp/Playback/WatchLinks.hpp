@@ -102,9 +102,11 @@ public:
     static constexpr const char* secondsVariable = WatchLinksVerify::secondsVariable;
     static constexpr const char* freshJarVariable = WatchLinksVerify::freshJarVariable;
 
+    // Appends one line to the trace (and the log).
+    void trace(const std::string& text);
+
 private:
     struct Run;
-    void trace(const std::string& text);
     void publish(bool done);
     void step(std::size_t leg);
     void tick(std::size_t leg, int n, std::shared_ptr<bool> ended);

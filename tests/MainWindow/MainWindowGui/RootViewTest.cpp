@@ -122,7 +122,7 @@ struct CountingRestore : WindowRestore {
 struct TestPanes : RootPanes {
     std::function<Gtk::Widget*(const SidebarFlags&, const Palette&)> makeSidebar;
     std::function<Gtk::Widget*(const Palette&)> makeTopTabs, makeTopShelfHome;
-    std::function<Gtk::Widget*()> makeAttention;
+    std::function<Gtk::Widget*()> makeAttention, makeProbeHost;
     Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& p) override {
         return makeSidebar ? makeSidebar(flags, p) : nullptr;
     }
@@ -131,6 +131,7 @@ struct TestPanes : RootPanes {
     Gtk::Widget* library(bool) override { return nullptr; }
     Gtk::Widget* statusBar() override { return nullptr; }
     Gtk::Widget* playerOverlay() override { return nullptr; }
+    Gtk::Widget* probeHost() override { return makeProbeHost ? makeProbeHost() : nullptr; }
     Gtk::Widget* attention() override { return makeAttention ? makeAttention() : nullptr; }
     void scheduleVerificationHooks(RootView&) override {}
 };
@@ -340,6 +341,23 @@ TEST_F(RootViewTest, LaunchFocusIsTheChannelsSurfaceNotTheSidebarsSearchField) {
     // A later click in the field still gives it the focus.
     search->grab_focus();
     EXPECT_TRUE(window->get_focus() && window->get_focus()->is_ancestor(*search));
+}
+
+TEST_F(RootViewTest, TheProbeHostIsInTheShownWindowAndTakesNoRoom) {
+    Gtk::Box* host = nullptr;
+    panes.makeProbeHost = [&host] {
+        host = Gtk::make_managed<Gtk::Box>();
+        host->set_halign(Gtk::Align::START);
+        host->set_valign(Gtk::Align::START);
+        return host;
+    };
+    show();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return host->get_mapped(); }, test::waitCeiling));
+    EXPECT_EQ(host->get_root(), window->get_root());
+    EXPECT_EQ(host->get_width(), 0);
+    EXPECT_EQ(host->get_height(), 0);
+    EXPECT_EQ(window->get_width(), 1180);
 }
 
 TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {

@@ -1,0 +1,139 @@
+// The watch-link run's page reader in WebKitGTK: legs of one loopback page,
+// each read the way a run reads it (a probe view in the shown window's host
+// of no size, the rows waited for, the links harvested). Printed: the first
+// leg's set-up, which starts the web process, the later legs' with it
+// running, and the proportional set of this program and its WebKit
+// processes after six legs beside the same before the first.
+#include "support/BenchStats.hpp"
+#include "support/ProcessMemory.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit/webkit.h>
+
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "Channels/ChannelSessions.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
+#include "Playback/ProbeWebView.hpp"
+#include "Playback/WatchLinksPage.hpp"
+#include "support/ProgramDrawing.hpp"
+#include "webharness/FixtureServer.hpp"
+
+using namespace orlen;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+const char* kPage = R"(<!doctype html><html><head><title>Bench service</title>
+<style>body{font:16px sans-serif;background:#123;color:#eee} a{display:inline-block;width:180px;height:100px;margin:6px;background:#345}</style>
+</head><body><main id="rows"></main><script>
+let html = '';
+for (let i = 0; i < 30; i++) html += '<a href="/play/title-' + i + '">Title ' + i + '</a>';
+document.getElementById('rows').innerHTML = html;
+</script></body></html>)";
+
+// This program and every process under it, in MB.
+double pssMB() {
+    const int self = ::getpid();
+    long kb = bench::pss(self);
+    for (auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int pid = std::stoi(name);
+        if (pid != self && bench::descends(pid, self)) kb += bench::pss(pid);
+    }
+    return kb / 1024.0;
+}
+
+}  // namespace
+
+int main() {
+    orlen::bench::ProgramDrawing drawing;
+    gtk_init();
+    Log::setSink([](std::string_view, void*) {}, nullptr);
+    EnvMap painting;
+    ChannelSessions::choosePainting(painting);
+    auto root = std::filesystem::temp_directory_path() / ("orlen-bench-probeview-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    webharness::FixtureServer server({root});
+    server.addRoute("/page.html", "text/html", kPage);
+
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 640, 400);
+    GtkWidget* host = ProbeWebView::makeHost();
+    gtk_window_set_child(GTK_WINDOW(window), host);
+    gtk_window_present(GTK_WINDOW(window));
+    MainQueue::runUntil([&] { return gtk_widget_get_mapped(window); }, 30);
+
+    auto time = std::make_shared<ManualTimeline>();
+    // One store for every leg, as one channel's own.
+    WebKitNetworkSession* store = webkit_network_session_new_ephemeral();
+    WatchLinksPage::Setup setup;
+    setup.host = host;
+    setup.time = time;
+    setup.channel = [](const std::string& id) -> std::optional<Channel> {
+        for (const auto& c : ChannelCatalog::builtin())
+            if (c.id == id) return c;
+        return std::nullopt;
+    };
+    setup.session = [store](const Channel&) { return store; };
+    setup.address = [&server](const WatchLinkRules::Rule&) { return server.urlA("/page.html"); };
+    WatchLinksPage page(setup);
+
+    const double baseline = pssMB();
+    std::vector<double> legs;
+    bool allRead = true;
+    for (int leg = 0; leg < 6; ++leg) {
+        bool loaded = false;
+        std::optional<WatchLinks::Found> found;
+        const auto start = Steady::now();
+        double setupMs = 0;
+        page.fetch(
+            "disneyplus",
+            [&](const std::string& text) {
+                if (text.starts_with("loaded") && !loaded) {
+                    loaded = true;
+                    setupMs = bench::elapsedMs(start, Steady::now());
+                }
+            },
+            [&](WatchLinks::Found f) { found = std::move(f); });
+        MainQueue::runUntil([&] { return loaded || found.has_value(); }, 60);
+        // The rows are read 6 s after the load on the reader's time line.
+        time->advance(WatchLinksPage::firstPoll);
+        MainQueue::runUntil([&] { return found.has_value(); }, 60);
+        allRead = allRead && found && found->url.has_value();
+        legs.push_back(setupMs);
+        // The finished read's view goes on the loop's next turn.
+        bool drained = false;
+        MainQueue::post([&] { drained = true; });
+        MainQueue::runUntil([&] { return drained; }, 10);
+    }
+    const double after = pssMB();
+
+    std::vector<double> later(legs.begin() + 1, legs.end());
+    std::printf("leg_setup_ms %.1f ms (median of legs 2-6, the web process running; limit 100 ms)\n",
+                bench::median(later));
+    std::printf("first_leg_ms %.1f ms (the web process started by it; limit 700 ms)\n", legs.front());
+    std::printf("pss_mb %.1f MB (this program and its WebKit processes after six legs; before the first %.1f MB, "
+                "limit %.1f MB)\n",
+                after, baseline, baseline + 80);
+    if (std::getenv("ORLEN_BENCH_DETAIL")) {
+        for (double ms : legs) std::printf("# leg %.1f ms\n", ms);
+    }
+    if (!allRead) std::printf("# a leg gave no watch link: the figures above are not of whole reads\n");
+
+    g_object_unref(store);
+    gtk_window_destroy(GTK_WINDOW(window));
+    std::filesystem::remove_all(root);
+    return allRead ? 0 : 1;
+}
