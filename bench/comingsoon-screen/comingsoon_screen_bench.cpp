@@ -73,6 +73,19 @@ struct Painted {
     SteadyClock::time_point at;
 };
 
+// A frame-pacing figure, or NOT MEASURED with the draw time beside it when a
+// plain GTK window scrolled in the same run misses the frame too: then the
+// virtual display, not the page, sets the pace.
+constexpr double frameLimitMs = 16.7;
+void pacing(const char* figure, double ms, double plainMs) {
+    if (plainMs > frameLimitMs)
+        std::printf("%s NOT MEASURED: a plain GTK window of labels in the same run also misses %.1f ms on this "
+                    "display (plain p95 %.1f ms; this one draws in %.1f ms)\n",
+                    figure, frameLimitMs, plainMs, ms);
+    else
+        std::printf("%s %.1f ms\n", figure, ms);
+}
+
 int countWidgets(Gtk::Widget& w) {
     int n = 1;
     for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) n += countWidgets(*c);
@@ -125,6 +138,7 @@ int main(int argc, char** argv) {
         return std::chrono::duration<double, std::milli>(painted.at - start).count();
     };
 
+    double plainFrameMs = 0;  // the plain window's scroll frames (p95)
     if (only != "layouts") {
         std::vector<double> pageMs, labelMs;
         int widgets = 0;
@@ -180,8 +194,9 @@ int main(int argc, char** argv) {
         std::printf("labels_%zu_first_frame_ms %.1f ms\n", items, median(labelMs));
         std::printf("widgets_built %d widgets\n", widgets);
         std::printf("rows_built_after_scroll %d rows\n", builtWhileScrolling);
-        std::printf("frame_ms %.1f ms\n", frames.empty() ? 0.0 : p95(frames));
-        std::printf("labels_frame_ms %.1f ms\n", labelFrames.empty() ? 0.0 : p95(labelFrames));
+        plainFrameMs = labelFrames.empty() ? 0.0 : p95(labelFrames);
+        pacing("frame_ms", frames.empty() ? 0.0 : p95(frames), plainFrameMs);
+        std::printf("labels_frame_ms %.1f ms\n", plainFrameMs);
         std::printf("renderer_%s 1 flag\n", drawing.renderer().c_str());
 
         // The detail sheet of a day of 40 episodes, made to its first frame,
@@ -296,7 +311,7 @@ int main(int argc, char** argv) {
             if (posterFrames.empty()) {
                 std::printf("shelves_poster_frames_ms NOT MEASURED: the week's shelf was not found\n");
             } else {
-                std::printf("shelves_poster_frame_ms %.1f ms\n", p95(posterFrames));
+                pacing("shelves_poster_frame_ms", p95(posterFrames), plainFrameMs);
                 std::printf("shelves_poster_frame_max_ms %.1f ms\n",
                             *std::max_element(posterFrames.begin(), posterFrames.end()));
                 std::printf("shelves_posters_fetched %zu posters\n", images.count());
