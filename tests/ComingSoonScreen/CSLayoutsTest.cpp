@@ -71,6 +71,37 @@ private:
     int width_;
 };
 
+// Gives its child the test's width and no more than the child's minimum height.
+class AtMinimum : public Gtk::Widget {
+public:
+    AtMinimum(Gtk::Widget& child, int width) : child_(child), width_(width) {
+        child_.set_parent(*this);
+        set_halign(Gtk::Align::START);
+        set_valign(Gtk::Align::START);
+    }
+    ~AtMinimum() override { child_.unparent(); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+    void measure_vfunc(Gtk::Orientation o, int, int& minimum, int& natural, int& mb, int& nb) const override {
+        mb = nb = -1;
+        if (o == Gtk::Orientation::HORIZONTAL) {
+            minimum = natural = width_;
+            return;
+        }
+        int n = 0, b1 = -1, b2 = -1;
+        child_.measure(o, width_, minimum, n, b1, b2);
+        natural = minimum;
+    }
+    void size_allocate_vfunc(int, int height, int) override {
+        child_.size_allocate(Gdk::Rectangle(0, 0, width_, height), -1);
+    }
+
+private:
+    Gtk::Widget& child_;
+    int width_;
+};
+
 bool same(GdkRGBA a, GdkRGBA b) { return gdk_rgba_equal(&a, &b); }
 
 class RecordingSettings final : public SettingsOpener {
@@ -615,6 +646,30 @@ TEST_F(CSLayoutsTest, CandidatesBetweenTheFirstAndTheLastAreMadeOnlyWhenTheHeigh
     for (auto* c = fit->get_first_child(); c; c = c->get_next_sibling()) order.push_back(c);
     EXPECT_EQ(order, fit->children());
     EXPECT_EQ(labelTexts(*fit->children()[2]).back(), "+4 more");
+}
+
+TEST_F(CSLayoutsTest, AGridHeldToItsMinimumMakesFewerEpisodesAndTheirControlsAreTheDrawnOnes) {
+    views();
+    m->select(ComingSoonLayout::monthGrid);
+    const auto busy = day(DayKey{2027, 1, 6}, 5, 2);
+    auto* grid = Gtk::make_managed<CSMonthGrid>(std::make_shared<const ComingSoonFeed>(weeks({busy})), context());
+    auto* frame = Gtk::make_managed<AtMinimum>(*grid, 1000);
+    show(*frame, 1000, 1000);
+    auto* cell = named(*grid, "comingsoon-cell-2027-01-06");
+    auto* fit = dynamic_cast<CSFirstFit*>(named(*cell, "comingsoon-entries"));
+    ASSERT_NE(fit, nullptr);
+    ASSERT_GT(fit->current(), 0) << "the minimum height does not hold three episodes";
+    const auto shown = namedStarting(*cell, "comingsoon.episode.");
+    EXPECT_LT(shown.size(), 3u);
+    // Every control the press table names is the one on screen, whichever
+    // candidates were made on the way to it.
+    for (const auto& id : shown) EXPECT_TRUE(press->control(id)->is_drawable()) << id;
+    auto* more = press->control("comingsoon.more.2027-01-06");
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->is_drawable());
+    EXPECT_EQ(labelTexts(*more), std::vector<std::string>{"+" + std::to_string(5 - shown.size()) + " more"});
+    click(*more);
+    ASSERT_TRUE(traced("day 2027-01-06 -> detail"));
 }
 
 TEST_F(CSLayoutsTest, AControlGetsItsTooltipWhetherOrNotItIsInAWindowYet) {

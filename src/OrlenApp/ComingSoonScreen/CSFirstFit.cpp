@@ -96,12 +96,15 @@ void CSFirstFit::size_allocate_vfunc(int width, int height, int baseline) {
         children_[i]->set_child_visible(on);
         if (on) children_[i]->size_allocate(Gdk::Rectangle(0, 0, width, height), -1);
     }
-    if (current_ != int(pick)) {
+    // A child made now enrolled its controls as it was made: the one on
+    // screen is heard again so that they are its own.
+    const bool madeNow = std::count(children_.begin(), children_.end(), nullptr) != unmade;
+    if (current_ != int(pick) || madeNow) {
         current_ = int(pick);
         if (shown_) shown_(*children_[pick]);
     }
     // One made now may ask another width: measured again with it.
-    if (std::count(children_.begin(), children_.end(), nullptr) != unmade) queue_resize();
+    if (madeNow) queue_resize();
 }
 
 void CSFirstFit::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

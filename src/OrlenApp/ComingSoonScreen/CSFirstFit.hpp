@@ -2,7 +2,8 @@
 // The first of its children whose natural height at the allocated width fits
 // the allocated height, the others hidden (the last when none fits). It asks
 // the first child's natural height and no less than the last's. `shown`
-// hears the child each time one comes on screen, not when it goes. A child
+// hears the child each time one comes on screen (and again when a child was
+// made in that allocation), not when it goes. A child
 // between the first and the last may be given as its maker: it is made only
 // when the choice comes to it, so a height that holds the first makes none
 // of them.
