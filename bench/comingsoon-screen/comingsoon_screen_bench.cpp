@@ -21,6 +21,7 @@
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "ComingSoonScreen/ComingSoonViewFixture.hpp"
 #include "ComingSoon/ComingSoonImages.hpp"
+#include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSLazyRow.hpp"
 #include "MainWindow/ComingSoonRender.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
@@ -72,6 +73,19 @@ struct Painted {
     SteadyClock::time_point at;
 };
 
+// A frame-pacing figure, or NOT MEASURED with the draw time beside it when a
+// plain GTK window scrolled in the same run misses the frame too: then the
+// virtual display, not the page, sets the pace.
+constexpr double frameLimitMs = 16.7;
+void pacing(const char* figure, double ms, double plainMs) {
+    if (plainMs > frameLimitMs)
+        std::printf("%s NOT MEASURED: a plain GTK window of labels in the same run also misses %.1f ms on this "
+                    "display (plain p95 %.1f ms; this one draws in %.1f ms)\n",
+                    figure, frameLimitMs, plainMs, ms);
+    else
+        std::printf("%s %.1f ms\n", figure, ms);
+}
+
 int countWidgets(Gtk::Widget& w) {
     int n = 1;
     for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) n += countWidgets(*c);
@@ -82,6 +96,9 @@ int countWidgets(Gtk::Widget& w) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // "layouts" after the rounds runs the three calendar layouts alone,
+    // "norender" everything but the render run (both for profiling).
+    const std::string only = argc > 2 ? argv[2] : "";
     // Drawn as the program draws its windows (its renderer choice, its frame memory).
     orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
@@ -121,187 +138,191 @@ int main(int argc, char** argv) {
         return std::chrono::duration<double, std::milli>(painted.at - start).count();
     };
 
-    std::vector<double> pageMs, labelMs;
-    int widgets = 0;
-    ComingSoonScreen* screen = nullptr;
-    for (int r = 0; r < rounds; ++r) {
-        pageMs.push_back(firstFrame([&]() -> Gtk::Widget* {
-            screen = Gtk::make_managed<ComingSoonScreen>(*fixture.services, fixture.channels, Palette::dark());
-            return screen;
-        }));
-        widgets = countWidgets(*screen);
-        if (r + 1 < rounds) {
-            window.unset_child();
-            MainQueue::runFor(0.05);
-        }
-    }
-    // Scrolling: one step of 90 points a frame, down the whole month.
-    // Each step's time from the scroll to the frame that shows it.
-    auto scrollFrames = [&](const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
-        std::vector<double> out;
-        MainQueue::runFor(0.3);
-        for (int step = 0; step < 120 && adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper();
-             ++step) {
-            const int before = painted.count;
-            const auto start = SteadyClock::now();
-            adjustment->set_value(adjustment->get_value() + 90);
-            MainQueue::runUntil([&] { return painted.count > before; }, 10);
-            out.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
-        }
-        return out;
-    };
-    const std::vector<double> frames = scrollFrames(screen->get_vadjustment());
-    const int builtWhileScrolling = screen->rowsBuilt();
-    window.unset_child();
-    MainQueue::runFor(0.05);
-    Gtk::ScrolledWindow* labels = nullptr;
-    for (int r = 0; r < rounds; ++r) {
-        if (r > 0) {
-            window.unset_child();
-            MainQueue::runFor(0.05);
-        }
-        labelMs.push_back(firstFrame([&]() -> Gtk::Widget* {
-            auto* scroller = labels = Gtk::make_managed<Gtk::ScrolledWindow>();
-            auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
-            for (std::size_t i = 0; i < items; ++i) box->append(*Gtk::make_managed<Gtk::Label>("Row " + std::to_string(i)));
-            scroller->set_child(*box);
-            return scroller;
-        }));
-    }
-    const std::vector<double> labelFrames = scrollFrames(labels->get_vadjustment());
-    window.unset_child();
-    MainQueue::runFor(0.05);
-    std::printf("first_frame_ms %.1f ms\n", median(pageMs));
-    std::printf("labels_%zu_first_frame_ms %.1f ms\n", items, median(labelMs));
-    std::printf("widgets_built %d widgets\n", widgets);
-    std::printf("rows_built_after_scroll %d rows\n", builtWhileScrolling);
-    std::printf("frame_ms %.1f ms\n", frames.empty() ? 0.0 : p95(frames));
-    std::printf("labels_frame_ms %.1f ms\n", labelFrames.empty() ? 0.0 : p95(labelFrames));
-    std::printf("renderer_%s 1 flag\n", drawing.renderer().c_str());
-
-    // The detail sheet of a day of 40 episodes, made to its first frame,
-    // beside a window of the same 40 rows as plain labels.
-    auto windowFirstFrame = [](auto make) {
-        const auto start = SteadyClock::now();
-        Gtk::Window* made = make();
-        made->present();
-        Painted p;
-        g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(made->gobj())), "after-paint",
-                         G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-                             auto* q = static_cast<Painted*>(data);
-                             if (q->count++ == 0) q->at = SteadyClock::now();
-                         }),
-                         &p);
-        MainQueue::runUntil([&] { return p.count > 0; }, 30);
-        const double ms = std::chrono::duration<double, std::milli>(p.at - start).count();
-        delete made;
-        MainQueue::runFor(0.05);
-        return ms;
-    };
-    {
-        auto feed = fixture.emptyFeed();
-        auto long_ = fixture.day(DayKey{2027, 1, 7}, 40, 0);
-        for (const auto& e : long_.episodes) long_.entries.push_back(ComingSoonFeed::Entry::episode(e));
-        feed.days = {long_};
-        fixture.m->feed = feed;
-        const CSContext context{*fixture.services, fixture.channels, Palette::dark()};
-        std::vector<double> sheetMs, plainMs;
+    double plainFrameMs = 0;  // the plain window's scroll frames (p95)
+    if (only != "layouts") {
+        std::vector<double> pageMs, labelMs;
+        int widgets = 0;
+        ComingSoonScreen* screen = nullptr;
         for (int r = 0; r < rounds; ++r) {
-            sheetMs.push_back(windowFirstFrame([&]() -> Gtk::Window* {
-                return new CSDetailSheet(ComingSoonModel::Detail::day(long_.key), context, &window);
+            pageMs.push_back(firstFrame([&]() -> Gtk::Widget* {
+                screen = Gtk::make_managed<ComingSoonScreen>(*fixture.services, fixture.channels, Palette::dark());
+                return screen;
             }));
-            plainMs.push_back(windowFirstFrame([&]() -> Gtk::Window* {
-                auto* plain = new Gtk::Window();
-                plain->set_default_size(CSDetailSheet::width, CSDetailSheet::height);
-                auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-                auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
-                for (const auto& e : long_.episodes) box->append(*Gtk::make_managed<Gtk::Label>(e.showName));
-                scroller->set_child(*box);
-                plain->set_child(*scroller);
-                return plain;
-            }));
-        }
-        std::printf("sheet_open_ms %.1f ms\n", median(sheetMs));
-        std::printf("labels_40_window_first_frame_ms %.1f ms\n", median(plainMs));
-    }
-    // The shelves of 150 cards (five days of 30 episodes this week) to the
-    // page's first frame.
-    {
-        auto feed = fixture.emptyFeed();
-        feed.thisWeekEnd = DayKey{2027, 1, 10};
-        for (int d = 5; d < 10; ++d) feed.thisWeek.push_back(fixture.day(DayKey{2027, 1, d}, 30, 0, d == 5));
-        fixture.m->layout = ComingSoonLayout::shelves;
-        fixture.m->feed = feed;
-        ComingSoonSection::Views views;
-        views.layout = [](ComingSoonLayout, std::shared_ptr<const ComingSoonFeed> f, const CSContext& c, double gap) {
-            return CSShelves::rows(std::move(f), c, gap);
-        };
-        std::vector<double> shelvesMs;
-        for (int r = 0; r < rounds; ++r) {
-            shelvesMs.push_back(firstFrame([&]() -> Gtk::Widget* {
-                return Gtk::make_managed<ComingSoonScreen>(*fixture.services, fixture.channels, Palette::dark(), views);
-            }));
-            window.unset_child();
-            MainQueue::runFor(0.05);
-        }
-        std::printf("shelves_first_frame_ms %.1f ms\n", median(shelvesMs));
-
-        // The same shelves with a poster each from a loopback image server,
-        // the week's shelf scrolled a card a frame to its end while they
-        // arrive: each step's time to the frame that shows it.
-        test::FakeService images;
-        int n = 0;
-        for (auto& d : feed.thisWeek)
-            for (auto& e : d.episodes) {
-                e.posterPath = "/p" + std::to_string(n) + ".png";
-                images.route("/t/p/w" + std::to_string(ComingSoonImages::posterWidth) + *e.posterPath,
-                             test::FakeReply{200, {{"Content-Type", "image/png"}}, test::patternPNG(185, 270 + n % 8)});
-                ++n;
+            widgets = countWidgets(*screen);
+            if (r + 1 < rounds) {
+                window.unset_child();
+                MainQueue::runFor(0.05);
             }
-        fixture.m->feed = feed;
-        HttpClient http;
-        ArtworkLoader artwork(http);
-        fixture.services->artwork = &artwork;
-        fixture.services->imageServer = *ServiceBase::parse(images.origin());
-        auto* shelves = Gtk::make_managed<ComingSoonScreen>(*fixture.services, fixture.channels, Palette::dark(), views);
-        window.set_child(*shelves);
-        MainQueue::runUntil([&] { return painted.count > 0 && shelves->get_mapped(); }, 30);
-        MainQueue::runFor(0.2);
-        CSLazyRow* week = nullptr;
-        std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
-            if (auto* r = dynamic_cast<CSLazyRow*>(&w); r && !week) week = r;
-            for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) find(*c);
-        };
-        find(*shelves);
-        auto* sideways = week && week->get_parent() ? dynamic_cast<Gtk::ScrolledWindow*>(week->get_parent()->get_parent())
-                                                    : nullptr;
-        std::vector<double> posterFrames;
-        if (sideways) {
-            auto adjustment = sideways->get_hadjustment();
-            for (int step = 0; step < 400 && adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper();
+        }
+        // Scrolling: one step of 90 points a frame, down the whole month.
+        // Each step's time from the scroll to the frame that shows it.
+        auto scrollFrames = [&](const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
+            std::vector<double> out;
+            MainQueue::runFor(0.3);
+            for (int step = 0; step < 120 && adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper();
                  ++step) {
                 const int before = painted.count;
                 const auto start = SteadyClock::now();
-                adjustment->set_value(adjustment->get_value() + CSShelves::cardWidth + 12);
+                adjustment->set_value(adjustment->get_value() + 90);
                 MainQueue::runUntil([&] { return painted.count > before; }, 10);
-                posterFrames.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
+                out.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
             }
-        }
-        MainQueue::runUntil([&] { return artwork.pending() == 0; }, 60);
-        if (posterFrames.empty()) {
-            std::printf("shelves_poster_frames_ms NOT MEASURED: the week's shelf was not found\n");
-        } else {
-            std::printf("shelves_poster_frame_ms %.1f ms\n", p95(posterFrames));
-            std::printf("shelves_poster_frame_max_ms %.1f ms\n",
-                        *std::max_element(posterFrames.begin(), posterFrames.end()));
-            std::printf("shelves_posters_fetched %zu posters\n", images.count());
-            std::printf("shelves_cards_made %d cards\n", week->madeCount());
-        }
+            return out;
+        };
+        const std::vector<double> frames = scrollFrames(screen->get_vadjustment());
+        const int builtWhileScrolling = screen->rowsBuilt();
         window.unset_child();
         MainQueue::runFor(0.05);
-        fixture.services->artwork = nullptr;
-        fixture.m->layout = ComingSoonLayout::agenda;
-        fixture.m->feed = fixture.month();
+        Gtk::ScrolledWindow* labels = nullptr;
+        for (int r = 0; r < rounds; ++r) {
+            if (r > 0) {
+                window.unset_child();
+                MainQueue::runFor(0.05);
+            }
+            labelMs.push_back(firstFrame([&]() -> Gtk::Widget* {
+                auto* scroller = labels = Gtk::make_managed<Gtk::ScrolledWindow>();
+                auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+                for (std::size_t i = 0; i < items; ++i) box->append(*Gtk::make_managed<Gtk::Label>("Row " + std::to_string(i)));
+                scroller->set_child(*box);
+                return scroller;
+            }));
+        }
+        const std::vector<double> labelFrames = scrollFrames(labels->get_vadjustment());
+        window.unset_child();
+        MainQueue::runFor(0.05);
+        std::printf("first_frame_ms %.1f ms\n", median(pageMs));
+        std::printf("labels_%zu_first_frame_ms %.1f ms\n", items, median(labelMs));
+        std::printf("widgets_built %d widgets\n", widgets);
+        std::printf("rows_built_after_scroll %d rows\n", builtWhileScrolling);
+        plainFrameMs = labelFrames.empty() ? 0.0 : p95(labelFrames);
+        pacing("frame_ms", frames.empty() ? 0.0 : p95(frames), plainFrameMs);
+        std::printf("labels_frame_ms %.1f ms\n", plainFrameMs);
+        std::printf("renderer_%s 1 flag\n", drawing.renderer().c_str());
+
+        // The detail sheet of a day of 40 episodes, made to its first frame,
+        // beside a window of the same 40 rows as plain labels.
+        auto windowFirstFrame = [](auto make) {
+            const auto start = SteadyClock::now();
+            Gtk::Window* made = make();
+            made->present();
+            Painted p;
+            g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(made->gobj())), "after-paint",
+                             G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                 auto* q = static_cast<Painted*>(data);
+                                 if (q->count++ == 0) q->at = SteadyClock::now();
+                             }),
+                             &p);
+            MainQueue::runUntil([&] { return p.count > 0; }, 30);
+            const double ms = std::chrono::duration<double, std::milli>(p.at - start).count();
+            delete made;
+            MainQueue::runFor(0.05);
+            return ms;
+        };
+        {
+            auto feed = fixture.emptyFeed();
+            auto long_ = fixture.day(DayKey{2027, 1, 7}, 40, 0);
+            for (const auto& e : long_.episodes) long_.entries.push_back(ComingSoonFeed::Entry::episode(e));
+            feed.days = {long_};
+            fixture.m->feed = feed;
+            const CSContext context{*fixture.services, fixture.channels, Palette::dark()};
+            std::vector<double> sheetMs, plainMs;
+            for (int r = 0; r < rounds; ++r) {
+                sheetMs.push_back(windowFirstFrame([&]() -> Gtk::Window* {
+                    return new CSDetailSheet(ComingSoonModel::Detail::day(long_.key), context, &window);
+                }));
+                plainMs.push_back(windowFirstFrame([&]() -> Gtk::Window* {
+                    auto* plain = new Gtk::Window();
+                    plain->set_default_size(CSDetailSheet::width, CSDetailSheet::height);
+                    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+                    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+                    for (const auto& e : long_.episodes) box->append(*Gtk::make_managed<Gtk::Label>(e.showName));
+                    scroller->set_child(*box);
+                    plain->set_child(*scroller);
+                    return plain;
+                }));
+            }
+            std::printf("sheet_open_ms %.1f ms\n", median(sheetMs));
+            std::printf("labels_40_window_first_frame_ms %.1f ms\n", median(plainMs));
+        }
+        // The shelves of 150 cards (five days of 30 episodes this week) to the
+        // page's first frame.
+        {
+            auto feed = fixture.emptyFeed();
+            feed.thisWeekEnd = DayKey{2027, 1, 10};
+            for (int d = 5; d < 10; ++d) feed.thisWeek.push_back(fixture.day(DayKey{2027, 1, d}, 30, 0, d == 5));
+            fixture.m->layout = ComingSoonLayout::shelves;
+            fixture.m->feed = feed;
+            ComingSoonSection::Views views;
+            views.layout = [](ComingSoonLayout, std::shared_ptr<const ComingSoonFeed> f, const CSContext& c, double gap) {
+                return CSShelves::rows(std::move(f), c, gap);
+            };
+            std::vector<double> shelvesMs;
+            for (int r = 0; r < rounds; ++r) {
+                shelvesMs.push_back(firstFrame([&]() -> Gtk::Widget* {
+                    return Gtk::make_managed<ComingSoonScreen>(*fixture.services, fixture.channels, Palette::dark(), views);
+                }));
+                window.unset_child();
+                MainQueue::runFor(0.05);
+            }
+            std::printf("shelves_first_frame_ms %.1f ms\n", median(shelvesMs));
+
+            // The same shelves with a poster each from a loopback image server,
+            // the week's shelf scrolled a card a frame to its end while they
+            // arrive: each step's time to the frame that shows it.
+            test::FakeService images;
+            int n = 0;
+            for (auto& d : feed.thisWeek)
+                for (auto& e : d.episodes) {
+                    e.posterPath = "/p" + std::to_string(n) + ".png";
+                    images.route("/t/p/w" + std::to_string(ComingSoonImages::posterWidth) + *e.posterPath,
+                                 test::FakeReply{200, {{"Content-Type", "image/png"}}, test::patternPNG(185, 270 + n % 8)});
+                    ++n;
+                }
+            fixture.m->feed = feed;
+            HttpClient http;
+            ArtworkLoader artwork(http);
+            fixture.services->artwork = &artwork;
+            fixture.services->imageServer = *ServiceBase::parse(images.origin());
+            auto* shelves = Gtk::make_managed<ComingSoonScreen>(*fixture.services, fixture.channels, Palette::dark(), views);
+            window.set_child(*shelves);
+            MainQueue::runUntil([&] { return painted.count > 0 && shelves->get_mapped(); }, 30);
+            MainQueue::runFor(0.2);
+            CSLazyRow* week = nullptr;
+            std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+                if (auto* r = dynamic_cast<CSLazyRow*>(&w); r && !week) week = r;
+                for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) find(*c);
+            };
+            find(*shelves);
+            auto* sideways = week && week->get_parent() ? dynamic_cast<Gtk::ScrolledWindow*>(week->get_parent()->get_parent())
+                                                        : nullptr;
+            std::vector<double> posterFrames;
+            if (sideways) {
+                auto adjustment = sideways->get_hadjustment();
+                for (int step = 0; step < 400 && adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper();
+                     ++step) {
+                    const int before = painted.count;
+                    const auto start = SteadyClock::now();
+                    adjustment->set_value(adjustment->get_value() + CSShelves::cardWidth + 12);
+                    MainQueue::runUntil([&] { return painted.count > before; }, 10);
+                    posterFrames.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
+                }
+            }
+            MainQueue::runUntil([&] { return artwork.pending() == 0; }, 60);
+            if (posterFrames.empty()) {
+                std::printf("shelves_poster_frames_ms NOT MEASURED: the week's shelf was not found\n");
+            } else {
+                pacing("shelves_poster_frame_ms", p95(posterFrames), plainFrameMs);
+                std::printf("shelves_poster_frame_max_ms %.1f ms\n",
+                            *std::max_element(posterFrames.begin(), posterFrames.end()));
+                std::printf("shelves_posters_fetched %zu posters\n", images.count());
+                std::printf("shelves_cards_made %d cards\n", week->madeCount());
+            }
+            window.unset_child();
+            MainQueue::runFor(0.05);
+            fixture.services->artwork = nullptr;
+            fixture.m->layout = ComingSoonLayout::agenda;
+            fixture.m->feed = fixture.month();
+        }
     }
 
     // The three calendar layouts to their first frame at 1920 wide: the month
@@ -342,8 +363,20 @@ int main(int argc, char** argv) {
         auto feed = std::make_shared<const ComingSoonFeed>(full);
         const CSContext context{*fixture.services, fixture.channels, Palette::dark()};
         std::vector<double> gridMs, plainMs, boardMs, timelineMs;
+        // Each in a scrolled window as the page's one row, as the page holds
+        // it (the row made with the column's first allocation, so within
+        // the time): the page's column gives it its natural height and its
+        // own columns see the page's view.
         auto timed = [&](std::vector<double>& into, auto make) {
-            into.push_back(firstFrame(make));
+            into.push_back(firstFrame([&]() -> Gtk::Widget* {
+                auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+                scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+                auto* column = Gtk::make_managed<CSLazyColumn>();
+                scroller->set_child(*column);
+                column->setAdjustment(scroller->get_vadjustment());
+                column->setRows({CSRow{"layout", make}});
+                return scroller;
+            }));
             window.unset_child();
             MainQueue::runFor(0.05);
         };
@@ -370,9 +403,8 @@ int main(int argc, char** argv) {
         std::printf("timeline_ms %.1f ms\n", median(timelineMs));
     }
 
-    // One render run with the default waits, over the same model ("norender"
-    // after the rounds leaves it out, for profiling the page alone).
-    if (argc > 2 && std::string(argv[2]) == "norender") return 0;
+    // One render run with the default waits, over the same model.
+    if (!only.empty()) return 0;
     struct Quit : ComingSoonRender::Host {
         bool done = false;
         void quit(int) override { done = true; }

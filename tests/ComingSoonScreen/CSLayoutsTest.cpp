@@ -8,11 +8,15 @@
 #include <gtkmm/box.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <set>
 
 #include "ComingSoon/ComingSoonText.hpp"
+#include "ComingSoonScreen/CSColumns.hpp"
 #include "ComingSoonScreen/CSDayPanel.hpp"
+#include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSFirstFit.hpp"
 #include "ComingSoonScreen/CSLaneLabel.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
@@ -57,6 +61,37 @@ protected:
         }
         int b1 = -1, b2 = -1;
         child_.measure(o, width_, minimum, natural, b1, b2);
+    }
+    void size_allocate_vfunc(int, int height, int) override {
+        child_.size_allocate(Gdk::Rectangle(0, 0, width_, height), -1);
+    }
+
+private:
+    Gtk::Widget& child_;
+    int width_;
+};
+
+// Gives its child the test's width and no more than the child's minimum height.
+class AtMinimum : public Gtk::Widget {
+public:
+    AtMinimum(Gtk::Widget& child, int width) : child_(child), width_(width) {
+        child_.set_parent(*this);
+        set_halign(Gtk::Align::START);
+        set_valign(Gtk::Align::START);
+    }
+    ~AtMinimum() override { child_.unparent(); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+    void measure_vfunc(Gtk::Orientation o, int, int& minimum, int& natural, int& mb, int& nb) const override {
+        mb = nb = -1;
+        if (o == Gtk::Orientation::HORIZONTAL) {
+            minimum = natural = width_;
+            return;
+        }
+        int n = 0, b1 = -1, b2 = -1;
+        child_.measure(o, width_, minimum, n, b1, b2);
+        natural = minimum;
     }
     void size_allocate_vfunc(int, int height, int) override {
         child_.size_allocate(Gdk::Rectangle(0, 0, width_, height), -1);
@@ -572,6 +607,155 @@ TEST_F(CSLayoutsTest, TimelineLanesHeadersAndFilmStacks) {
         m->select(ComingSoonLayout::posterTimeline);
         click(*press->control("comingsoon.day.2027-01-07"));
         ASSERT_TRUE(traced("day 2027-01-07 -> detail"));
+        window->unset_child();
+    }
+}
+
+
+// ---- what is made ahead of need
+
+TEST_F(CSLayoutsTest, CandidatesBetweenTheFirstAndTheLastAreMadeOnlyWhenTheHeightAsksForThem) {
+    views();
+    const auto d = day(DayKey{2027, 1, 6}, 5, 0);
+    const auto feed = weeks({d});
+    const auto& cell = feed.weeks[0].cells[2];
+    const auto counts = CSMonthGrid::candidates(d);
+    std::vector<std::size_t> madeOrder;
+    auto* fit = Gtk::make_managed<CSFirstFit>();
+    fit->append(*CSMonthGrid::dayBody(cell, d, counts.front(), feed, context()));
+    for (std::size_t i = 1; i + 1 < counts.size(); ++i)
+        fit->appendLater([&, i]() -> Gtk::Widget* {
+            madeOrder.push_back(i);
+            return CSMonthGrid::dayBody(cell, d, counts[i], feed, context());
+        });
+    fit->append(*CSMonthGrid::dayBody(cell, d, counts.back(), feed, context()));
+    showAt(*fit, 150);
+    // Its natural height holds the first: nothing between is made.
+    EXPECT_EQ(fit->current(), 0);
+    EXPECT_TRUE(madeOrder.empty());
+    EXPECT_EQ(fit->children()[1], nullptr);
+    EXPECT_EQ(fit->children()[2], nullptr);
+
+    // A height for no more than the last: each between is made once, in turn,
+    // and sits in order among the children.
+    EXPECT_EQ(fit->choose(150, 1), 3u);
+    EXPECT_EQ(madeOrder, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(fit->choose(150, 1), 3u);
+    EXPECT_EQ(madeOrder.size(), 2u) << "made once";
+    std::vector<Gtk::Widget*> order;
+    for (auto* c = fit->get_first_child(); c; c = c->get_next_sibling()) order.push_back(c);
+    EXPECT_EQ(order, fit->children());
+    EXPECT_EQ(labelTexts(*fit->children()[2]).back(), "+4 more");
+}
+
+TEST_F(CSLayoutsTest, AGridHeldToItsMinimumMakesFewerEpisodesAndTheirControlsAreTheDrawnOnes) {
+    views();
+    m->select(ComingSoonLayout::monthGrid);
+    const auto busy = day(DayKey{2027, 1, 6}, 5, 2);
+    auto* grid = Gtk::make_managed<CSMonthGrid>(std::make_shared<const ComingSoonFeed>(weeks({busy})), context());
+    auto* frame = Gtk::make_managed<AtMinimum>(*grid, 1000);
+    show(*frame, 1000, 1000);
+    auto* cell = named(*grid, "comingsoon-cell-2027-01-06");
+    auto* fit = dynamic_cast<CSFirstFit*>(named(*cell, "comingsoon-entries"));
+    ASSERT_NE(fit, nullptr);
+    ASSERT_GT(fit->current(), 0) << "the minimum height does not hold three episodes";
+    const auto shown = namedStarting(*cell, "comingsoon.episode.");
+    EXPECT_LT(shown.size(), 3u);
+    // Every control the press table names is the one on screen, whichever
+    // candidates were made on the way to it.
+    for (const auto& id : shown) EXPECT_TRUE(press->control(id)->is_drawable()) << id;
+    auto* more = press->control("comingsoon.more.2027-01-06");
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->is_drawable());
+    EXPECT_EQ(labelTexts(*more), std::vector<std::string>{"+" + std::to_string(5 - shown.size()) + " more"});
+    click(*more);
+    ASSERT_TRUE(traced("day 2027-01-06 -> detail"));
+}
+
+TEST_F(CSLayoutsTest, AControlGetsItsTooltipWhetherOrNotItIsInAWindowYet) {
+    views();
+    auto* fresh = Gtk::make_managed<CSButton>(CSShape::Look{}, CSText::make("One", {12}), [] {});
+    CSKit::help(*fresh, "First help");
+    EXPECT_EQ(std::string(fresh->get_tooltip_text()), "First help");
+    EXPECT_TRUE(fresh->get_visible());
+    EXPECT_TRUE(fresh->get_has_tooltip());
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    box->append(*fresh);
+    showAt(*box, 300);
+    CSKit::help(*fresh, "Second help");
+    EXPECT_EQ(std::string(fresh->get_tooltip_text()), "Second help");
+    EXPECT_TRUE(fresh->get_visible());
+    EXPECT_TRUE(fresh->get_mapped());
+}
+
+TEST_F(CSLayoutsTest, TheBoardMakesShowCardsAndArrivingFilmsAsTheyComeIntoTheView) {
+    views();
+    // The board as the page's row, in a scrolled window 1200 x 800.
+    auto page = [&](const ComingSoonFeed& feed) -> std::pair<Gtk::ScrolledWindow*, CSLazyColumn*> {
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+        auto* column = Gtk::make_managed<CSLazyColumn>();
+        scroller->set_child(*column);
+        column->setAdjustment(scroller->get_vadjustment());
+        column->setRows(CSShowBoard::rows(std::make_shared<const ComingSoonFeed>(feed), context(), 0));
+        show(*scroller, 1200, 800);
+        return {scroller, column};
+    };
+    auto toEnd = [&](Gtk::ScrolledWindow& scroller, const std::function<bool()>& done) {
+        auto a = scroller.get_vadjustment();
+        return MainQueue::runUntil(
+            [&] {
+                a->set_value(a->get_upper() - a->get_page_size());
+                return done();
+            },
+            test::waitCeiling);
+    };
+    {
+        auto feed = emptyFeed();
+        for (int i = 0; i < 40; ++i) feed.shows.push_back(showRow(200 + i, 2));
+        auto [scroller, column] = page(feed);
+        auto cards = namedStarting(*column, "comingsoon-board-show-", false);
+        EXPECT_GE(cards.size(), 3u);
+        EXPECT_LT(cards.size(), 12u) << "only the cards near the view";
+        // Made cards in the shows' order, 12 apart.
+        Gtk::Widget* previous = nullptr;
+        for (int i = 0; i < 40; ++i) {
+            auto* card = named(*column, "comingsoon-board-show-" + std::to_string(200 + i));
+            if (!card) break;
+            if (previous) {
+                double x = 0, y = 0, px = 0, py = 0;
+                card->translate_coordinates(*column, 0, 0, x, y);
+                previous->translate_coordinates(*column, 0, 0, px, py);
+                EXPECT_NEAR(y - (py + previous->get_height()), 12, 0.5) << i;
+            }
+            previous = card;
+        }
+        ASSERT_TRUE(toEnd(*scroller, [&] { return named(*column, "comingsoon-board-show-239") != nullptr; }));
+        EXPECT_LT(namedStarting(*column, "comingsoon-board-show-", false).size(), 40u) << "the middle was passed over";
+        window->unset_child();
+    }
+    {
+        auto feed = emptyFeed();
+        for (int i = 1; i <= 60; ++i) feed.films.push_back(film(i));
+        auto [scroller, column] = page(feed);
+        auto* grid = dynamic_cast<CSLazyColumn*>(named(*column, "comingsoon-board-films"));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->columns(), CSColumns::columnsFor(grid->get_width(), 380, 10));
+        EXPECT_GT(grid->columns(), 1);
+        const auto madeAtFirst = grid->madeCount();
+        EXPECT_GE(madeAtFirst, grid->columns());
+        EXPECT_LT(madeAtFirst, 30);
+        // The first line's cards side by side at the columns' places, tops level.
+        const double step = (grid->get_width() - 10.0 * (grid->columns() - 1)) / grid->columns() + 10;
+        int k = 0;
+        for (auto* c = grid->get_first_child(); c && k < grid->columns(); c = c->get_next_sibling(), ++k) {
+            double x = 0, y = 0;
+            c->translate_coordinates(*grid, 0, 0, x, y);
+            EXPECT_NEAR(x, std::round(k * step), 0.5) << k;
+            EXPECT_NEAR(y, 0, 0.5) << k;
+        }
+        ASSERT_TRUE(toEnd(*scroller, [&] { return named(*grid, "comingsoon.film." + film(60).id) != nullptr; }));
+        EXPECT_LT(grid->madeCount(), 60);
         window->unset_child();
     }
 }

@@ -2,7 +2,11 @@
 // The first of its children whose natural height at the allocated width fits
 // the allocated height, the others hidden (the last when none fits). It asks
 // the first child's natural height and no less than the last's. `shown`
-// hears the child each time one comes on screen, not when it goes.
+// hears the child each time one comes on screen (and again when a child was
+// made in that allocation), not when it goes. A child
+// between the first and the last may be given as its maker: it is made only
+// when the choice comes to it, so a height that holds the first makes none
+// of them.
 #include <functional>
 #include <vector>
 
@@ -15,11 +19,14 @@ public:
     explicit CSFirstFit(std::function<void(Gtk::Widget& shown)> shown = {});
     ~CSFirstFit() override;
     void append(Gtk::Widget& child);
+    // A child made when first needed (never the first or the last one).
+    void appendLater(std::function<Gtk::Widget*()> make);
     // The child on screen since the last allocation; -1 before one.
     int current() const { return current_; }
+    // In order; none for a child not made yet.
     const std::vector<Gtk::Widget*>& children() const { return children_; }
-    // The child a size would show.
-    std::size_t choose(int width, int height) const;
+    // The child a size would show (making those it has to measure).
+    std::size_t choose(int width, int height);
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -30,8 +37,10 @@ protected:
 
 private:
     int naturalHeight(const Gtk::Widget& child, int width) const;
+    Gtk::Widget& made(std::size_t index);
     std::function<void(Gtk::Widget&)> shown_;
     std::vector<Gtk::Widget*> children_;
+    std::vector<std::function<Gtk::Widget*()>> makers_;
     int current_ = -1;
 };
 

@@ -140,6 +140,13 @@ void CSChannelDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 
 // ---- CSKit
 
+void CSKit::help(Gtk::Widget& widget, const std::string& text) {
+    const bool hide = widget.get_visible() && !widget.get_parent();
+    if (hide) widget.set_visible(false);
+    widget.set_tooltip_text(text);
+    if (hide) widget.set_visible(true);
+}
+
 Gtk::Box* CSKit::linkRow(const std::vector<TitleLinks::Link>& links, const CSContext& c) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     for (const auto& link : links) {
@@ -148,7 +155,7 @@ Gtk::Box* CSKit::linkRow(const std::vector<TitleLinks::Link>& links, const CSCon
                              [open, url = link.url] {
                                  if (open) open(url);
                              });
-        b->set_tooltip_text("Open on " + link.site);
+        help(*b, "Open on " + link.site);
         row->append(*b);
     }
     return row;

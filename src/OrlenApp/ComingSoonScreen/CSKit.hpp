@@ -69,6 +69,11 @@ private:
 };
 
 struct CSKit {
+    // Sets `widget`'s tooltip (and so its accessible description). A control
+    // not in a window yet gets it while hidden: the toolkit asks the display
+    // where the pointer is each time a shown widget's tooltip changes, a
+    // round trip to the X server per control of a layout being built.
+    static void help(Gtk::Widget& widget, const std::string& text);
     // One underlined button per link, opening it in the browser.
     static Gtk::Box* linkRow(const std::vector<TitleLinks::Link>& links, const CSContext& context);
     // `content` padded by `padding` on `surface`, corners of 10, a faint outline.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ComingSoonScreen/CSColumns.hpp"
+
 namespace orlen {
 
 CSLazyColumn::CSLazyColumn() : Glib::ObjectBase("OrlenCSLazyColumn") {
@@ -25,6 +27,20 @@ void CSLazyColumn::setAdjustment(Glib::RefPtr<Gtk::Adjustment> vertical) {
     moved_.disconnect();
     vertical_ = std::move(vertical);
     if (vertical_) moved_ = vertical_->signal_value_changed().connect([this] { queue_allocate(); });
+}
+
+void CSLazyColumn::setColumns(double minColumn, double spacing) {
+    minColumn_ = minColumn;
+    spacing_ = spacing;
+    queue_resize();
+}
+
+int CSLazyColumn::columnsAt(int width) const {
+    return minColumn_ > 0 ? CSColumns::columnsFor(width, minColumn_, spacing_) : 1;
+}
+
+int CSLazyColumn::cellWidth(int width, int columns) const {
+    return std::max(1, int((width - spacing_ * (columns - 1)) / columns));
 }
 
 void CSLazyColumn::setRows(std::vector<CSRow> rows) {
@@ -62,12 +78,18 @@ void CSLazyColumn::measure_vfunc(Gtk::Orientation orientation, int for_size, int
                 widest = std::max(widest, m);
             }
         minimum = widest;
-        natural = std::max(widest, 800);
+        natural = std::max(widest, minColumn_ > 0 ? int(minColumn_) : 800);
         return;
     }
-    const int width = for_size < 0 ? 800 : for_size;
+    const int width = for_size < 0 ? (minColumn_ > 0 ? int(minColumn_) : 800) : for_size;
+    const int columns = columnsAt(width), cell = columns > 1 ? cellWidth(width, columns) : width;
     int total = 0;
-    for (std::size_t i = 0; i < rows_.size(); ++i) total += rowHeight(i, width);
+    for (std::size_t line = 0; line * columns < rows_.size(); ++line) {
+        int tallest = 0;
+        for (std::size_t i = line * columns; i < std::min(rows_.size(), (line + 1) * columns); ++i)
+            tallest = std::max(tallest, rowHeight(i, cell));
+        total += tallest + (line > 0 ? int(spacing_) : 0);
+    }
     minimum = natural = total;
 }
 
@@ -82,29 +104,47 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
     } else {
         page = std::numeric_limits<double>::infinity();  // no view: all of it shows
     }
+    columns_ = columnsAt(width);
+    const int cell = columns_ > 1 ? cellWidth(width, columns_) : width;
+    const double step = columns_ > 1 ? (width - spacing_ * (columns_ - 1)) / columns_ + spacing_ : 0;
+    const std::size_t per = std::size_t(columns_);
     bool grew = false;
     Gtk::Widget* before = nullptr;
     int y = 0;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        int h = rowHeight(i, width);
+    for (std::size_t first = 0; first < rows_.size(); first += per) {
+        const std::size_t end = std::min(rows_.size(), first + per);
+        auto lineHeight = [&] {
+            int tallest = 0;
+            for (std::size_t i = first; i < end; ++i) tallest = std::max(tallest, rowHeight(i, cell));
+            return tallest;
+        };
+        if (first > 0) y += int(spacing_);
+        int h = lineHeight();
         const bool near = y + h >= top - ahead && y <= top + page + ahead;
-        if (!made_[i] && near && rows_[i].make) {
-            if (Gtk::Widget* w = rows_[i].make()) {
-                // In the rows' order among the children (focus and reading
-                // follow it), whatever order they were made in.
-                if (before)
-                    w->insert_after(*this, *before);
-                else
-                    w->insert_at_start(*this);
-                made_[i] = w;
-                h = rowHeight(i, width);
-                grew = true;
+        bool made = false;
+        for (std::size_t i = first; i < end; ++i) {
+            if (!made_[i] && near && rows_[i].make)
+                if (Gtk::Widget* w = rows_[i].make()) {
+                    // In the rows' order among the children (focus and
+                    // reading follow it), whatever order they were made in.
+                    if (before)
+                        w->insert_after(*this, *before);
+                    else
+                        w->insert_at_start(*this);
+                    made_[i] = w;
+                    made = grew = true;
+                }
+            if (made_[i]) before = made_[i];
+        }
+        if (made) h = lineHeight();
+        for (std::size_t i = first; i < end; ++i)
+            if (Gtk::Widget* w = made_[i]) {
+                // A grid's cell at its own height at the top of its line.
+                const int own = per > 1 ? rowHeight(i, cell) : h;
+                const int x = per > 1 ? int(std::round(double(i - first) * step)) : 0;
+                w->size_allocate(Gtk::Allocation(x, y, cell, own), -1);
+                before = w;
             }
-        }
-        if (Gtk::Widget* w = made_[i]) {
-            w->size_allocate(Gtk::Allocation(0, y, width, h), -1);
-            before = w;
-        }
         y += h;
     }
     // What was made may differ from its estimate: the page measures again.

@@ -3,7 +3,10 @@
 // when it first comes into the scrolled window's view (or near it), and kept
 // from then on, so the widgets grow with what has been seen. A row not made
 // yet takes the height its estimate gives at the column's width; a made one
-// its own. Main thread only.
+// its own. Given columns, the rows are cells of a grid instead: as many
+// columns of at least the minimum as the width holds (one below it), cells
+// in order line by line `spacing` apart, each line as tall as its tallest
+// cell and every cell at the top of its line. Main thread only.
 #include <functional>
 #include <optional>
 #include <vector>
@@ -29,6 +32,9 @@ public:
     // Without one the column finds the scrolled window it sits in (at any
     // depth) and follows that window's view; in none, it makes every row.
     void setAdjustment(Glib::RefPtr<Gtk::Adjustment> vertical);
+    // Lays the rows out as a grid of columns at least `minColumn` wide.
+    void setColumns(double minColumn, double spacing);
+    int columns() const { return columns_; }
     // Drops the rows made so far and takes these.
     void setRows(std::vector<CSRow> rows);
     const std::vector<CSRow>& rows() const { return rows_; }
@@ -44,12 +50,16 @@ protected:
 
 private:
     int rowHeight(std::size_t index, int width) const;
+    int columnsAt(int width) const;
+    int cellWidth(int width, int columns) const;
     void release();
     std::vector<CSRow> rows_;
     std::vector<Gtk::Widget*> made_;
     Glib::RefPtr<Gtk::Adjustment> vertical_;
     sigc::connection moved_;
     CSScrollSpan span_{Gtk::Orientation::VERTICAL};
+    double minColumn_ = 0, spacing_ = 0;  // no minimum: one column
+    int columns_ = 1;
 };
 
 }  // namespace orlen

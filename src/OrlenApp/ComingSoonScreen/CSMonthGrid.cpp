@@ -115,7 +115,7 @@ Gtk::Widget* gridEpisodeChip(const ComingSoonFeed::EpisodeItem& e, const CSConte
     auto& model = c.model();
     ChannelState& state = c.state;
     auto* b = gridChip(*label, "comingsoon.episode." + e.id, c, [&model, &state, e] { model.openEpisode(e, state); });
-    b->set_tooltip_text(CSMonthGrid::episodeHelp(e));
+    CSKit::help(*b, CSMonthGrid::episodeHelp(e));
     return b;
 }
 
@@ -131,7 +131,7 @@ Gtk::Widget* gridFilmChip(const ComingSoonFeed::FilmItem& f, const CSContext& c)
     label->append(*texts);
     auto& model = c.model();
     auto* b = gridChip(*label, "comingsoon.film." + f.id, c, [&model, f] { model.openFilm(f); });
-    b->set_tooltip_text(f.title + ", " + f.accessLabel());
+    CSKit::help(*b, f.title + ", " + f.accessLabel());
     return b;
 }
 }  // namespace
@@ -187,7 +187,7 @@ Gtk::Box* CSMonthGrid::dayBody(const ComingSoonFeed::Cell& cell, const ComingSoo
     if (shown < day.episodes.size()) {
         const std::size_t hidden = day.episodes.size() - shown;
         auto* more = gridMoreLink("+" + std::to_string(hidden) + " more", "comingsoon.more." + cell.key.raw, c, open);
-        more->set_tooltip_text(hiddenEpisodes(day, shown));
+        CSKit::help(*more, hiddenEpisodes(day, shown));
         gridSetLabel(*more, std::to_string(hidden) + " more episodes on " +
                             ComingSoonText::longText(cell.key, feed.calendar));
         body->append(*more);
@@ -200,13 +200,13 @@ Gtk::Box* CSMonthGrid::dayBody(const ComingSoonFeed::Cell& cell, const ComingSoo
             if (day.films.size() > n) {
                 auto* more = gridMoreLink("+" + std::to_string(day.films.size() - n) + " more",
                                       "comingsoon.films." + cell.key.raw, c, open);
-                more->set_tooltip_text(hiddenFilms(day, n));
+                CSKit::help(*more, hiddenFilms(day, n));
                 body->append(*more);
             }
         } else {
             auto* films = Gtk::make_managed<CSButton>(CSShape::Look{}, CSKit::filmStack(day.films, c, 16, false), open);
             films->set_halign(Gtk::Align::START);
-            films->set_tooltip_text(hiddenFilms(day, 0));
+            CSKit::help(*films, hiddenFilms(day, 0));
             csID(*films, "comingsoon.films." + cell.key.raw, c.press());
             body->append(*films);
         }
@@ -309,7 +309,18 @@ Gtk::Widget* CSMonthGrid::cellView(const ComingSoonFeed::Cell& cell) {
         auto* fit = Gtk::make_managed<CSFirstFit>([&press](Gtk::Widget& shown) { gridReenroll(shown, press); });
         fit->set_name("comingsoon-entries");
         fit->set_vexpand(true);
-        for (std::size_t shown : candidates(*cell.day)) fit->append(*dayBody(cell, *cell.day, shown, *feed_, c));
+        // The first candidate and the last are made now; those between only
+        // when a height too small for the first asks for them.
+        const auto counts = candidates(*cell.day);
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (i == 0 || i + 1 == counts.size()) {
+                fit->append(*dayBody(cell, *cell.day, counts[i], *feed_, c));
+                continue;
+            }
+            fit->appendLater([cell, shown = counts[i], feed = feed_, c]() -> Gtk::Widget* {
+                return dayBody(cell, *cell.day, shown, *feed, c);
+            });
+        }
         content->append(*fit);
     }
 

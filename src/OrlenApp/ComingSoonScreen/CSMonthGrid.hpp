@@ -3,7 +3,8 @@
 // weekday names, and beside it, when the layout is at least 1,132 wide, the
 // day panel of the selected day (the model's, else today). Each cell has its
 // header (a "TODAY" mark, the date: the short date on the 1st), up to three
-// episode chips (as many as the height offered holds), "+N more", and its
+// episode chips (as many as the height offered holds; the smaller choices
+// are made only when a height asks for them), "+N more", and its
 // films: two chips with no episodes, one with one, the compact stack with
 // more. Whichever arrangement comes on screen writes the model's
 // `monthPanelInline` (true beside the panel, false alone); a new selection

@@ -198,7 +198,7 @@ Gtk::Widget* CSPosterTimeline::episodes(const ComingSoonFeed::Cell& cell) {
             auto* tile =
                 Gtk::make_managed<CSButton>(CSShape::Look{}, label, [&model, &state, e] { model.openEpisode(e, state); });
             tile->set_halign(Gtk::Align::FILL);
-            tile->set_tooltip_text(episodeHelp(e));
+            CSKit::help(*tile, episodeHelp(e));
             csID(*tile, "comingsoon.episode." + e.id, context_.press());
             tiles->append(*tile);
         }
@@ -232,7 +232,7 @@ Gtk::Widget* CSPosterTimeline::films(const ComingSoonFeed::Cell& cell) {
         auto* button =
             Gtk::make_managed<CSButton>(CSShape::Look{}, label, [&model, key = cell.key] { model.openDay(key); });
         button->set_halign(Gtk::Align::FILL);
-        button->set_tooltip_text(filmsHelp(list));
+        CSKit::help(*button, filmsHelp(list));
         csID(*button, "comingsoon.films." + cell.key.raw, context_.press());
         content = button;
     } else {

@@ -269,7 +269,7 @@ Gtk::Widget* CSShelves::episodeCard(const ComingSoonFeed::EpisodeItem& e, const 
     body->append(*name);
     body->append(*text(e.code, {10.5, W::regular, c.palette.textSecondary, 1}));
     auto* b = pressable(*body, "comingsoon.episode." + e.id, c, [&model, &state, e] { model.openEpisode(e, state); });
-    b->set_tooltip_text(episodeHelp(e));
+    CSKit::help(*b, episodeHelp(e));
     return b;
 }
 

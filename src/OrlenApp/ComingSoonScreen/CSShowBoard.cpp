@@ -6,8 +6,8 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "ComingSoon/ComingSoonText.hpp"
-#include "ComingSoonScreen/CSColumns.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSPair.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
@@ -37,6 +37,11 @@ Gtk::Label* boardHeading(const CSContext& c) {
 Gtk::Widget* boardFilmCard(const ComingSoonFeed::FilmItem& f, const CSContext& c) {
     return CSKit::card(c, 12, *CSKit::filmRow(f, c, CSShowBoard::poster));
 }
+
+// Until made, a film card's and a show card's height (their usual ones with
+// a line of offers and a row of date chips).
+constexpr double filmCardEstimate = 130;
+constexpr double showCardEstimate = 230;
 }  // namespace
 
 std::string CSShowBoard::chipHelp(const ComingSoonFeed::EpisodeItem& e) {
@@ -101,22 +106,46 @@ Gtk::Box* CSShowBoard::filmsGrid(const ComingSoonFeed& feed, const CSContext& c)
     auto* out = boardColumn(10);
     out->set_name("comingsoon-board-filmsgrid");
     out->append(*boardHeading(c));
-    auto* grid = Gtk::make_managed<CSColumns>(380, 10);
+    // Every arriving film: each card made as it comes near the view.
+    auto* grid = Gtk::make_managed<CSLazyColumn>();
     grid->set_name("comingsoon-board-films");
-    for (const auto& f : feed.films) grid->append(*boardFilmCard(f, c));
+    grid->setColumns(380, 10);
+    std::vector<CSRow> cards;
+    for (const auto& f : feed.films)
+        cards.push_back(CSRow{"film." + f.id, [f, c]() -> Gtk::Widget* { return boardFilmCard(f, c); }, 0,
+                              [](double) { return filmCardEstimate; }});
+    grid->setRows(std::move(cards));
     out->append(*grid);
     return out;
 }
 
 Gtk::Box* CSShowBoard::cards(const ComingSoonFeed& feed, const CSContext& c) {
-    auto* out = boardColumn(12);
+    auto* out = boardColumn(0);
     out->set_name("comingsoon-board-shows");
     out->set_hexpand(true);
-    for (const auto& row : feed.shows) {
-        auto* card = CSKit::card(c, 12, *showCard(row, feed, c));
-        card->set_name("comingsoon-board-show-" + std::to_string(row.showID));
-        out->append(*card);
+    // One card per show, 12 apart, each made as it comes near the view.
+    // What the cards read of the feed, kept for the cards made later.
+    auto kept = std::make_shared<ComingSoonFeed>(feed.calendar);
+    kept->today = feed.today;
+    kept->shows = feed.shows;
+    std::shared_ptr<const ComingSoonFeed> feedCopy = kept;
+    std::vector<CSRow> rows;
+    for (std::size_t i = 0; i < feed.shows.size(); ++i) {
+        const double above = i > 0 ? 12 : 0;
+        rows.push_back(CSRow{"show." + std::to_string(feed.shows[i].showID),
+                             [feedCopy, i, c, above]() -> Gtk::Widget* {
+                                 const auto& row = feedCopy->shows[i];
+                                 auto* card = CSKit::card(c, 12, *showCard(row, *feedCopy, c));
+                                 card->set_name("comingsoon-board-show-" + std::to_string(row.showID));
+                                 card->set_margin_top(int(above));
+                                 return card;
+                             },
+                             above, [above](double) { return above + showCardEstimate; }});
     }
+    auto* column = Gtk::make_managed<CSLazyColumn>();
+    column->set_hexpand(true);
+    column->setRows(std::move(rows));
+    out->append(*column);
     return out;
 }
 
@@ -229,7 +258,7 @@ Gtk::Widget* CSShowBoard::dateChip(const ComingSoonFeed::EpisodeItem& e, const C
     auto* chip = Gtk::make_managed<CSButton>(look, label, [&model, &state, e] { model.openEpisode(e, state); });
     chip->set_size_request(72, -1);
     chip->set_valign(Gtk::Align::CENTER);
-    chip->set_tooltip_text(chipHelp(e));
+    CSKit::help(*chip, chipHelp(e));
     csID(*chip, "comingsoon.episode." + e.id, c.press());
     return chip;
 }

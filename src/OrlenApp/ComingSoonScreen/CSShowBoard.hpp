@@ -5,7 +5,8 @@
 // sideways) beside a column of at most twelve arriving films when 936 points
 // hold both, else the films below. Without show rows: the invitation to
 // follow shows (not under the films filter) over a grid of every arriving
-// film.
+// film. The show cards and that grid's film cards are made as they come
+// near the scrolled window's view (all of them outside one).
 #include <memory>
 #include <string>
 #include <vector>
