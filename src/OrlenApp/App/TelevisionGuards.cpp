@@ -306,6 +306,10 @@ void TelevisionGuards::quit() { app_.terminate(); }
 
 }  // namespace orlen
 
-// Xlib's macro `None` ends with this file: a unity batch joins the next
-// source to it, and that one may name a type `None`.
+// Xlib's macros `None`, `Status`, `Bool` and `Success` end with this file: a
+// unity batch joins the next source to it, and that one may name a type
+// `None` or an enumeration `Status` (the keychain's).
 #undef None
+#undef Status
+#undef Bool
+#undef Success
