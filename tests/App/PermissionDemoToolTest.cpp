@@ -85,7 +85,7 @@ TEST(PermissionDemoTool, TheDragDemoGatePaneAndAHeldGrantsPlacement) {
     EXPECT_NE(got[3].find("\"settings\":null,\"docked_under\":null"), std::string::npos) << got[3];
     EXPECT_TRUE(std::regex_search(got[3], std::regex(R"("panel":\[-?[0-9]+,-?[0-9]+,[1-9][0-9]*,[1-9][0-9]*\])")))
         << got[3];
-    EXPECT_TRUE(std::regex_match(got[4], std::regex(R"(\{"done":true,"auth_dialog_seen":false,"granted":true,"panel_ticks":[1-3],"off_ticks":0,"verdict":"placement PASS \(grant already held, so no grant measured\)"\})")))
+    EXPECT_TRUE(std::regex_match(got[4], std::regex(R"re(\{"done":true,"auth_dialog_seen":false,"granted":true,"panel_ticks":[1-3],"off_ticks":0,"verdict":"placement PASS \(grant already held, so no grant measured\)"\})re")))
         << got[4];
     EXPECT_EQ(status, 0);
     std::stringstream file;

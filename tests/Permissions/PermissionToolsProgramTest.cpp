@@ -19,14 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ToolRun {
     int status = -1;
     std::string out, err;
 };
 
 // The program in a home of its own with `variables` set (each "NAME=value",
 // or "-NAME" to remove), standard error kept apart.
-Run program(const fs::path& home, const std::vector<std::string>& variables, const std::string& flags) {
+ToolRun program(const fs::path& home, const std::vector<std::string>& variables, const std::string& flags) {
     const auto err = home / "stderr.txt";
     std::string command = "env";
     for (const auto& v : variables) command += v.starts_with("-") ? " -u '" + v.substr(1) + "'" : " '" + v + "'";
@@ -39,7 +39,7 @@ Run program(const fs::path& home, const std::vector<std::string>& variables, con
     return {run->status, run->output, e.str()};
 }
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> outputLines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) out.push_back(l);
@@ -63,7 +63,7 @@ std::pair<int, int> pngSize(const fs::path& file) {
     return {be(16), be(20)};
 }
 
-// Every variable of this test instance, removed: the child is no test instance.
+// Every marker of a test instance, removed: the child is no test instance.
 std::vector<std::string> notATestInstance() {
     std::vector<std::string> out;
     for (char** e = environ; *e; ++e) {
@@ -77,10 +77,10 @@ std::vector<std::string> notATestInstance() {
 TEST(PermissionWindowshotProgram, TheChecklistsFourteenFramesFitAtTheDefaultHeight) {
     const auto home = orlen::test::freshFolder("windowshot-checklist");
     const auto folder = home / "shots";
-    const Run run = program(home, {"QX_PERMISSION_WIZARD_STYLE=checklist"}, "--permission-windowshot '" +
+    const ToolRun run = program(home, {"QX_PERMISSION_WIZARD_STYLE=checklist"}, "--permission-windowshot '" +
                                                                              folder.string() + "'");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const auto got = lines(run.out);
+    const auto got = outputLines(run.out);
     ASSERT_EQ(got.size(), 15u) << run.out;
     EXPECT_EQ(got.back(), "windowshot: 14 frames at 660x700 (+6 drag-panel frames)");
     EXPECT_EQ(got[0], "wrote " + (folder / "window-checklist-first-dark.png").string() + "  fits (plain stack chosen)");
@@ -93,10 +93,10 @@ TEST(PermissionWindowshotProgram, TheChecklistsFourteenFramesFitAtTheDefaultHeig
 TEST(PermissionWindowshotProgram, HeightsBelowTheMinimumClipAndAbsurdOnesAreRefused) {
     const auto home = orlen::test::freshFolder("windowshot-heights");
     const auto low = home / "low";
-    const Run clipped = program(home, {"QX_PERMISSION_WIZARD_STYLE=stepper", "QX_WINDOWSHOT_HEIGHT=500"},
+    const ToolRun clipped = program(home, {"QX_PERMISSION_WIZARD_STYLE=stepper", "QX_WINDOWSHOT_HEIGHT=500"},
                                 "--permission-windowshot '" + low.string() + "'");
     EXPECT_EQ(clipped.status, 1) << clipped.out << clipped.err;
-    const auto got = lines(clipped.out);
+    const auto got = outputLines(clipped.out);
     ASSERT_EQ(got.size(), 24u) << clipped.out;
     std::size_t clips = 0;
     for (const auto& l : got) clips += l.ends_with("  CLIPPED by 60pt (window below the 560pt minimum)") ? 1 : 0;
@@ -108,7 +108,7 @@ TEST(PermissionWindowshotProgram, HeightsBelowTheMinimumClipAndAbsurdOnesAreRefu
     EXPECT_EQ(pngSize(low / "window-summary-dark.png"), (std::pair{660, 500}));
 
     const auto edge = home / "edge";
-    const Run within = program(home, {"QX_PERMISSION_WIZARD_STYLE=stepper", "QX_WINDOWSHOT_HEIGHT=559.6"},
+    const ToolRun within = program(home, {"QX_PERMISSION_WIZARD_STYLE=stepper", "QX_WINDOWSHOT_HEIGHT=559.6"},
                                "--permission-windowshot '" + edge.string() + "'");
     EXPECT_EQ(within.out.find("CLIPPED"), std::string::npos) << within.out;
     EXPECT_NE(within.out.find("windowshot: 22 frames at 660x559 (+6 drag-panel frames)"), std::string::npos)
@@ -116,7 +116,7 @@ TEST(PermissionWindowshotProgram, HeightsBelowTheMinimumClipAndAbsurdOnesAreRefu
 
     for (const char* height : {"nan", "inf", "1e30", "-5"}) {
         const auto folder = home / (std::string("refused-") + height);
-        const Run refused = program(home, {"QX_WINDOWSHOT_HEIGHT=" + std::string(height)},
+        const ToolRun refused = program(home, {"QX_WINDOWSHOT_HEIGHT=" + std::string(height)},
                                     "--permission-windowshot '" + folder.string() + "'");
         EXPECT_EQ(refused.status, 2) << height;
         EXPECT_EQ(refused.out, "") << height;
@@ -131,10 +131,10 @@ TEST(PermissionWindowshotProgram, AnUnwritableFolderGetsNoFrame) {
     const auto home = orlen::test::freshFolder("windowshot-unwritable");
     // A file where the folder would be: nothing can be made inside it.
     std::ofstream(home / "taken") << "x";
-    const Run run = program(home, {"QX_PERMISSION_WIZARD_STYLE=checklist"},
+    const ToolRun run = program(home, {"QX_PERMISSION_WIZARD_STYLE=checklist"},
                             "--permission-windowshot '" + (home / "taken/shots").string() + "'");
     EXPECT_EQ(run.status, 1);
-    const auto got = lines(run.out);
+    const auto got = outputLines(run.out);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), "windowshot: NOT MEASURED, 0 of 14 frames");
     std::size_t unwritten = 0;
@@ -149,7 +149,7 @@ TEST(PermissionDemoProgram, TheChecklistDemoRefusesAndThenRunsItsTimetable) {
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     const std::string inRuntime = "XDG_RUNTIME_DIR=" + runtime.string();
 
-    const Run off = program(home, [&] {
+    const ToolRun off = program(home, [&] {
         auto v = notATestInstance();
         v.push_back(inRuntime);
         return v;
@@ -158,15 +158,16 @@ TEST(PermissionDemoProgram, TheChecklistDemoRefusesAndThenRunsItsTimetable) {
     EXPECT_TRUE(std::regex_match(off.out, std::regex(R"(\{"refused":"--checklist-demo runs only in a test Mac","hw_model":".*"\}\n)")))
         << off.out;
 
-    const Run stepper = program(home, {inRuntime, "QX_PERMISSION_WIZARD_STYLE=stepper"},
+    const std::string testInstance = "ORLEN_VERIFY_TESTRUN=1";
+    const ToolRun stepper = program(home, {testInstance, inRuntime, "QX_PERMISSION_WIZARD_STYLE=stepper"},
                                 "--permission-lint --checklist-demo");
     EXPECT_EQ(stepper.status, 2);
     EXPECT_EQ(stepper.out, "{\"refused\":\"set QX_PERMISSION_WIZARD_STYLE=checklist\"}\n");
 
-    const Run demo = program(home, {inRuntime, "QX_PERMISSION_WIZARD_STYLE=checklist"},
+    const ToolRun demo = program(home, {testInstance, inRuntime, "QX_PERMISSION_WIZARD_STYLE=checklist"},
                              "--permission-lint --checklist-demo");
     EXPECT_EQ(demo.status, 0) << demo.out << demo.err;
-    const auto got = lines(demo.out);
+    const auto got = outputLines(demo.out);
     ASSERT_EQ(got.size(), 6u) << demo.out;
     EXPECT_TRUE(got[0].starts_with(R"({"demo":"checklist","ids":"[\"accessibility\", \"input-monitoring\"]","hw_model":)"))
         << got[0];
@@ -185,7 +186,7 @@ TEST(PermissionDemoProgram, TheDragDemoNeedsItsSwitchExactly) {
     const auto home = orlen::test::freshFolder("drag-demo-switch");
     const auto out = home / "out";
     fs::create_directories(out);
-    const Run refused = program(home, {"QX_DRAG_DEMO=true"},
+    const ToolRun refused = program(home, {"QX_DRAG_DEMO=true"},
                                 "--permission-lint --drag-demo camera --out '" + out.string() + "'");
     EXPECT_EQ(refused.status, 9);
     EXPECT_TRUE(std::regex_match(

@@ -52,9 +52,15 @@ struct NoCardSlot final : qx::QXGrantCardHost {
     Gtk::Overlay* cardSlot() override { return nullptr; }
 };
 
-// The first scrolled window under `widget`, depth first, not looking inside one.
+// The first scrolled window under `widget`, depth first, not looking inside
+// one; a plain stack (a scrolled window that never scrolls vertically) is
+// none.
 Gtk::ScrolledWindow* firstScroller(Gtk::Widget& widget) {
-    if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(&widget)) return scroller;
+    if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(&widget)) {
+        Gtk::PolicyType horizontal, vertical;
+        scroller->get_policy(horizontal, vertical);
+        return vertical == Gtk::PolicyType::NEVER ? nullptr : scroller;
+    }
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
         if (auto* found = firstScroller(*child)) return found;
     return nullptr;

@@ -186,8 +186,8 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              // application library carries the tool, handed every argument.
              return OrlenMain::runOffscreenTool("--permission-lint", args, services);
          },
-         {{"--permission-lint [--selftest]",
-           "checks the permission wizard's texts, or (--selftest) runs the wizard's six self-tests"}}},
+         {{"--permission-lint [--selftest|--checklist-demo|--drag-demo [PANE] [--seconds N] [--out DIR]]",
+           "checks the permission wizard's texts, runs its six self-tests, or runs one of its demos"}}},
         {{"--snapshot-clamshell-wizard"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-clamshell-wizard", {args[at + 1]}, services);
