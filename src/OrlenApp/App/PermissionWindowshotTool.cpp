@@ -82,6 +82,7 @@ bool writeFrame(const std::optional<OffscreenShot::Bitmap>& image, const std::fi
         return false;
     }
     out << "wrote " << path.string() << (status.empty() ? "" : "  " + status) << "\n";
+    out.flush();
     return true;
 }
 
