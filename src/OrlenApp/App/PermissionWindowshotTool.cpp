@@ -66,6 +66,45 @@ Gtk::ScrolledWindow* firstScroller(Gtk::Widget& widget) {
     return nullptr;
 }
 
+// One off-screen stage kept while the frames ask for the same width, scheme
+// and ground: a new stage realizes a window and its renderer, which costs a
+// frame more than drawing it. Each frame's tree stands in the stage's holder
+// for as long as the frame is taken.
+class Stages {
+public:
+    ~Stages() {
+        stage_.reset();
+        holder_.reset();
+    }
+    OffscreenStage& hold(Gtk::Widget& tree, int width, int height, bool dark, std::optional<double> shade) {
+        if (!stage_ || width != width_ || dark != dark_ || shade != shade_) {
+            stage_.reset();
+            holder_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+            std::optional<RGB> ground;
+            if (shade) ground = RGB::components(*shade, *shade, *shade);
+            stage_ = std::make_unique<OffscreenStage>(*holder_, width, height, dark, ground);
+            width_ = width;
+            dark_ = dark;
+            shade_ = shade;
+        }
+        tree.set_vexpand(true);
+        holder_->append(tree);
+        stage_->setHeight(height);
+        stage_->layout();
+        return *stage_;
+    }
+    void release(Gtk::Widget& tree) {
+        if (holder_ && tree.get_parent() == holder_.get()) holder_->remove(tree);
+    }
+
+private:
+    std::unique_ptr<Gtk::Box> holder_;
+    std::unique_ptr<OffscreenStage> stage_;
+    int width_ = 0;
+    bool dark_ = false;
+    std::optional<double> shade_;
+};
+
 const char* appearance(bool dark) { return dark ? "dark" : "light"; }
 
 // Writes the frame's PNG: the line for it, and whether it counts.
@@ -167,6 +206,7 @@ int PermissionWindowshotTool::run(const std::filesystem::path& folder, EntryServ
 
     std::size_t written = 0;
     std::vector<std::string> problems;
+    Stages stages;
     for (bool dark : {true, false}) {
         for (const auto& shot : shots) {
             checklistFit.cutRows.clear();
@@ -215,7 +255,7 @@ int PermissionWindowshotTool::run(const std::filesystem::path& folder, EntryServ
             std::string status = QXWindowshotPlan::startStatus(checklist && firstScreen);
             std::optional<OffscreenShot::Bitmap> image;
             {
-                OffscreenStage stage(*view, width, layoutHeight, dark);
+                OffscreenStage& stage = stages.hold(*view, width, layoutHeight, dark, std::nullopt);
                 view->refresh();
                 stage.layout();
                 MainQueue::runFor(QXWindowshotPlan::wizardSettleSeconds);
@@ -236,6 +276,7 @@ int PermissionWindowshotTool::run(const std::filesystem::path& folder, EntryServ
                     if (std::find(problems.begin(), problems.end(), problem) == problems.end())
                         problems.push_back(problem);
                 }
+                stages.release(*view);
             }
             const auto path = folder / ("window-" + shot.name + "-" + appearance(dark) + ".png");
             if (writeFrame(image, path, status, out)) ++written;
@@ -292,12 +333,13 @@ int PermissionWindowshotTool::run(const std::filesystem::path& folder, EntryServ
             const double shade = dark ? 0.25 : 0.86;
             std::optional<OffscreenShot::Bitmap> image;
             {
-                OffscreenStage stage(*frame, 600, 172, dark, RGB::components(shade, shade, shade));
+                OffscreenStage& stage = stages.hold(*frame, 600, 172, dark, shade);
                 card->refresh();
                 stage.layout();
                 MainQueue::runFor(QXWindowshotPlan::cardSettleSeconds);
                 stage.layout();
                 image = stage.capture(1);
+                stages.release(*frame);
             }
             const auto path = folder / (std::string("companion-") + m.name + "-" + appearance(dark) + ".png");
             if (writeFrame(image, path, "", out)) ++written;
