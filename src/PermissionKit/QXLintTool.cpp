@@ -3,19 +3,24 @@
 #include <algorithm>
 #include <ostream>
 
+#include "PermissionKit/QXDragDemo.hpp"
+
 namespace qx {
 
 int QXLintTool::run(const std::vector<std::string>& arguments, const Services& services) {
-    const bool selftest =
-        std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(), selftestFlag) != arguments.end();
-    if (selftest) return runSelftests(services);
-    // The demos are not part of this build: they say so rather than lint.
-    for (const char* demo : {checklistDemoFlag, dragDemoFlag})
-        if (std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(), demo) != arguments.end()) {
-            services.err << "permission-lint: NOT MEASURED (" << demo << " is not part of this build)\n";
-            services.err.flush();
-            return 2;
-        }
+    auto has = [&](const char* flag) {
+        return std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(), flag) != arguments.end();
+    };
+    if (has(selftestFlag)) return runSelftests(services);
+    // A demo the caller did not bind says so rather than lint.
+    auto unbound = [&](const char* demo) {
+        services.err << "permission-lint: NOT MEASURED (" << demo << " is not part of this build)\n";
+        services.err.flush();
+        return 2;
+    };
+    if (has(checklistDemoFlag)) return services.checklistDemo ? services.checklistDemo() : unbound(checklistDemoFlag);
+    if (has(dragDemoFlag))
+        return services.dragDemo ? services.dragDemo(QXDragDemo::paneName(arguments)) : unbound(dragDemoFlag);
     return lint(services);
 }
 

@@ -3,10 +3,11 @@
 // copy lint of the configured permissions with the record-collision check,
 // or, with "--selftest" anywhere, every self-test of the wizard in order,
 // each writing its own report line, all of them even after one failed.
-// Statuses: 0 passed, 1 a finding, a collision or a failed self-test, 2
-// nothing to measure (the drag and checklist demos, not part of this build,
-// answer NOT MEASURED with 2). Pure of effects: what it reads and runs is
-// handed in.
+// Otherwise "--checklist-demo" runs the checklist demo, else "--drag-demo"
+// the drag demo for the pane after it ("accessibility" when none follows),
+// else the lint runs. Statuses: 0 passed, 1 a finding, a collision or a
+// failed self-test, 2 nothing to measure; the demos answer their own. Pure
+// of effects: what it reads and runs is handed in.
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -36,6 +37,9 @@ struct QXLintTool {
         std::function<std::filesystem::path()> recordPath;
         // The self-tests in the order they run; each writes its own line.
         std::vector<std::function<bool()>> selftests;
+        // The demos, each answering its exit status.
+        std::function<int()> checklistDemo;
+        std::function<int(const std::string& pane)> dragDemo;
         std::ostream& out;
         std::ostream& err;
     };

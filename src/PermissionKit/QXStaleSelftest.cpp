@@ -12,7 +12,9 @@
 #include "PermissionKit/QXSuccessor.hpp"
 #include "PermissionKit/QXSystemSettingsRefresh.hpp"
 #include "PermissionKit/QXWizardRules.hpp"
+#include "PermissionKit/StaleRecheck.hpp"
 #include "PermissionKit/StaleRestarts.hpp"
+#include "PermissionKit/QXLossNotice.hpp"
 
 namespace qx {
 
@@ -59,7 +61,9 @@ private:
 QXStaleSelftest::Rules::Rules()
     : successorScript(&QXSuccessor::successorScript),
       shouldSettle(&QXWizardRules::shouldSettleBeforePresenting),
-      shouldRelaunchForPane(&QXSystemSettingsRefresh::shouldRelaunchForPane) {}
+      shouldRelaunchForPane(&QXSystemSettingsRefresh::shouldRelaunchForPane),
+      recheckDue(&StaleRecheck::due),
+      lossCases(&QXLossNotice::selftest) {}
 
 bool QXStaleSelftest::run() {
     failures_.clear();
@@ -68,6 +72,7 @@ bool QXStaleSelftest::run() {
     survivalCases();
     recordCases();
     scriptCases();
+    recheckCases();
     screenCases();
     askCases();
     toolRunCases();
@@ -228,6 +233,18 @@ void QXStaleSelftest::scriptCases() {
           "the wizard's own record is no collision (decoy)");
     check(!QXPermissionState::isForeignRecord("not json"),
           "unreadable bytes are no collision, never a false alarm (decoy)");
+}
+
+// The stale recheck's spacing (one question every 30 s, none while the
+// capability reads held), then the loss notices' own cases, whose failed
+// labels join this test's.
+void QXStaleSelftest::recheckCases() {
+    check(!rules_.recheckDue(false, s_.now - 10, s_.now), "recheck: asked 10 s ago -> wait (decoy)");
+    check(rules_.recheckDue(false, s_.now - 31, s_.now), "recheck: asked 31 s ago -> ask again");
+    check(!rules_.recheckDue(false, s_.now - 29.9, s_.now), "recheck: asked 29.9 s ago -> still wait (decoy)");
+    check(!rules_.recheckDue(true, std::nullopt, s_.now),
+          "recheck: the capability reads held here -> never asks, even unasked (decoy)");
+    rules_.lossCases([this](const std::string& label, bool held) { check(held, label); });
 }
 
 // The checklist's own-screen rule, the settle rule, the accessibility ask and

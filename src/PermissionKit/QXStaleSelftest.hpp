@@ -45,6 +45,11 @@ public:
         std::function<bool(const std::vector<std::string>&, std::string_view)> isToolRun =
             [](const std::vector<std::string>& a, std::string_view b) { return QXPermissionWizard::isToolRun(a, b); };
         std::function<bool(bool, const std::optional<std::string>&, std::string_view)> shouldRelaunchForPane;
+        // The stale recheck's spacing: whether a check is due (capable now,
+        // the last ask, now).
+        std::function<bool(bool, std::optional<double>, double)> recheckDue;
+        // The loss notices' own cases, each label handed with whether it held.
+        std::function<void(const std::function<void(const std::string&, bool)>&)> lossCases;
         Rules();
     };
 
@@ -81,6 +86,7 @@ private:
     void survivalCases();
     void recordCases();
     void scriptCases();
+    void recheckCases();
     void screenCases();
     void askCases();
     void toolRunCases();

@@ -111,14 +111,21 @@ TEST(Help, PrintsTheUsageAndExitsWithoutTheToolkit) {
         }
     ASSERT_EQ(columns.size(), 1u) << text;
     EXPECT_LE(*columns.begin(), CliDispatch::usageSynopsisWidth + 4);
-    // A tool this build lacks is marked in its line.
+    // A tool this build lacks is marked in its line, and only such a tool.
     EXPECT_NE(text.find("--permission-windowshot"), std::string::npos);
+    std::set<std::string> notBuilt;
+    for (const auto& row : CliDispatch::rows())
+        if (row.notBuilt)
+            for (const auto& line : row.usage) notBuilt.insert(line.synopsis);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("--permission-windowshot") != std::string::npos)
-            EXPECT_TRUE(line.ends_with("(not in this build)")) << line;
-        if (line.find("--permission-lint") != std::string::npos)
-            EXPECT_FALSE(line.ends_with("(not in this build)")) << line;
+        const bool marked = line.ends_with("(not in this build)");
+        bool lacking = false;
+        for (const auto& synopsis : notBuilt) lacking = lacking || line.starts_with("  " + synopsis + "  ");
+        EXPECT_EQ(marked, lacking) << line;
+        if (line.find("--permission-windowshot") != std::string::npos ||
+            line.find("--permission-lint") != std::string::npos)
+            EXPECT_FALSE(marked) << line;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "PermissionKit/QXChecklistSelftest.hpp"
 #include "PermissionKit/QXLintTool.hpp"
+#include "PermissionKit/QXLossNotice.hpp"
 #include "PermissionKit/QXStaleSelftest.hpp"
 #include "PermissionKit/QXSuccessor.hpp"
 #include "PermissionKit/QXWindowshotPlan.hpp"
@@ -91,6 +92,25 @@ TEST(StaleSelftest, BrokenRulesFailTheirOwnCases) {
         {"settling whenever anything was held",
          [](auto& r) { r.shouldSettle = [](const auto& out, const auto& held) { return !held.empty(); }; },
          {"one never-held permission sends the whole set to ask-now (decoy)", "nothing outstanding never settles (decoy)"}},
+        {"a recheck due on every tick",
+         [](auto& r) { r.recheckDue = [](bool, std::optional<double>, double) { return true; }; },
+         {"recheck: asked 10 s ago -> wait (decoy)", "recheck: asked 29.9 s ago -> still wait (decoy)",
+          "recheck: the capability reads held here -> never asks, even unasked (decoy)"}},
+        {"a recheck spaced by a minute",
+         [](auto& r) {
+             r.recheckDue = [](bool capable, std::optional<double> last, double now) {
+                 return !capable && (!last || now - *last >= 60);
+             };
+         },
+         {"recheck: asked 31 s ago -> ask again"}},
+        {"a loss notice case that fails",
+         [](auto& r) {
+             r.lossCases = [](const std::function<void(const std::string&, bool)>& check) {
+                 qx::QXLossNotice::selftest(check);
+                 check("loss notice: broken on purpose", false);
+             };
+         },
+         {"loss notice: broken on purpose"}},
     };
     for (const auto& c : cases) {
         StaleRun r;

@@ -22,6 +22,7 @@
 #include "App/OffscreenTools.hpp"
 #include "App/UpdateExperienceTool.hpp"
 #include "App/PermissionLintTool.hpp"
+#include "App/PermissionWindowshotTool.hpp"
 #include "UpdateExperience/OrlenHelp.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "Settings/WindowShapeReporter.hpp"
@@ -73,6 +74,8 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_offscreen_tool(i
     // The permission lint's runs: the process's arguments follow the flag.
     if (!args.empty() && args[0] == "--permission-lint")
         return orlen::PermissionLintTool::run({args.begin() + 1, args.end()}, *services);
+    if (args.size() == 2 && args[0] == orlen::PermissionWindowshotTool::flag)
+        return orlen::PermissionWindowshotTool::run(args[1], *services, std::cout, std::cerr);
     if (args.size() == 1 && args[0] == "--selftest-update-experience")
         return orlen::UpdateExperienceTool::run(*services, std::cout);
     return orlen::OffscreenTools::run(args, services->preferences.standardStore(), services->environment);

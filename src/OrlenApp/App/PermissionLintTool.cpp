@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "App/PermissionDemoTool.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "PermissionKit/QXChecklistSelftest.hpp"
 #include "PermissionKit/QXLintTool.hpp"
@@ -72,6 +73,13 @@ int PermissionLintTool::run(const std::vector<std::string>& arguments, EntryServ
                     qx::QXChecklistSelftest checklist(&qx::wizardTextHeight, fit);
                     return checklist.run(std::cout);
                 },
+            },
+        .checklistDemo = [&] { return PermissionDemoTool::checklist(services, std::cout, std::cerr); },
+        .dragDemo =
+            [&](const std::string& pane) {
+                return PermissionDemoTool::drag(pane, arguments, services,
+                                                PermissionDemoTool::sessionIdle(services.environment), std::cout,
+                                                std::cerr);
             },
         .out = std::cout,
         .err = std::cerr};

@@ -165,6 +165,7 @@ public:
     qx::QXDeviceGrants& grants() { return grants_; }
     qx::QXPermissionWizardWindow& window() { return window_; }
     qx::QXDragCompanion& companion() { return companion_; }
+    qx::QXPermissionDragHelper& helper() { return helper_; }
     qx::QXChecklistFlight& flight() { return flight_; }
     qx::QXPermissionState& record() { return state_; }
     qx::QXForcedWindowSwitch& forcedReadings() { return forced_; }

@@ -306,11 +306,12 @@ void TelevisionGuards::quit() { app_.terminate(); }
 
 }  // namespace orlen
 
-// Xlib's macros `None`, `Status`, `Bool`, `True` and `False` end with this
-// file: a unity batch joins the next source to it, and that one may name a
-// type or a value so.
+// Xlib's macros `None`, `Status`, `Bool`, `True`, `False` and `Success` end
+// with this file: a unity batch joins the next source to it, and that one may
+// name a type or a value so (the keychain's enumeration `Status`...).
 #undef None
 #undef Status
 #undef Bool
 #undef True
 #undef False
+#undef Success

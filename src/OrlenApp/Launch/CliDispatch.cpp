@@ -31,17 +31,6 @@ std::optional<size_t> firstIndex(const Args& args, const std::string& flag) {
     return std::nullopt;
 }
 
-// A row whose subsystem this build does not carry yet.
-CliDispatch::Row pending(std::string flag, Arg arg, const char* reason, CliDispatch::Usage usage) {
-    return {{std::move(flag)},
-            arg,
-            [reason](const Args& args, size_t at, EntryServices&) -> std::optional<int> {
-                return CliDispatch::notMeasured(args[at], reason);
-            },
-            {std::move(usage)},
-            true};
-}
-
 // The group a usage line is listed under, by its flag.
 enum class Group { option, tool, selftest, snapshot };
 
@@ -68,7 +57,6 @@ int CliDispatch::notMeasured(const std::string& flag, const std::string& reason)
 }
 
 const std::vector<CliDispatch::Row>& CliDispatch::rows() {
-    static const char* const permissionWizard = "the permission wizard is not part of this build";
     static const std::vector<Row> table = {
         {{"--selftest-focus-guard"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
@@ -110,8 +98,13 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--permission-repair-legacy MODE",
            "prints (MODE --dry-run), carries out (--apply) or checks (--selftest) the repair of old ids' copies"}}},
-        pending("--permission-windowshot", Arg::required, permissionWizard,
-                {"--permission-windowshot FOLDER", "draws the permission wizard's windows into FOLDER"}),
+        // The wizard's screens drawn off screen: the application library
+        // carries the tool. Without a folder after it the row does not apply.
+        {{"--permission-windowshot"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--permission-windowshot", {args[at + 1]}, services);
+         },
+         {{"--permission-windowshot FOLDER", "draws the permission wizard's windows into FOLDER"}}},
         // The command launcher's rows: read from the preferences and the
         // catalogue alone, without the toolkit's libraries.
         {{"--pellimar-rows"}, Arg::optional,
@@ -193,8 +186,8 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              // application library carries the tool, handed every argument.
              return OrlenMain::runOffscreenTool("--permission-lint", args, services);
          },
-         {{"--permission-lint [--selftest]",
-           "checks the permission wizard's texts, or (--selftest) runs the wizard's six self-tests"}}},
+         {{"--permission-lint [--selftest|--checklist-demo|--drag-demo [PANE] [--seconds N] [--out DIR]]",
+           "checks the permission wizard's texts, runs its six self-tests, or runs one of its demos"}}},
         {{"--snapshot-clamshell-wizard"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-clamshell-wizard", {args[at + 1]}, services);

@@ -127,6 +127,8 @@ void QXPermissionWizardView::show() {
                                         count(),
                                         QXWizardViewRules::reads(granted_, p.id()),
                                         QXWizardViewRules::reads(tickedDead_, p.id())};
+        inputs.forcedDidAsk = in_.forcedDidAsk;
+        inputs.forcedLegacyNotice = in_.forcedLegacyNotice;
         inputs.onSkip = [this, id = p.id()] {
             if (s_.markSkipped) s_.markSkipped(id);
             advance();

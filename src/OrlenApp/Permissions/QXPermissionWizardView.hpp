@@ -64,6 +64,10 @@ public:
         // The window-shot tool's readings by id (a forced reading wins over the probe).
         std::optional<std::map<std::string, bool>> forcedGrants;
         std::optional<std::string> forcedInSettings;
+        // The window-shot tool's permission-screen states: waiting for the
+        // system after it asked, and the old-copies notice.
+        bool forcedDidAsk = false;
+        bool forcedLegacyNotice = false;
     };
 
     struct Services {

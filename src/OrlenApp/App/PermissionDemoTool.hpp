@@ -1,0 +1,38 @@
+#pragma once
+// The permission lint's two scripted demonstrations, for unattended test
+// machines (a virtual machine running a test instance):
+//
+// - "--checklist-demo": opens the checklist wizard over demo copies of the
+//   catalogue's permissions whose reading is the marker file in this user's
+//   runtime folder, then acts on the rows on the timetable (the act at
+//   2 + 7i s, the marker naming ids 0..i at 6 + 7i s, the end at 7n + 3 s),
+//   one line a step. 9 off a test machine, 2 outside the checklist style or
+//   without a runtime folder, 0 once the timetable ran out.
+// - "--drag-demo [PANE] [--seconds N] [--out DIR]": shows the wizard and the
+//   grant card for PANE and writes, every second for N ticks, where the card
+//   stands, which window is in front and whether the administrator's prompt
+//   is up (also to DIR/"drag-demo.jsonl"). 9 unless QX_DRAG_DEMO is "1" and
+//   nobody touched the session for two minutes, 2 for an unknown pane, 0 when
+//   the grant arrived or was held with the card seen, else 3.
+//
+// Each demo runs the main loop until its end and answers its status from
+// there, so everything it made is taken down before the process ends.
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/EntryServices.hpp"
+
+namespace orlen {
+
+struct PermissionDemoTool {
+    static int checklist(EntryServices& services, std::ostream& out, std::ostream& err);
+    // `idleSeconds`: the session's time without input (none: unknown).
+    static int drag(const std::string& pane, const std::vector<std::string>& arguments, EntryServices& services,
+                    std::optional<double> idleSeconds, std::ostream& out, std::ostream& err);
+    // The session's reading (the X server's or GNOME's idle monitor).
+    static std::optional<double> sessionIdle(const EnvMap& environment);
+};
+
+}  // namespace orlen
