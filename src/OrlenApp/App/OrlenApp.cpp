@@ -410,8 +410,9 @@ void OrlenApp::finishLaunchingOnce() {
     launched_ = true;
     delegate_->applicationDidFinishLaunching();
     if (experience_) experience_->didFinishLaunching();
-    // The permissions' launch decision follows the launch's configuration.
-    permissions_.decideAtLaunch(app_);
+    // The permissions' launch decision (PermissionsBinding::decideAtLaunch) is
+    // not started here: this application asks for a permission only when a
+    // feature needs it, never on its own at launch.
     armLifeLimit();
 }
 

@@ -173,7 +173,8 @@ public:
     // The legacy identity repair's launch run and what it cleared.
     qx::QXLegacyRepairRun& legacyRepair() { return legacyRun_; }
     qx::QXLegacyIdentityRepair::Status& legacyStatus() { return legacyStatus_; }
-    // The launch decision, once per run after the configuration: a launch in
+    // The launch decision, for a caller that starts it once per run after the
+    // configuration (the application itself does not): a launch in
     // the background may present the wizard (at once after a relaunch in the
     // middle of setting up, else once the person brings the application
     // forward); any other launch only checks quietly, so a permission held
