@@ -86,6 +86,8 @@ void SelfTest::staleAndParkedScenarios() {
         const bool stayed = alive(sleeper);
         const std::string gone = stayed ? std::string() : fate(sleeper);
         stop(sleeper);
+        // The sleeper never quits, so the copy wait ran its full length.
+        if (stayed) waited(r.copyWait);
         const std::string line = last();
         const std::string printedOutcome =
             std::string(caseName(outcome)) + ", opens " + std::to_string(opens) + ", " + line + ")";
