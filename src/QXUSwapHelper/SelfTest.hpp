@@ -25,6 +25,7 @@
 #include "Platform/DirectoryHandle.hpp"
 #include "Platform/FileLock.hpp"
 #include "QXUSwap/Seal.hpp"
+#include "QXUSwapHelper/BesideLocks.hpp"
 #include "QXUSwapHelper/CommandLine.hpp"
 #include "QXUSwapHelper/Folder.hpp"
 #include "QXUSwapHelper/Report.hpp"
@@ -243,19 +244,38 @@ private:
     // made) and tried exclusively without waiting; a file that does not open
     // reads as free.
     bool gateHeld(const std::string& name);
-    // SCRATCH/H7, mode 0775 in the account's first supplementary group, open;
-    // null when it cannot be made so.
-    std::unique_ptr<Folder> groupFolder();
+    // SCRATCH/H7, mode 0775 in the account's first supplementary group
+    // (`group`), opened; `foreign` is its second. No folder when it cannot be
+    // made so (the groups then 20 and 80, or the account's when it has them).
+    struct GroupFolder {
+        std::unique_ptr<Folder> folder;
+        unsigned group = 20, foreign = 80;
+    };
+    GroupFolder groupFolder();
+    // Whether `outcome` is doubt and the last line names the record of
+    // `name` as one that "could not be removed".
+    bool doubtNamingRecord(Outcome outcome, const std::string& name) const;
+    // Another account's (uid 1) `which` file in SCRATCH/`name`, a sticky
+    // folder, must be refused naming its owner and the sticky bit; else
+    // `failure` + the take + ")".
+    void stickyForeignFile(const std::string& name, BesideLock which, const std::string& failure);
     // A "move" record of `name` in `folder` (the folder's own identity as the other's).
     RecordWrite testRecord(const Folder& folder, const std::string& name, Report* report);
     static std::string printed(const RecordWrite& write);
+    // Why `pid` counts as running from `bundle` (the scan's reason for that
+    // process among all it finds: another run's processes may come first);
+    // nullopt when it does not count.
+    std::optional<std::string> runningWhy(const std::string& bundle, int pid);
     // What became of `pid`, for a line that says why a case proves nothing.
     std::string fate(int pid);
     // A helper folder SCRATCH/tmp/`name` holding its program ("x", `programMode`),
     // two hours old when `aged`.
     std::string helperFolder(const std::string& name, bool aged, unsigned programMode);
+    // SCRATCH/`name`, a sticky shared folder whose "locks" is a plain file,
+    // so that no lock folder can be made in it: its path.
+    std::string unusableLockRoot(const std::string& name) const;
     // `value` in octal digits.
-    static std::string octal(unsigned value);
+    static std::string modeText(unsigned value);
 
     // Small helpers the scenarios share.
     std::string apps(const std::string& name) const { return appsPath_ + "/" + name; }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "Platform/AtomicFile.hpp"
@@ -61,6 +62,11 @@ std::string openedText(const BesideLocks::Opened& opened, const char* taken) {
 
 }  // namespace
 
+bool SelfTest::doubtNamingRecord(Outcome outcome, const std::string& name) const {
+    return outcome == Outcome::doubt && last().find(recordFileName(name)) != std::string::npos &&
+           last().find("could not be removed") != std::string::npos;
+}
+
 std::string SelfTest::printed(const RecordWrite& write) {
     switch (write.kind) {
         case RecordWrite::Kind::written: return "written";
@@ -70,18 +76,19 @@ std::string SelfTest::printed(const RecordWrite& write) {
     return "stuck(\"" + write.text + "\")";
 }
 
-std::unique_ptr<Folder> SelfTest::groupFolder() {
-    const std::string path = scratch("H7");
+SelfTest::GroupFolder SelfTest::groupFolder() {
+    GroupFolder made;
     const auto groups = testGroups();
-    if (!groups) return nullptr;
+    if (groups) std::tie(made.group, made.foreign) = *groups;
+    const std::string path = scratch("H7");
     std::error_code ec;
     fs::create_directory(path, ec);
     setMode(path, 0775);
     auto handle = orlen::DirectoryHandle::open(path);
-    if (!handle || orlen::DescriptorCalls::setGroup(handle->descriptor(), groups->first) != 0) return nullptr;
-    auto folder = Folder::open(path);
-    if (!folder || folder->gid() != groups->first || !(folder->mode() & 020)) return nullptr;
-    return folder;
+    if (!groups || !handle || orlen::DescriptorCalls::setGroup(handle->descriptor(), made.group) != 0) return made;
+    made.folder = Folder::open(path);
+    if (made.folder && (made.folder->gid() != made.group || !(made.folder->mode() & 020))) made.folder.reset();
+    return made;
 }
 
 RecordWrite SelfTest::testRecord(const Folder& folder, const std::string& name, Report* report) {
@@ -105,8 +112,7 @@ void SelfTest::unremovableRecordScenario() {
     const Outcome outcome = restore("H6s.old", "H6s", "h6s.app", std::nullopt);
     run_.hooks.noExchange = false;
     run_.hooks.recordUnlinkFailures = 0;
-    if (outcome != Outcome::doubt || last().find(recordFileName("H6s")) == std::string::npos ||
-        last().find("could not be removed") == std::string::npos || apps_->kindOf("H6s.old") != Kind::realFolder)
+    if (!doubtNamingRecord(outcome, "H6s") || apps_->kindOf("H6s.old") != Kind::realFolder)
         fail(std::string("decoy: a refused restore whose record could not be removed did not end in doubt naming the "
                          "record (") +
              caseName(outcome) + ", " + last() + "; before it: " + before + ")");
@@ -114,18 +120,18 @@ void SelfTest::unremovableRecordScenario() {
 }
 
 void SelfTest::groupModeScenarios() {
-    auto folder = groupFolder();
-    const auto groups = testGroups();
-    if (!folder || !groups) {
-        fail("NOT MEASURED: H7: could not make a group-writable folder of group " +
-             (groups ? std::to_string(groups->first) : std::string("20")) + " at " + scratch("H7"));
+    const auto made = groupFolder();
+    if (!made.folder) {
+        fail("NOT MEASURED: H7: could not make a group-writable folder of group " + std::to_string(made.group) + " at " +
+             scratch("H7"));
         return;
     }
-    const unsigned folderGroup = groups->first, foreign = groups->second;
+    const Folder* folder = made.folder.get();
+    const unsigned folderGroup = made.group, foreign = made.foreign;
     const std::string g = std::to_string(folderGroup), f = std::to_string(foreign);
     auto statusText = [](const std::optional<orlen::FileStatus>& st, const char* what) {
         return std::string(what) + " group " + (st ? std::to_string(st->group) : std::string("-")) + " mode " +
-               (st ? octal(st->mode & 0777) : std::string("-"));
+               (st ? modeText(st->mode & 0777) : std::string("-"));
     };
     // H7: a gate and a record started in the foreign group.
     {
@@ -134,6 +140,7 @@ void SelfTest::groupModeScenarios() {
         const RecordWrite written = testRecord(*folder, "H7", nullptr);
         run_.hooks.createdGid.reset();
         const bool opened = gate.file.has_value();
+        const std::string gateText = openedText(gate, "gate taken");
         gate.file.reset();
         const auto gateSt = orlen::FileStatus::ofEntry(folder->at(gateOf("H7")));
         const auto recordSt = orlen::FileStatus::ofEntry(folder->at(recordFileName("H7")));
@@ -143,7 +150,7 @@ void SelfTest::groupModeScenarios() {
         if (!opened || written.kind != RecordWrite::Kind::written || !right(gateSt) || !right(recordSt))
             fail("decoy: a gate or record started in group " + f + " beside a group-writable folder of group " + g +
                  " did not end in the folder's group, mode 640 (" + statusText(gateSt, "gate") + ", " +
-                 statusText(recordSt, "record") + ", " + openedText(gate, "gate taken") + ", " + printed(written) +
+                 statusText(recordSt, "record") + ", " + gateText + ", " + printed(written) +
                  ")");
         clearMarker(run_, *folder, "H7");
     }
@@ -155,12 +162,13 @@ void SelfTest::groupModeScenarios() {
         run_.hooks.createdGid.reset();
         run_.hooks.fchownFails = false;
         const bool opened = gate.file.has_value();
+        const std::string gateText = openedText(gate, "taken");
         gate.file.reset();
         const auto st = orlen::FileStatus::ofEntry(folder->at(gateOf("H7f")));
         if (!opened || !st || (st->mode & 0777) != 0600)
             fail("decoy: a file beside a bundle whose group could not be set to the folder's kept group read (mode " +
-                 (st ? octal(st->mode & 0777) : std::string("-")) + ", group " +
-                 (st ? std::to_string(st->group) : std::string("-")) + ", " + openedText(gate, "taken") + ")");
+                 (st ? modeText(st->mode & 0777) : std::string("-")) + ", group " +
+                 (st ? std::to_string(st->group) : std::string("-")) + ", " + gateText + ")");
     }
     // H7m, H7r: a mode that cannot be set, or does not read back.
     BesideLocks::Opened failedMode, ignoredMode;
@@ -178,37 +186,24 @@ void SelfTest::groupModeScenarios() {
         orlen::FileSystem::setUmask(previous);
     }
     const bool mOpened = failedMode.file.has_value(), rOpened = ignoredMode.file.has_value();
+    const std::string lockText = openedText(failedMode, "taken");
     failedMode.file.reset();
+    const std::string ignoredText = openedText(ignoredMode, "taken");
     ignoredMode.file.reset();
     const auto& lines = helperReport.lines();
     const std::string said = lines.empty() ? std::string("nothing said") : lines.back();
     if (mOpened || failedMode.reason.find("errno") == std::string::npos || written.kind != RecordWrite::Kind::notWritten ||
         said.find("errno") == std::string::npos || kind(folder->at(recordFileName("H7m"))) != Kind::missing)
         fail("decoy: a lock or record whose mode could not be set was used, or its errno went unsaid (lock: " +
-             openedText(failedMode, "taken") + "; record " + printed(written) + ": " + said + ")");
+             lockText + "; record " + printed(written) + ": " + said + ")");
     if (rOpened || ignoredMode.reason.find("reads back") == std::string::npos)
-        fail("decoy: a lock whose mode read back other than the one set was used (" + openedText(ignoredMode, "taken") +
-             ")");
+        fail("decoy: a lock whose mode read back other than the one set was used (" + ignoredText + ")");
 }
 
 void SelfTest::stickyGateScenario() {
-    const std::string path = scratch("H7s");
-    plantFile(path, 01777, gateOf("H7s"), 0600);
-    auto folder = Folder::open(path);
-    if (!folder) {
-        fail("NOT MEASURED: could not open " + path);
-        return;
-    }
-    run_.hooks.besideOwner = 1;
-    HeldLocks held(run_);
-    const auto taken = BesideLocks::takeBesideLocks(run_, *folder, {"H7s"}, BesideLock::gate, kBesideLockWait,
-                                                    kBesideLockWait, held);
-    run_.hooks.besideOwner.reset();
-    held.release();
-    if (taken.kind != LockWait::Kind::unavailable || taken.text.find("uid 1)") == std::string::npos ||
-        taken.text.find("sticky") == std::string::npos)
-        fail("decoy: another account's swap gate in a sticky folder was used instead of refused naming its owner (" +
-             printed(taken) + ")");
+    stickyForeignFile("H7s", BesideLock::gate,
+                      "decoy: another account's swap gate in a sticky folder was used instead of refused naming its "
+                      "owner (");
 }
 
 void SelfTest::unopenableLockScenario() {
@@ -246,8 +241,7 @@ void SelfTest::refusedRestoreRecordScenarios() {
             const Outcome outcome = restore("R8q.old", "R8q", "r8q.app", std::nullopt);
             run_.hooks.recordUnlinkFailures = 0;
             gate.reset();
-            if (outcome != Outcome::doubt || last().find(recordFileName("R8q")) == std::string::npos ||
-                last().find("could not be removed") == std::string::npos)
+            if (!doubtNamingRecord(outcome, "R8q"))
                 fail(std::string("decoy: a restore refused at its gate, whose record could not be removed, did not end "
                                  "in doubt naming it (") +
                      caseName(outcome) + ", " + last() + ")");
@@ -264,8 +258,7 @@ void SelfTest::refusedRestoreRecordScenarios() {
         const Outcome outcome = restore("R8c.old", "R8c", "r8c.app", std::nullopt);
         run_.hooks.beforeMove = nullptr;
         run_.hooks.recordUnlinkFailures = 0;
-        if (outcome != Outcome::doubt || last().find(recordFileName("R8c")) == std::string::npos ||
-            last().find("could not be removed") == std::string::npos)
+        if (!doubtNamingRecord(outcome, "R8c"))
             fail(std::string("decoy: a restore refused because something changed before its move, whose record could "
                              "not be removed, did not end in doubt naming it (") +
                  caseName(outcome) + ", " + last() + ")");
@@ -274,14 +267,14 @@ void SelfTest::refusedRestoreRecordScenarios() {
 }
 
 void SelfTest::groupReadBackScenarios() {
-    auto folder = groupFolder();
-    const auto groups = testGroups();
-    if (!folder || !groups) {
+    const auto made = groupFolder();
+    if (!made.folder) {
         fail("NOT MEASURED: GIDREAD and the record's read-back: no group-writable folder of group " +
-             (groups ? std::to_string(groups->first) : std::string("20")) + " at " + scratch("H7"));
+             std::to_string(made.group) + " at " + scratch("H7"));
         return;
     }
-    const unsigned foreign = groups->second;
+    const Folder* folder = made.folder.get();
+    const unsigned foreign = made.foreign;
     // GIDREAD: the file moved into the foreign group right after its mode was set.
     {
         std::optional<unsigned> readGroup;
@@ -292,14 +285,15 @@ void SelfTest::groupReadBackScenarios() {
         auto gate = BesideLocks::openBesideLock(run_, *folder, gateOf("R8gid"));
         run_.hooks.afterSetMode = nullptr;
         const bool opened = gate.file.has_value();
+        const std::string gateText = openedText(gate, "taken");
         gate.file.reset();
         if (readGroup != foreign)
             fail("NOT MEASURED: GIDREAD: could not move a file beside a bundle into group " + std::to_string(foreign) +
                  " (group " + (readGroup ? std::to_string(*readGroup) : std::string("unread")) + ")");
         else if (opened || gate.reason.find("reads back in group " + std::to_string(foreign)) == std::string::npos)
             fail("decoy: a file beside a bundle that read back in group " + std::to_string(foreign) +
-                 " with group read set, in a folder of group " + std::to_string(groups->first) + ", was used (" +
-                 openedText(gate, "taken") + ")");
+                 " with group read set, in a folder of group " + std::to_string(made.group) + ", was used (" +
+                 gateText + ")");
     }
     // R8rb: the record's temporary file reads back in another mode.
     {

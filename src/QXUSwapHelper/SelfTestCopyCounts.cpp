@@ -9,6 +9,7 @@
 // is matched on the kernel's 15 bytes.
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -41,10 +42,6 @@ void writeProgram(const std::string& path) {
     orlen::AtomicFile::write(path, "x", 0755);
 }
 
-bool names(const std::optional<std::string>& why, int pid) {
-    return why && why->find("pid " + std::to_string(pid)) != std::string::npos;
-}
-
 // Whether the folder can be listed by this account.
 bool listable(const std::string& path) {
     auto folder = orlen::DirectoryHandle::open(path);
@@ -52,6 +49,12 @@ bool listable(const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<std::string> SelfTest::runningWhy(const std::string& bundle, int pid) {
+    for (const auto& match : runningScan(run_, bundle, std::set<std::string>{}))
+        if (match.pid == pid) return match.why();
+    return std::nullopt;
+}
 
 std::string SelfTest::fate(int pid) {
     if (alive(pid)) return "its kernel record reads exists true, exiting false";
@@ -133,7 +136,7 @@ void SelfTest::endedBeforeNameScenario() {
         while (alive(copy) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
-    const auto answer = runningFromWhy(run_, apps("H1t"));
+    const auto answer = runningWhy(apps("H1t"), copy);
     run_.hooks.unreadablePathPid = 0;
     run_.hooks.kernelName = nullptr;
     run_.hooks.beforeKernelName = nullptr;
@@ -141,7 +144,7 @@ void SelfTest::endedBeforeNameScenario() {
     if (!reached)
         fail("NOT MEASURED: H2 (round 8): the scan never reached the copy's kernel-name read (" +
              answer.value_or("nothing found") + ")");
-    else if (names(answer, copy))
+    else if (answer)
         fail("decoy: a pid that ended before its kernel name was read counted as running (" + *answer + ")");
 }
 
@@ -227,6 +230,8 @@ void SelfTest::unlistableFolderScenarios() {
         if (pid != copy) return std::nullopt;
         return std::optional<std::optional<std::string>>(std::in_place, "unrelated-r8");
     };
+    // The scan stops at the first live process whose path cannot be read:
+    // with the names unknown, any such process counts, this copy or another.
     const auto answer = runningFromWhy(run_, apps("R8u2"));
     run_.hooks.unreadablePathPid = 0;
     run_.hooks.kernelName = nullptr;
@@ -252,7 +257,7 @@ void SelfTest::nestedProgramScenarios() {
             fail("NOT MEASURED: APPONLY: could not start a copy named " + name + ": " + why);
             continue;
         }
-        const auto answer = runningFromWhy(run_, n);
+        const auto answer = runningWhy(n, pid);
         const bool stayed = alive(pid);
         stop(pid);
         if (!stayed)
@@ -277,12 +282,12 @@ void SelfTest::prefixNameScenarios() {
             fail(std::string("NOT MEASURED: PREFIX: could not start a copy named ") + row.process + ": " + why);
             continue;
         }
-        const auto answer = runningFromWhy(run_, apps(row.bundle));
+        const auto answer = runningWhy(apps(row.bundle), pid);
         const bool stayed = alive(pid);
         stop(pid);
         if (!stayed)
             fail(std::string("NOT MEASURED: PREFIX: the copy named ") + row.process + " ended during the scan (load)");
-        else if (names(answer, pid))
+        else if (answer)
             fail(std::string("decoy: a process named ") + row.process +
                  " counted as running from a bundle whose executable is " + row.exe + " (a prefix match: " + *answer +
                  ")");
@@ -321,8 +326,8 @@ void SelfTest::unicodeFormScenario() {
                 if (auto entries = listing->names(); entries && !entries->empty()) first = kernelForm(entries->front());
             const auto path = orlen::ProcessTable::program(pid);
             if (kernel && first && (!path || path->unlinked) && kernelForm(*kernel) != *first) {
-                const auto answer = runningFromWhy(run_, b);
-                if (names(answer, pid))
+                const auto answer = runningWhy(b, pid);
+                if (answer)
                     line.clear();
                 else if (alive(pid))
                     line = "decoy: a process started from a path in one Unicode form went unseen against a bundle "

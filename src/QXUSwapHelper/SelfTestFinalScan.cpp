@@ -4,18 +4,13 @@
 // final scan of an install and of a restore and across the rename to the
 // final name; with the shared lock only a hint the rename still scans; and a
 // process list that cannot be read refuses for that reason alone.
-#include <filesystem>
-#include <system_error>
 
-#include "Platform/AtomicFile.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/InstallOperation.hpp"
 #include "QXUSwapHelper/SelfTest.hpp"
 #include "QXUSwapHelper/SwapRecord.hpp"
 
 namespace qx {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -76,55 +71,42 @@ void SelfTest::postScanStallScenario() {
 }
 
 void SelfTest::gateDuringScanScenarios() {
-    // R8g: an install.
-    {
-        const auto app = r8app("R8g");
+    // R8g: an install; R8gr: a restore. From the record step to the move,
+    // every scan of the moved folder must find the gate held.
+    for (const bool restoring : {false, true}) {
+        const std::string name = restoring ? "R8gr" : "R8g";
+        const std::string scanned = restoring ? name + ".old" : name;
+        std::optional<R8App> app;
+        if (restoring) {
+            bundle(apps(scanned), "r8gr.app", "1.0", "1", helperCopy());
+            sign(apps(scanned));
+        } else {
+            app = r8app(name);
+        }
         bool up = false;
         int scans = 0, free = 0;
         run_.hooks.pause = [&](const std::string& step) {
-            if (step == "record") up = true;
+            if (step == (restoring ? "restore-record" : "record")) up = true;
         };
         run_.hooks.afterMove = [&] { up = false; };
         run_.hooks.scanning = [&](const std::string& path) {
-            if (!up || !endsWith(path, "/R8g")) return;
+            if (!up || !endsWith(path, "/" + scanned)) return;
             ++scans;
-            if (!gateHeld("R8g")) ++free;
+            if (!gateHeld(name)) ++free;
         };
-        const Outcome outcome = installOp(run_, request(app.staged, app.dest, "", app.id), run_.report);
+        const Outcome outcome = restoring ? restore(scanned, name, "r8gr.app", std::nullopt)
+                                          : installOp(run_, request(app->staged, app->dest, "", app->id), run_.report);
         run_.hooks.pause = nullptr;
         run_.hooks.afterMove = nullptr;
         run_.hooks.scanning = nullptr;
+        const std::string what = restoring ? "restore" : "swap";
         if (outcome != Outcome::done)
-            fail(std::string("control: the R8g install did not land (") + caseName(outcome) + ", " + last() + ")");
+            fail("control: the " + name + (restoring ? " restore" : " install") + " did not land (" +
+                 caseName(outcome) + ", " + last() + ")");
         else if (scans < 1 || free > 0)
-            fail("decoy: the swap's final process scan ran with the swap gate free (" + std::to_string(free) + " of " +
-                 std::to_string(scans) + " scans from the record step to the move)");
-    }
-    // R8gr: a restore.
-    {
-        const std::string old = apps("R8gr.old");
-        bundle(old, "r8gr.app", "1.0", "1", helperCopy());
-        sign(old);
-        bool up = false;
-        int scans = 0, free = 0;
-        run_.hooks.pause = [&](const std::string& step) {
-            if (step == "restore-record") up = true;
-        };
-        run_.hooks.afterMove = [&] { up = false; };
-        run_.hooks.scanning = [&](const std::string& path) {
-            if (!up || !endsWith(path, "/R8gr.old")) return;
-            ++scans;
-            if (!gateHeld("R8gr")) ++free;
-        };
-        const Outcome outcome = restore("R8gr.old", "R8gr", "r8gr.app", std::nullopt);
-        run_.hooks.pause = nullptr;
-        run_.hooks.afterMove = nullptr;
-        run_.hooks.scanning = nullptr;
-        if (outcome != Outcome::done)
-            fail(std::string("control: the R8gr restore did not land (") + caseName(outcome) + ", " + last() + ")");
-        else if (scans < 1 || free > 0)
-            fail("decoy: the restore's final process scan ran with the swap gate free (" + std::to_string(free) +
+            fail("decoy: the " + what + "'s final process scan ran with the swap gate free (" + std::to_string(free) +
                  " of " + std::to_string(scans) + " scans from the record step to the move)");
+        if (restoring) clearMarker(run_, *apps_, name);
     }
 }
 
@@ -230,11 +212,7 @@ void SelfTest::renameGateScenario() {
 
 void SelfTest::hintedRenameScenario() {
     // R8h: the shared lock only a hint (its lock folder cannot be made).
-    const std::string shared = scratch("shared-root-r8");
-    std::error_code ec;
-    fs::create_directory(shared, ec);
-    fs::permissions(shared, fs::perms(01777), ec);
-    orlen::AtomicFile::write(shared + "/locks", "", 0644);
+    const std::string shared = unusableLockRoot("shared-root-r8");
     const auto app = r8app("R8h");
     int copy = -1;
     bool tried = false;

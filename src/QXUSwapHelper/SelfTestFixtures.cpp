@@ -206,7 +206,16 @@ std::optional<orlen::FileLock> SelfTest::holdBeside(const std::string& name, orl
     return file;
 }
 
-std::string SelfTest::octal(unsigned value) {
+std::string SelfTest::unusableLockRoot(const std::string& name) const {
+    const std::string shared = scratch(name);
+    std::error_code ec;
+    fs::create_directory(shared, ec);
+    fs::permissions(shared, fs::perms(01777), ec);
+    orlen::AtomicFile::write(shared + "/locks", "not a folder", 0644);
+    return shared;
+}
+
+std::string SelfTest::modeText(unsigned value) {
     char text[16];
     std::snprintf(text, sizeof text, "%o", value);
     return text;
