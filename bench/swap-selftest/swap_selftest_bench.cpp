@@ -41,7 +41,11 @@ int main(int argc, char** argv, char** envp) {
     // record-write, folder-sync and settling groups within 5 s, beside the
     // time their test trees alone took to write and seal; the install-lock,
     // gate, mode and running-copy groups within 12 s (fixed waits about 4 s;
-    // H1a's 1 s copy wait runs only while a copy is seen, so it is not one).
+    // H1a's 1 s copy wait runs only while a copy is seen, so it is not one);
+    // the third block's files beside a bundle and final-scan groups within
+    // 16 s (fixed waits about 11 s: H8's 6 s stall, three 1.5 s stalls, copy
+    // starts), its running-copy and helper-folder groups within 8 s (the two
+    // 1 s copy waits of R8s and R8p, and sleeper starts).
     struct Block {
         const char* name;
         std::vector<std::string> groups;
@@ -53,7 +57,15 @@ int main(int argc, char** argv, char** envp) {
                                 Block{"syncs_settling", {"ts", "fs", "eio", "nv", "cl", "tf", "sw", "s8", "h4", "h5"}, 5},
                                 Block{"locks_gate_modes",
                                       {"rr", "g6", "o6", "s1", "s1t", "s1s", "xs", "s3", "t8", "s5", "s7", "h1", "h2"},
-                                      12}}) {
+                                      12},
+                                Block{"beside_final_scan",
+                                      {"h6s", "h7", "h7s", "h9", "h8", "r8g", "r8t", "r8r", "r8h", "r8q", "r8l",
+                                       "gidread", "r8own"},
+                                      16},
+                                Block{"copies_helper_folders",
+                                      {"r8s", "h2b", "r8x", "r8u", "r8n", "prefix", "nonorm", "r8i", "sweep", "ownlock",
+                                       "hlink", "replaced"},
+                                      8}}) {
         double seconds = 0, pauses = 0, fixtures = 0;
         for (const auto& g : test.groupTimes())
             for (const auto& name : block.groups)

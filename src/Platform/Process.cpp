@@ -1,5 +1,6 @@
 #include "Platform/Process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -50,6 +51,23 @@ void Process::exitNow(int status) { ::_exit(status); }
 void Process::killNow() {
     ::kill(::getpid(), SIGKILL);
     ::_exit(128 + SIGKILL);
+}
+
+int Process::kill(int pid) {
+    if (pid <= 0) return ESRCH;
+    return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 ? 0 : errno;
+}
+
+std::vector<unsigned> Process::supplementaryGroups() {
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
+    const int read = groups.empty() ? 0 : ::getgroups(count, groups.data());
+    std::vector<unsigned> out;
+    for (int i = 0; i < read; ++i)
+        if (groups[static_cast<std::size_t>(i)] != ::getegid()) out.push_back(groups[static_cast<std::size_t>(i)]);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 int Process::terminate(int pid) {

@@ -16,6 +16,8 @@ struct Process {
     // The real and the effective user.
     static unsigned userID();
     static unsigned effectiveUserID();
+    // The groups this process holds beside its effective group, ascending.
+    static std::vector<unsigned> supplementaryGroups();
 
     // The program file this process runs (/proc/self/exe): its path as the
     // kernel reports it (" (deleted)" appended once the file is gone), and the
@@ -38,6 +40,8 @@ struct Process {
     // Asks process `pid` to end (SIGTERM): 0, else the errno (ESRCH when
     // there is no such process).
     static int terminate(int pid);
+    // Ends process `pid` at once (SIGKILL): 0, else the errno.
+    static int kill(int pid);
     // The start of process `pid` as the kernel records it (clock ticks since
     // boot, the stat record's 22nd field): with the pid, it names one process
     // for good. nullopt when there is no such process.

@@ -18,6 +18,10 @@ constexpr std::size_t kUnique = 6;
 }  // namespace
 
 std::optional<std::string> HelperFolders::holdOwnFolder(SwapRun& run) {
+    return holdOwnFolder(run, orlen::Process::executableStatus());
+}
+
+std::optional<std::string> HelperFolders::holdOwnFolder(SwapRun& run, const std::optional<orlen::FileStatus>& running) {
     if (!run.ownFolder || run.ownFolderLock) return std::nullopt;
     const auto& own = *run.ownFolder;
     auto folder = orlen::DirectoryHandle::open(own.path);
@@ -27,7 +31,6 @@ std::optional<std::string> HelperFolders::holdOwnFolder(SwapRun& run) {
     auto program = orlen::FileLock::openIn(*folder, SwapPaths::lastPart(own.program), {.followLinks = false});
     if (!program) return std::nullopt;
     // Only the very file this process runs announces it.
-    auto running = orlen::Process::executableStatus();
     auto opened = program->status();
     if (!running || !opened || !running->sameFile(*opened)) return std::nullopt;
     // A sweep holding it exclusively is removing the folder: no claim.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/FileStatus.hpp"
 #include "QXUSwapHelper/SwapRun.hpp"
 
 namespace qx {
@@ -24,6 +25,10 @@ struct HelperFolders {
     // the file this process runs, held shared in `run.ownFolderLock`. The
     // folder's path, or nullopt when there is none or it cannot be claimed.
     static std::optional<std::string> holdOwnFolder(SwapRun& run);
+    // The same claim for a program file other than this process's own: the
+    // file at the folder's program name must be `running` (the self-test's
+    // stand-in helpers, whose programs it does not run).
+    static std::optional<std::string> holdOwnFolder(SwapRun& run, const std::optional<orlen::FileStatus>& running);
 
     // Removes the sibling folders of `own` that belong to the same
     // application (as long as its name, beginning with its name without the

@@ -85,6 +85,32 @@ SelfTest::Result SelfTest::run() {
     group("h2", &SelfTest::recordStepCopyScenarios);  // 21
     group("h4", &SelfTest::afterMoveScenarios);  // 22
     group("h5", &SelfTest::postponedRenameScenario);  // 23
+    // The third block, in its run order.
+    group("h6s", &SelfTest::unremovableRecordScenario);  // 1
+    group("h7", &SelfTest::groupModeScenarios);  // 2
+    group("h7s", &SelfTest::stickyGateScenario);  // 3
+    group("h9", &SelfTest::unopenableLockScenario);  // 4
+    group("h8", &SelfTest::postScanStallScenario);  // 5
+    group("r8s", &SelfTest::staleAndParkedScenarios);  // 6, 7
+    group("h2b", &SelfTest::endedBeforeNameScenario);  // 8
+    group("r8g", &SelfTest::gateDuringScanScenarios);  // 9, 10
+    group("r8t", &SelfTest::inScanStallScenarios);  // 11 to 13
+    group("r8r", &SelfTest::renameGateScenario);  // 14
+    group("r8h", &SelfTest::hintedRenameScenario);  // 15
+    group("r8x", &SelfTest::renamedOldBuildScenario);  // 16
+    group("r8u", &SelfTest::unlistableFolderScenarios);  // 17
+    group("r8n", &SelfTest::nestedProgramScenarios);  // 18
+    group("prefix", &SelfTest::prefixNameScenarios);  // 19
+    group("nonorm", &SelfTest::unicodeFormScenario);  // 20
+    group("r8i", &SelfTest::longAndHelperNameScenarios);  // 21
+    group("r8q", &SelfTest::refusedRestoreRecordScenarios);  // 22, 23
+    group("r8l", &SelfTest::unreadableListScenarios);  // 24, 25
+    group("gidread", &SelfTest::groupReadBackScenarios);  // 26
+    group("r8own", &SelfTest::foreignLockOwnerScenario);  // 27
+    group("sweep", &SelfTest::staleHelperFolderScenario);  // 28
+    group("ownlock", &SelfTest::ownFolderLockScenario);  // 29
+    group("hlink", &SelfTest::parentLinkScenario);  // 30
+    group("replaced", &SelfTest::replacedFolderScenario);  // 31
     return result_;
 }
 

@@ -25,6 +25,7 @@
 #include "Platform/DirectoryHandle.hpp"
 #include "Platform/FileLock.hpp"
 #include "QXUSwap/Seal.hpp"
+#include "QXUSwapHelper/BesideLocks.hpp"
 #include "QXUSwapHelper/CommandLine.hpp"
 #include "QXUSwapHelper/Folder.hpp"
 #include "QXUSwapHelper/Report.hpp"
@@ -34,6 +35,7 @@
 namespace qx {
 
 struct MarkerState;
+struct RecordWrite;
 
 class SelfTest {
 public:
@@ -121,6 +123,35 @@ private:
     void renamedFolderScenario();  // S8: a record whose folder was renamed after a cut
     void afterMoveScenarios();     // H4, H4r: a doubt after the move keeps the record
     void postponedRenameScenario();  // H5: the rename to the final name, postponed and completed
+    // The third block, in its run order. The files beside a bundle
+    // (SelfTestBeside.cpp), the final scan (SelfTestFinalScan.cpp), what
+    // counts as a running copy (SelfTestCopyCounts.cpp) and the helper
+    // folders and replaced folders (SelfTestHelperFolders.cpp).
+    void unremovableRecordScenario();  // H6s: a refused restore whose record cannot be removed
+    void groupModeScenarios();     // H7, H7f, H7m, H7r: the folder's group and mode, or why not
+    void stickyGateScenario();     // H7s: another account's gate in a sticky folder
+    void unopenableLockScenario();  // H9: a lock file this account cannot open
+    void postScanStallScenario();  // H8: a copy started in a 6 s stall after the final scan
+    void staleAndParkedScenarios();  // R8s, R8p: a process named like the app, before and after the install began
+    void endedBeforeNameScenario();  // H2 (round 8): a pid that ends before its kernel name is read
+    void gateDuringScanScenarios();  // R8g, R8gr: the gate held during every final scan
+    void inScanStallScenarios();   // R8t, R8tr, R8m: stalls inside the final scan and after it
+    void renameGateScenario();     // R8r: the gate held across the rename to the final name
+    void hintedRenameScenario();   // R8h: with the shared lock a hint, the rename still scans
+    void renamedOldBuildScenario();  // R8x: a copy of the old build whose program was renamed
+    void unlistableFolderScenarios();  // R8u: program folders that cannot be listed
+    void nestedProgramScenarios();  // R8n: programs nested below libexec
+    void prefixNameScenarios();    // PREFIX: names sharing a prefix do not count
+    void unicodeFormScenario();    // NONORM: either Unicode spelling counts
+    void longAndHelperNameScenarios();  // R8i: a helper's name and a long main name
+    void refusedRestoreRecordScenarios();  // R8q, R8c: refused restores whose record cannot be removed
+    void unreadableListScenarios();  // R8l, R8lr: a process list that cannot be read
+    void groupReadBackScenarios();  // GIDREAD, R8rb: a file in another group, a record's mode read back
+    void foreignLockOwnerScenario();  // R8own: whose unopenable lock file it is
+    void staleHelperFolderScenario();  // the sweep of helper folders
+    void ownFolderLockScenario();  // a helper's claim of its own folder
+    void parentLinkScenario();     // a parent link retargeted after the checks
+    void replacedFolderScenario();  // a folder replaced at its path after the checks
 
     // Fixtures (SelfTestFixtures.cpp).
     // A test install folder at `path`: share/orlen-player/bundle.json with
@@ -200,6 +231,51 @@ private:
     static std::string childResult(const Captured& child, std::size_t n);
     // The environment of an install child: a home of its own in scratch.
     std::vector<std::string> childEnv() const;
+
+    // The third block's fixtures.
+    // Build 1 of `name` in APPS and build 2 staged in SCRATCH/QXUpdate-name,
+    // both sealed, the helper copy their program (the staged one `stagedExe`
+    // when given); the identifier is the name in small letters + ".app".
+    struct R8App {
+        std::string dest, staged, id;
+    };
+    R8App r8app(const std::string& name, const std::optional<std::string>& stagedExe = std::nullopt);
+    // Whether the swap gate beside `name` in APPS is held: opened anew (never
+    // made) and tried exclusively without waiting; a file that does not open
+    // reads as free.
+    bool gateHeld(const std::string& name);
+    // SCRATCH/H7, mode 0775 in the account's first supplementary group
+    // (`group`), opened; `foreign` is its second. No folder when it cannot be
+    // made so (the groups then 20 and 80, or the account's when it has them).
+    struct GroupFolder {
+        std::unique_ptr<Folder> folder;
+        unsigned group = 20, foreign = 80;
+    };
+    GroupFolder groupFolder();
+    // Whether `outcome` is doubt and the last line names the record of
+    // `name` as one that "could not be removed".
+    bool doubtNamingRecord(Outcome outcome, const std::string& name) const;
+    // Another account's (uid 1) `which` file in SCRATCH/`name`, a sticky
+    // folder, must be refused naming its owner and the sticky bit; else
+    // `failure` + the take + ")".
+    void stickyForeignFile(const std::string& name, BesideLock which, const std::string& failure);
+    // A "move" record of `name` in `folder` (the folder's own identity as the other's).
+    RecordWrite testRecord(const Folder& folder, const std::string& name, Report* report);
+    static std::string printed(const RecordWrite& write);
+    // Why `pid` counts as running from `bundle` (the scan's reason for that
+    // process among all it finds: another run's processes may come first);
+    // nullopt when it does not count.
+    std::optional<std::string> runningWhy(const std::string& bundle, int pid);
+    // What became of `pid`, for a line that says why a case proves nothing.
+    std::string fate(int pid);
+    // A helper folder SCRATCH/tmp/`name` holding its program ("x", `programMode`),
+    // two hours old when `aged`.
+    std::string helperFolder(const std::string& name, bool aged, unsigned programMode);
+    // SCRATCH/`name`, a sticky shared folder whose "locks" is a plain file,
+    // so that no lock folder can be made in it: its path.
+    std::string unusableLockRoot(const std::string& name) const;
+    // `value` in octal digits.
+    static std::string modeText(unsigned value);
 
     // Small helpers the scenarios share.
     std::string apps(const std::string& name) const { return appsPath_ + "/" + name; }

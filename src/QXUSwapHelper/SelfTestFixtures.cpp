@@ -3,6 +3,7 @@
 // install locks, child programs with their output, and small file steps.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -203,6 +204,21 @@ std::optional<orlen::FileLock> SelfTest::holdBeside(const std::string& name, orl
     auto file = orlen::FileLock::openIn(apps_->handle(), name, options);
     if (!file || file->tryLock(kind) != 0) return std::nullopt;
     return file;
+}
+
+std::string SelfTest::unusableLockRoot(const std::string& name) const {
+    const std::string shared = scratch(name);
+    std::error_code ec;
+    fs::create_directory(shared, ec);
+    fs::permissions(shared, fs::perms(01777), ec);
+    orlen::AtomicFile::write(shared + "/locks", "not a folder", 0644);
+    return shared;
+}
+
+std::string SelfTest::modeText(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%o", value);
+    return text;
 }
 
 std::string SelfTest::last() const {

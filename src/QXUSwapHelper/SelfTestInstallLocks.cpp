@@ -4,10 +4,7 @@
 // install lock held by another descriptor beside the final name, the
 // destination or the destination's ".old" name stops the install with
 // nothing changed.
-#include <filesystem>
-#include <system_error>
 
-#include "Platform/AtomicFile.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/InstallOperation.hpp"
 #include "QXUSwapHelper/SelfTest.hpp"
@@ -15,15 +12,9 @@
 
 namespace qx {
 
-namespace fs = std::filesystem;
-
 void SelfTest::unusableLockFolderScenarios() {
     // The lock folder is a plain file in a sticky shared folder.
-    const std::string shared = scratch("shared-root");
-    std::error_code ec;
-    fs::create_directory(shared, ec);
-    fs::permissions(shared, fs::perms(01777), ec);
-    orlen::AtomicFile::write(shared + "/locks", "not a folder", 0644);
+    const std::string shared = unusableLockRoot("shared-root");
     run_.hooks.lockFolders = std::make_pair(shared, shared + "/locks");
 
     // RR: no copy runs, so the install lands and says what it relied on.

@@ -26,12 +26,6 @@ constexpr double kModeLockWait = 0.5;
 
 namespace {
 
-std::string permOctal(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%o", value);
-    return text;
-}
-
 // The permission bits of the entry at `path`, not followed: 7777 when unreadable.
 unsigned permOf(const std::string& path) {
     auto st = orlen::FileStatus::ofEntry(path);
@@ -79,12 +73,12 @@ void SelfTest::modeScenarios() {
         const unsigned got = BesideLocks::madeMode(folderMode);
         if (got != want)
             fail("decoy: the mode of a lock or record beside a bundle ignores the folder's mode (folder " +
-                 permOctal(folderMode) + ": " + permOctal(got) + ", want " + permOctal(want) + ")");
+                 modeText(folderMode) + ": " + modeText(got) + ", want " + modeText(want) + ")");
     }
     // The umask grid.
     for (const unsigned mask : {077u, 000u}) {
         for (const unsigned folderMode : {0775u, 0755u}) {
-            const std::string path = scratch("S1-" + permOctal(mask) + "-" + permOctal(folderMode));
+            const std::string path = scratch("S1-" + modeText(mask) + "-" + modeText(folderMode));
             auto folder = modeFolder(path, folderMode);
             if (!folder) {
                 fail("NOT MEASURED: could not open " + path);
@@ -115,13 +109,13 @@ void SelfTest::modeScenarios() {
             const unsigned gateMode = permOf(folder->at(besideFile("S1", SwapPaths::kGateSuffix)));
             const unsigned recordMode = permOf(folder->at(recordFileName("S1")));
             if (!lockOpened || !written || lockMode != want || recordMode != want)
-                fail("decoy: a lock or record made under umask " + permOctal(mask) + " came out mode " + permOctal(lockMode) +
-                     " (lock) and " + permOctal(recordMode) + " (record) in a folder of mode " + permOctal(folderMode) +
-                     ", want " + permOctal(want) + " " + lock.reason);
+                fail("decoy: a lock or record made under umask " + modeText(mask) + " came out mode " + modeText(lockMode) +
+                     " (lock) and " + modeText(recordMode) + " (record) in a folder of mode " + modeText(folderMode) +
+                     ", want " + modeText(want) + " " + lock.reason);
             else if (!gateOpened || gateMode != want || tempMode != want)
-                fail("decoy: a swap gate or a record's temporary file made under umask " + permOctal(mask) +
-                     " came out mode " + permOctal(gateMode) + " (gate) and " + permOctal(tempMode) +
-                     " (temporary record) in a folder of mode " + permOctal(folderMode) + ", want " + permOctal(want) + " " +
+                fail("decoy: a swap gate or a record's temporary file made under umask " + modeText(mask) +
+                     " came out mode " + modeText(gateMode) + " (gate) and " + modeText(tempMode) +
+                     " (temporary record) in a folder of mode " + modeText(folderMode) + ", want " + modeText(want) + " " +
                      gate.reason);
         }
     }
@@ -142,7 +136,7 @@ void SelfTest::existingModeScenario() {
     const unsigned want = BesideLocks::madeMode(0755);
     BesideLocks::openBesideLock(run_, *folder, besideFile("S1t", SwapPaths::kLockSuffix));
     if (const unsigned mode = permOf(lockPath); mode != want)
-        fail("decoy: an existing lock this account owns kept mode " + permOctal(mode) + " (want " + permOctal(want) + ")");
+        fail("decoy: an existing lock this account owns kept mode " + modeText(mode) + " (want " + modeText(want) + ")");
 
     const std::string recordPath = folder->at(recordFileName("S1t"));
     const auto folderID = fileID(path, false);
@@ -153,27 +147,30 @@ void SelfTest::existingModeScenario() {
                              0644);
     readMarker(run_, *folder, "S1t");
     if (const unsigned mode = permOf(recordPath); mode != want)
-        fail("decoy: an existing record this account owns kept mode " + permOctal(mode) + " (want " + permOctal(want) + ")");
+        fail("decoy: an existing record this account owns kept mode " + modeText(mode) + " (want " + modeText(want) + ")");
 }
 
 void SelfTest::stickyOwnerScenario() {
-    const std::string path = scratch("S1s");
+    stickyForeignFile("S1s", BesideLock::lock,
+                      "decoy: another account's lock in a sticky folder was used instead of refused naming its owner (");
+}
+
+void SelfTest::stickyForeignFile(const std::string& name, BesideLock which, const std::string& failure) {
+    const std::string path = scratch(name);
     auto folder = modeFolder(path, 01777);
-    orlen::AtomicFile::write(path + "/" + besideFile("S1s", SwapPaths::kLockSuffix), "", 0600);
+    orlen::AtomicFile::write(path + "/" + besideFile(name, BesideLocks::suffix(which)), "", 0600);
     if (!folder) {
         fail("NOT MEASURED: could not open " + path);
         return;
     }
     run_.hooks.besideOwner = 1;
     HeldLocks held(run_);
-    const auto taken =
-        BesideLocks::takeBesideLocks(run_, *folder, {"S1s"}, BesideLock::lock, kModeLockWait, kModeLockWait, held);
+    const auto taken = BesideLocks::takeBesideLocks(run_, *folder, {name}, which, kModeLockWait, kModeLockWait, held);
     run_.hooks.besideOwner.reset();
     held.release();
     if (taken.kind != LockWait::Kind::unavailable || taken.text.find("uid 1)") == std::string::npos ||
         taken.text.find("sticky") == std::string::npos)
-        fail("decoy: another account's lock in a sticky folder was used instead of refused naming its owner (" +
-             printed(taken) + ")");
+        fail(failure + printed(taken) + ")");
 }
 
 void SelfTest::releasedLockScenario() {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "QXUSwapHelper/HelperFolders.hpp"
+#include "InstallBed.hpp"
 #include "LockTestSupport.hpp"
+#include "MoveTestSupport.hpp"
 
 using namespace qx;
 using namespace swaptest;
@@ -112,4 +114,38 @@ TEST(HelperFolders, TheProgramClaimsItsFolderBeforeAnInstallOrRestoreAndThenSwee
     const fs::path beside = helperFolder(top, "qxu-swap.test-app.HHHHHH", kTwoHours);
     EXPECT_EQ(test::run({(plain / "qxu-swap").string(), "install"}).status, 64);
     EXPECT_TRUE(fs::exists(beside));
+}
+
+// A real helper running from a two-hour-old sibling folder (a restore waiting
+// on a live process, its program held shared all the while): a new helper's
+// sweep keeps that folder, and once the helper has ended the next sweep
+// removes it.
+TEST(HelperFolders, ARunningHelperKeepsItsOldFolderUntilItEnds) {
+    Scratch scratch;
+    const fs::path top = scratch / "tmp";
+    const fs::path running = top / "qxu-swap.test-app.CCCCCC", fresh = top / "qxu-swap.test-app.AAAAAA";
+    fs::create_directories(running);
+    fs::create_directories(fresh);
+    fs::copy_file(helperProgram(), running / "qxu-swap");
+    fs::copy_file(helperProgram(), fresh / "qxu-swap");
+    const std::vector<std::string> sweep = {(fresh / "qxu-swap").string(), "restore"};
+
+    Child waitedOn({helperProgram(), "--sleep", "120"}, {}, scratch / "sleeper.out");
+    Child helper({(running / "qxu-swap").string(), "restore", "--old", (scratch / "gone/T.old").string(), "--dest",
+                  (scratch / "gone/T").string(), "--id", "t.app", "--pid", std::to_string(waitedOn.pid()), "--wait",
+                  "120"},
+                 {}, scratch / "helper.out");
+    ASSERT_TRUE(waitFor([&] { return !lockableElsewhere(running / "qxu-swap", false); }))
+        << "the running helper never held its program";
+    EXPECT_TRUE(lockableElsewhere(running / "qxu-swap", true)) << "the helper holds its program exclusively";
+    fs::last_write_time(running, fs::file_time_type::clock::now() - std::chrono::hours(2));
+
+    EXPECT_EQ(test::run(sweep).status, 64);
+    EXPECT_TRUE(fs::exists(running / "qxu-swap")) << "a running helper's folder was swept";
+
+    waitedOn.killNow();
+    EXPECT_EQ(helper.wait(), 1) << slurp(scratch / "helper.out");
+    EXPECT_EQ(test::run(sweep).status, 64);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(running))) << "the ended helper's folder was kept";
+    EXPECT_TRUE(fs::exists(fresh / "qxu-swap"));
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -177,6 +178,31 @@ TEST(Install, ASecondInstallWaitsOutItsLockAndAPlantedLinkReceivesNothing) {
     EXPECT_TRUE(has(bed.logText(), "copy FAILED (exit 17")) << bed.logText();
     EXPECT_TRUE(fs::is_empty(trap));
     EXPECT_EQ(bed.installed().build, "1");
+}
+
+// Two installs of one staged build started at once against one tree: one
+// lands; the other finds the install lock taken ("another install", 3) or,
+// once the first is through, nothing left to install (1); either way the
+// tree is one whole build that verifies against its seal.
+TEST(Install, TwoInstallsStartedAtOnceLandOnceAndLeaveOneWholeTree) {
+    InstallBed bed;
+    auto argv = [&](const std::string& name) {
+        auto a = bed.install(helperProgram(), {"--lock-wait", "0.5"});
+        a[std::find(a.begin(), a.end(), "--log") - a.begin() + 1] = (bed.top() / (name + ".log")).string();
+        return a;
+    };
+    Child first(argv("first"), bed.env(), bed.top() / "first.out");
+    Child second(argv("second"), bed.env(), bed.top() / "second.out");
+    std::vector<int> statuses = {first.wait(), second.wait()};
+    const std::string said = slurp(bed.top() / "first.out") + slurp(bed.top() / "second.out");
+    std::ranges::sort(statuses);
+    ASSERT_EQ(statuses.front(), 0) << said;
+    EXPECT_TRUE(statuses.back() == 3 || statuses.back() == 1) << statuses.back() << "\n" << said;
+    if (statuses.back() == 3) EXPECT_TRUE(has(said, "another install")) << said;
+    const auto left = bed.installed();
+    EXPECT_TRUE(left.problem.empty()) << left.problem;
+    EXPECT_EQ(left.build, "2") << said;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bed.incoming())));
 }
 
 // Kills the rehearsal helper at `pause` (or lets the cut kill it), checks the

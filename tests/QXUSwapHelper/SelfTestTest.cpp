@@ -211,9 +211,12 @@ TEST_F(SwapSelfTest, TheTwoRenamesRehearsalFailsTheFirstExchangeControl) {
 
 // Root reads and opens files whatever their modes, so the cases built on a
 // file this account cannot read or open fail when root runs them: a root run
-// proves less, which is why the pass above is an account's. The sticky-folder
-// owner case is not among them: its other owner is given to the helper, so it
-// refuses for root too. This run is reported, never counted as the pass.
+// proves less, which is why the pass above is an account's: among them a lock
+// file of mode 000 (taken, or said to prove nothing) and program folders of
+// mode 000 (still listable). The sticky-folder owner cases are not among
+// them: their other owner is given to the helper, so they refuse for root
+// too. This run is reported, never counted as the pass; it runs only when the
+// suite runs as root (otherwise it is skipped, saying why).
 TEST_F(SwapSelfTest, RunAsRootTheCasesThatRestOnFileModesFail) {
     char pattern[] = "/var/tmp/qxu-selftest-root-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -231,12 +234,24 @@ TEST_F(SwapSelfTest, RunAsRootTheCasesThatRestOnFileModesFail) {
     auto said = [&](const std::string& prefix) {
         return std::ranges::count_if(lines, [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     };
-    for (const std::string prefix :
-         {"FAIL: decoy: a record this account cannot read was taken as absent or settled",
-          "FAIL: decoy: with the shared lock a file of mode 000, an install went ahead while a copy ran from the bundle ("})
-        EXPECT_EQ(said(prefix), 1) << prefix << "\n" << run.output;
-    EXPECT_EQ(said("FAIL: decoy: another account's lock in a sticky folder was used instead of refused"), 0)
-        << run.output;
+    // Each case that rests on a mode root ignores, with the number of its lines.
+    const std::vector<std::pair<std::string, long>> modeCases = {
+        {"FAIL: decoy: a record this account cannot read was taken as absent or settled", 1},
+        {"FAIL: decoy: with the shared lock a file of mode 000, an install went ahead while a copy ran from the bundle (",
+         1},
+        // H9: the mode-000 lock file opens, so it is taken.
+        {"FAIL: decoy: a lock file this account cannot open was refused without its mode as the fix, or with its "
+         "removal as the fix (taken)",
+         1},
+        // R8own: the same file, said to prove nothing.
+        {"FAIL: NOT MEASURED: H7 (round 8) owner: a lock file of mode 000 opened (this account bypasses modes)", 1},
+        // R8u: each of the four program folders stays listable at mode 000.
+        {"FAIL: NOT MEASURED: H6 (round 8): ", 4},
+    };
+    for (const auto& [prefix, count] : modeCases) EXPECT_EQ(said(prefix), count) << prefix << "\n" << run.output;
+    for (const std::string prefix : {"FAIL: decoy: another account's lock in a sticky folder was used instead of refused",
+                                     "FAIL: decoy: another account's swap gate in a sticky folder was used instead of"})
+        EXPECT_EQ(said(prefix), 0) << prefix << "\n" << run.output;
     EXPECT_FALSE(left) << "the root run left its scratch folder in " << tmp;
 }
 
