@@ -25,7 +25,7 @@ namespace qx {
 struct QXChecklistDemo {
     static constexpr const char* flag = "--checklist-demo";
     static constexpr const char* act = "QXChecklistDemoAct";
-    static constexpr const char* notTestMachine = "--checklist-demo runs only in a test Mac";
+    static constexpr const char* notTestMachine = "--checklist-demo runs only on a test computer";
     static constexpr const char* wrongStyle = "set QX_PERMISSION_WIZARD_STYLE=checklist";
     static constexpr const char* noRuntimeFolder = "--checklist-demo needs XDG_RUNTIME_DIR for its marker file";
 

@@ -21,7 +21,7 @@ struct QXDragDemo {
     static constexpr double idleNeeded = 120;
     static constexpr int defaultSeconds = 30;
     static constexpr const char* outputName = "drag-demo.jsonl";
-    static constexpr const char* refusedText = "needs QX_DRAG_DEMO=1 and 120 s with nobody at this Mac";
+    static constexpr const char* refusedText = "needs QX_DRAG_DEMO=1 and 120 s with nobody at this computer";
 
     // The argument after the first "--drag-demo", or "accessibility".
     static std::string paneName(const std::vector<std::string>& arguments);

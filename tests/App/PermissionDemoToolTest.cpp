@@ -63,7 +63,7 @@ TEST(PermissionDemoTool, TheDragDemoGatePaneAndAHeldGrantsPlacement) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     DemoRig rig;
     EXPECT_EQ(rig.drag("accessibility", {"p", "--drag-demo"}, 119.5), 9);
-    EXPECT_EQ(rig.out.str(), "{\"refused\":\"needs QX_DRAG_DEMO=1 and 120 s with nobody at this Mac\",\"idle_s\":119}\n");
+    EXPECT_EQ(rig.out.str(), "{\"refused\":\"needs QX_DRAG_DEMO=1 and 120 s with nobody at this computer\",\"idle_s\":119}\n");
 
     EXPECT_EQ(rig.drag("camera", {"p", "--drag-demo", "camera"}, 600), 2);
     EXPECT_EQ(rig.out.str(),

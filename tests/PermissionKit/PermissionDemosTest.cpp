@@ -68,7 +68,7 @@ TEST(ChecklistDemo, Lines) {
     EXPECT_EQ(QXChecklistDemo::startLine({"accessibility", "input-monitoring"}, "KVM"),
               R"({"demo":"checklist","ids":"[\"accessibility\", \"input-monitoring\"]","hw_model":"KVM"})");
     EXPECT_EQ(QXChecklistDemo::refusal(QXChecklistDemo::notTestMachine, "ThinkPad \"X\""),
-              R"({"refused":"--checklist-demo runs only in a test Mac","hw_model":"ThinkPad \"X\""})");
+              R"({"refused":"--checklist-demo runs only on a test computer","hw_model":"ThinkPad \"X\""})");
     EXPECT_EQ(QXChecklistDemo::refusal(QXChecklistDemo::wrongStyle),
               R"({"refused":"set QX_PERMISSION_WIZARD_STYLE=checklist"})");
     EXPECT_EQ(QXChecklistDemo::stepLine(2.0041), R"({"t":2.00})");
@@ -179,9 +179,9 @@ TEST(DragDemo, ArgumentsGateAndVerdict) {
 }
 
 TEST(DragDemo, Lines) {
-    EXPECT_EQ(QXDragDemo::refusal(42.9), R"({"refused":"needs QX_DRAG_DEMO=1 and 120 s with nobody at this Mac","idle_s":42})");
+    EXPECT_EQ(QXDragDemo::refusal(42.9), R"({"refused":"needs QX_DRAG_DEMO=1 and 120 s with nobody at this computer","idle_s":42})");
     EXPECT_EQ(QXDragDemo::refusal(std::nullopt),
-              R"({"refused":"needs QX_DRAG_DEMO=1 and 120 s with nobody at this Mac","idle_s":null})");
+              R"({"refused":"needs QX_DRAG_DEMO=1 and 120 s with nobody at this computer","idle_s":null})");
     EXPECT_EQ(QXDragDemo::unknownPane("camera"),
               R"({"error":"unknown pane camera; use accessibility, screenRecording, inputMonitoring or fullDiskAccess"})");
     EXPECT_EQ(QXDragDemo::startLine("accessibility", "Accessibility", "Debian", "/opt/x", false),

@@ -155,7 +155,7 @@ TEST(PermissionDemoProgram, TheChecklistDemoRefusesAndThenRunsItsTimetable) {
         return v;
     }(), "--permission-lint --checklist-demo");
     EXPECT_EQ(off.status, 9) << off.out << off.err;
-    EXPECT_TRUE(std::regex_match(off.out, std::regex(R"(\{"refused":"--checklist-demo runs only in a test Mac","hw_model":".*"\}\n)")))
+    EXPECT_TRUE(std::regex_match(off.out, std::regex(R"(\{"refused":"--checklist-demo runs only on a test computer","hw_model":".*"\}\n)")))
         << off.out;
 
     const std::string testInstance = "ORLEN_VERIFY_TESTRUN=1";
@@ -190,7 +190,7 @@ TEST(PermissionDemoProgram, TheDragDemoNeedsItsSwitchExactly) {
                                 "--permission-lint --drag-demo camera --out '" + out.string() + "'");
     EXPECT_EQ(refused.status, 9);
     EXPECT_TRUE(std::regex_match(
-        refused.out, std::regex(R"(\{"refused":"needs QX_DRAG_DEMO=1 and 120 s with nobody at this Mac","idle_s":([0-9]+|null)\}\n)")))
+        refused.out, std::regex(R"(\{"refused":"needs QX_DRAG_DEMO=1 and 120 s with nobody at this computer","idle_s":([0-9]+|null)\}\n)")))
         << refused.out;
     std::stringstream file;
     file << std::ifstream(out / "drag-demo.jsonl").rdbuf();
