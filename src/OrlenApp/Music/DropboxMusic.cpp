@@ -178,6 +178,7 @@ void DropboxMusic::open(const fs::path& path) {
 
 void DropboxMusic::loadRows() {
     ++rowsVersion_;
+    ++rowKeysStamp_;
     if (!db_) return;
     auto s = Statement::prepare(db_.get(), loadRowsSql);
     if (!s) return;
@@ -244,11 +245,13 @@ void DropboxMusic::update(const std::vector<MeshEntry>& entries, const std::opti
         for (const MeshEntry& e : entries)
             if (e.kind == "audio") music.push_back(e);
         entries_ = std::move(music);
+        ++entriesStamp_;
     }
     base_ = base;
     total = static_cast<int>(entries_.size());
     if (!unchanged) {
         listed_ = MusicGrouping::prepare(entries_, base_.value_or(""));
+        ++entriesStamp_;
         listingVersion_ = listingVersion_.value_or(0) + 1;
         int read = 0;
         for (const MeshEntry& e : entries_)
@@ -264,6 +267,7 @@ void DropboxMusic::rebuild() {
     flags_->generation = generation_;
     rows_.clear();
     ++rowsVersion_;
+    ++rowKeysStamp_;
     if (db_) sqlite::exec(db_.get(), deleteTracksSql);
     tagged = 0;
     publishGroups();
@@ -284,9 +288,13 @@ void DropboxMusic::publishGroups() {
         state_.setAlbums({});
         return;
     }
-    if (listed_.size() != entries_.size()) listed_ = MusicGrouping::prepare(entries_, *base_);
+    if (listed_.size() != entries_.size()) {
+        listed_ = MusicGrouping::prepare(entries_, *base_);
+        ++entriesStamp_;
+    }
     publishedRows_ = rowsVersion_;
-    MusicGrouping::Result grouped = MusicGrouping::group(entries_, listed_, rows_);
+    MusicGrouping::Result grouped =
+        MusicGrouping::group(entries_, listed_, rows_, reuse_, entriesStamp_, rowKeysStamp_);
     albumArt_ = std::move(grouped.albumArt);
     state_.setAlbums(std::move(grouped.albums));
     std::optional<std::string> line;

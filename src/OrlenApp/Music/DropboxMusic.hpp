@@ -326,6 +326,12 @@ private:
     std::vector<MeshEntry> entries_;
     // What each entry's id and the base give, made when they change.
     std::vector<MusicGrouping::Listed> listed_;
+    // Bumped whenever `entries_` or `listed_` is made anew, and whenever
+    // the records are all dropped or loaded: the stamps of `reuse_`.
+    std::uint64_t entriesStamp_ = 0;
+    std::uint64_t rowKeysStamp_ = 0;
+    // What the last publication made, for the next one.
+    MusicGrouping::Reuse reuse_;
     std::optional<std::string> base_;
     bool stopRequested_ = false;
     std::int64_t generation_ = 0;
