@@ -218,27 +218,53 @@ void DropboxMusic::metaSet(std::string_view key, std::string_view value) {
     s->step();
 }
 
+namespace {
+
+std::uint64_t mixed(std::uint64_t digest, std::uint64_t value) {
+    digest ^= value + 0x9e3779b97f4a7c15ULL + (digest << 6) + (digest >> 2);
+    return digest * 0xff51afd7ed558ccdULL;
+}
+
+std::uint64_t textHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+std::uint64_t optionalHash(const std::optional<std::string>& text) {
+    return text ? mixed(1, textHash(*text)) : 0;
+}
+
+std::uint64_t optionalHash(const std::optional<std::int64_t>& number) {
+    return number ? mixed(1, static_cast<std::uint64_t>(*number)) : 0;
+}
+
+}  // namespace
+
 void DropboxMusic::update(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base) {
-    // One walk over the listing against the held music entries: the same ids
-    // in the same order with the same base are the same listing (nothing to
-    // publish again), and the same entries need no copy.
-    bool unchanged = listingVersion_.has_value() && base == base_;
-    bool same = unchanged;
+    // One walk over the listing, reading only what is handed in: the
+    // signature of its music ids in order and the base (the seeded hash the
+    // last listing left) says whether it is the same listing, nothing to
+    // publish again; a digest of every field of its entries whether the
+    // held copy may stay.
+    std::uint64_t ids = mixed(signatureSeed_, base ? mixed(1, textHash(*base)) : 0);
+    std::uint64_t whole = signatureSeed_;
     std::size_t count = 0;
-    auto held = entries_.begin();
     for (const MeshEntry& e : entries) {
         if (e.kind != "audio") continue;
         ++count;
-        if (!unchanged) continue;
-        if (held == entries_.end()) {
-            unchanged = same = false;
-            continue;
-        }
-        if (same && !(e == *held)) same = false;
-        if (!same && e.id != held->id) unchanged = false;
-        ++held;
+        const std::uint64_t id = textHash(e.id);
+        ids = mixed(ids, id);
+        std::uint64_t fields = mixed(id, textHash(e.title));
+        fields = mixed(fields, static_cast<std::uint64_t>(e.size));
+        fields = mixed(fields, optionalHash(e.artwork));
+        fields = mixed(fields, optionalHash(e.series));
+        fields = mixed(fields, optionalHash(e.season));
+        fields = mixed(fields, optionalHash(e.episode));
+        fields = mixed(fields, optionalHash(e.episodeTitle));
+        whole = mixed(whole, fields);
     }
-    if (count != entries_.size()) unchanged = same = false;
+    const bool sameCount = count == entries_.size();
+    const bool unchanged = listingVersion_.has_value() && sameCount && ids == heldSignature_;
+    const bool same = listingVersion_.has_value() && sameCount && whole == heldDigest_;
+    heldSignature_ = ids;
+    heldDigest_ = whole;
     if (!same) {
         std::vector<MeshEntry> music;
         music.reserve(count);

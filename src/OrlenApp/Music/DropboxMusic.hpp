@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -340,6 +341,12 @@ private:
     // Counts the listings handed in that differ from the one before (their
     // music ids, their order or the base); none before the first.
     std::optional<std::uint64_t> listingVersion_;
+    // The last listing's signature (its music ids in order and the base)
+    // and the digest of all its music entries' fields, seeded for this
+    // store; never stored.
+    std::uint64_t signatureSeed_ = std::random_device{}();
+    std::uint64_t heldSignature_ = 0;
+    std::uint64_t heldDigest_ = 0;
     std::unordered_map<std::string, std::string> albumArt_;
     // The cover and sound passes' own marks: running, and when each last
     // ran (seconds since 1970; never yet: the distant past).
