@@ -122,6 +122,27 @@ TEST(DropboxMusic, PublishesOnlyWhenTheListingOrItsBaseChanges) {
     EXPECT_EQ(counts.total, 6);
     // The first listing with a base started the tagging pass.
     EXPECT_TRUE(music.running.get());
+
+    // The same ids with other details: no new publication, but the store
+    // holds the entries as now listed.
+    music.update(listing, base);
+    const int published = counts.albums;
+    listing[0].title = "Renamed";
+    listing[2].size = 99;
+    music.update(listing, base);
+    EXPECT_EQ(counts.albums, published);
+    ASSERT_EQ(music.entries().size(), 2u);
+    EXPECT_EQ(music.entries()[0].title, "Renamed");
+    EXPECT_EQ(music.entries()[1].size, 99);
+    // One id fewer, or an id replaced, is another listing.
+    listing.erase(listing.begin());
+    music.update(listing, base);
+    EXPECT_EQ(counts.albums, published + 1);
+    EXPECT_EQ(music.total.get(), 1);
+    listing[1].id = "A/B/w.mp3";
+    music.update(listing, base);
+    EXPECT_EQ(counts.albums, published + 2);
+    EXPECT_EQ(music.entries()[0].id, "A/B/w.mp3");
 }
 
 TEST(DropboxMusic, KeepsRecordsOnlyUnderSchemaOne) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 #include "Music/MusicFixture.hpp"
 #include "Music/MusicGrouping.hpp"
@@ -92,6 +94,71 @@ TEST(MusicGrouping, YearAndCoverFromTheFirstListedTrackThatHasThem) {
     auto bare = MusicGrouping::group(entries, {}, base);
     EXPECT_FALSE(bare.albums[0].artworkURL());
     EXPECT_TRUE(bare.albumArt.empty());
+}
+
+// Every field a screen or the player reads, album by album and track by track.
+void expectSameAlbums(const std::vector<AlbumGroup>& got, const std::vector<AlbumGroup>& want, const char* step) {
+    ASSERT_EQ(got.size(), want.size()) << step;
+    for (std::size_t a = 0; a < got.size(); ++a) {
+        const AlbumGroup &g = got[a], &w = want[a];
+        EXPECT_EQ(std::tie(g.id(), g.title(), g.artist(), g.year(), g.artworkURL(), g.peer()),
+                  std::tie(w.id(), w.title(), w.artist(), w.year(), w.artworkURL(), w.peer()))
+            << step << ": " << w.title();
+        EXPECT_EQ(g.provisional(), w.provisional()) << step << ": " << w.title();
+        ASSERT_EQ(g.tracks().size(), w.tracks().size()) << step << ": " << w.title();
+        for (std::size_t t = 0; t < g.tracks().size(); ++t) {
+            const AlbumTrack &x = g.tracks()[t], &y = w.tracks()[t];
+            EXPECT_EQ(std::tie(x.title(), x.number(), x.disc(), x.artist()),
+                      std::tie(y.title(), y.number(), y.disc(), y.artist()))
+                << step << ": " << y.id();
+            EXPECT_EQ(std::tie(x.item().peer, x.item().entry, x.item().streamURL, x.item().artworkURL),
+                      std::tie(y.item().peer, y.item().entry, y.item().streamURL, y.item().artworkURL))
+                << step << ": " << y.id();
+        }
+    }
+}
+
+// A republication hands on what did not change; after each change of the
+// records it must still equal a grouping made from nothing.
+TEST(MusicGrouping, RepublishingAfterRecordChangesEqualsAFreshGrouping) {
+    const std::vector<MeshEntry> entries{audio("Band/Album/01 a.mp3"), audio("Band/Album/02 b.mp3"),
+                                         audio("Band/Other/01 c.mp3"), audio("Solo/Live/01 d.mp3")};
+    const auto listed = MusicGrouping::prepare(entries, base);
+    MusicGrouping::Reuse reuse;
+    MusicRows rows;
+    std::uint64_t rowKeys = 1;
+    const std::function<void()> steps[] = {
+        [] {},  // nothing read yet
+        [] {},  // the same again: every album handed on
+        [&] { rows["Band/Album/02 b.mp3"] = tagged("Band", "Album (Deluxe)", "Bee"); },  // a new record
+        [&] { rows["Band/Album/02 b.mp3"].title = "Bee Side"; },                          // changed in place
+        [&] { rows["Band/Album/02 b.mp3"].album = "album"; },        // back into the folder's album
+        [&] { rows["Band/Album/02 b.mp3"].artwork = "/covers/b.jpg"; },  // a cover for all its tracks
+        [&] { rows["Band/Album/02 b.mp3"].year = 2004; },
+        [&] { rows["Band/Album/02 b.mp3"].track = 9; },
+        [&] { rows["Band/Other/01 c.mp3"] = tagged("Guest", std::nullopt, "Sea"); },
+        [&] { rows["Solo/Live/01 d.mp3"].disc = 2; },
+        [&] {  // every record dropped at once
+            rows.clear();
+            ++rowKeys;
+        },
+    };
+    std::vector<AlbumGroup> previous;
+    int step = 0;
+    for (const auto& change : steps) {
+        change();
+        const std::string name = "step " + std::to_string(step++);
+        auto again = MusicGrouping::group(entries, listed, rows, reuse, 7, rowKeys);
+        expectSameAlbums(again.albums, MusicGrouping::group(entries, listed, rows).albums, name.c_str());
+        EXPECT_EQ(again.albumArt, MusicGrouping::group(entries, listed, rows).albumArt) << name;
+        if (step == 2) {
+            // Nothing changed: the very same tracks, not copies.
+            ASSERT_EQ(again.albums.size(), previous.size());
+            for (std::size_t a = 0; a < again.albums.size(); ++a)
+                EXPECT_EQ(&again.albums[a].tracks()[0].id(), &previous[a].tracks()[0].id());
+        }
+        previous = again.albums;
+    }
 }
 
 TEST(MusicGrouping, TrackNumbersDiscsAndArtists) {

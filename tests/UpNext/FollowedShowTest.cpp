@@ -124,6 +124,44 @@ TEST(FollowedShowRules, LatestAiredAndWhetherItIsUnwatched) {
     EXPECT_FALSE(tmdb.latestAired(t.noon));
 }
 
+// The release calendar reads both at once; it must answer what each reads
+// alone, ties and undated airings included.
+TEST(FollowedShowRules, ScheduleAnswersLatestAiredAndUpcomingTogether) {
+    Today t;
+    const std::string lastWeek = t.local.isoDate(t.noon - 7 * 24 * hour);
+    const std::string today = t.local.isoDate(t.noon), tomorrow = t.local.isoDate(t.noon + 24 * hour);
+    TVmazeAiring undated = untimed(1, 8, "someday");
+    TVmazeAiring special = untimed(2, std::nullopt, today);
+    special.name = "Behind the Scenes";
+    FollowedShow tmdbOnly;
+    tmdbOnly.last = TMDBEpisode{5, 16, "Finale", lastWeek, std::nullopt};
+    tmdbOnly.next = TMDBEpisode{6, 1, "Premiere", tomorrow, std::nullopt};
+    const struct {
+        const char* name;
+        FollowedShow show;
+    } cases[] = {
+        {"nothing listed", onTVmaze({})},
+        {"last airing only", onTVmaze({}, untimed(2, 5, lastWeek))},
+        {"an airing later than the last one", onTVmaze({timed(2, 6, t.noon - 60)}, untimed(2, 5, lastWeek))},
+        {"the last one later than the airings", onTVmaze({untimed(2, 4, lastWeek)}, timed(2, 6, t.noon - 60))},
+        {"equal days, the first met wins", onTVmaze({untimed(2, 5, lastWeek), untimed(2, 5, lastWeek)})},
+        {"past, current hour, coming, undated and a special",
+         onTVmaze({untimed(1, 9, tomorrow), timed(1, 7, t.noon - 30 * 60), timed(1, 6, t.noon - 2 * hour), undated,
+                   untimed(1, 5, lastWeek), special, timed(1, 10, t.noon + 48 * hour)},
+                  untimed(1, 4, lastWeek))},
+        {"TMDB's episodes", tmdbOnly},
+    };
+    for (const auto& c : cases) {
+        const FollowedShow::Schedule schedule = c.show.schedule(t.noon, t.local);
+        EXPECT_EQ(schedule.latest, c.show.latestAired(t.noon, t.local)) << c.name;
+        EXPECT_EQ(schedule.upcoming, c.show.upcomingEpisodes(t.noon, t.local)) << c.name;
+    }
+    // Not empty by accident: the mixed case lists its coming episodes in order.
+    EXPECT_EQ(codes(cases[5].show.schedule(t.noon, t.local).upcoming),
+              (std::vector<std::string>{"S1 E7", "S2 Special", "S1 E9", "S1 E10"}));
+    EXPECT_EQ(cases[5].show.schedule(t.noon, t.local).latest->code(), "S2 Special");
+}
+
 TEST(FollowedShowRules, AirsWithinCountsCalendarDaysFromToday) {
     Today t;
     // Half an hour into today, an airing of last night's 23:45 is still on.

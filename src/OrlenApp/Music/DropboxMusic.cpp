@@ -178,6 +178,7 @@ void DropboxMusic::open(const fs::path& path) {
 
 void DropboxMusic::loadRows() {
     ++rowsVersion_;
+    ++rowKeysStamp_;
     if (!db_) return;
     auto s = Statement::prepare(db_.get(), loadRowsSql);
     if (!s) return;
@@ -217,38 +218,66 @@ void DropboxMusic::metaSet(std::string_view key, std::string_view value) {
     s->step();
 }
 
+namespace {
+
+std::uint64_t mixed(std::uint64_t digest, std::uint64_t value) {
+    digest ^= value + 0x9e3779b97f4a7c15ULL + (digest << 6) + (digest >> 2);
+    return digest * 0xff51afd7ed558ccdULL;
+}
+
+std::uint64_t textHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+std::uint64_t optionalHash(const std::optional<std::string>& text) {
+    return text ? mixed(1, textHash(*text)) : 0;
+}
+
+std::uint64_t optionalHash(const std::optional<std::int64_t>& number) {
+    return number ? mixed(1, static_cast<std::uint64_t>(*number)) : 0;
+}
+
+}  // namespace
+
 void DropboxMusic::update(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base) {
-    // One walk over the listing against the held music entries: the same ids
-    // in the same order with the same base are the same listing (nothing to
-    // publish again), and the same entries need no copy.
-    bool unchanged = listingVersion_.has_value() && base == base_;
-    bool same = unchanged;
+    // One walk over the listing, reading only what is handed in: the
+    // signature of its music ids in order and the base (the seeded hash the
+    // last listing left) says whether it is the same listing, nothing to
+    // publish again; a digest of every field of its entries whether the
+    // held copy may stay.
+    std::uint64_t ids = mixed(signatureSeed_, base ? mixed(1, textHash(*base)) : 0);
+    std::uint64_t whole = signatureSeed_;
     std::size_t count = 0;
-    auto held = entries_.begin();
     for (const MeshEntry& e : entries) {
         if (e.kind != "audio") continue;
         ++count;
-        if (!unchanged) continue;
-        if (held == entries_.end()) {
-            unchanged = same = false;
-            continue;
-        }
-        if (same && !(e == *held)) same = false;
-        if (!same && e.id != held->id) unchanged = false;
-        ++held;
+        const std::uint64_t id = textHash(e.id);
+        ids = mixed(ids, id);
+        std::uint64_t fields = mixed(id, textHash(e.title));
+        fields = mixed(fields, static_cast<std::uint64_t>(e.size));
+        fields = mixed(fields, optionalHash(e.artwork));
+        fields = mixed(fields, optionalHash(e.series));
+        fields = mixed(fields, optionalHash(e.season));
+        fields = mixed(fields, optionalHash(e.episode));
+        fields = mixed(fields, optionalHash(e.episodeTitle));
+        whole = mixed(whole, fields);
     }
-    if (count != entries_.size()) unchanged = same = false;
+    const bool sameCount = count == entries_.size();
+    const bool unchanged = listingVersion_.has_value() && sameCount && ids == heldSignature_;
+    const bool same = listingVersion_.has_value() && sameCount && whole == heldDigest_;
+    heldSignature_ = ids;
+    heldDigest_ = whole;
     if (!same) {
         std::vector<MeshEntry> music;
         music.reserve(count);
         for (const MeshEntry& e : entries)
             if (e.kind == "audio") music.push_back(e);
         entries_ = std::move(music);
+        ++entriesStamp_;
     }
     base_ = base;
     total = static_cast<int>(entries_.size());
     if (!unchanged) {
         listed_ = MusicGrouping::prepare(entries_, base_.value_or(""));
+        ++entriesStamp_;
         listingVersion_ = listingVersion_.value_or(0) + 1;
         int read = 0;
         for (const MeshEntry& e : entries_)
@@ -264,6 +293,7 @@ void DropboxMusic::rebuild() {
     flags_->generation = generation_;
     rows_.clear();
     ++rowsVersion_;
+    ++rowKeysStamp_;
     if (db_) sqlite::exec(db_.get(), deleteTracksSql);
     tagged = 0;
     publishGroups();
@@ -284,9 +314,13 @@ void DropboxMusic::publishGroups() {
         state_.setAlbums({});
         return;
     }
-    if (listed_.size() != entries_.size()) listed_ = MusicGrouping::prepare(entries_, *base_);
+    if (listed_.size() != entries_.size()) {
+        listed_ = MusicGrouping::prepare(entries_, *base_);
+        ++entriesStamp_;
+    }
     publishedRows_ = rowsVersion_;
-    MusicGrouping::Result grouped = MusicGrouping::group(entries_, listed_, rows_);
+    MusicGrouping::Result grouped =
+        MusicGrouping::group(entries_, listed_, rows_, reuse_, entriesStamp_, rowKeysStamp_);
     albumArt_ = std::move(grouped.albumArt);
     state_.setAlbums(std::move(grouped.albums));
     std::optional<std::string> line;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -326,6 +327,12 @@ private:
     std::vector<MeshEntry> entries_;
     // What each entry's id and the base give, made when they change.
     std::vector<MusicGrouping::Listed> listed_;
+    // Bumped whenever `entries_` or `listed_` is made anew, and whenever
+    // the records are all dropped or loaded: the stamps of `reuse_`.
+    std::uint64_t entriesStamp_ = 0;
+    std::uint64_t rowKeysStamp_ = 0;
+    // What the last publication made, for the next one.
+    MusicGrouping::Reuse reuse_;
     std::optional<std::string> base_;
     bool stopRequested_ = false;
     std::int64_t generation_ = 0;
@@ -334,6 +341,12 @@ private:
     // Counts the listings handed in that differ from the one before (their
     // music ids, their order or the base); none before the first.
     std::optional<std::uint64_t> listingVersion_;
+    // The last listing's signature (its music ids in order and the base)
+    // and the digest of all its music entries' fields, seeded for this
+    // store; never stored.
+    std::uint64_t signatureSeed_ = std::random_device{}();
+    std::uint64_t heldSignature_ = 0;
+    std::uint64_t heldDigest_ = 0;
     std::unordered_map<std::string, std::string> albumArt_;
     // The cover and sound passes' own marks: running, and when each last
     // ran (seconds since 1970; never yet: the distant past).

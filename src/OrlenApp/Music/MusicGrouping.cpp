@@ -1,5 +1,6 @@
 #include "Music/MusicGrouping.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -51,6 +52,57 @@ std::vector<MusicGrouping::Listed> MusicGrouping::prepare(const std::vector<Mesh
 
 MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries, const std::vector<Listed>& listed,
                                            const MusicRows& rows) {
+    Reuse fresh;
+    return group(entries, listed, rows, fresh, 0, 0);
+}
+
+namespace {
+
+// Whether `track` is what the pending track would make with the cover `art`.
+bool sameTrack(const AlbumTrack& track, const PendingTrack& t, const std::optional<std::string>& art) {
+    const auto& artist = track.artist();
+    return track.title() == t.title && track.number() == t.number && track.disc() == t.disc &&
+           artist.has_value() == t.artist.has_value() && (!artist || *artist == *t.artist) &&
+           track.item().artworkURL == art;
+}
+
+// Whether `album` holds exactly the track objects of `tracks` (in any order).
+bool sameTracks(const AlbumGroup& album, const std::vector<AlbumTrack>& tracks) {
+    if (album.tracks().size() != tracks.size()) return false;
+    std::vector<const void*> before, now;
+    before.reserve(tracks.size());
+    now.reserve(tracks.size());
+    // A track's id lives in its shared fields: its address names the object.
+    for (const AlbumTrack& t : album.tracks()) before.push_back(&t.id());
+    for (const AlbumTrack& t : tracks) now.push_back(&t.id());
+    std::sort(before.begin(), before.end());
+    std::sort(now.begin(), now.end());
+    return before == now;
+}
+
+}  // namespace
+
+MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries, const std::vector<Listed>& listed,
+                                           const MusicRows& rows, Reuse& reuse, std::uint64_t listing,
+                                           std::uint64_t rowKeys) {
+    if (!reuse.filled || reuse.listing != listing || reuse.tracks.size() != entries.size()) {
+        reuse.tracks.assign(entries.size(), std::nullopt);
+        reuse.albums.clear();
+        reuse.rowOf.clear();
+    }
+    if (!reuse.filled || reuse.listing != listing || reuse.rowKeys != rowKeys || reuse.rowCount != rows.size() ||
+        reuse.rowOf.size() != entries.size()) {
+        reuse.rowOf.resize(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            auto found = rows.find(entries[i].id);
+            reuse.rowOf[i] = found == rows.end() ? nullptr : &found->second;
+        }
+    }
+    reuse.listing = listing;
+    reuse.rowKeys = rowKeys;
+    reuse.rowCount = rows.size();
+    reuse.filled = true;
+
     Result out;
     // The groups in the order their keys were first met (so the result does
     // not hang on hashing), found by key and, for each artist and album
@@ -62,8 +114,7 @@ MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries
     keys.reserve(entries.size());  // byKey views into it
     std::string spelling;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto found = rows.find(entries[i].id);
-        const MusicRow* row = found == rows.end() ? nullptr : &found->second;
+        const MusicRow* row = reuse.rowOf[i];
         const Listed& at = listed[i];
         // Views into `listed` and `rows`, which outlive the pass.
         MusicNames::NameViews names = MusicNames::nameViews(at.folder, row);
@@ -99,6 +150,8 @@ MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries
             PendingTrack{i, names.title, number, row ? row->disc : std::nullopt, trackArtist, &at.stream});
     }
 
+    std::unordered_map<std::string, AlbumGroup> published;
+    published.reserve(groups.size());
     out.albums.reserve(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
         WorkingGroup& group = groups[g];
@@ -106,16 +159,34 @@ MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries
         if (group.art) artURL = fileAddress(*group.art);
         std::vector<AlbumTrack> tracks;
         tracks.reserve(group.tracks.size());
+        bool allKept = true;
         for (const PendingTrack& t : group.tracks) {
+            std::optional<AlbumTrack>& held = reuse.tracks[t.entry];
+            if (held && sameTrack(*held, t, artURL)) {
+                tracks.push_back(*held);
+                continue;
+            }
+            allKept = false;
             std::optional<std::string> artist;
             if (t.artist) artist = std::string(*t.artist);
             tracks.emplace_back(std::string(t.title), t.number, t.disc, std::move(artist),
                                 UnifiedItem{std::string(peer), entries[t.entry], *t.stream, artURL});
+            held = tracks.back();
         }
-        MusicOrder::sortTracks(tracks);
-        out.albums.emplace_back(std::move(keys[g]), std::string(group.album), std::string(group.artist), group.year,
-                                std::move(artURL), std::string(peer), std::move(tracks), group.provisional);
+        auto before = allKept ? reuse.albums.find(keys[g]) : reuse.albums.end();
+        if (before != reuse.albums.end() && before->second.title() == group.album &&
+            before->second.artist() == group.artist && before->second.year() == group.year &&
+            before->second.artworkURL() == artURL && before->second.provisional() == group.provisional &&
+            sameTracks(before->second, tracks)) {
+            out.albums.push_back(before->second);
+        } else {
+            MusicOrder::sortTracks(tracks);
+            out.albums.emplace_back(keys[g], std::string(group.album), std::string(group.artist), group.year,
+                                    std::move(artURL), std::string(peer), std::move(tracks), group.provisional);
+        }
+        published.emplace(std::move(keys[g]), out.albums.back());
     }
+    reuse.albums = std::move(published);
     return out;
 }
 

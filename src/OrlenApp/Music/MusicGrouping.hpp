@@ -4,6 +4,8 @@
 // shows, its year and cover, its tracks' numbers, artists and order, and the
 // address each track plays from are decided here. Pure: nothing is read but
 // the arguments.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,9 +40,32 @@ struct MusicGrouping {
     };
     static std::vector<Listed> prepare(const std::vector<MeshEntry>& entries, std::string_view base);
 
+    // What one publication leaves for the next of the same listing: each
+    // entry's record and the track made of it, and the albums by key. A
+    // track whose names, numbers and cover are unchanged is handed on as it
+    // was, and so is an album whose tracks and names all are, so a
+    // republication makes only what changed.
+    struct Reuse {
+        // The caller's stamps of the entries and of the records the
+        // pointers below were taken from: records are only ever added (the
+        // count tells) or all dropped at once (the caller's `rowKeys`
+        // changes).
+        std::uint64_t listing = 0;
+        std::uint64_t rowKeys = 0;
+        std::size_t rowCount = 0;
+        bool filled = false;
+        std::vector<const MusicRow*> rowOf;             // per entry; null: no record
+        std::vector<std::optional<AlbumTrack>> tracks;  // per entry
+        std::unordered_map<std::string, AlbumGroup> albums;
+    };
+
     // `listed` is prepare's for `entries`.
     static Result group(const std::vector<MeshEntry>& entries, const std::vector<Listed>& listed,
                         const MusicRows& rows);
+    // The same, taking what `reuse` holds from the last call with the same
+    // stamps and leaving this call's in it.
+    static Result group(const std::vector<MeshEntry>& entries, const std::vector<Listed>& listed,
+                        const MusicRows& rows, Reuse& reuse, std::uint64_t listing, std::uint64_t rowKeys);
     static Result group(const std::vector<MeshEntry>& entries, const MusicRows& rows, std::string_view base) {
         return group(entries, prepare(entries, base), rows);
     }

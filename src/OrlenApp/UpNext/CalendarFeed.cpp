@@ -1,6 +1,8 @@
 #include "UpNext/CalendarFeed.hpp"
 
+#include <array>
 #include <chrono>
+#include <iterator>
 #include <cmath>
 #include <set>
 
@@ -12,6 +14,15 @@ namespace orlen {
 
 namespace {
 
+// The bytes appendText looks at: "\\", ",", ";", the C0 controls but the
+// tab, DEL, and 0xC2, the lead byte of the C1 controls.
+constexpr std::array<bool, 256> textSpecials = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = c != '\t';
+    for (unsigned char c : {'\\', ',', ';', '\x7f', '\xc2'}) table[c] = true;
+    return table;
+}();
+
 // Appends `value` as a text value: "\\", "," and ";" escaped with a
 // backslash and line feeds as "\\n", then carriage returns, the other C0
 // controls but the tab, DEL and the C1 controls (U+0080 to U+009F) dropped:
@@ -21,10 +32,10 @@ void appendText(std::string& out, std::string_view value) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
+        if (!textSpecials[c]) continue;
         const bool c1 = c == 0xc2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) >= 0x80 &&
                         static_cast<unsigned char>(value[i + 1]) <= 0x9f;
-        const bool special = c == '\\' || c == ',' || c == ';' || (c < 0x20 && c != '\t') || c == 0x7f || c1;
-        if (!special) continue;
+        if (c == 0xc2 && !c1) continue;
         out.append(value.substr(run, i - run));
         if (c == '\\' || c == ',' || c == ';') {
             out += '\\';
@@ -51,14 +62,23 @@ void line(std::string& out, std::string_view name, std::string_view value) {
 std::string idSafe(std::string_view key) {
     std::string out;
     out.reserve(key.size());
+    std::size_t run = 0;  // the start of the kept ASCII bytes before `pos`
     for (std::size_t pos = 0; pos < key.size();) {
+        const auto byte = static_cast<unsigned char>(key[pos]);
+        if (byte < 0x80 && (byte == '-' || byte == '@' || byte == '.' || unicode::isAlphanumeric(byte))) {
+            ++pos;
+            continue;
+        }
+        out.append(key.substr(run, pos - run));
         const std::size_t start = pos;
         const char32_t c = unicode::nextCodePoint(key, pos);
-        if (c == U'-' || c == U'@' || c == U'.' || (c != U'\uFFFD' && unicode::isAlphanumeric(c)))
+        if (c != U'\uFFFD' && unicode::isAlphanumeric(c))
             out.append(key.substr(start, pos - start));
         else if (unicode::isWhiteSpace(c))
             out += '-';
+        run = pos;
     }
+    out.append(key.substr(run));
     return out;
 }
 
@@ -160,15 +180,21 @@ std::string CalendarFeed::dayForm(double at, const LocalDays& days) {
 }
 
 std::string CalendarFeed::eventKey(std::int64_t tmdbID, const ScheduledEpisode& episode, const LocalDays& days) {
-    std::string key = "orlen-" + std::to_string(tmdbID) + "-s" + std::to_string(episode.season);
+    std::string key;
+    key.reserve(48);
+    key += "orlen-";
+    key += std::to_string(tmdbID);
+    key += "-s";
+    key += std::to_string(episode.season);
     if (episode.number) {
-        key += "e" + std::to_string(*episode.number);
-    } else {
-        std::string name = TVmaze::normalize(episode.name);
-        for (char& c : name)
-            if (c == ' ') c = '-';
-        key += "special-" + dayForm(episode.day, days) + "-" + name;
+        key += 'e';
+        key += std::to_string(*episode.number);
+        return key;  // letters, digits and "-" only: nothing to clean
     }
+    std::string name = TVmaze::normalize(episode.name);
+    for (char& c : name)
+        if (c == ' ') c = '-';
+    key += "special-" + dayForm(episode.day, days) + "-" + name;
     return idSafe(key);
 }
 
@@ -189,8 +215,11 @@ std::string CalendarFeed::ics(const std::vector<FollowedShow>& shows, double now
     for (const auto& show : shows) {
         std::optional<Channel> channel = channelOf ? channelOf(show.channelID) : std::nullopt;
         const std::string channelName = channel ? channel->name : show.channelID;
-        std::vector<ScheduledEpisode> episodes = show.upcomingEpisodes(now, days);
-        if (auto latest = show.latestAired(now, days)) episodes.insert(episodes.begin(), std::move(*latest));
+        FollowedShow::Schedule schedule = show.schedule(now, days);
+        std::vector<ScheduledEpisode> episodes;
+        episodes.reserve(schedule.upcoming.size() + 1);
+        if (schedule.latest) episodes.push_back(std::move(*schedule.latest));
+        std::move(schedule.upcoming.begin(), schedule.upcoming.end(), std::back_inserter(episodes));
         std::set<std::string> used;
         for (const auto& episode : episodes) {
             std::string id = eventKey(show.tmdbID, episode, days) + "@" + eventDomain;

@@ -61,6 +61,46 @@ std::optional<ScheduledEpisode> FollowedShow::latestAired(double now, const Loca
     return best;
 }
 
+FollowedShow::Schedule FollowedShow::schedule(double now, const LocalDays& local) const {
+    if (!scheduleOKAt) return {latestAired(now, local), upcomingEpisodes(now, local)};
+    // With a TVmaze schedule both read the airings (the latest also the last
+    // aired one): each is placed in its day once, and only the episodes
+    // kept are made.
+    struct Placed {
+        const TVmazeAiring* airing;
+        double day;
+        std::optional<double> instant;
+        auto order() const { return std::tuple(day, airing->season, airing->number.value_or(0)); }
+    };
+    auto placed = [&](const TVmazeAiring& airing) -> std::optional<Placed> {
+        auto day = airing.airDay(local.calendar());
+        if (!day) return std::nullopt;
+        return Placed{&airing, *day, airing.instant()};
+    };
+    const auto today = local.startOf(now);
+    const double cutoff = now - 3600;
+    std::optional<Placed> latest;
+    std::vector<Placed> coming;
+    auto consider = [&](const Placed& p) {
+        if (p.instant.value_or(p.day) <= now && (!latest || latest->order() < p.order())) latest = p;
+    };
+    if (lastAiring)
+        if (auto p = placed(*lastAiring)) consider(*p);
+    if (airings)
+        for (const auto& airing : *airings) {
+            auto p = placed(airing);
+            if (!p) continue;
+            consider(*p);
+            if (p->instant ? *p->instant >= cutoff : (today && p->day >= *today)) coming.push_back(*p);
+        }
+    std::stable_sort(coming.begin(), coming.end(), [](const Placed& a, const Placed& b) { return a.order() < b.order(); });
+    Schedule out;
+    if (latest) out.latest = ScheduledEpisode::fromTVmaze(*latest->airing, latest->day, latest->instant);
+    out.upcoming.reserve(coming.size());
+    for (const Placed& p : coming) out.upcoming.push_back(ScheduledEpisode::fromTVmaze(*p.airing, p.day, p.instant));
+    return out;
+}
+
 bool FollowedShow::hasUnwatchedAired(double now, const LocalDays& local) const {
     auto latest = latestAired(now, local);
     if (!latest) return false;

@@ -62,6 +62,13 @@ struct FollowedShow {
     std::optional<ScheduledEpisode> latestAired(double now, const LocalDays& local) const;
     bool hasUnwatchedAired(double now, const LocalDays& local) const;
     bool airsWithin(int days, double now, const LocalDays& local) const;
+    // latestAired and upcomingEpisodes at once, each airing read once: what
+    // the release calendar writes for the show.
+    struct Schedule {
+        std::optional<ScheduledEpisode> latest;
+        std::vector<ScheduledEpisode> upcoming;
+    };
+    Schedule schedule(double now, const LocalDays& local) const;
     // (season, number) of each numbered entry of `allEpisodes`, in list order.
     std::vector<EpisodeKey> episodeKeys() const;
     // The first entry of `allEpisodes` numbered `key`; none without a list or

@@ -11,11 +11,15 @@ std::optional<ScheduledEpisode> ScheduledEpisode::fromTVmaze(const TVmazeAiring&
 std::optional<ScheduledEpisode> ScheduledEpisode::fromTVmaze(const TVmazeAiring& airing, const LocalDays& days) {
     auto day = airing.airDay(days.calendar());
     if (!day) return std::nullopt;
+    return fromTVmaze(airing, *day, airing.instant());
+}
+
+ScheduledEpisode ScheduledEpisode::fromTVmaze(const TVmazeAiring& airing, double day, std::optional<double> instant) {
     return ScheduledEpisode{airing.season,
                             airing.number,
                             airing.name,
-                            *day,
-                            airing.instant(),
+                            day,
+                            instant,
                             airing.outlet,
                             airing.kind == TVmazeAiring::Kind::broadcast,
                             airing.country,

@@ -30,6 +30,8 @@ struct ScheduledEpisode {
     // looked up once for a whole list).
     static std::optional<ScheduledEpisode> fromTVmaze(const TVmazeAiring& airing);
     static std::optional<ScheduledEpisode> fromTVmaze(const TVmazeAiring& airing, const LocalDays& days);
+    // The same with the air day and exact moment already worked out.
+    static ScheduledEpisode fromTVmaze(const TVmazeAiring& airing, double day, std::optional<double> instant);
     // None for an episode without an air day.
     static std::optional<ScheduledEpisode> fromTMDB(const TMDBEpisode& episode);
 
