@@ -1,12 +1,21 @@
 // The Watching pane over the real store: its first frame with 100 shows and
-// 20 offers, and a show search against a TMDB that answers 150 ms late.
-// Prints "<figure> <value> <unit>".
+// 20 offers, a show search against a TMDB that answers 150 ms late, the
+// arrivals section redrawn with 24 rows, and a Streaming Availability key
+// saved from the pane until the service's 24 films are on screen (the key
+// into the session's keyring, then the fetch from a loopback service),
+// beside the keyring's own client storing a secret and one fetch from the
+// same service. Prints "<figure> <value> <unit>".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtk/gtk.h>
 #include <gtkmm.h>
@@ -17,6 +26,7 @@
 #include "Platform/Appearance.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Keychain.hpp"
+#include "Platform/SecretKeychain.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
@@ -45,6 +55,54 @@ struct Store : upnexttest::UpNextFixture {
     using UpNextFixture::support;
     using UpNextFixture::time;
 };
+
+// Milliseconds of `secret-tool store` putting a secret into the session's
+// keyring (the secret on its standard input); none when it fails.
+std::optional<double> secretToolStore() {
+    int input[2];
+    if (pipe(input) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    char* argv[] = {const_cast<char*>("secret-tool"), const_cast<char*>("store"),
+                    const_cast<char*>("--label=Orlen bench"), const_cast<char*>("service"),
+                    const_cast<char*>("orlen-bench"), const_cast<char*>("account"), const_cast<char*>("bench"), nullptr};
+    const auto start = SteadyClock::now();
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "secret-tool", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    if (spawned == 0) (void)!write(input[1], "bench-secret", 12);
+    close(input[1]);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+// The service's answer: 24 films coming, nothing new.
+std::string arrivalsPage(double now, const std::string& kind) {
+    std::string changes, shows;
+    for (int i = 0; kind == "upcoming" && i < 24; ++i) {
+        const std::string id = "saved-" + std::to_string(i);
+        changes += std::string(i ? "," : "") + R"({"changeType":"upcoming","itemType":"show","showId":")" + id +
+                   R"(","showType":"movie","timestamp":)" +
+                   std::to_string(static_cast<std::int64_t>(now) + 3600 * (i + 1)) +
+                   R"(,"service":{"id":"netflix","name":"Netflix"},"streamingOptionType":"subscription"})";
+        shows += std::string(i ? "," : "") + "\"" + id + R"(":{"title":"Saved film )" + std::to_string(i + 1) +
+                 R"(","tmdbId":"movie/)" + std::to_string(7000 + i) + "\"}";
+    }
+    return R"({"changes":[)" + changes + R"(],"shows":{)" + shows + R"(},"hasMore":false})";
+}
+
+Gtk::Widget* named(Gtk::Widget& root, const std::string& prefix) {
+    if (std::string(root.get_name()).starts_with(prefix)) return &root;
+    for (auto* c = root.get_first_child(); c; c = c->get_next_sibling())
+        if (auto* found = named(*c, prefix)) return found;
+    return nullptr;
+}
 
 struct Painted {
     int count = 0;
@@ -111,14 +169,15 @@ int main(int argc, char** argv) {
                      &painted);
     const SettingsVerify verify;
     const RenderSample render(verify, fixture.defaults);
-    auto makePane = [&] {
+    auto makePaneOver = [&](ArrivalsStore& over) {
         return Gtk::make_managed<ShowsSettings>(
             SettingsContext{appearance, fixture.defaults, popups},
-            ShowsSettings::Services{*store, arrivals, *fixture.ledger, requests, searches,
+            ShowsSettings::Services{*store, over, *fixture.ledger, requests, searches,
                                     [&] { return test::tmdbOf(tmdb, cooldown); }, artwork, "en_US",
                                     [&] { return fixture.time->wall(); }, std::nullopt,
                                     [] { return std::vector<Channel>(); }, [] { return std::string("bench"); }, render});
     };
+    auto makePane = [&] { return makePaneOver(arrivals); };
 
     std::vector<FollowedShow> shows;
     for (int i = 0; i < 100; ++i) {
@@ -198,5 +257,83 @@ int main(int argc, char** argv) {
     }
     std::printf("arrivals_redraw_ms %.1f ms\n", median(redrawMs));
     window.unset_child();
+    MainQueue::runFor(0.05);
+
+    // The key saved from the pane: from Save to the end of the first frame
+    // painted with the service's films listed, each round over a keyring
+    // without the key and a store that has just found none.
+    test::FakeService service;
+    const double wall = fixture.time->wall();
+    service.route("/v4/changes", [wall](const test::FakeRequest& request, std::size_t) {
+        return test::FakeReply::json(arrivalsPage(wall, request.param("change_type").value_or("")));
+    });
+    auto keyring = std::make_shared<SecretKeychain>();
+    std::vector<double> saveMs, storeMs, fetchMs;
+    for (int r = 0; r < std::min(rounds, 3); ++r) {
+        keyring->remove(StreamingAvailability::keychainService, StreamingAvailability::keychainAccount);
+        const std::filesystem::path support = fixture.support / ("save-" + std::to_string(r));
+        std::filesystem::create_directories(support);
+        ArrivalsStore::Services saving;
+        saving.support = support;
+        saving.transport = StreamingAvailability::over();
+        saving.setup.base = *ServiceBase::parse(service.origin());
+        saving.setup.keychain = keyring;
+        saving.setup.now = [t = fixture.time] { return t->wall(); };
+        saving.clock = fixture.time;
+        saving.log = [](std::string_view) {};
+        ArrivalsStore saved(std::move(saving));
+        // The start-up look in the keyring has found no key.
+        MainQueue::runFor(0.5);
+        if (saved.keyInstalled.get()) {
+            std::fprintf(stderr, "bench_watching_pane: the keyring kept the key\n");
+            return 1;
+        }
+        auto* pane = makePaneOver(saved);
+        window.set_child(*pane);
+        MainQueue::runFor(0.1);
+        auto* field = dynamic_cast<Gtk::PasswordEntry*>(named(*pane, "shows-key-field"));
+        if (!field) {
+            std::fprintf(stderr, "bench_watching_pane: no key field\n");
+            return 1;
+        }
+        field->set_text("bench-key-" + std::to_string(r));
+        bool listed = false;
+        int mark = 0;
+        const auto start = SteadyClock::now();
+        pane->saveKey();
+        const bool done = MainQueue::runUntil(
+            [&] {
+                if (!listed && named(*pane, "shows-arrival-")) {
+                    listed = true;
+                    mark = painted.count;
+                }
+                return listed && painted.count > mark;
+            },
+            30);
+        if (!done) {
+            std::fprintf(stderr, "bench_watching_pane: the saved key's list never showed\n");
+            return 1;
+        }
+        saveMs.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
+        window.unset_child();
+        MainQueue::runFor(0.05);
+
+        // The peers in the same run: the keyring's client, and one fetch.
+        if (auto ms = secretToolStore()) storeMs.push_back(*ms);
+        const auto asked = SteadyClock::now();
+        const auto answer = http.get(HttpClient::Request{service.origin() + "/v4/changes?change_type=upcoming"});
+        if (answer.status == 200)
+            fetchMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - asked).count());
+    }
+    keyring->remove(StreamingAvailability::keychainService, StreamingAvailability::keychainAccount);
+    keyring->remove("orlen-bench", "bench");
+    std::printf("save_to_list_ms %.1f ms\n", median(saveMs));
+    if (storeMs.empty() || fetchMs.empty()) {
+        std::printf("# limit_save_to_list_ms NOT MEASURED (secret-tool or the fetch failed)\n");
+        return 0;
+    }
+    std::printf("secret_tool_store_ms %.1f ms\n", median(storeMs));
+    std::printf("one_fetch_ms %.1f ms\n", median(fetchMs));
+    std::printf("limit_save_to_list_ms %.1f ms\n", median(storeMs) + median(fetchMs) + 50);
     return 0;
 }

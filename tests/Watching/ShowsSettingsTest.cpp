@@ -851,6 +851,46 @@ TEST_F(ShowsSettingsTest, ATickTheLedgerRefusesSpringsBack) {
     EXPECT_NE(ledger->lastLine().find("fixture data"), std::string::npos) << ledger->lastLine();
 }
 
+TEST_F(ShowsSettingsTest, ARedrawRemakesOnlyWhatChanged) {
+    const double now = time->wall();
+    arrivals->keyInstalled = true;
+    arrivals->fetchedAt = now;
+    const auto kept = arriving("Kept", now + 3600, 41);
+    auto renamed = arriving("Renamed", now + 7200, 42);
+    arrivals->arrivals = std::vector{kept, renamed};
+    store->shows = std::vector{show(1, "Followed")};
+    open();
+    auto row = [&](const StreamingAvailabilityArrival& a) { return named(*pane, "shows-arrival-" + a.id()); };
+    Gtk::Widget* keptRow = row(kept);
+    Gtk::Widget* renamedRow = row(renamed);
+    Gtk::Widget* followedRow = named(*pane, "shows-followed-1");
+    ASSERT_NE(keptRow, nullptr);
+    ASSERT_NE(renamedRow, nullptr);
+    ASSERT_NE(followedRow, nullptr);
+
+    // An offer redraws the offers alone.
+    store->offers = std::vector{FollowOffer{"netflix", "Offered", "offered", "", 3}};
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_NE(named(*pane, "shows-offer-" + FollowOffer{"netflix", "Offered", "offered", "", 3}.id()), nullptr);
+    EXPECT_EQ(named(*pane, "shows-followed-1"), followedRow);
+    EXPECT_EQ(row(kept), keptRow);
+
+    // The same arrival with the same words keeps its row; a new title makes a new one.
+    renamed.title = "Renamed again";
+    arrivals->arrivals = std::vector{kept, renamed};
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_EQ(row(kept), keptRow);
+    ASSERT_NE(row(renamed), nullptr);
+    EXPECT_EQ(labelOf(named(*row(renamed), "shows-arrival-title")), "Renamed again");
+    EXPECT_EQ(named(*pane, "shows-followed-1"), followedRow);
+
+    // Queued, the kept film's row says so (its words changed).
+    pane->addArrival(kept);
+    ASSERT_TRUE(test::drainMainLoop());
+    ASSERT_NE(row(kept), nullptr);
+    EXPECT_EQ(labelOf(named(*row(kept), "shows-arrival-add")), "In your queue");
+}
+
 TEST_F(ShowsSettingsTest, ArrivalsListItsNotesRowsAndCredit) {
     const double now = time->wall();
     arrivals->keyInstalled = true;

@@ -33,9 +33,12 @@ class OPicker : public Gtk::Box {
 public:
     using Binding = typename qx::QXMenuPicker<V>::Binding;
 
-    // Its popup goes through `presenter`, which outlives it.
+    // Its popup goes through `presenter`, which outlives it; `measure` gives
+    // a title's width (a view making many pickers over the same titles may
+    // hand in one that remembers them).
     OPicker(std::string label, Binding selection, std::vector<std::pair<std::string, V>> options, bool labelHidden,
-            double minWidth, qx::QXPopupPresenter& presenter)
+            double minWidth, qx::QXPopupPresenter& presenter,
+            const std::function<double(const std::string&)>& measure = OPickerWidth::measure)
         : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), text_(label) {
         std::vector<qx::QXMenuOption<V>> kit;
         std::vector<std::string> titles;
@@ -43,7 +46,7 @@ public:
             kit.emplace_back(title, value);
             titles.push_back(title);
         }
-        width_ = OPickerWidth::width(titles, minWidth);
+        width_ = OPickerWidth::width(titles, minWidth, measure);
         picker_ = Gtk::make_managed<qx::QXMenuPicker<V>>(label, std::move(selection), std::move(kit), 12, presenter);
         picker_->set_size_request(static_cast<int>(width_), -1);
         picker_->set_halign(Gtk::Align::CENTER);

@@ -46,6 +46,14 @@ void calloutStyle(Gtk::Widget& widget, Appearance& appearance) {
     helpStyle(widget, appearance);
 }
 
+// A row whose title is asked its width without the row's height (wrapped
+// text would be laid out again for every height the row is tried at).
+SettingsControlRow* controlRow(const std::string& title, Gtk::Widget& control, const std::string& tooltip = {}) {
+    auto* row = Gtk::make_managed<SettingsControlRow>(title, control, tooltip);
+    row->labelWidthFirst();
+    return row;
+}
+
 std::optional<WarmLevel> levelOf(const std::string& raw) {
     for (WarmLevel level : WarmPlan::levels())
         if (WarmPlan::raw(level) == raw) return level;
@@ -218,21 +226,21 @@ Gtk::Widget* NavigationSettingsCompact::picker(const std::string& label, const s
 Gtk::Widget* NavigationSettingsCompact::sidebarSection() {
     titles_.push_back(Copy::sidebar);
     std::vector<Gtk::Widget*> rows;
-    rows.push_back(Gtk::make_managed<SettingsControlRow>(
+    rows.push_back(controlRow(
         "Sidebar",
         *segment(RailState::modeKey, modeDefault_,
                  {{"Always shown", "always"}, {"Shown at Home", "home"}, {"Autohide", "autohide"}}),
         "Always shown stays open through everything. Shown at Home closes when a channel opens. Autohide stays out "
         "of the way everywhere; the left edge slides it out."));
-    rows.push_back(Gtk::make_managed<SettingsControlRow>(
+    rows.push_back(controlRow(
         "When closed", *segment(RailState::closedStyleKey, "hidden", {{"Hidden", "hidden"}, {"Icon strip", "strip"}}),
         "Hidden: the left edge brings it back. Icon strip: a thin strip of icons stays; hovering it slides the sidebar "
         "out."));
-    rows.push_back(Gtk::make_managed<SettingsControlRow>(
+    rows.push_back(controlRow(
         "Height over a channel",
         *segment(sidebarHeightKey, "responsive", {{"Full", "full"}, {"Responsive", "responsive"}}),
         "Responsive ends where the rows end, so a short list leaves more of the picture visible."));
-    peekRow_ = Gtk::make_managed<SettingsControlRow>("Peek while stepping channels",
+    peekRow_ = controlRow("Peek while stepping channels",
                                                      *flag(RailState::peekOnStepKey, true));
     rows.push_back(peekRow_);
     recentSpin_.set_adjustment(Gtk::Adjustment::create(recentDefault, recentFloor, recentCeiling, 1, 5, 0));
@@ -279,12 +287,12 @@ Gtk::Widget* NavigationSettingsCompact::homeSection() {
 Gtk::Widget* NavigationSettingsCompact::launchSection() {
     titles_.push_back(Copy::onLaunch);
     std::vector<Gtk::Widget*> rows;
-    rows.push_back(Gtk::make_managed<SettingsControlRow>(
+    rows.push_back(controlRow(
         "Opens to", *segment(defaultSurfaceKey, "channels", {{"Channels", "channels"}, {"Library", "library"}})));
-    rows.push_back(Gtk::make_managed<SettingsControlRow>(
+    rows.push_back(controlRow(
         "Start every launch in full screen", *flag(fullscreenOnLaunchKey, false),
         "Off: the window comes back the way you left it, full screen included."));
-    sameSpaceRow_ = Gtk::make_managed<SettingsControlRow>("Keep a video's full screen inside the window",
+    sameSpaceRow_ = controlRow("Keep a video's full screen inside the window",
                                                           *flag(sameSpaceKey, true));
     rows.push_back(sameSpaceRow_);
     return Gtk::make_managed<DSection>(context_, Copy::onLaunch, rows);

@@ -1,5 +1,7 @@
 #include "SettingsWindow/SettingsControlRow.hpp"
 
+#include "Settings/WidthFirst.hpp"
+
 namespace orlen {
 
 SettingsControlRow::SettingsControlRow(const std::string& title, Gtk::Widget& control, const std::string& tooltip)
@@ -11,6 +13,12 @@ SettingsControlRow::SettingsControlRow(const std::string& title, Gtk::Widget& co
     append(label_);
     append(control);
     if (!tooltip.empty()) set_tooltip_text(tooltip);
+}
+
+void SettingsControlRow::labelWidthFirst() {
+    if (label_.get_parent() != this) return;
+    remove(label_);
+    prepend(*widthFirst(label_));
 }
 
 }  // namespace orlen

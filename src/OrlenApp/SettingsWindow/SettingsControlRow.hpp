@@ -14,6 +14,9 @@ public:
     SettingsControlRow(const std::string& title, Gtk::Widget& control, const std::string& tooltip = {});
 
     Gtk::Label& label() { return label_; }
+    // Puts the label in a holder that asks its width without the row's
+    // height (see Settings/WidthFirst); `label()` is then no child of the row.
+    void labelWidthFirst();
 
 private:
     Gtk::Label label_;

@@ -28,6 +28,7 @@
 #include "Settings/RenderSample.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Settings/WebLink.hpp"
+#include "Settings/WidthFirst.hpp"
 #include "MediaMetadata/StreamingAvailability.hpp"
 #include "UpNext/ArrivalsStore.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
@@ -221,7 +222,7 @@ ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
     set_vexpand(true);
     search_ = std::make_unique<ShowSearch>(services_.searches, services_.tmdb, [this] {
         refreshSearchBar();
-        rebuild();
+        redraw(searchPart);
     });
     const Palette& palette = context_.palette();
     // One style sheet for the whole pane, its rules under the scheme's class.
@@ -260,6 +261,21 @@ ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
     column_->append(*inset(follow));
     column_->append(*inset(makeSearchBar()));
     lower_ = vbox(16, "shows-lower");
+    // The parts, in the column's order; an empty one takes no room.
+    for (auto** slot : {&searchSlot_, &offersSlot_, &headerSlot_, &rowsSlot_, &problemSlot_, &filmsSlot_,
+                        &arrivalsSlot_, &calendarSlot_}) {
+        *slot = vbox(16);
+        lower_->append(**slot);
+    }
+    searchSlot_->set_name("shows-search-part");
+    offersSlot_->set_name("shows-offers-part");
+    rowsSlot_->set_name("shows-followed-part");
+    auto* gap = vbox(0);
+    gap->set_size_request(-1, 4);
+    gap->set_vexpand(true);
+    lower_->append(*gap);
+    lower_->append(*inset(ScheduleCredit::make(context_, context_.palette(), context_.preferences)));
+    lower_->append(*inset(text(TMDB::attribution, 12, true, "shows-attribution")));
     column_->append(*lower_);
 
     auto* clamp = Gtk::make_managed<Gtk::Box>();
@@ -268,8 +284,29 @@ ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
     clamp->append(*column_);
     set_child(*clamp);
 
-    storeChanged_ = services_.store.changed.connect([this] { rebuild(); });
-    arrivalsChanged_ = services_.arrivals.changed.connect([this] { rebuild(); });
+    // Each field marks the parts that read it; the objects' `changed` (once a
+    // turn) redraws them.
+    auto& store = services_.store;
+    redrawOnSet(store.shows, searchPart | headerPart | rowsPart);
+    redrawOnSet(store.offers, offersPart);
+    redrawOnSet(store.refreshing, headerPart);
+    redrawOnSet(store.lastRefresh, headerPart);
+    redrawOnSet(store.problem, problemPart);
+    redrawOnSet(store.queue, searchPart | rowsPart | filmsPart | arrivalsPart);
+    auto& arrivals = services_.arrivals;
+    redrawOnSet(arrivals.arrivals, filmsPart | arrivalsPart);
+    redrawOnSet(arrivals.fetchedAt, arrivalsPart);
+    redrawOnSet(arrivals.problem, arrivalsPart);
+    for (auto* field : {&arrivals.keyInstalled, &arrivals.keyRejected, &arrivals.fetching})
+        redrawOnSet(*field, arrivalsPart);
+    auto changed = [this] {
+        // A change no field announced redraws everything.
+        const unsigned parts = dirty_ ? dirty_ : allParts;
+        dirty_ = 0;
+        redraw(parts);
+    };
+    storeChanged_ = store.changed.connect(changed);
+    arrivalsChanged_ = arrivals.changed.connect(changed);
     signal_map().connect([this] { shown(); });
     rebuild();
 }
@@ -281,6 +318,7 @@ ShowsSettings::~ShowsSettings() {
     stopGrowing();
     storeChanged_.disconnect();
     arrivalsChanged_.disconnect();
+    for (auto& c : fieldWatches_) c.disconnect();
     tickets_.clear();
 }
 
@@ -371,6 +409,12 @@ void ShowsSettings::refreshSearchBar() {
     searchButton_->set_sensitive(search_->canSearch());
 }
 
+double ShowsSettings::titleWidth(const std::string& title) {
+    auto it = titleWidths_.find(title);
+    if (it == titleWidths_.end()) it = titleWidths_.emplace(title, OPickerWidth::measure(title)).first;
+    return it->second;
+}
+
 std::optional<std::string> ShowsSettings::thumbURL(const std::optional<std::string>& posterPath,
                                                    const ServiceBase& imageBase) {
     return UpNextCard::posterURL(posterPath, imageBase, "w92");
@@ -394,7 +438,7 @@ Gtk::Widget* ShowsSettings::makeThumb(const std::optional<std::string>& posterPa
     picture->set_can_shrink(true);
     picture->set_visible(false);
     frame->add_overlay(*picture);
-    tickets_.push_back(services_.artwork.loadRounded(*url, 28, 42, 4.0, [picture](const Glib::RefPtr<Gdk::Texture>& t) {
+    tickets_[filling_].push_back(services_.artwork.loadRounded(*url, 28, 42, 4.0, [picture](const Glib::RefPtr<Gdk::Texture>& t) {
         if (!t) return;  // the grey stays
         picture->set_paintable(t);
         picture->set_visible(true);
@@ -414,7 +458,7 @@ Gtk::Widget* ShowsSettings::makeResultRow(const TMDBSeries& series) {
     words->append(*name);
     if (series.firstAirYear) words->append(*text(*series.firstAirYear, 12, true, "shows-result-year"));
     words->set_hexpand(true);
-    row->append(*words);
+    row->append(*widthFirst(*words));
 
     std::vector<std::pair<std::string, std::string>> options{{"Channel\u2026", ""}};
     for (const auto& c : ShowsSettingsText::channels(context_.preferences)) options.emplace_back(c.name, c.id);
@@ -423,7 +467,8 @@ Gtk::Widget* ShowsSettings::makeResultRow(const TMDBSeries& series) {
     binding.get = [this, id]() -> std::optional<std::string> { return search_->selection(id); };
     binding.set = [this, id](const std::string& value) { search_->pick[id] = value; };
     auto* picker = Gtk::make_managed<OPicker<std::string>>("Channel to follow it on", binding, std::move(options),
-                                                          true, 150, context_.popups);
+                                                          true, 150, context_.popups,
+        [this](const std::string& title) { return titleWidth(title); });
     picker->set_name("shows-result-channel");
     picker->set_valign(Gtk::Align::CENTER);
     row->append(*picker);
@@ -453,7 +498,7 @@ Gtk::Widget* ShowsSettings::makeFilmRow(const Film& film) {
     oneLine(*title);
     words->append(*title);
     if (film.year) words->append(*text(*film.year, 12, true, "shows-film-year"));
-    row->append(*words);
+    row->append(*widthFirst(*words));
     TitleLinksMenu::Options links;
     links.palette = &context_.palette();
     auto* menu = Gtk::make_managed<TitleLinksMenu>(film.title, TitleLinks::Kind::film, film.tmdbID, std::nullopt,
@@ -477,8 +522,8 @@ Gtk::Widget* ShowsSettings::makeOfferRow(const FollowOffer& offer) {
     auto* title = text(offer.title, 12.5, false, "shows-offer-title");
     oneLine(*title);
     row->append(*title);
-    row->append(*text(ShowsSettingsText::channelName(offer.channelID, context_.preferences), 12, true,
-                      "shows-offer-channel"));
+    row->append(*widthFirst(*text(ShowsSettingsText::channelName(offer.channelID, context_.preferences), 12, true,
+                                  "shows-offer-channel")));
     row->append(*spacer(0));
     auto* follow = small("Follow", "shows-offer-follow");
     auto* inside = hbox(5);
@@ -556,7 +601,7 @@ Gtk::Widget* ShowsSettings::makeFollowedRow(const FollowedShow& show) {
                         "shows-followed-detail");
     detail->set_lines(2);
     words->append(*detail);
-    first->append(*words);
+    first->append(*widthFirst(*words));
     TitleLinksMenu::Options links;
     links.palette = &context_.palette();
     auto* menu = Gtk::make_managed<TitleLinksMenu>(show.name, anime ? TitleLinks::Kind::anime : TitleLinks::Kind::series,
@@ -586,7 +631,8 @@ Gtk::Widget* ShowsSettings::makeFollowedRow(const FollowedShow& show) {
         });
     };
     auto* picker =
-        Gtk::make_managed<OPicker<std::string>>("Watched on", binding, std::move(options), true, 150, context_.popups);
+        Gtk::make_managed<OPicker<std::string>>("Watched on", binding, std::move(options), true, 150, context_.popups,
+        [this](const std::string& title) { return titleWidth(title); });
     picker->set_name("shows-followed-channel");
     second->append(*picker);
 
@@ -655,71 +701,112 @@ Gtk::Widget* ShowsSettings::makeFollowedRow(const FollowedShow& show) {
     return row;
 }
 
-void ShowsSettings::rebuild() {
+void ShowsSettings::rebuild() { redraw(allParts); }
+
+namespace {
+
+// Empties a part, and shows it only when it holds something.
+void clear(Gtk::Box& slot) {
+    while (auto* child = slot.get_first_child()) slot.remove(*child);
+}
+
+}  // namespace
+
+void ShowsSettings::redraw(unsigned parts) {
     if (!lower_) return;
+    // The address is read afresh at every redraw.
+    parts |= calendarPart;
     if (episodesFor_) {
-        rebuildWhenClosed_ = true;
+        redrawWhenClosed_ |= parts;
         return;
     }
     ++rebuilds_;
-    stopGrowing();
-    pendingRows_.clear();
-    nextRow_ = 0;
-    lastRow_ = nullptr;
-    episodesButton_ = nullptr;
-    tickets_.clear();
-    while (auto* child = lower_->get_first_child()) lower_->remove(*child);
-    const Palette& palette = context_.palette();
+    struct Fill {
+        unsigned part;
+        Gtk::Box* slot;
+        std::function<void(Gtk::Box&)> fill;
+    };
+    const Fill fills[] = {
+        {searchPart, searchSlot_, [this](Gtk::Box& slot) { fillSearch(slot); }},
+        {offersPart, offersSlot_, [this](Gtk::Box& slot) { fillOffers(slot); }},
+        {headerPart, headerSlot_, [this](Gtk::Box& slot) { slot.append(*inset(makeFollowingHeader())); }},
+        {rowsPart, rowsSlot_, [this](Gtk::Box& slot) { fillRows(slot); }},
+        {problemPart, problemSlot_, [this](Gtk::Box& slot) { fillProblem(slot); }},
+        {filmsPart, filmsSlot_, [this](Gtk::Box& slot) { slot.append(*makeFilmsSection()); }},
+        // The new section takes over the old one's unchanged rows, then the old one goes.
+        {arrivalsPart, arrivalsSlot_,
+         [this](Gtk::Box& slot) {
+             auto* old = slot.get_first_child();
+             slot.append(*makeArrivalsSection());
+             if (old) slot.remove(*old);
+         }},
+        {calendarPart, calendarSlot_, [this](Gtk::Box& slot) { slot.append(*makeCalendarSection()); }},
+    };
+    for (const auto& f : fills) {
+        if (!(parts & f.part)) continue;
+        tickets_.erase(f.part);
+        if (f.part == rowsPart) {
+            stopGrowing();
+            pendingRows_.clear();
+            nextRow_ = 0;
+            episodesButton_ = nullptr;
+        }
+        if (f.part != arrivalsPart) clear(*f.slot);
+        filling_ = f.part;
+        f.fill(*f.slot);
+        filling_ = 0;
+        f.slot->set_visible(f.slot->get_first_child() != nullptr);
+    }
+}
+
+void ShowsSettings::fillSearch(Gtk::Box& slot) {
     if (search_->note) {
         auto* note = text(*search_->note, 12, true, "shows-note");
-        TextStyles::apply(*note, 12, Pango::Weight::MEDIUM, palette.textSecondary);
-        lower_->append(*inset(note));
+        TextStyles::apply(*note, 12, Pango::Weight::MEDIUM, context_.palette().textSecondary);
+        slot.append(*inset(note));
     }
     if (!search_->results().empty()) {
         auto* list = vbox(6, "shows-results");
         for (const auto& s : search_->results()) list->append(*makeResultRow(s));
-        lower_->append(*list);
+        slot.append(*list);
     }
     if (!search_->filmResults().empty()) {
         auto* list = vbox(6, "shows-film-results");
         for (const auto& f : search_->filmResults()) list->append(*makeFilmRow(f));
-        lower_->append(*list);
+        slot.append(*list);
     }
+}
+
+void ShowsSettings::fillOffers(Gtk::Box& slot) {
     const auto& offers = services_.store.offers.get();
-    if (!offers.empty()) {
-        lower_->append(*inset(text(offersTitle, 13, false, "shows-offers-title")));
-        for (const auto& o : offers) lower_->append(*makeOfferRow(o));
-    }
-    lower_->append(*inset(makeFollowingHeader()));
+    if (offers.empty()) return;
+    slot.append(*inset(text(offersTitle, 13, false, "shows-offers-title")));
+    for (const auto& o : offers) slot.append(*makeOfferRow(o));
+}
+
+void ShowsSettings::fillRows(Gtk::Box& slot) {
     if (services_.store.shows.get().empty()) {
-        lower_->append(*inset(text(ShowsSettingsText::emptyText(services_.store.autoFollowOn()), 12, true, "shows-empty")));
-    } else {
-        pendingRows_ = services_.store.ordered();
-        lastRow_ = lower_->get_last_child();
-        growRows(firstRows);
+        slot.append(*inset(text(ShowsSettingsText::emptyText(services_.store.autoFollowOn()), 12, true, "shows-empty")));
+        return;
     }
+    pendingRows_ = services_.store.ordered();
+    growRows(firstRows);
+}
+
+void ShowsSettings::fillProblem(Gtk::Box& slot) {
     if (const auto& problem = services_.store.problem.get()) {
         auto* line = text(*problem, 12, true, "shows-problem");
-        TextStyles::apply(*line, 12, Pango::Weight::MEDIUM, palette.offline);
-        lower_->append(*inset(line));
+        TextStyles::apply(*line, 12, Pango::Weight::MEDIUM, context_.palette().offline);
+        slot.append(*inset(line));
     }
-    lower_->append(*makeFilmsSection());
-    lower_->append(*makeArrivalsSection());
-    lower_->append(*makeCalendarSection());
-    auto* gap = vbox(0);
-    gap->set_size_request(-1, 4);
-    gap->set_vexpand(true);
-    lower_->append(*gap);
-    lower_->append(*inset(ScheduleCredit::make(context_, palette, context_.preferences)));
-    lower_->append(*inset(text(TMDB::attribution, 12, true, "shows-attribution")));
 }
 
 void ShowsSettings::growRows(std::size_t count) {
-    for (; count > 0 && nextRow_ < pendingRows_.size(); --count, ++nextRow_) {
-        auto* row = makeFollowedRow(pendingRows_[nextRow_]);
-        lower_->insert_child_after(*row, *lastRow_);
-        lastRow_ = row;
-    }
+    const unsigned outer = filling_;
+    filling_ = rowsPart;
+    for (; count > 0 && nextRow_ < pendingRows_.size(); --count, ++nextRow_)
+        rowsSlot_->append(*makeFollowedRow(pendingRows_[nextRow_]));
+    filling_ = outer;
     if (nextRow_ < pendingRows_.size() && !growing_)
         growing_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
             growRows(rowsPerFrame);
@@ -743,7 +830,7 @@ void ShowsSettings::finishRows() {
 
 void ShowsSettings::openEpisodes(std::int64_t tmdbID) {
     finishRows();
-    for (auto* w = lower_->get_first_child(); w; w = w->get_next_sibling()) {
+    for (auto* w = rowsSlot_->get_first_child(); w; w = w->get_next_sibling()) {
         if (std::string(w->get_name()) != "shows-followed-" + std::to_string(tmdbID)) continue;
         std::function<Gtk::MenuButton*(Gtk::Widget&)> find = [&](Gtk::Widget& at) -> Gtk::MenuButton* {
             if (auto* b = dynamic_cast<Gtk::MenuButton*>(&at); b && std::string(b->get_name()) == "shows-followed-episodes")
@@ -762,11 +849,11 @@ void ShowsSettings::closeEpisodes() {
     episodesFor_.reset();
     episodesButton_ = nullptr;
     if (open) open->popdown();
-    if (rebuildWhenClosed_) {
-        rebuildWhenClosed_ = false;
+    if (const unsigned parts = redrawWhenClosed_) {
+        redrawWhenClosed_ = 0;
         // Not from inside the popover's own signal: the rows go on the next turn.
-        MainQueue::post([this, alive = alive_] {
-            if (*alive) rebuild();
+        MainQueue::post([this, alive = alive_, parts] {
+            if (*alive) redraw(parts);
         });
     }
 }
@@ -881,7 +968,7 @@ Gtk::Widget* ShowsSettings::makeQueuedFilmRow(const QueueFilm& film) {
                         12, true, "shows-queued-detail");
     oneLine(*detail);
     words->append(*detail);
-    row->append(*words);
+    row->append(*widthFirst(*words));
     auto* watched = Gtk::make_managed<Gtk::CheckButton>("Watched");
     watched->set_name("shows-queued-watched");
     watched->set_valign(Gtk::Align::CENTER);
@@ -946,6 +1033,33 @@ void ShowsSettings::saveKey() {
     afterThisTurn([this] { rebuild(); });
 }
 
+namespace {
+
+// What an arrival row was made from, kept on the row.
+struct DrawnArrival {
+    StreamingAvailabilityArrival arrival;
+    std::string words;
+    bool operator==(const DrawnArrival&) const = default;
+};
+constexpr const char* drawnArrivalKey = "orlen-drawn-arrival";
+
+}  // namespace
+
+std::string ShowsSettings::arrivalWords(const StreamingAvailabilityArrival& arrival,
+                                        const std::vector<Channel>& visible) const {
+    const auto& films = services_.store.queue.get().films;
+    bool inQueue = false;
+    if (arrival.tmdbMovieID)
+        if (auto it = films.find(*arrival.tmdbMovieID); it != films.end()) inQueue = it->second.inQueue;
+    std::string words = ArrivalsStore::when(arrival.date(), services_.now(), services_.locale);
+    for (const std::string& part :
+         {ShowsSettingsText::titleWithYear(arrival.title, arrival.year),
+          ShowsSettingsText::arrivalAccess(arrival, ArrivalsStore::onYourChannels(arrival, visible)),
+          std::string(inQueue ? "In your queue" : "Add")})
+        words += '\n' + part;
+    return words;
+}
+
 Gtk::Widget* ShowsSettings::makeArrivalsSection() {
     const Palette& palette = context_.palette();
     auto* section = vbox(8, "arrivals");
@@ -974,7 +1088,32 @@ Gtk::Widget* ShowsSettings::makeArrivalsSection() {
                                                                           : ShowsSettingsText::noArrivals,
                                         12, true, "shows-arrivals-empty")));
         const auto visible = services_.visibleChannels();
-        for (const auto& a : list) section->append(*makeArrivalRow(a, visible));
+        // The rows the section shows now, by name: one for the same arrival
+        // that would show the same words moves over instead of being made
+        // again.
+        std::map<std::string, Gtk::Widget*> drawn;
+        if (auto* old = arrivalsSlot_ ? arrivalsSlot_->get_first_child() : nullptr)
+            for (auto* w = old->get_first_child(); w; w = w->get_next_sibling())
+                if (g_object_get_data(G_OBJECT(w->gobj()), drawnArrivalKey)) drawn.emplace(w->get_name(), w);
+        for (const auto& a : list) {
+            DrawnArrival now{a, arrivalWords(a, visible)};
+            auto it = drawn.find("shows-arrival-" + a.id());
+            if (it != drawn.end() &&
+                *static_cast<const DrawnArrival*>(g_object_get_data(G_OBJECT(it->second->gobj()), drawnArrivalKey)) ==
+                    now) {
+                Gtk::Widget* row = it->second;
+                g_object_ref(row->gobj());
+                row->unparent();
+                section->append(*row);
+                g_object_unref(row->gobj());
+                drawn.erase(it);
+                continue;
+            }
+            auto* row = makeArrivalRow(a, visible);
+            g_object_set_data_full(G_OBJECT(row->gobj()), drawnArrivalKey, new DrawnArrival(std::move(now)),
+                                   [](gpointer data) { delete static_cast<DrawnArrival*>(data); });
+            section->append(*row);
+        }
         auto* credit = hbox(4, "shows-arrivals-credit");
         credit->append(*text(StreamingAvailability::attribution, 12, true, "shows-arrivals-attribution"));
         auto* about = Gtk::make_managed<WebLink>(context_, "About the data",
@@ -1074,7 +1213,7 @@ Gtk::Widget* ShowsSettings::makeArrivalRow(const StreamingAvailabilityArrival& a
                         true, "shows-arrival-access");
     oneLine(*access);
     words->append(*access);
-    row->append(*words);
+    row->append(*widthFirst(*words));
     TitleLinksMenu::Options links;
     links.palette = &context_.palette();
     auto* menu = Gtk::make_managed<TitleLinksMenu>(arrival.title, TitleLinks::Kind::film, arrival.tmdbMovieID,

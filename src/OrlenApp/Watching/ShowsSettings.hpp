@@ -13,11 +13,17 @@
 // asks the store for missing episode lists and the arrivals for a refresh when
 // one is due; with a scroll target it brings that view to the top 1.5 s
 // later. The followed rows a window shows come at once, the rest over the
-// next frames. The lower part of the column is rebuilt on every change of the
-// store, of the arrivals and of the search, but not while an episode list is
-// open (it is rebuilt when that closes). Main thread only.
+// next frames. The lower part of the column is drawn in parts (the search's
+// answer, the offers, the followed list's header, rows and problem, the films,
+// the arrivals, the calendar): a change of the store or of the arrivals
+// redraws the parts that read the fields it changed, a change of the search
+// the search's part, and an arrival row whose words are the same is kept. No
+// part is redrawn while an episode list is open (they are when it closes).
+// Main thread only.
+#include <concepts>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +45,7 @@
 #include "MediaMetadata/TMDBTelevisionTypes.hpp"
 #include "MediaLedger/QueueState.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Published.hpp"
 #include "Platform/ServiceBase.hpp"
 #include "Settings/SettingsContext.hpp"
 #include "UpNext/FollowOffer.hpp"
@@ -113,6 +120,7 @@ public:
     void closeEpisodes();
     // Brings the view named `id` to the top; false when the pane has none.
     bool scrollTo(const std::string& id);
+    // Redraws the whole lower part.
     void rebuild();
     int rebuilds() const { return rebuilds_; }
 
@@ -151,6 +159,35 @@ public:
                                                const ServiceBase& imageBase);
 
 private:
+    // The lower part's pieces, each redrawn on its own.
+    enum Part : unsigned {
+        searchPart = 1u << 0,
+        offersPart = 1u << 1,
+        headerPart = 1u << 2,
+        rowsPart = 1u << 3,
+        problemPart = 1u << 4,
+        filmsPart = 1u << 5,
+        arrivalsPart = 1u << 6,
+        calendarPart = 1u << 7,
+        allParts = (1u << 8) - 1,
+    };
+    // Redraws `parts` (with the calendar, whose address is read afresh at
+    // every redraw); while an episode list is open, after it closes.
+    void redraw(unsigned parts);
+    // Marks `parts` for the redraw of the object's next `changed` (not for a
+    // value equal to the one the field holds).
+    template <class T>
+    void redrawOnSet(Published<T>& field, unsigned parts) {
+        fieldWatches_.push_back(field.willSet.connect([this, &field, parts](const T& next) {
+            if constexpr (std::equality_comparable<T>)
+                if (next == field.get()) return;
+            dirty_ |= parts;
+        }));
+    }
+    void fillSearch(Gtk::Box& slot);
+    void fillOffers(Gtk::Box& slot);
+    void fillRows(Gtk::Box& slot);
+    void fillProblem(Gtk::Box& slot);
     Gtk::Widget* makeSearchBar();
     Gtk::Widget* makeThumb(const std::optional<std::string>& posterPath);
     Gtk::Widget* makeResultRow(const TMDBSeries& series);
@@ -164,12 +201,17 @@ private:
     Gtk::Widget* makeKeyCard();
     Gtk::Widget* makeArrivalRow(const StreamingAvailabilityArrival& arrival, const std::vector<Channel>& visible);
     Gtk::Widget* makeCalendarSection();
+    // Everything an arrival's row shows (a row showing the same is kept).
+    std::string arrivalWords(const StreamingAvailabilityArrival& arrival, const std::vector<Channel>& visible) const;
     // Runs `work` on the next turn, after the signal that asked has returned
     // (the rows it redraws go away with their widgets).
     void afterThisTurn(std::function<void()> work);
     Gtk::Label* text(const std::string& words, double size, bool secondary, const char* name);
     void card(Gtk::Widget& widget, int vertical, int horizontal);
     void refreshSearchBar();
+    // A picker title's width, laid out once per title (every row's picker
+    // lists the same channels).
+    double titleWidth(const std::string& title);
     void growRows(std::size_t count);
     void stopGrowing();
 
@@ -182,6 +224,18 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::Box* column_ = nullptr;
     Gtk::Box* lower_ = nullptr;
+    Gtk::Box* searchSlot_ = nullptr;
+    Gtk::Box* offersSlot_ = nullptr;
+    Gtk::Box* headerSlot_ = nullptr;
+    Gtk::Box* rowsSlot_ = nullptr;
+    Gtk::Box* problemSlot_ = nullptr;
+    Gtk::Box* filmsSlot_ = nullptr;
+    Gtk::Box* arrivalsSlot_ = nullptr;
+    Gtk::Box* calendarSlot_ = nullptr;
+    unsigned dirty_ = 0;
+    std::map<std::string, double> titleWidths_;
+    unsigned redrawWhenClosed_ = 0;
+    std::vector<sigc::connection> fieldWatches_;
     Gtk::Switch* autoFollow_ = nullptr;
     Gtk::ToggleButton* showsKind_ = nullptr;
     Gtk::ToggleButton* filmsKind_ = nullptr;
@@ -189,7 +243,6 @@ private:
     Gtk::Button* searchButton_ = nullptr;
     std::optional<std::int64_t> episodesFor_;
     Gtk::MenuButton* episodesButton_ = nullptr;
-    bool rebuildWhenClosed_ = false;
     bool settingSwitch_ = false;
     std::string saKey_;
     bool replacingKey_ = false;
@@ -197,10 +250,11 @@ private:
     int rebuilds_ = 0;
     std::vector<FollowedShow> pendingRows_;
     std::size_t nextRow_ = 0;
-    Gtk::Widget* lastRow_ = nullptr;
     std::optional<guint> growing_;
-    // The thumbnails' loads, dropped with the rows that asked.
-    std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets_;
+    // The thumbnails' loads by part, dropped with the rows that asked; the
+    // part being filled.
+    std::map<unsigned, std::vector<std::unique_ptr<ArtworkLoader::Ticket>>> tickets_;
+    unsigned filling_ = 0;
     sigc::connection storeChanged_;
     sigc::connection arrivalsChanged_;
     ScopedTimer scroll_;
