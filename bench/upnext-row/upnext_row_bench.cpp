@@ -24,6 +24,7 @@
 #include "Watching/UpNextRow.hpp"
 #include "support/FakeService.hpp"
 #include "support/PatternPNG.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using SteadyClock = std::chrono::steady_clock;
@@ -52,6 +53,9 @@ struct Painted {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    // The row and its peer drawn as the program draws its windows (on a
+    // software OpenGL, the toolkit's cairo renderer).
+    bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "bench_upnext_row: no display\n");
         return 2;

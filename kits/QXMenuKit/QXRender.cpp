@@ -74,19 +74,19 @@ QXPixels toPixels(cairo_surface_t* s) {
     out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
     for (int y = 0; y < out.height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < out.width; ++x) {
-            std::uint32_t px = row[x];
-            unsigned a = alpha ? px >> 24 : 255u;
+        std::uint8_t* o = &out.rgba[static_cast<size_t>(y) * out.width * 4];
+        for (int x = 0; x < out.width; ++x, o += 4) {
+            const std::uint32_t px = row[x];
+            const unsigned a = alpha ? px >> 24 : 255u;
             unsigned r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
-            if (a && a < 255) {  // undo premultiplication
-                r = (r * 255 + a / 2) / a;
-                g = (g * 255 + a / 2) / a;
-                b = (b * 255 + a / 2) / a;
+            if (a != 255 && a != 0) {  // undo premultiplication
+                r = std::min((r * 255 + a / 2) / a, 255u);
+                g = std::min((g * 255 + a / 2) / a, 255u);
+                b = std::min((b * 255 + a / 2) / a, 255u);
             }
-            std::uint8_t* o = &out.rgba[(static_cast<size_t>(y) * out.width + x) * 4];
-            o[0] = static_cast<std::uint8_t>(std::min(r, 255u));
-            o[1] = static_cast<std::uint8_t>(std::min(g, 255u));
-            o[2] = static_cast<std::uint8_t>(std::min(b, 255u));
+            o[0] = static_cast<std::uint8_t>(r);
+            o[1] = static_cast<std::uint8_t>(g);
+            o[2] = static_cast<std::uint8_t>(b);
             o[3] = static_cast<std::uint8_t>(a);
         }
     }

@@ -5,6 +5,8 @@
 
 #include <giomm/menumodel.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listview.h>
 #include <gtkmm/window.h>
 
 #include "../UpNext/UpNextFixture.hpp"
@@ -69,6 +71,15 @@ TEST(EpisodeChecklistLines, SpecialsFirstThenEachSeasonInOrder) {
     EXPECT_EQ(lines.back().key, (EpisodeKey{2, 5}));
     EXPECT_EQ(EpisodeChecklist::controlName({2, 4}), "comingsoon.detail.seen.2.4");
     EXPECT_EQ(EpisodeChecklist::throughTitle({2, 4}), "Seen through S2 E4");
+
+    // A key listed twice: both lines name its first entry.
+    FollowedShow twice = twoSeasons();
+    twice.allEpisodes->push_back(airing(1, 3, std::nullopt, "Three again"));
+    const auto again = EpisodeChecklist::lines(twice);
+    ASSERT_EQ(again.size(), lines.size() + 1);
+    EXPECT_EQ(again[7].text, "E3  One 3");
+    EXPECT_EQ(again[10].text, "E3  One 3");
+    EXPECT_EQ(again[10].key, (EpisodeKey{1, 3}));
 
     FollowedShow bare;
     bare.name = "Bare";
@@ -170,6 +181,50 @@ TEST_F(EpisodeChecklistTest, InFixturesATickSpringsBackAndNothingIsProbedWithout
     EXPECT_EQ(shown, store->queue->progressFor(one.tmdbID).isSeen(key));
     button->set_active(!shown);
     EXPECT_EQ(button->get_active(), shown) << "the ledger refused it";
+    window.set_visible(false);
+    test::drainMainLoop();
+}
+
+TEST_F(EpisodeChecklistTest, ALongShowListsItsFirstScreenThenEveryLineDownToTheLast) {
+    madeWithoutOlderFiles();
+    ASSERT_TRUE(ledger->follow(9, seed("Long")));
+    auto store = makeStore();
+    FollowedShow long_;
+    long_.tmdbID = 9;
+    long_.name = "Long";
+    long_.allEpisodes = std::vector<TVmazeAiring>{};
+    for (int season = 1; season <= 12; ++season)
+        for (int n = 1; n <= 20; ++n) long_.allEpisodes->push_back(airing(season, n, "2025-03-1" + std::to_string(n % 10), "Part " + std::to_string(n)));
+    ASSERT_TRUE(store->setEpisodeSeen(9, {12, 20}, true));
+    Gtk::Window window;
+    auto* panel = Gtk::make_managed<EpisodeChecklist>(long_, Palette::light(), *store, EpisodeChecklist::Options{"en_US"});
+    const std::size_t all = panel->shownLines().size();
+    ASSERT_GT(all, EpisodeChecklist::firstScreen);
+    auto* list = dynamic_cast<Gtk::ListView*>(panel->get_child());
+    ASSERT_NE(list, nullptr);
+    auto listed = [list] { return std::size_t(g_list_model_get_n_items(G_LIST_MODEL(list->get_model()->gobj()))); };
+    EXPECT_EQ(listed(), EpisodeChecklist::firstScreen) << "before its first frame";
+    show(window, *panel);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return listed() == all; }, 30));
+
+    // Scrolled to the end, the last episode's row is there, ticked as the
+    // queue says, with its date and the last line's bottom margin.
+    std::map<std::string, Gtk::CheckButton*> buttons;
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+            gtk_widget_activate_action(GTK_WIDGET(list->gobj()), "list.scroll-to-item", "u", guint(all - 1));
+            buttons.clear();
+            collect(*panel, buttons);
+            return buttons.count("comingsoon.detail.seen.12.20") != 0 && buttons.at("comingsoon.detail.seen.12.20")->get_mapped();
+        },
+        30));
+    auto* last = buttons.at("comingsoon.detail.seen.12.20");
+    EXPECT_TRUE(last->get_active());
+    auto* row = last->get_parent();
+    ASSERT_NE(row, nullptr);
+    auto* date = dynamic_cast<Gtk::Label*>(row->get_last_child());
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(std::string(date->get_text()), "aired Mar 10, 2025");
     window.set_visible(false);
     test::drainMainLoop();
 }

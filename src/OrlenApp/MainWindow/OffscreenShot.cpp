@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include <zlib.h>
 
 #include <gtkmm.h>
 
@@ -52,22 +57,86 @@ std::optional<std::string> OffscreenShot::png(const Bitmap& bm) {
         return std::nullopt;
     if (bm.bytesPerRow < std::size_t(bm.width) * 4 || bm.data.size() < bm.bytesPerRow * std::size_t(bm.height))
         return std::nullopt;
-    // Straight RGBA as it is; zlib's fastest level: a review picture is
+    // Straight RGBA as it is, each row with the "sub" filter (a flat run of
+    // one colour becomes zeros) and zlib's fastest level: a review picture is
     // written once and read by eye, so a few percent of size is not worth
-    // four times the encoding.
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(bm.data.data(), GDK_COLORSPACE_RGB, TRUE, 8, bm.width, bm.height,
-                                                 int(bm.bytesPerRow), nullptr, nullptr);
-    if (!pixbuf) return std::nullopt;
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    char compressionKey[] = "compression", fastest[] = "1";
-    char* keys[] = {compressionKey, nullptr};
-    char* values[] = {fastest, nullptr};
-    const gboolean saved = gdk_pixbuf_save_to_bufferv(pixbuf, &buffer, &size, "png", keys, values, nullptr);
-    g_object_unref(pixbuf);
-    std::optional<std::string> out;
-    if (saved && buffer && size > 0) out.emplace(buffer, size);
-    g_free(buffer);
+    // the encoder trying every filter on every row.
+    if (bm.width > 0x7fffffff / 4 || bm.height > 0x7fffffff) return std::nullopt;
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    auto bigEndian = [](std::string& to, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) to.push_back(char((v >> shift) & 0xFF));
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        bigEndian(out, std::uint32_t(data.size()));
+        const std::size_t start = out.size();
+        out.append(type, 4);
+        out += data;
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(out.data() + start),
+                                uInt(out.size() - start));
+        bigEndian(out, std::uint32_t(crc));
+    };
+    std::string header;
+    bigEndian(header, std::uint32_t(bm.width));
+    bigEndian(header, std::uint32_t(bm.height));
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    chunk("IHDR", header);
+
+    // The rows in bands compressed side by side, each band a raw deflate
+    // stream ended on a byte boundary (the last one finished), joined under
+    // one zlib header with the checksum combined from the bands'.
+    const std::size_t rowBytes = std::size_t(bm.width) * 4;
+    const int most = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    const int perBand = (bm.height + most - 1) / most;
+    const int bands = (bm.height + perBand - 1) / perBand;  // none of them empty
+    struct Band {
+        std::string deflated;
+        uLong adler = 1;
+        uLong length = 0;
+        bool ok = false;
+    };
+    std::vector<Band> parts(static_cast<std::size_t>(bands));
+    auto compress = [&](int index) {
+        Band& band = parts[std::size_t(index)];
+        const int from = index * perBand, to = std::min(bm.height, from + perBand);
+        z_stream z{};
+        if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+        std::vector<unsigned char> row(rowBytes + 1);
+        band.deflated.resize(deflateBound(&z, uLong((rowBytes + 1) * std::size_t(std::max(to - from, 0)))) + 16);
+        z.next_out = reinterpret_cast<Bytef*>(band.deflated.data());
+        z.avail_out = uInt(band.deflated.size());
+        const bool last = index + 1 == bands;
+        bool failed = false;
+        for (int y = from; y < to && !failed; ++y) {
+            const std::uint8_t* in = &bm.data[std::size_t(y) * bm.bytesPerRow];
+            row[0] = 1;  // sub
+            for (std::size_t i = 0; i < 4 && i < rowBytes; ++i) row[1 + i] = in[i];
+            for (std::size_t i = 4; i < rowBytes; ++i) row[1 + i] = static_cast<unsigned char>(in[i] - in[i - 4]);
+            band.adler = adler32(band.adler, row.data(), uInt(row.size()));
+            band.length += uLong(row.size());
+            z.next_in = row.data();
+            z.avail_in = uInt(row.size());
+            const int flush = y + 1 < to ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+            const int status = deflate(&z, flush);
+            failed = status == Z_STREAM_ERROR || z.avail_in != 0 || (flush == Z_FINISH && status != Z_STREAM_END);
+        }
+        band.deflated.resize(band.deflated.size() - z.avail_out);
+        deflateEnd(&z);
+        band.ok = !failed;
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < bands; ++i) helpers.emplace_back(compress, i);
+    compress(0);
+    for (auto& helper : helpers) helper.join();
+    std::string compressed("\x78\x01", 2);  // deflate, 32 KiB window, fastest
+    uLong adler = 1;
+    for (const Band& band : parts) {
+        if (!band.ok) return std::nullopt;
+        compressed += band.deflated;
+        adler = adler32_combine(adler, band.adler, z_off_t(band.length));
+    }
+    bigEndian(compressed, std::uint32_t(adler));
+    chunk("IDAT", compressed);
+    chunk("IEND", {});
     return out;
 }
 

@@ -31,10 +31,14 @@ std::string airTime(const ScheduledEpisode& episode, const unicode::ZoneCalendar
 }  // namespace
 
 std::string EpisodeWhen::when(const ScheduledEpisode& episode, bool past, double now, std::string_view locale) {
+    return when(episode, past, now, locale, unicode::ZoneCalendar::host(locale));
+}
+
+std::string EpisodeWhen::when(const ScheduledEpisode& episode, bool past, double now, std::string_view locale,
+                              const unicode::ZoneCalendar& calendar) {
     if (!std::isfinite(now) || !std::isfinite(episode.day) || std::fabs(episode.day) > 9.0e9 ||
         std::fabs(now) > 9.0e9)
         return {};
-    const auto calendar = unicode::ZoneCalendar::host(locale);
     const auto today = calendar.startOfDay(zoneInstant(now));
     const auto day = zoneInstant(episode.day);
     const std::int64_t n = civil(calendar.wall(day)) - civil(calendar.wall(today));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "I18n/ZoneCalendar.hpp"
 #include "UpNext/ScheduledEpisode.hpp"
 
 namespace orlen {
@@ -18,6 +19,9 @@ struct EpisodeWhen {
 
     // `past`: the episode is shown as one that aired.
     static std::string when(const ScheduledEpisode& episode, bool past, double now, std::string_view locale);
+    // The same in `calendar` (the host's for `locale`), made once for many episodes.
+    static std::string when(const ScheduledEpisode& episode, bool past, double now, std::string_view locale,
+                            const unicode::ZoneCalendar& calendar);
 };
 
 }  // namespace orlen

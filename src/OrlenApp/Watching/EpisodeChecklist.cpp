@@ -1,7 +1,9 @@
 #include "Watching/EpisodeChecklist.hpp"
 
 #include <algorithm>
-#include <set>
+#include <cstdio>
+#include <functional>
+#include <map>
 
 #include <giomm/menu.h>
 #include <gtkmm/box.h>
@@ -15,6 +17,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "I18n/ZoneCalendar.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 #include "UpNext/EpisodeWhen.hpp"
 #include "UpNext/ScheduledEpisode.hpp"
 #include "Watching/FrameProbe.hpp"
@@ -98,16 +101,19 @@ std::vector<EpisodeChecklist::Line> EpisodeChecklist::lines(const FollowedShow& 
     std::vector<Line> out;
     out.push_back({Line::Kind::title, show.name, {}});
     out.push_back({Line::Kind::hint, hint, {}});
-    const auto keys = show.episodeKeys();
-    std::set<std::int64_t> seasons;
-    for (const auto& key : keys) seasons.insert(key.season);
-    for (std::int64_t season : seasons) {
+    if (!show.allEpisodes) return out;
+    // The numbered episodes season by season, each season in the list's own
+    // order; a repeated key names the first entry's episode, as a lookup would.
+    std::map<std::int64_t, std::vector<const TVmazeAiring*>> seasons;
+    for (const auto& airing : *show.allEpisodes)
+        if (airing.number) seasons[airing.season].push_back(&airing);
+    for (const auto& [season, episodes] : seasons) {
         out.push_back({Line::Kind::season, season == 0 ? "Specials" : "Season " + std::to_string(season), {}});
-        for (const auto& key : keys) {
-            if (key.season != season) continue;
-            const TVmazeAiring* airing = show.airing(key);
-            out.push_back({Line::Kind::episode, "E" + std::to_string(key.number) + "  " + (airing ? airing->name : ""),
-                           key});
+        std::map<std::int64_t, const TVmazeAiring*> first;
+        for (const TVmazeAiring* airing : episodes) first.emplace(*airing->number, airing);
+        for (const TVmazeAiring* airing : episodes) {
+            const EpisodeKey key{season, *airing->number};
+            out.push_back({Line::Kind::episode, "E" + std::to_string(key.number) + "  " + first[key.number]->name, key});
         }
     }
     return out;
@@ -132,24 +138,38 @@ EpisodeChecklist::EpisodeChecklist(const FollowedShow& show, const Palette& pale
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     set_overlay_scrolling(false);
     add_css_class("orlen-checklist");
-    add_css_class(scopeClass());
-    // The sheet is given to each of the panel's own widgets (a sheet on the
-    // display would restyle every window's widgets at each opening).
-    css_ = Gtk::CssProvider::create();
-    css_->load_from_data(cssFor(palette_, "." + scopeClass()));
-    styled(*this);
+    scope_ = scopeClass();
+    add_css_class(scope_);
+    // One sheet per palette on the display, installed at the first opening
+    // and reaching only the widgets of this palette's class: a sheet of each
+    // widget's own would make the toolkit style every row apart.
+    styled();
+    signal_realize().connect([this] { styled(); });
 
+    // The lines a panel can show come at once; the rest join the list after
+    // the first frame (the list view makes rows for as many as two hundred
+    // lines around the top, far more than the panel shows).
     std::vector<Glib::ustring> ids;
-    ids.reserve(lines_.size());
-    for (std::size_t i = 0; i < lines_.size(); ++i) ids.push_back(std::to_string(i));
+    const std::size_t first = std::min(lines_.size(), firstScreen);
+    for (std::size_t i = 0; i < first; ++i) ids.push_back(std::to_string(i));
     model_ = Gtk::StringList::create(ids);
+    if (first < lines_.size())
+        signal_map().connect([this] {
+            if (painted_.connected() || rest_.connected() || model_->get_n_items() >= lines_.size()) return;
+            painted_ = get_frame_clock()->signal_paint().connect([this] {
+                painted_.disconnect();
+                rest_ = Glib::signal_idle().connect([this] {
+                    addRest();
+                    return false;
+                });
+            });
+        });
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { setUpRow(item); });
     factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { bindRow(item); });
     factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { unbindRow(item); });
     list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(model_), factory);
-    list_->add_css_class(scopeClass());
-    styled(*list_);
+    list_->add_css_class(scope_);
     set_child(*list_);
 
     actions_ = Gio::SimpleActionGroup::create();
@@ -169,18 +189,30 @@ EpisodeChecklist::EpisodeChecklist(const FollowedShow& show, const Palette& pale
 
 EpisodeChecklist::~EpisodeChecklist() {
     changed_.disconnect();
+    painted_.disconnect();
+    rest_.disconnect();
     if (menu_) menu_->unparent();
     for (Bound* b : bound_) delete b;
 }
 
-void EpisodeChecklist::styled(Gtk::Widget& widget) {
-    widget.get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+void EpisodeChecklist::addRest() {
+    std::vector<Glib::ustring> ids;
+    for (std::size_t i = model_->get_n_items(); i < lines_.size(); ++i) ids.push_back(std::to_string(i));
+    model_->splice(model_->get_n_items(), 0, ids);
+}
+
+void EpisodeChecklist::styled() {
+    qx::QXDisplayStyle::install(get_display()->gobj(), scope_, [this] { return cssFor(palette_, "." + scope_); });
 }
 
 std::string EpisodeChecklist::scopeClass() const {
-    return std::string("orlen-checklist-") + (&palette_ == &Palette::dark() || palette_.name == Palette::dark().name
-                                                  ? "dark"
-                                                  : "light");
+    // Named after the palette's colours too: a sheet on the display stays, so
+    // another palette of the same name gets a class (and a sheet) of its own.
+    const std::string look = &palette_ == &Palette::dark() || palette_.name == Palette::dark().name ? "dark" : "light";
+    const std::size_t colours = std::hash<std::string>{}(cssFor(palette_, ""));
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016zx", colours);
+    return "orlen-checklist-" + look + "-" + tag;
 }
 
 void EpisodeChecklist::setUpRow(const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -196,8 +228,7 @@ void EpisodeChecklist::setUpRow(const Glib::RefPtr<Gtk::ListItem>& item) {
     view->row.add_controller(click);
     for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{view, &view->text, &view->row, &view->check,
                                                               &view->label, &view->date}) {
-        w->add_css_class(scopeClass());
-        styled(*w);
+        w->add_css_class(scope_);
     }
     item->set_child(*view);
     item->set_activatable(false);
@@ -210,10 +241,7 @@ void EpisodeChecklist::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
     if (position >= lines_.size()) return;
     const Line& line = lines_[position];
     // The list's own row around the line, once: no padding of the theme's.
-    if (auto* row = view->get_parent(); row && !row->has_css_class(scopeClass())) {
-        row->add_css_class(scopeClass());
-        styled(*row);
-    }
+    if (auto* row = view->get_parent(); row && !row->has_css_class(scope_)) row->add_css_class(scope_);
     view->remove_css_class("cl-title");
     view->remove_css_class("cl-hint");
     view->remove_css_class("cl-season");
@@ -236,8 +264,8 @@ void EpisodeChecklist::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
     view->text.set_visible(false);
     view->row.set_visible(true);
     view->label.set_text(line.text);
-    // Dates only for the rows on screen: each one asks the zone's calendar.
-    view->date.set_text(dateText(show_, line.key, store_.now(), options_.locale));
+    // Dates only for the rows on screen, in calendars made once per panel.
+    view->date.set_text(shownDate(line.key));
     view->check.set_name(controlName(line.key));
     view->check.set_active(progress_.isSeen(line.key));
     const EpisodeKey key = line.key;
@@ -245,6 +273,17 @@ void EpisodeChecklist::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
     if (options_.probe) options_.probe->record(controlName(key), view->check);
     auto* bound = new Bound{view};
     bound_.push_back(bound);
+}
+
+std::string EpisodeChecklist::shownDate(const EpisodeKey& key) {
+    const TVmazeAiring* airing = show_.airing(key);
+    if (!airing) return {};
+    if (!days_) days_.emplace();
+    if (!calendar_) calendar_.emplace(unicode::ZoneCalendar::host(options_.locale));
+    const auto episode = ScheduledEpisode::fromTVmaze(*airing, *days_);
+    if (!episode) return {};
+    const double now = store_.now();
+    return EpisodeWhen::when(*episode, airing->hasAired(now), now, options_.locale, *calendar_);
 }
 
 void EpisodeChecklist::unbindRow(const Glib::RefPtr<Gtk::ListItem>& item) {

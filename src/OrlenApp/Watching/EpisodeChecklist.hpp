@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <giomm/simpleactiongroup.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/listitem.h>
 #include <gtkmm/listview.h>
 #include <gtkmm/popovermenu.h>
@@ -26,6 +25,8 @@
 #include "MediaShell/Palette.hpp"
 #include "UpNext/FollowedShow.hpp"
 #include "UpNext/EpisodeTicks.hpp"
+#include "UpNext/LocalDays.hpp"
+#include "I18n/ZoneCalendar.hpp"
 
 namespace orlen {
 
@@ -35,6 +36,8 @@ class EpisodeChecklist : public Gtk::ScrolledWindow {
 public:
     static constexpr int width = 360;
     static constexpr int height = 400;
+    // The lines listed before the panel's first frame.
+    static constexpr std::size_t firstScreen = 40;
     static constexpr const char* hint =
         "Tick what you have seen. Right-click an episode to mark everything before it too.";
 
@@ -81,11 +84,16 @@ private:
     void setUpRow(const Glib::RefPtr<Gtk::ListItem>& item);
     void bindRow(const Glib::RefPtr<Gtk::ListItem>& item);
     void unbindRow(const Glib::RefPtr<Gtk::ListItem>& item);
+    // `dateText` of one of the show's episodes, in the panel's calendars.
+    std::string shownDate(const EpisodeKey& key);
+    // Lists the lines after the first screen.
+    void addRest();
     // Sets every bound button from the store's queue.
     void showProgress();
     // The class that scopes this palette's style sheet.
     std::string scopeClass() const;
-    void styled(Gtk::Widget& widget);
+    // Puts the palette's sheet on the panel's display, once per display.
+    void styled();
 
     FollowedShow show_;
     const Palette& palette_;
@@ -100,8 +108,10 @@ private:
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
     std::optional<EpisodeKey> menuKey_;
-    sigc::connection changed_;
-    Glib::RefPtr<Gtk::CssProvider> css_;
+    sigc::connection changed_, painted_, rest_;
+    std::string scope_;
+    std::optional<LocalDays> days_;
+    std::optional<unicode::ZoneCalendar> calendar_;
 };
 
 }  // namespace orlen

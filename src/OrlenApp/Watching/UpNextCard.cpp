@@ -11,6 +11,10 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/snapshot.h>
 #include <cmath>
+#include <memory>
+#include <vector>
+
+#include <pango/pangocairo.h>
 
 #include "ChannelKeys/UrlParts.hpp"
 #include "MediaMetadata/Film.hpp"
@@ -35,14 +39,49 @@ Gtk::Label* label(const std::string& text, double size, Pango::Weight weight, co
     return l;
 }
 
+// Blurs an A8 picture in place as the toolkit blurs a shadow: three box
+// passes of `box` pixels across, then three down (on a turned copy, so that
+// every pass walks along memory).
+void blurAlpha(unsigned char* data, int width, int height, int stride, int box) {
+    if (box < 2 || width <= 0 || height <= 0) return;
+    std::vector<unsigned char> line(static_cast<std::size_t>(std::max(width, height)));
+    const int before = box / 2, after = box - before - 1;
+    auto passes = [&](unsigned char* row, int count) {
+        for (int round = 0; round < 3; ++round) {
+            std::copy(row, row + count, line.begin());
+            int sum = 0;
+            for (int i = 0; i <= after && i < count; ++i) sum += line[std::size_t(i)];
+            for (int i = 0; i < count; ++i) {
+                row[i] = static_cast<unsigned char>((sum + box / 2) / box);
+                const int out = i - before, in = i + after + 1;
+                if (out >= 0) sum -= line[std::size_t(out)];
+                if (in < count) sum += line[std::size_t(in)];
+            }
+        }
+    };
+    for (int y = 0; y < height; ++y) passes(data + std::ptrdiff_t(y) * stride, width);
+    std::vector<unsigned char> turned(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) turned[std::size_t(x) * height + y] = data[std::ptrdiff_t(y) * stride + x];
+    for (int x = 0; x < width; ++x) passes(turned.data() + std::size_t(x) * height, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) data[std::ptrdiff_t(y) * stride + x] = turned[std::size_t(x) * height + y];
+}
+
 // The placeholder's gradient (the tint at 0.95 to 0.65, top left to bottom
 // right, on a 12-point radius) or the channel's dot (the tint inside a 0.5
 // point line of `line` at 0.5), drawn without a style sheet of its own.
+//
+// The gradient also draws the name's shadow (0 2 5 at 0.35, as a text shadow
+// of the style sheet would): the toolkit's software renderer blurs a text
+// shadow over the whole window being drawn, for every card; here it is blurred
+// once on the card's own picture and kept until the name or the size changes.
 class Tinted : public Gtk::Box {
 public:
     enum class Shape { gradient, dot };
     Tinted(Shape shape, const RGB& tint, const RGB& line)
         : Glib::ObjectBase("OrlenUpNextTinted"), shape_(shape), tint_(tint), line_(line) {}
+    void shadowUnder(Gtk::Label* label) { shadowed_ = label; }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
@@ -65,14 +104,68 @@ protected:
             cairo_set_source(cr, gradient);
             cairo_fill(cr);
             cairo_pattern_destroy(gradient);
+            drawShadow(cr, int(w), int(h));
         }
         cairo_destroy(cr);
         Gtk::Box::snapshot_vfunc(snapshot);
     }
 
 private:
+    struct SurfaceFree {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+    struct Drawn {
+        int width = 0, height = 0, scale = 0;
+        double x = 0, y = 0;
+        std::string text;
+        bool operator==(const Drawn&) const = default;
+    };
+
+    void drawShadow(cairo_t* cr, int w, int h) {
+        if (!shadowed_ || !shadowed_->get_visible() || w <= 0 || h <= 0) return;
+        PangoLayout* layout = gtk_label_get_layout(shadowed_->gobj());
+        if (!layout) return;
+        int lx = 0, ly = 0;
+        gtk_label_get_layout_offsets(shadowed_->gobj(), &lx, &ly);
+        graphene_point_t from = GRAPHENE_POINT_INIT(float(lx), float(ly)), at;
+        if (!gtk_widget_compute_point(GTK_WIDGET(shadowed_->gobj()), GTK_WIDGET(gobj()), &from, &at)) return;
+        const Drawn now{w, h, std::max(1, get_scale_factor()), at.x, at.y, pango_layout_get_text(layout)};
+        if (!shadow_ || !(now == drawn_)) {
+            drawn_ = now;
+            shadow_.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, w * now.scale, h * now.scale));
+            if (cairo_surface_status(shadow_.get()) != CAIRO_STATUS_SUCCESS) {
+                shadow_.reset();
+                return;
+            }
+            cairo_surface_set_device_scale(shadow_.get(), now.scale, now.scale);
+            cairo_t* mask = cairo_create(shadow_.get());
+            cairo_move_to(mask, now.x + shadowX, now.y + shadowY);
+            pango_cairo_show_layout(mask, layout);
+            cairo_destroy(mask);
+            cairo_surface_flush(shadow_.get());
+            // The toolkit's box for a blur of 5: half of it as the deviation,
+            // in device pixels.
+            const double deviation = shadowBlur / 2 * now.scale;
+            const int box = int(std::floor(deviation * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
+            blurAlpha(cairo_image_surface_get_data(shadow_.get()), cairo_image_surface_get_width(shadow_.get()),
+                      cairo_image_surface_get_height(shadow_.get()), cairo_image_surface_get_stride(shadow_.get()),
+                      box);
+            cairo_surface_mark_dirty(shadow_.get());
+        }
+        cairo_save(cr);
+        upNextRoundedPath(cr, 0, 0, w, h, 12);
+        cairo_clip(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, shadowAlpha);
+        cairo_mask_surface(cr, shadow_.get(), 0, 0);
+        cairo_restore(cr);
+    }
+
+    static constexpr double shadowX = 0, shadowY = 2, shadowBlur = 5, shadowAlpha = 0.35;
     Shape shape_;
     RGB tint_, line_;
+    Gtk::Label* shadowed_ = nullptr;
+    std::unique_ptr<cairo_surface_t, SurfaceFree> shadow_;
+    Drawn drawn_;
 };
 
 }  // namespace
@@ -84,8 +177,7 @@ std::string UpNextCard::css(const Palette& p) {
            ".upnext-card { padding: 0; background: none; border: none; box-shadow: none; }"
            ".upnext-badge { border-radius: 999px; padding: 3px 7px; background-color: " +
            p.signedIn.cssHex() +
-           "; }"
-           ".upnext-placeholder-name { text-shadow: 0 2px 5px rgba(0,0,0,0.35); }";
+           "; }";
 }
 
 std::optional<std::string> UpNextCard::posterURL(const std::optional<std::string>& posterPath,
@@ -140,6 +232,7 @@ UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& c
     name->set_margin(10);
     TextStyles::apply(*name, 15, Pango::Weight::HEAVY, RGB(0xFFFFFF));
     placeholder->append(*name);
+    placeholder->shadowUnder(name);
     poster->set_child(*placeholder);
     // The poster over the placeholder, cut with its rounded corners by the loader.
     poster_ = Gtk::make_managed<Gtk::Picture>();

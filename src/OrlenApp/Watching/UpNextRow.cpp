@@ -131,7 +131,12 @@ void UpNextRow::armMidnight() {
 
 UpNextRow::~UpNextRow() {
     *alive_ = false;
-    stopGrowing();
+    // Destroyed with its toolkit widget, the row has no widget left to ask:
+    // the toolkit drops that widget's tick callbacks itself.
+    if (gobj())
+        stopGrowing();
+    else
+        growing_.reset();
     storeChanged_.disconnect();
     sleep_.reset();
     closeMenu();
