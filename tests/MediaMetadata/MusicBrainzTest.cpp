@@ -170,10 +170,12 @@ TEST(MusicBrainzPacing, OneClientWaitsTwoSecondsAndAllClientsOfOnePacerOne) {
     for (auto& t : threads) t.join();
     auto sent = fake.requests();
     ASSERT_EQ(sent.size(), 5u);
-    // Arrival times at the server, with slack for a connection that a loaded
-    // machine makes late; without the floor the three would come together.
+    // Arrival times at the server, each against the first: a request never
+    // arrives before it is sent, so the floors add up from the first send
+    // however late a loaded machine delivers one in between (the gap after a
+    // late one is short); without the floor the three would come together.
     EXPECT_GE(sent[1].at - sent[0].at, 1.9);
-    for (std::size_t i = 2; i < sent.size(); ++i) EXPECT_GE(sent[i].at - sent[i - 1].at, 0.9) << i;
+    for (std::size_t i = 2; i < sent.size(); ++i) EXPECT_GE(sent[i].at - sent[0].at, 2.0 + double(i - 1) - 0.1) << i;
 }
 
 TEST(MusicBrainzText, QueriesFromFileNamesAndTheirSignal) {

@@ -454,7 +454,8 @@ TEST_F(WizardWindowTest, FlightsAreNumberedAndEndOnTheirOwn) {
         if (farthest > 100) {
             const fs::path dir = test::binaryDir() / "wizard-window-shots";
             fs::create_directories(dir);
-            EXPECT_TRUE(::picture(window(), dir / "flight-midway.png", true));
+            // The card slot's picture is of its last drawn frame: none until one is drawn.
+            EXPECT_TRUE(test::waitFor([&] { return ::picture(window(), dir / "flight-midway.png", true); }));
         }
         EXPECT_TRUE(test::waitFor([&] { return done == 2 && flight_->liveCount() == 0; }));
     }
@@ -607,7 +608,7 @@ TEST_F(WizardWindowTest, EndToEndAllowFliesIntoTheCardAndTheGrantFliesHome) {
     const int out = flight_->lastID();
     const fs::path dir = test::binaryDir() / "wizard-window-shots";
     fs::create_directories(dir);
-    EXPECT_TRUE(picture(window(), dir / "end-to-end-flying.png", true));
+    EXPECT_TRUE(test::waitFor([&] { return picture(window(), dir / "end-to-end-flying.png", true); }));
 
     ASSERT_TRUE(test::waitFor([&] { return flight_->liveCount() == 0; })) << "landed: the card shows";
     ASSERT_TRUE(test::waitFor([&] { return helper_->departure().has_value(); })) << "the card is revealed";
