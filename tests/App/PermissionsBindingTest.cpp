@@ -78,6 +78,8 @@ TEST(PermissionsBinding, TheWizardPresentsThroughItsWindowOnlyWithADisplay) {
     RemoteAccessWizard& remote = binding;
     remote.present(true);
     binding.pointerHooks().setUp();
+    // The trackpad row's "Remove access" runs through the pointer grant's own route.
+    EXPECT_EQ(binding.pointerHooks().grant, &binding.grants().pointerRoute());
     if (!gdk_display_get_default()) {
         EXPECT_EQ(std::count(lines.begin(), lines.end(), PermissionWizardHost::noDisplayLine), 2);
         EXPECT_EQ(binding.window().windowsMade(), 0);

@@ -21,6 +21,7 @@
 #include "ControlNetwork/JSONPairingStore.hpp"
 #include "Core/Hex.hpp"
 #include "OrlenMarkKit/OrlenQRCode.hpp"
+#include "PermissionKit/GrantRoute.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/BluetoothControl.hpp"
 #include "Platform/Defaults.hpp"
@@ -33,6 +34,7 @@
 #include "ChannelKeys/BatteryGuardPolicy.hpp"
 #include "ChannelKeys/BigScreenArrival.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "RemoteHost/RemoveAccessControl.hpp"
 #include "Settings/RenderSample.hpp"
 #include "Settings/SettingsValue.hpp"
 #include "SettingsFixture.hpp"
@@ -45,7 +47,9 @@
 #include "support/ProgramDisplay.hpp"
 #include "support/RemoteHooks.hpp"
 #include "support/TestEnv.hpp"
+#include "support/GrantRouteFixtures.hpp"
 #include "support/Waits.hpp"
+#include "support/WidgetShot.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -96,7 +100,9 @@ bool paneOnScreen(Gtk::Widget& widget, Gtk::Widget& top) {
 }
 
 struct PaneHidAccess : HidAccess {
-    bool granted() const override { return true; }
+    // Once this file exists the access reads as gone (a stub pkexec makes it).
+    fs::path revoked;
+    bool granted() const override { return revoked.empty() || !fs::exists(revoked); }
     bool hwdbInstalled() const override { return true; }
 };
 struct PaneNoNav : SiriRemoteNavTarget {
@@ -187,7 +193,7 @@ protected:
     RemoteSettingsCompact::Services services() {
         return RemoteSettingsCompact::Services{*host,      pointer,    *pairing, *input,          *automation,
                                                television, notifications, [this] { return clock; }, "en_US",
-                                               sample};
+                                               sample,     remoteGrant};
     }
     // Shows a pane of the groups given (every group by default) and waits
     // for it to be on screen.
@@ -250,6 +256,7 @@ protected:
     std::unique_ptr<BigScreenOffer> offer;
     std::vector<std::function<void(bool)>> lidReads;
     const RenderSample* sample = nullptr;
+    qx::GrantRoute* remoteGrant = nullptr;
     std::unique_ptr<Gtk::Window> window;
     RemoteSettingsCompact* pane = nullptr;
 };
@@ -570,6 +577,58 @@ TEST_F(RemotePane, AccessRequestPresentsTheWizard) {
     EXPECT_TRUE(input->waiting.get());
     EXPECT_FALSE(p.accessButton().get_sensitive());
     input->cancelAccessWait();
+}
+
+// With access on, the access row offers "Remove access" in place of the
+// set-up (and not at all without the grant's route); a press runs the remote
+// family's remove verb once through the route, shows its sentence, and the
+// row turns back to the set-up once the access reads as gone. Both looks are
+// saved (build/tests/shots/remote-pane-access-*.png) to be looked at.
+TEST_F(RemotePane, RemoveAccessRunsTheRemoveVerbAndTheRowFollowsTheReading) {
+    input->enabled = true;
+    input->refreshAccess();
+    {
+        auto& bare = open(std::array{true, false, false, false});
+        EXPECT_EQ(bare.removeAccess(), nullptr);
+        EXPECT_FALSE(paneShows(bare, Copy::access)) << "access on and nothing to offer: no row";
+    }
+    const test::HelperInstall install;
+    access->revoked = root / "revoked";
+    const test::StubPkexec pkexec("touch '" + access->revoked.string() + "'; exit 0");
+    qx::GrantRoute route(qx::GrantRoute::Family::remote(), {pkexec.program, install.helper},
+                         [this] { return access->granted(); }, {});
+    remoteGrant = &route;
+    // The pane goes before the route it follows, however the test ends.
+    struct Closer {
+        std::function<void()> done;
+        ~Closer() { done(); }
+    } closer{[this] {
+        close();
+        remoteGrant = nullptr;
+    }};
+    auto& p = open(std::array{true, false, false, false});
+    ASSERT_NE(p.removeAccess(), nullptr);
+    auto& remove = *p.removeAccess();
+    EXPECT_TRUE(paneOnScreen(remove.button(), p));
+    EXPECT_FALSE(paneOnScreen(p.accessButton(), p));
+    EXPECT_FALSE(remove.sentenceLabel().get_visible());
+    const auto shots = test::binaryDir() / "tests" / "shots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(test::saveWidgetPng(*p.accessRow().get_parent(), shots / "remote-pane-access-on.png"));
+
+    clickNow(remove.button());
+    clickNow(remove.button());
+    EXPECT_EQ(remove.sentenceLabel().get_text(), "Type your password in the prompt that just opened.");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !route.running() && !input->access.get(); }, test::waitCeiling));
+    test::drainMainLoop();
+    EXPECT_EQ(pkexec.starts(), 1);
+    EXPECT_EQ(pkexec.args(), "--disable-internal-agent\n" + install.helper.string() + "\nremote-access\nremove\n");
+    EXPECT_TRUE(paneShows(p, Copy::access));
+    EXPECT_TRUE(paneOnScreen(p.accessButton(), p));
+    EXPECT_EQ(p.accessButton().get_label(), Copy::setUpRemote);
+    EXPECT_FALSE(paneOnScreen(remove, p));
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+    EXPECT_TRUE(test::saveWidgetPng(*p.accessRow().get_parent(), shots / "remote-pane-access-removed.png"));
 }
 
 // The activity lines newest first, the last command, and the empty text; a

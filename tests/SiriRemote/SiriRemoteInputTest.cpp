@@ -285,6 +285,25 @@ TEST_F(SiriRemoteInputTest, AccessWaitEndsAfterThreeHundredSeconds) {
     EXPECT_FALSE(input->listening());
 }
 
+// Reading the access again after it was removed: a listener still holding
+// nodes opened before stops, keeps its switch on, and asks for nothing.
+TEST_F(SiriRemoteInputTest, RemovedAccessStopsTheListenerOnTheNextReading) {
+    listenWithRemote();
+    input->setEnabled(true);
+    input->refreshAccess();
+    EXPECT_TRUE(input->listening()) << "access still on: nothing changes";
+    access->grant = false;
+    input->refreshAccess();
+    EXPECT_FALSE(input->access.get());
+    EXPECT_FALSE(input->listening());
+    EXPECT_TRUE(input->remotes->empty());
+    EXPECT_TRUE(input->enabled.get());
+    EXPECT_EQ(count("siri remote: the remote access was removed"), 1);
+    EXPECT_EQ(wizard.presented, 0) << "a removal asks for no access";
+    input->refreshAccess();
+    EXPECT_EQ(count("siri remote: the remote access was removed"), 1) << "not listening: no line";
+}
+
 TEST_F(SiriRemoteInputTest, StopDropsQueuedValuesAndEndsTheSession) {
     listenWithRemote();
     input->watch(stopCounter);

@@ -486,7 +486,8 @@ RemoteSettingsCompact::Services AppGraph::remotePane() {
         notifications_,
         [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); },
         WatchHistoryView::locale(environment_),
-        &renderSample_};
+        &renderSample_,
+        &host_.permissions.grants().remoteRoute()};
 }
 
 void AppGraph::showAbout() {

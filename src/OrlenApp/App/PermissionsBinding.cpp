@@ -267,6 +267,7 @@ PointerControl::Hooks PermissionsBinding::pointerHooks() {
         permissions_.configure(true);
         wizard_.present(true);
     };
+    hooks.grant = &grants_.pointerRoute();
     return hooks;
 }
 

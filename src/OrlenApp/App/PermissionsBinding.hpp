@@ -155,8 +155,8 @@ public:
     // The remote's "Allow Remote Access…" presents the wizard.
     void present(bool activate) override { wizard_.present(activate); }
 
-    // The pointer control's offer (the trackpad's missing grant) and its
-    // settings row's set-up button.
+    // The pointer control's offer (the trackpad's missing grant), its
+    // settings row's set-up button and the grant's route for "Remove access".
     PointerControl::Hooks pointerHooks();
 
     OrlenPermissions& permissions() { return permissions_; }

@@ -35,14 +35,14 @@ PointerControl::Environment PointerControl::system(Glib::RefPtr<Gdk::Display> di
 #else
         false;
 #endif
+    // The uinput grant is read on X11 too, where XTEST needs none: the
+    // settings row offers to remove a grant that is there.
     env.access = [x11] {
         Access a;
         a.x11 = x11;
-        if (!x11) {
-            UinputAccess u = UinputAccess::probe();
-            a.uinputWritable = u.writable;
-            a.groupPending = u.groupPending;
-        }
+        UinputAccess u = UinputAccess::probe();
+        a.uinputWritable = u.writable;
+        a.groupPending = u.groupPending;
         return a;
     };
     env.screens = [display] {
@@ -114,6 +114,10 @@ void PointerControl::refresh() {
     Access a = env_.access();
     // Another back end is due (an X11 session ended, uinput was granted): start over.
     if (sink_ && ((a.x11 && sink_->kind() != "XTEST") || (!a.x11 && sink_->kind() == "XTEST"))) sink_.reset();
+    // The grant was taken away: the virtual device made under it goes too.
+    if (sink_ && sink_->kind() == "uinput" && !a.uinputWritable) sink_.reset();
+    // A grant that changed under the same state (uinput on X11) still redraws the row.
+    if (!(a == access_)) noteChange();
     access_ = a;
     State s = decide(a);
     if (allowed.get() != (s == State::allowed)) allowed = (s == State::allowed);

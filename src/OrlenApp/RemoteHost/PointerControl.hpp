@@ -19,6 +19,10 @@
 #include "Platform/PointerSink.hpp"
 #include "Platform/Published.hpp"
 
+namespace qx {
+class GrantRoute;
+}
+
 namespace orlen {
 
 class Defaults;
@@ -47,6 +51,7 @@ public:
         bool x11 = false;
         bool uinputWritable = false;
         bool groupPending = false;
+        bool operator==(const Access&) const = default;
     };
     enum class State { allowed, needsRestart, missing };
     static State decide(const Access& access);
@@ -69,9 +74,13 @@ public:
     struct Hooks {
         std::function<void()> offerTrackpad;  // offer the wizard for the trackpad permission
         std::function<void()> setUp;          // the settings row's set-up button
+        // The uinput grant's route, whose remove verb the settings row's
+        // "Remove access" runs; none: the row offers no removal.
+        qx::GrantRoute* grant = nullptr;
     };
 
-    PointerControl(Defaults& defaults, Environment environment, Hooks hooks = {});
+    PointerControl(Defaults& defaults, Environment environment, Hooks hooks);
+    PointerControl(Defaults& defaults, Environment environment) : PointerControl(defaults, std::move(environment), Hooks()) {}
 
     Published<bool> allowed{this, false};
     Published<bool> needsRestart{this, false};
@@ -83,6 +92,8 @@ public:
 
     const Hooks& hooks() const { return hooks_; }
     State state() const;
+    // The system's grants as last read.
+    const Access& access() const { return access_; }
 
     // A `pointer`, `click` or `scroll` command; a note only when input may not be posted.
     std::optional<std::string> perform(const ControlRequest::Command& command);

@@ -79,6 +79,14 @@ PointerPermissionSection::PointerPermissionSection(PointerControl& control, cons
     help_.add_css_class("dim-label");
     append(help_);
 
+    if (control_.hooks().grant) {
+        remove_ = std::make_unique<RemoveAccessControl>(*control_.hooks().grant, [this] {
+            control_.refresh();
+            return control_.access().uinputWritable;
+        });
+        append(*remove_);
+    }
+
     setUp_.set_label(setUpLabel);
     setUp_.set_halign(Gtk::Align::START);
     setUp_.signal_clicked().connect([this] {
@@ -129,6 +137,7 @@ void PointerPermissionSection::rebuild() {
     speedLabel_.set_markup("<span font_features=\"tnum\">" + speedText(stepped(slider_.get_value())) + "</span>");
     help_.set_visible(allowed || shown_ == PointerControl::State::missing);
     help_.set_text(allowed ? edgeHelp : missingText);
+    if (remove_) remove_->set_visible(control_.access().uinputWritable);
     setUp_.set_visible(shown_ == PointerControl::State::missing);
     setUp_.set_sensitive(static_cast<bool>(control_.hooks().setUp));
     footer_.set_visible(shown_ == PointerControl::State::missing);

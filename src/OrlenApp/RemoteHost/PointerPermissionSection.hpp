@@ -1,15 +1,20 @@
 #pragma once
 // The settings row of the phone's trackpad: whether this computer lets the
 // application move the pointer, with the speed slider when it does and the
-// set-up button when it does not. The settings window mounts it.
+// set-up button when it does not; while the uinput grant is on, "Remove
+// access" runs its removal through the grant's route (given in the control's
+// hooks). The settings window mounts it.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scale.h>
 
+#include <memory>
+
 #include "MediaShell/Palette.hpp"
 #include "RemoteHost/PointerControl.hpp"
+#include "RemoteHost/RemoveAccessControl.hpp"
 
 namespace orlen {
 
@@ -42,6 +47,8 @@ public:
     Gtk::Label& speedLabel() { return speedLabel_; }
     Gtk::Button& setUpButton() { return setUp_; }
     Gtk::Label& statusLabel() { return status_; }
+    // "Remove access", when the hooks give the grant's route.
+    RemoveAccessControl* removeAccess() { return remove_.get(); }
 
 private:
     void rebuild();
@@ -59,6 +66,7 @@ private:
     Gtk::Scale slider_;
     Gtk::Label speedLabel_;
     Gtk::Label help_;
+    std::unique_ptr<RemoveAccessControl> remove_;
     Gtk::Button setUp_;
     Gtk::Label footer_;
     sigc::connection activeWatch_;

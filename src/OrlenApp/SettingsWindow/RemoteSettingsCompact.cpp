@@ -14,6 +14,7 @@
 #include "Platform/MainQueue.hpp"
 #include "RemoteHost/PointerPermissionSection.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "RemoteHost/RemoveAccessControl.hpp"
 #include "Settings/DSection.hpp"
 #include "Settings/HelpLine.hpp"
 #include "Settings/HowLink.hpp"
@@ -278,6 +279,13 @@ Gtk::Widget* RemoteSettingsCompact::siriSection() {
     accessButton_.signal_clicked().connect([this] { services_.siri.requestAccess(); });
     accessBox->append(accessButton_);
     accessBox->append(accessSpinner_);
+    if (services_.remoteGrant) {
+        removeAccess_ = Gtk::make_managed<RemoveAccessControl>(*services_.remoteGrant, [this] {
+            services_.siri.refreshAccess();
+            return services_.siri.access.get();
+        });
+        accessBox->append(*removeAccess_);
+    }
     accessRow_ = Gtk::make_managed<SettingsControlRow>(Copy::access, *accessBox, Copy::accessTooltip);
     bluetooth_.set_label(Copy::bluetooth);
     bluetooth_.set_halign(Gtk::Align::START);
@@ -523,12 +531,15 @@ void RemoteSettingsCompact::redrawSiri() {
     }
     lastButton_->set_visible(on && access && !remotes.empty() && !siri.lastButton.get().empty());
     lastButton_->setValue(siri.lastButton.get());
-    accessRow_->set_visible(on && !access);
+    // The missing access offers the set-up; access on offers its removal.
+    accessRow_->set_visible(on && (!access || removeAccess_));
     const bool waiting = siri.waiting.get();
+    accessButton_.set_visible(!access);
     accessButton_.set_label(waiting ? Copy::waiting : Copy::setUpRemote);
     accessButton_.set_sensitive(!waiting);
-    accessSpinner_.set_visible(waiting);
-    accessSpinner_.set_spinning(waiting);
+    accessSpinner_.set_visible(!access && waiting);
+    accessSpinner_.set_spinning(!access && waiting);
+    if (removeAccess_) removeAccess_->set_visible(access);
     // The desktop's Bluetooth settings, where this desktop has a program for them.
     bluetooth_.set_visible(on && bluetoothSettings_);
 }

@@ -36,9 +36,14 @@
 #include "OrlenApp/SiriRemote/SiriRemotePairingCard.hpp"
 #include "Television/BigScreenOffer.hpp"
 
+namespace qx {
+class GrantRoute;
+}
+
 namespace orlen {
 
 class DSection;
+class RemoveAccessControl;
 class OrlenQRCode;
 class PointerControl;
 class PointerPermissionSection;
@@ -182,6 +187,9 @@ public:
         std::string locale;
         // The review renders' samples; null outside them.
         const RenderSample* sample = nullptr;
+        // The remote access grant's route, whose remove verb "Remove access"
+        // runs; none: the access row offers no removal.
+        qx::GrantRoute* remoteGrant = nullptr;
     };
 
     // Every group on one page (the review renders).
@@ -225,6 +233,9 @@ public:
     Gtk::Box& siriGroup() { return siriGroup_; }
     Gtk::Button& accessButton() { return accessButton_; }
     Gtk::Spinner& accessSpinner() { return accessSpinner_; }
+    // "Remove access" in the access row, when the services give the grant's route.
+    RemoveAccessControl* removeAccess() { return removeAccess_; }
+    Gtk::Widget& accessRow() { return *accessRow_; }
     Gtk::Button& bluetoothButton() { return bluetooth_; }
     Gtk::Expander& recentExpander() { return recentExpander_; }
     Gtk::Box& recentLines() { return recentLines_; }
@@ -299,6 +310,7 @@ private:
     Gtk::Widget* accessRow_ = nullptr;
     Gtk::Button accessButton_;
     Gtk::Spinner accessSpinner_;
+    RemoveAccessControl* removeAccess_ = nullptr;
     Gtk::Button bluetooth_;
 
     // Activity.

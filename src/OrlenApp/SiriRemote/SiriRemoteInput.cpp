@@ -233,6 +233,13 @@ void SiriRemoteInput::pollFired(std::int64_t wait, double startedAt) {
     });
 }
 
+void SiriRemoteInput::refreshAccess() {
+    access.set(deps_.access->granted());
+    if (access.get() || !source_) return;
+    note("siri remote: the remote access was removed");
+    stop();
+}
+
 void SiriRemoteInput::cancelAccessWait() {
     poll_.cancel();
     waiting.set(false);

@@ -113,6 +113,10 @@ public:
     void setEnabled(bool on);
     void requestAccess();
     void cancelAccessWait();
+    // Reads the access again (after it was removed, say); a listener still
+    // reading through nodes opened before stops, and starts again only when
+    // the access comes back through `requestAccess`.
+    void refreshAccess();
     void setMode(Router::Mode mode);
     void setReturning(bool on);
     void markReturned(bool returned);

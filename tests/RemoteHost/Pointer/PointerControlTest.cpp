@@ -8,6 +8,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/PointerSink.hpp"
 #include "RemoteHost/Pointer/PointerSupport.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -82,6 +83,36 @@ TEST(PointerControl, PermissionIsReadBeforeEveryCommand) {
     EXPECT_EQ(control.perform(Command::Click{"left"}), std::nullopt);
     EXPECT_TRUE(control.allowed.get());
     EXPECT_EQ(f.log->lines, (Lines{"left down", "left up"}));
+}
+
+// A removed uinput grant takes the virtual device made under it along; on
+// X11 the XTEST one stays, and the changed grant alone is still announced.
+TEST(PointerControl, ARemovedGrantClosesItsDevice) {
+    Fixture f;
+    f.access.uinputWritable = true;
+    PointerControl control(f.defaults, f.env(), f.hooks());
+    EXPECT_EQ(control.perform(Command::Click{"left"}), std::nullopt);
+    EXPECT_EQ(f.opened, 1);
+    f.access.uinputWritable = false;
+    control.refresh();
+    f.access.uinputWritable = true;
+    EXPECT_EQ(control.perform(Command::Click{"left"}), std::nullopt);
+    EXPECT_EQ(f.opened, 2) << "a new device under the new grant";
+
+    Fixture x;
+    x.kind = "XTEST";
+    x.access = {true, true, false};
+    PointerControl xtest(x.defaults, x.env(), x.hooks());
+    EXPECT_EQ(xtest.perform(Command::Click{"left"}), std::nullopt);
+    int changes = 0;
+    xtest.changed.connect([&] { ++changes; });
+    x.access.uinputWritable = false;
+    xtest.refresh();
+    ASSERT_TRUE(test::waitFor([&] { return changes > 0; }));
+    EXPECT_FALSE(xtest.access().uinputWritable);
+    EXPECT_EQ(xtest.state(), State::allowed);
+    EXPECT_EQ(xtest.perform(Command::Click{"left"}), std::nullopt);
+    EXPECT_EQ(x.opened, 1) << "XTEST needs no grant: its device stays";
 }
 
 TEST(PointerControl, SpeedIsReadOnceAndSaved) {

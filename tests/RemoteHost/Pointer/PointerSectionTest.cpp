@@ -1,56 +1,51 @@
 // The settings row in its three states, drawn on the private display and
-// saved as PNGs (build/tests/shots/pointer-section-*.png) to be looked at.
+// saved as PNGs (build/tests/shots/pointer-section-*.png) to be looked at;
+// its "Remove access" over a real grant route with a pkexec of the test's own.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtkmm/window.h>
 
 #include "MediaShell/Palette.hpp"
+#include "PermissionKit/GrantRoute.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "RemoteHost/Pointer/PointerDisplay.hpp"
 #include "RemoteHost/Pointer/PointerSupport.hpp"
 #include "RemoteHost/PointerPermissionSection.hpp"
+#include "support/GrantRouteFixtures.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "support/WidgetShot.hpp"
 
 using namespace orlen;
 using State = PointerControl::State;
 
 namespace {
 
-bool savePng(Gtk::Widget& widget, const std::filesystem::path& png) {
-    GtkWidget* w = widget.gobj();
-    GdkPaintable* paintable = gtk_widget_paintable_new(w);
-    const int width = gtk_widget_get_width(w), height = gtk_widget_get_height(w);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    bool saved = false;
-    if (node) {
-        GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(w));
-        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-        saved = gdk_texture_save_to_png(texture, png.c_str());
-        g_object_unref(texture);
-        gsk_render_node_unref(node);
-    }
-    g_object_unref(paintable);
-    return saved;
-}
-
 struct Row {
     std::filesystem::path dir = test::freshFolder("pointer-row");
     Defaults defaults{"pointer-row", dir, Defaults::Mode::Memory};
     PointerControl::Access access;
+    // Once this file exists the uinput grant reads as gone (the stub pkexec makes it).
+    std::filesystem::path revoked = dir / "revoked";
     int setUps = 0;
     std::unique_ptr<PointerControl> control;
 
-    explicit Row(PointerControl::Access a, bool hooks) : access(a) {
-        PointerControl::Environment env{[this] { return access; },
+    explicit Row(PointerControl::Access a, bool hooks, qx::GrantRoute* grant = nullptr) : access(a) {
+        PointerControl::Environment env{[this] {
+                                            PointerControl::Access now = access;
+                                            if (std::filesystem::exists(revoked)) now.uinputWritable = false;
+                                            return now;
+                                        },
                                         [] { return PointerControl::Screens{{{0, 0, 1280, 800}}, 1}; },
                                         [](auto&, auto&) { return std::unique_ptr<PointerSink>(); }};
         PointerControl::Hooks h;
         if (hooks) h.setUp = [this] { ++setUps; };
+        h.grant = grant;
         control = std::make_unique<PointerControl>(defaults, env, h);
     }
     ~Row() { std::filesystem::remove_all(dir); }
@@ -88,7 +83,7 @@ TEST(PointerSection, ThreeStatesRendered) {
             EXPECT_EQ(section.setUpButton().get_mapped(), c.state == State::missing) << c.name;
             EXPECT_EQ(section.statusLabel().get_mapped(), c.state != State::missing) << c.name;
             auto png = shots / (std::string("pointer-section-") + c.name + (dark ? "-dark" : "-light") + ".png");
-            EXPECT_TRUE(savePng(window, png)) << png;
+            EXPECT_TRUE(test::saveWidgetPng(window, png)) << png;
             window.close();
         }
     }
@@ -131,4 +126,97 @@ TEST(PointerSection, SetUpButtonFollowsTheHooks) {
     with.control->refresh();
     ASSERT_TRUE(MainQueue::runUntil([&] { return section.shownState() == State::allowed; }, test::waitCeiling));
     window.close();
+}
+
+// "Remove access" is there only with the grant's route and while the uinput
+// grant is on; a press runs the route's remove verb once however often it is
+// pressed, its sentence shows while the prompt is open, and the row follows
+// the reading: the missing look once the grant is gone, the sentence of what
+// happened when it is not.
+TEST(PointerSection, RemoveAccessRunsTheRemoveVerbAndTheRowFollowsTheReading) {
+    if (test::pointerDisplay().empty()) GTEST_SKIP() << "NOT MEASURED: no private Xvfb display";
+    const test::HelperInstall install;
+    {
+        const test::StubPkexec pkexec("exit 0");
+        qx::GrantRoute route(qx::GrantRoute::Family::pointer(), {pkexec.program, install.helper}, [] { return true; }, {});
+        Row without({false, true, false}, true);
+        EXPECT_EQ(PointerPermissionSection(*without.control, Palette::light()).removeAccess(), nullptr);
+        // XTEST alone needs no grant, so there is none to remove.
+        Row xtest({true, false, false}, true, &route);
+        PointerPermissionSection section(*xtest.control, Palette::light());
+        ASSERT_NE(section.removeAccess(), nullptr);
+        EXPECT_FALSE(section.removeAccess()->get_visible());
+    }
+    const auto shots = test::binaryDir() / "tests" / "shots";
+    std::filesystem::create_directories(shots);
+    struct Case {
+        const char* name;
+        std::string body;  // after the gate opens
+        std::optional<std::string> sentence;  // none: the grant is gone and the row shows it missing
+    } cases[] = {
+        {"removed", "touch \"$REVOKED\"; exit 0", std::nullopt},
+        {"prompt closed", "exit 126", "The password prompt was closed. Press Allow to try again."},
+        {"still on another way", "exit 0", RemoveAccessControl::stillOnText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stub waits on the gate, so the test sees the run while the prompt would be open.
+        const auto gate = test::freshFolder("remove-gate") / "gate";
+        ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+        const auto revoked = test::freshFolder("remove-row") / "revoked";
+        const test::StubPkexec pkexec("read line < '" + gate.string() + "'; REVOKED='" + revoked.string() + "'; " +
+                                      c.body);
+        qx::GrantRoute route(qx::GrantRoute::Family::pointer(), {pkexec.program, install.helper}, [] { return true; }, {});
+        auto row = std::make_unique<Row>(PointerControl::Access{false, true, false}, true, &route);
+        row->revoked = revoked;
+        Gtk::Window window;
+        window.set_default_size(520, -1);
+        PointerPermissionSection section(*row->control, Palette::light());
+        window.set_child(section);
+        window.present();
+        ASSERT_TRUE(MainQueue::runUntil([&] { return window.get_mapped(); }, test::waitCeiling));
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj())));
+        auto& remove = *section.removeAccess();
+        EXPECT_EQ(section.shownState(), State::allowed);
+        EXPECT_TRUE(remove.button().get_mapped());
+        EXPECT_FALSE(remove.sentenceLabel().get_mapped());
+        EXPECT_FALSE(section.setUpButton().get_mapped());
+        if (c.name == std::string("removed")) {
+            EXPECT_TRUE(test::saveWidgetPng(window, shots / "pointer-section-remove-access-on.png"));
+        }
+
+        auto press = [&] { g_signal_emit_by_name(remove.button().gobj(), "clicked"); };
+        press();
+        press();  // a second press while the prompt is open starts nothing
+        test::drainMainLoop();
+        EXPECT_EQ(remove.sentenceLabel().get_text(), "Type your password in the prompt that just opened.");
+        EXPECT_TRUE(remove.sentenceLabel().get_visible());
+        EXPECT_FALSE(remove.button().get_sensitive());
+        int fd = -1;
+        ASSERT_TRUE(test::pollFor([&] { return (fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+        ASSERT_EQ(::write(fd, "go\n", 3), 3);
+        ::close(fd);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return !route.running(); }, test::waitCeiling));
+        if (!c.sentence) {
+            ASSERT_TRUE(MainQueue::runUntil([&] { return section.shownState() == State::missing; }, test::waitCeiling));
+            ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj())));
+            EXPECT_FALSE(remove.get_mapped());
+            EXPECT_TRUE(section.setUpButton().get_mapped());
+            EXPECT_TRUE(test::saveWidgetPng(window, shots / "pointer-section-remove-access-removed.png"));
+        } else {
+            ASSERT_TRUE(MainQueue::runUntil([&] { return std::string(remove.sentenceLabel().get_text()) == *c.sentence; },
+                                            test::waitCeiling));
+            ASSERT_TRUE(MainQueue::runUntil([&] { return remove.button().get_sensitive(); }, test::waitCeiling));
+            EXPECT_EQ(section.shownState(), State::allowed);
+            EXPECT_TRUE(remove.get_mapped());
+            if (c.name == std::string("still on another way")) {
+                ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj())));
+                EXPECT_TRUE(test::saveWidgetPng(window, shots / "pointer-section-remove-access-still-on.png"));
+            }
+        }
+        EXPECT_EQ(pkexec.starts(), 1);
+        EXPECT_EQ(pkexec.args(), "--disable-internal-agent\n" + install.helper.string() + "\npointer-access\nremove\n");
+        window.close();
+        test::drainMainLoop();
+    }
 }

@@ -1,0 +1,31 @@
+#pragma once
+// A mapped widget drawn by its window's own renderer and saved as a PNG, for
+// the screens tests leave in build/tests/shots to be looked at.
+#include <filesystem>
+
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+namespace orlen::test {
+
+inline bool saveWidgetPng(Gtk::Widget& widget, const std::filesystem::path& png) {
+    GtkWidget* w = widget.gobj();
+    GdkPaintable* paintable = gtk_widget_paintable_new(w);
+    const int width = gtk_widget_get_width(w), height = gtk_widget_get_height(w);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    bool saved = false;
+    if (node) {
+        GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(w));
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+        saved = gdk_texture_save_to_png(texture, png.c_str());
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+    }
+    g_object_unref(paintable);
+    return saved;
+}
+
+}  // namespace orlen::test
