@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -158,20 +159,39 @@ int main() {
     HttpClient http;
     CloudSignIns cloud({account, http, store, signIns, provenance, Clock::system(), time, "bench",
                         [](int) { return 0.01; }});
-    // A first send makes the stores' sessions; the second is timed.
-    std::optional<CloudSignIns::PushResult> result;
-    cloud.push(SignInSealing::Account{}, CloudSignIns::LockedCopy::refuse, [&](CloudSignIns::PushResult r) { result = r; });
-    MainQueue::runUntil([&] { return result.has_value(); }, 120);
-    result.reset();
-    bench::LoopGaps gaps;
-    gaps.reset();
-    cloud.push(SignInSealing::Account{}, CloudSignIns::LockedCopy::refuse, [&](CloudSignIns::PushResult r) { result = r; });
-    MainQueue::runUntil([&] { return result.has_value(); }, 120);
-    if (!result || !*result) {
+    // A first send makes the stores' sessions and merges the account's ledger;
+    // the sends after it are timed, each beside the same loop idle for as long.
+    auto send = [&] {
+        std::optional<CloudSignIns::PushResult> result;
+        cloud.push(SignInSealing::Account{}, CloudSignIns::LockedCopy::refuse,
+                   [&](CloudSignIns::PushResult r) { result = r; });
+        MainQueue::runUntil([&] { return result.has_value(); }, 120);
+        return result && *result;
+    };
+    if (!send()) {
         std::printf("main_loop_max_stall_ms NOT MEASURED (the send did not succeed)\n");
         return 0;
     }
-    std::printf("main_loop_max_stall_ms %.1f ms (a send of %zu jars over a %zu-byte document; limit 16.7)\n",
-                gaps.largestMs(), jars.size(), envelope.size());
+    bench::LoopGaps gaps;
+    std::vector<double> work, idle;
+    for (int i = 0; i < 5; ++i) {
+        gaps.reset();
+        const auto start = std::chrono::steady_clock::now();
+        if (!send()) {
+            std::printf("main_loop_max_stall_ms NOT MEASURED (the send did not succeed)\n");
+            return 0;
+        }
+        const auto took = std::max<std::chrono::steady_clock::duration>(std::chrono::steady_clock::now() - start,
+                                                                       std::chrono::milliseconds(200));
+        work.push_back(gaps.largestMs());
+        gaps.reset();
+        const auto until = std::chrono::steady_clock::now() + took;
+        MainQueue::runUntil([&] { return std::chrono::steady_clock::now() >= until; }, 120);
+        idle.push_back(gaps.largestMs());
+    }
+    char beside[160];
+    std::snprintf(beside, sizeof beside, "median of 5 sends of %zu jars over a %zu-byte document; worst send %.2f ms",
+                  jars.size(), envelope.size(), *std::max_element(work.begin(), work.end()));
+    bench::printGap("main_loop_max_stall_ms", bench::median(work), bench::median(idle), 16.7, beside);
     return 0;
 }
