@@ -27,6 +27,20 @@ struct DecodeTable {
 };
 constexpr DecodeTable kDecode;
 
+// The same as four tables of a letter's six bits already in place in a
+// group of four letters; a letter outside the alphabet sets bit 24, so a
+// group with one reads 2^24 or more.
+struct GroupTables {
+    std::uint32_t at[4][256];
+    constexpr GroupTables() : at() {
+        for (int c = 0; c < 256; ++c) {
+            const std::uint32_t v = kDecode.value[c];
+            for (int k = 0; k < 4; ++k) at[k][c] = v == 0xff ? 1u << 24 : v << (6 * (3 - k));
+        }
+    }
+};
+constexpr GroupTables kGroup;
+
 }  // namespace
 
 std::string Base64::encode(View data) {
@@ -75,10 +89,9 @@ std::optional<Out> decodeInto(std::string_view text) {
     const size_t whole = text.empty() ? 0 : text.size() - 4;
     auto* to = reinterpret_cast<std::uint8_t*>(out.data());
     for (size_t i = 0; i < whole; i += 4, to += 3) {
-        const std::uint32_t a = kDecode.value[in[i]], b = kDecode.value[in[i + 1]], c = kDecode.value[in[i + 2]],
-                            d = kDecode.value[in[i + 3]];
-        if ((a | b | c | d) & 0x80) return std::nullopt;
-        const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
+        const std::uint32_t group =
+            kGroup.at[0][in[i]] | kGroup.at[1][in[i + 1]] | kGroup.at[2][in[i + 2]] | kGroup.at[3][in[i + 3]];
+        if (group >> 24) return std::nullopt;
         to[0] = static_cast<std::uint8_t>(group >> 16);
         to[1] = static_cast<std::uint8_t>(group >> 8 & 0xff);
         to[2] = static_cast<std::uint8_t>(group & 0xff);

@@ -140,6 +140,18 @@ bool JsonCursor::takeNull() {
     return true;
 }
 
+std::string JsonCursor::readString() {
+    const std::string_view text = readStringView();
+    // A long text with escapes leaves with the buffer it was unescaped into
+    // rather than as a second copy of it.
+    if (text.size() >= 4096 && text.data() == scratch_.data()) {
+        std::string out = std::move(scratch_);
+        scratch_ = std::string();
+        return out;
+    }
+    return std::string(text);
+}
+
 std::string_view JsonCursor::readStringView() {
     if (next() != '"') fail("expected a string");
     ++pos_;
@@ -165,6 +177,10 @@ std::string_view JsonCursor::readStringView() {
         i += len;
     }
     if (!escaped) { pos_ = n; fail("unterminated string"); }
+    // The text ends at a quote no nearer than the next one: room for all of
+    // it up to there at once, not grown again and again for a long string.
+    if (const void* quote = std::memchr(text_.data() + i, '"', n - i))
+        scratch_.reserve(static_cast<std::size_t>(static_cast<const char*>(quote) - (text_.data() + start)));
     scratch_.assign(text_.data() + start, i - start);
     while (i < n) {
         unsigned char c = bytes[i];

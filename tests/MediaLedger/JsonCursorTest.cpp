@@ -69,3 +69,20 @@ TEST(JsonCursor, TextWrittenWithEscapedSlashesReadsBackAtEveryLength) {
         EXPECT_EQ(readOne(json), text) << json;
     }
 }
+
+TEST(JsonCursor, LongEscapedStringsInARowEachReadWhole) {
+    // Long enough that the first leaves with the cursor's own buffer; the
+    // strings after it (long, short, plain) are unescaped afresh.
+    const std::string first = std::string(6000, 'a') + "/" + std::string(3000, 'b');
+    const std::string second = "/" + std::string(5000, 'c') + "\n";
+    const std::vector<std::string> texts = {first, second, "x/y", std::string(40, 'd'), "\"q\""};
+    std::string json = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i) json += ',';
+        JsonTextWriter(json, /*escapeSlash=*/true).string(texts[i]);
+    }
+    json += "]";
+    JsonCursor c(json);
+    EXPECT_EQ(c.readStrings(), texts);
+    c.finish();
+}
