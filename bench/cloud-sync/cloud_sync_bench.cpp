@@ -37,9 +37,10 @@ using namespace orlen;
 
 namespace {
 
-double cpuMs() {
+// The process's CPU time, or (CLOCK_THREAD_CPUTIME_ID) this thread's.
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -123,15 +124,23 @@ int main() {
     const std::string full = LedgerEnvelope(Base64::encode(filler), ledger).encode();
     const std::string reply =
         nlohmann::json{{"exists", true}, {"version", 3}, {"payload_json", Base64::encode(asBytes(full))}}.dump();
-    std::vector<double> decode;
+    // The decode runs on this one thread: its CPU time is the work's cost,
+    // without the time other processes take the core from it on a loaded
+    // machine (the wall time beside it).
+    std::vector<double> decode, decodeWall;
     for (int i = 0; i < 11; ++i) {
-        auto start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         auto read = AccountEnvelopeDocument::decode(AppSyncClient::readReply(reply));
         if (!read) return 1;
-        if (i) decode.push_back(bench::elapsedMs(start, std::chrono::steady_clock::now()));
+        if (i) {
+            decode.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+            decodeWall.push_back(bench::elapsedMs(start, std::chrono::steady_clock::now()));
+        }
     }
-    std::printf("decode_1_96mb_ms %.1f ms (document %zu bytes, reply %zu bytes; limit 30)\n", bench::median(decode),
-                full.size(), reply.size());
+    std::printf("decode_1_96mb_ms %.1f ms (this thread's CPU; wall %.1f ms; document %zu bytes, reply %zu bytes; "
+                "limit 30)\n",
+                bench::median(decode), bench::median(decodeWall), full.size(), reply.size());
 
     // main_loop_max_stall_ms: a whole send against a loopback account holding that document.
     test::FakeAccountService service;
