@@ -168,8 +168,9 @@ int main() {
     HttpClient http;
     CloudSignIns cloud({account, http, store, signIns, provenance, Clock::system(), time, "bench",
                         [](int) { return 0.01; }});
-    // A first send makes the stores' sessions and merges the account's ledger;
-    // the sends after it are timed, each beside the same loop idle for as long.
+    // A first send makes the stores' sessions and merges the account's ledger
+    // (its pause printed beside); the sends after it are timed, each beside
+    // the same loop idle for as long.
     auto send = [&] {
         std::optional<CloudSignIns::PushResult> result;
         cloud.push(SignInSealing::Account{}, CloudSignIns::LockedCopy::refuse,
@@ -177,11 +178,13 @@ int main() {
         MainQueue::runUntil([&] { return result.has_value(); }, 120);
         return result && *result;
     };
+    bench::LoopGaps gaps;
+    gaps.reset();
     if (!send()) {
         std::printf("main_loop_max_stall_ms NOT MEASURED (the send did not succeed)\n");
         return 0;
     }
-    bench::LoopGaps gaps;
+    const double firstSend = gaps.largestMs();
     std::vector<double> work, idle;
     for (int i = 0; i < 5; ++i) {
         gaps.reset();
@@ -198,9 +201,11 @@ int main() {
         MainQueue::runUntil([&] { return std::chrono::steady_clock::now() >= until; }, 120);
         idle.push_back(gaps.largestMs());
     }
-    char beside[160];
-    std::snprintf(beside, sizeof beside, "median of 5 sends of %zu jars over a %zu-byte document; worst send %.2f ms",
-                  jars.size(), envelope.size(), *std::max_element(work.begin(), work.end()));
+    char beside[256];
+    std::snprintf(beside, sizeof beside,
+                  "median of 5 sends of %zu jars over a %zu-byte document; worst send %.2f ms; the first send, which "
+                  "also makes the stores' sessions and merges and saves the account's ledger, %.2f ms",
+                  jars.size(), envelope.size(), *std::max_element(work.begin(), work.end()), firstSend);
     bench::printGap("main_loop_max_stall_ms", bench::median(work), bench::median(idle), 16.7, beside);
     return 0;
 }
