@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -36,9 +37,10 @@ using namespace orlen;
 
 namespace {
 
-double cpuMs() {
+// The process's CPU time, or (CLOCK_THREAD_CPUTIME_ID) this thread's.
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -122,15 +124,23 @@ int main() {
     const std::string full = LedgerEnvelope(Base64::encode(filler), ledger).encode();
     const std::string reply =
         nlohmann::json{{"exists", true}, {"version", 3}, {"payload_json", Base64::encode(asBytes(full))}}.dump();
-    std::vector<double> decode;
+    // The decode runs on this one thread: its CPU time is the work's cost,
+    // without the time other processes take the core from it on a loaded
+    // machine (the wall time beside it).
+    std::vector<double> decode, decodeWall;
     for (int i = 0; i < 11; ++i) {
-        auto start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         auto read = AccountEnvelopeDocument::decode(AppSyncClient::readReply(reply));
         if (!read) return 1;
-        if (i) decode.push_back(bench::elapsedMs(start, std::chrono::steady_clock::now()));
+        if (i) {
+            decode.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+            decodeWall.push_back(bench::elapsedMs(start, std::chrono::steady_clock::now()));
+        }
     }
-    std::printf("decode_1_96mb_ms %.1f ms (document %zu bytes, reply %zu bytes; limit 30)\n", bench::median(decode),
-                full.size(), reply.size());
+    std::printf("decode_1_96mb_ms %.1f ms (this thread's CPU; wall %.1f ms; document %zu bytes, reply %zu bytes; "
+                "limit 30)\n",
+                bench::median(decode), bench::median(decodeWall), full.size(), reply.size());
 
     // main_loop_max_stall_ms: a whole send against a loopback account holding that document.
     test::FakeAccountService service;
@@ -158,20 +168,44 @@ int main() {
     HttpClient http;
     CloudSignIns cloud({account, http, store, signIns, provenance, Clock::system(), time, "bench",
                         [](int) { return 0.01; }});
-    // A first send makes the stores' sessions; the second is timed.
-    std::optional<CloudSignIns::PushResult> result;
-    cloud.push(SignInSealing::Account{}, CloudSignIns::LockedCopy::refuse, [&](CloudSignIns::PushResult r) { result = r; });
-    MainQueue::runUntil([&] { return result.has_value(); }, 120);
-    result.reset();
+    // A first send makes the stores' sessions and merges the account's ledger
+    // (its pause printed beside); the sends after it are timed, each beside
+    // the same loop idle for as long.
+    auto send = [&] {
+        std::optional<CloudSignIns::PushResult> result;
+        cloud.push(SignInSealing::Account{}, CloudSignIns::LockedCopy::refuse,
+                   [&](CloudSignIns::PushResult r) { result = r; });
+        MainQueue::runUntil([&] { return result.has_value(); }, 120);
+        return result && *result;
+    };
     bench::LoopGaps gaps;
     gaps.reset();
-    cloud.push(SignInSealing::Account{}, CloudSignIns::LockedCopy::refuse, [&](CloudSignIns::PushResult r) { result = r; });
-    MainQueue::runUntil([&] { return result.has_value(); }, 120);
-    if (!result || !*result) {
+    if (!send()) {
         std::printf("main_loop_max_stall_ms NOT MEASURED (the send did not succeed)\n");
         return 0;
     }
-    std::printf("main_loop_max_stall_ms %.1f ms (a send of %zu jars over a %zu-byte document; limit 16.7)\n",
-                gaps.largestMs(), jars.size(), envelope.size());
+    const double firstSend = gaps.largestMs();
+    std::vector<double> work, idle;
+    for (int i = 0; i < 5; ++i) {
+        gaps.reset();
+        const auto start = std::chrono::steady_clock::now();
+        if (!send()) {
+            std::printf("main_loop_max_stall_ms NOT MEASURED (the send did not succeed)\n");
+            return 0;
+        }
+        const auto took = std::max<std::chrono::steady_clock::duration>(std::chrono::steady_clock::now() - start,
+                                                                       std::chrono::milliseconds(200));
+        work.push_back(gaps.largestMs());
+        gaps.reset();
+        const auto until = std::chrono::steady_clock::now() + took;
+        MainQueue::runUntil([&] { return std::chrono::steady_clock::now() >= until; }, 120);
+        idle.push_back(gaps.largestMs());
+    }
+    char beside[256];
+    std::snprintf(beside, sizeof beside,
+                  "median of 5 sends of %zu jars over a %zu-byte document; worst send %.2f ms; the first send, which "
+                  "also makes the stores' sessions and merges and saves the account's ledger, %.2f ms",
+                  jars.size(), envelope.size(), *std::max_element(work.begin(), work.end()), firstSend);
+    bench::printGap("main_loop_max_stall_ms", bench::median(work), bench::median(idle), 16.7, beside);
     return 0;
 }

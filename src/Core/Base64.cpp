@@ -27,6 +27,20 @@ struct DecodeTable {
 };
 constexpr DecodeTable kDecode;
 
+// The same as four tables of a letter's six bits already in place in a
+// group of four letters; a letter outside the alphabet sets bit 24, so a
+// group with one reads 2^24 or more.
+struct GroupTables {
+    std::uint32_t at[4][256];
+    constexpr GroupTables() : at() {
+        for (int c = 0; c < 256; ++c) {
+            const std::uint32_t v = kDecode.value[c];
+            for (int k = 0; k < 4; ++k) at[k][c] = v == 0xff ? 1u << 24 : v << (6 * (3 - k));
+        }
+    }
+};
+constexpr GroupTables kGroup;
+
 }  // namespace
 
 std::string Base64::encode(View data) {
@@ -61,20 +75,23 @@ std::string Base64::encodeURL(View data) {
     return out;
 }
 
-std::optional<Base64::Bytes> Base64::decode(std::string_view text) {
+namespace {
+
+// The strict decode into bytes or text alike.
+template <class Out>
+std::optional<Out> decodeInto(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     size_t pad = 0;
     if (!text.empty() && text.back() == '=') pad = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
-    Bytes out(text.size() / 4 * 3);
+    Out out(text.size() / 4 * 3, 0);
     // Every group but the last: four letters, three bytes.
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const size_t whole = text.empty() ? 0 : text.size() - 4;
-    std::uint8_t* to = out.data();
+    auto* to = reinterpret_cast<std::uint8_t*>(out.data());
     for (size_t i = 0; i < whole; i += 4, to += 3) {
-        const std::uint32_t a = kDecode.value[in[i]], b = kDecode.value[in[i + 1]], c = kDecode.value[in[i + 2]],
-                            d = kDecode.value[in[i + 3]];
-        if ((a | b | c | d) & 0x80) return std::nullopt;
-        const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
+        const std::uint32_t group =
+            kGroup.at[0][in[i]] | kGroup.at[1][in[i + 1]] | kGroup.at[2][in[i + 2]] | kGroup.at[3][in[i + 3]];
+        if (group >> 24) return std::nullopt;
         to[0] = static_cast<std::uint8_t>(group >> 16);
         to[1] = static_cast<std::uint8_t>(group >> 8 & 0xff);
         to[2] = static_cast<std::uint8_t>(group & 0xff);
@@ -95,12 +112,18 @@ std::optional<Base64::Bytes> Base64::decode(std::string_view text) {
             group = group << 6 | static_cast<std::uint32_t>(v);
         }
         size_t valid = last ? 4 - pad : 4;
-        out.push_back(static_cast<std::uint8_t>(group >> 16));
-        if (valid > 2) out.push_back(static_cast<std::uint8_t>(group >> 8 & 0xff));
-        if (valid > 3) out.push_back(static_cast<std::uint8_t>(group & 0xff));
+        out.push_back(static_cast<typename Out::value_type>(group >> 16));
+        if (valid > 2) out.push_back(static_cast<typename Out::value_type>(group >> 8 & 0xff));
+        if (valid > 3) out.push_back(static_cast<typename Out::value_type>(group & 0xff));
     }
     return out;
 }
+
+}  // namespace
+
+std::optional<Base64::Bytes> Base64::decode(std::string_view text) { return decodeInto<Bytes>(text); }
+
+std::optional<std::string> Base64::decodeText(std::string_view text) { return decodeInto<std::string>(text); }
 
 std::optional<Base64::Bytes> Base64::decodeURL(std::string_view text) {
     std::string standard(text);

@@ -20,6 +20,9 @@ struct Base64 {
     // Strict standard base64: a multiple of four characters, padding only at
     // the end; absent for anything else (white space included).
     static std::optional<Bytes> decode(std::string_view text);
+    // The same decode with the bytes as text (a payload that is itself text
+    // needs no second copy).
+    static std::optional<std::string> decodeText(std::string_view text);
     // "-" read as "+", "_" as "/", padding added, then the strict decode; so
     // standard base64 with or without padding reads too.
     static std::optional<Bytes> decodeURL(std::string_view text);

@@ -1,5 +1,6 @@
 #include "MediaLedger/JsonCursor.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,24 @@ namespace orlen {
 namespace {
 
 constexpr int kMaxDepth = 512;
+
+// The end of the plain ASCII bytes from `i`, eight at a time: none of them is
+// '"', '\\', a control character or a byte of a multi-byte sequence. Stops at
+// the word holding the first byte that is not, so the caller looks at the
+// bytes after the returned index one by one.
+std::size_t plainRun(const unsigned char* bytes, std::size_t i, std::size_t n) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto hasZero = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    while (i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        std::uint64_t special = hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\')) |
+                                ((w - ones * 0x20) & ~w & highs) | (w & highs);
+        if (special) break;
+        i += 8;
+    }
+    return i;
+}
 
 void appendUTF8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -121,6 +140,18 @@ bool JsonCursor::takeNull() {
     return true;
 }
 
+std::string JsonCursor::readString() {
+    const std::string_view text = readStringView();
+    // A long text with escapes leaves with the buffer it was unescaped into
+    // rather than as a second copy of it.
+    if (text.size() >= 4096 && text.data() == scratch_.data()) {
+        std::string out = std::move(scratch_);
+        scratch_ = std::string();
+        return out;
+    }
+    return std::string(text);
+}
+
 std::string_view JsonCursor::readStringView() {
     if (next() != '"') fail("expected a string");
     ++pos_;
@@ -131,18 +162,7 @@ std::string_view JsonCursor::readStringView() {
     std::size_t i = pos_;
     // Fast path: no escapes, the view points into the input.
     while (i < n) {
-        // Eight plain ASCII bytes at a time: none is '"', '\\', a control
-        // character or a byte of a multi-byte sequence.
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, bytes + i, 8);
-            constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-            auto hasZero = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
-            std::uint64_t special = hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\')) |
-                                    ((w - ones * 0x20) & ~w & highs) | (w & highs);
-            if (special) break;
-            i += 8;
-        }
+        i = plainRun(bytes, i, n);
         if (i >= n) break;
         unsigned char c = bytes[i];
         if (c == '"') {
@@ -157,6 +177,10 @@ std::string_view JsonCursor::readStringView() {
         i += len;
     }
     if (!escaped) { pos_ = n; fail("unterminated string"); }
+    // The text ends at a quote no nearer than the next one: room for all of
+    // it up to there at once, not grown again and again for a long string.
+    if (const void* quote = std::memchr(text_.data() + i, '"', n - i))
+        scratch_.reserve(static_cast<std::size_t>(static_cast<const char*>(quote) - (text_.data() + start)));
     scratch_.assign(text_.data() + start, i - start);
     while (i < n) {
         unsigned char c = bytes[i];
@@ -172,7 +196,14 @@ std::string_view JsonCursor::readStringView() {
             i += len;
             continue;
         }
-        if (c != '\\') { scratch_ += static_cast<char>(c); ++i; continue; }
+        if (c != '\\') {
+            // A run of plain bytes goes over at once (base64 text with its
+            // "\/" escapes is almost all such runs).
+            const std::size_t end = std::max(plainRun(bytes, i, n), i + 1);
+            scratch_.append(text_.data() + i, end - i);
+            i = end;
+            continue;
+        }
         if (i + 1 >= n) break;
         char e = text_[i + 1];
         i += 2;

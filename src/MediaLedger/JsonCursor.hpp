@@ -32,7 +32,7 @@ public:
 
     bool takeNull();  // consumes a null and answers true, else leaves the value
     std::string_view readStringView();  // valid until the next string is read
-    std::string readString() { return std::string(readStringView()); }
+    std::string readString();
     std::vector<std::string> readStrings();  // an array of strings
     std::int64_t readInt();
     double readDouble();

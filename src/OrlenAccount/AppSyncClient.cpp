@@ -1,5 +1,7 @@
 #include "OrlenAccount/AppSyncClient.hpp"
 
+#include <simdjson.h>
+
 #include "Core/Base64.hpp"
 #include "Platform/HttpClient.hpp"
 
@@ -47,23 +49,40 @@ std::expected<AppSyncClient::ReadResult, AppSyncClient::Failure> AppSyncClient::
     return readReply(response.body);
 }
 
+// The reply is read with simdjson: a 2.6 MB reply (the service's largest
+// document as base64) took nlohmann's parser some 45 ms, most of it copying the
+// payload's text a byte at a time. The whole reply is still checked (JSON and
+// UTF-8); a member named twice counts by its last value, as a document tree
+// reads it.
 std::expected<AppSyncClient::ReadResult, AppSyncClient::Failure> AppSyncClient::readReply(std::string_view text) {
-    nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return std::unexpected(Failure::unreadable());
-    std::int64_t version = 0;
-    if (auto v = body.find("version"); v != body.end() && v->is_number_integer()) {
-        version = v->get<std::int64_t>();
-    } else if (auto u = body.find("updated_at"); u != body.end() && u->is_number_integer()) {
-        version = u->get<std::int64_t>();
+    using simdjson::dom::element;
+    simdjson::dom::parser parser;
+    simdjson::dom::object body;
+    if (parser.parse(text.data(), text.size()).get(body) != simdjson::SUCCESS)
+        return std::unexpected(Failure::unreadable());
+    std::optional<element> version, updatedAt, exists, payload;
+    for (auto member : body) {
+        if (member.key == "version") version = member.value;
+        else if (member.key == "updated_at") updatedAt = member.value;
+        else if (member.key == "exists") exists = member.value;
+        else if (member.key == "payload_json") payload = member.value;
     }
-    auto exists = body.find("exists");
-    if (exists == body.end() || !exists->is_boolean()) return std::unexpected(Failure::unreadable());
-    if (!exists->get<bool>()) return ReadResult::absent();
-    auto payload = body.find("payload_json");
-    if (payload == body.end() || !payload->is_string()) return std::unexpected(Failure::unreadable());
-    auto bytes = Base64::decode(payload->get_ref<const std::string&>());
+    // An integer member, as a signed 64-bit one.
+    auto integer = [](const std::optional<element>& value) -> std::optional<std::int64_t> {
+        if (!value) return std::nullopt;
+        std::int64_t out = 0;
+        if (value->get(out) != simdjson::SUCCESS) return std::nullopt;
+        return out;
+    };
+    const std::int64_t at = integer(version).value_or(integer(updatedAt).value_or(0));
+    bool held = false;
+    if (!exists || exists->get(held) != simdjson::SUCCESS) return std::unexpected(Failure::unreadable());
+    if (!held) return ReadResult::absent();
+    std::string_view encoded;
+    if (!payload || payload->get(encoded) != simdjson::SUCCESS) return std::unexpected(Failure::unreadable());
+    auto bytes = Base64::decodeText(encoded);
     if (!bytes) return std::unexpected(Failure::unreadable());
-    return ReadResult::held(textOf(*bytes), version);
+    return ReadResult::held(std::move(*bytes), at);
 }
 
 std::optional<std::string> AppSyncClient::writeBody(std::string_view payload, const nlohmann::json& meta,

@@ -172,7 +172,7 @@ void CloudSignIns::readStep(std::shared_ptr<Send> send, std::function<void(Read)
             const bool replaces = send->locked == LockedCopy::replace;
             worker_.post([this, life, send, read = std::move(*read), replaces, next = std::move(next)]() mutable {
                 Read held = heldJars(read.decoded, read.version, send->sealing, replaces);
-                MainQueue::post([life, send, held = std::move(held), next = std::move(next)] {
+                MainQueue::post([life, send, held = std::move(held), next = std::move(next)]() mutable {
                     if (life.expired()) return;
                     if (held.kind == Read::Kind::unreadable) {
                         send->lastError = held.reason == SignInSync::lockedByAnotherCode &&
@@ -180,7 +180,7 @@ void CloudSignIns::readStep(std::shared_ptr<Send> send, std::function<void(Read)
                                               ? error(SyncError::lockedByAnotherCode())
                                               : error(SyncError::unreadable(held.reason));
                     }
-                    next(held);
+                    next(std::move(held));
                 });
             });
         });
@@ -189,20 +189,21 @@ void CloudSignIns::readStep(std::shared_ptr<Send> send, std::function<void(Read)
 
 void CloudSignIns::writeStep(std::shared_ptr<Send> send, const Jars& jars, std::int64_t version,
                              std::function<void(SignInSync::Write)> next) {
-    // The store's part here; the seal and the envelope's encoding on the worker.
+    // The store's part here; the budget (the ledger's encoded size), the seal
+    // and the envelope's encoding on the worker.
     auto taken = Document::snapshot(options_.ledger, send->start.binding.account);
     if (!taken) {
         send->lastError = taken.error();
         return next(SignInSync::Write::failed(Document::sentence(taken.error())));
     }
-    const std::size_t room = budget(options_.ledger.ledgerBytes());
     const double now = options_.clock->wall();
     AppSyncClient client(options_.account.hub(), Document::name, options_.http);
     std::weak_ptr<bool> life = alive_;
-    worker_.post([this, life, send, client, jars, version, room, now, taken = std::move(*taken),
+    worker_.post([this, life, send, client, jars, version, now, taken = std::move(*taken),
                   next = std::move(next)]() mutable {
         std::expected<std::pair<Document::Write, SignInSealing::ExportResult>, std::exception_ptr> prepared;
         try {
+            const std::size_t room = budget(MacLedger::envelopeBytes(taken.ledger));
             auto [bytes, result] = SignInSealing::seal(jars, send->sealing, room, options_.host, now);
             auto write = Document::encode(taken, Base64::encode(bytes), result.channels);
             if (write) prepared = std::pair{std::move(*write), std::move(result)};

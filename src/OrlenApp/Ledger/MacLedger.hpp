@@ -126,6 +126,8 @@ public:
     std::int64_t mergeFromAccount(const LedgerDocument& document, const std::string& owner);
     // The size of an account envelope carrying the current ledger alone.
     std::int64_t ledgerBytes();
+    // The same for `document` (0 when it does not encode); any thread.
+    static std::int64_t envelopeBytes(const LedgerDocument& document);
 
     // Imports the older Up Next files once (see MigrationResult).
     MigrationResult migrateIfNeeded(const std::filesystem::path& showsFile,

@@ -148,8 +148,12 @@ std::int64_t MacLedger::mergeFromAccount(const LedgerDocument& document, const s
 
 std::int64_t MacLedger::ledgerBytes() {
     ensureOwner();
+    return envelopeBytes(ledger_.document());
+}
+
+std::int64_t MacLedger::envelopeBytes(const LedgerDocument& document) {
     try {
-        return static_cast<std::int64_t>(LedgerEnvelope(std::nullopt, ledger_.document()).encode().size());
+        return static_cast<std::int64_t>(LedgerEnvelope(std::nullopt, document).encode().size());
     } catch (const std::exception&) {
         return 0;
     }
