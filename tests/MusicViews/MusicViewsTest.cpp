@@ -9,6 +9,7 @@
 #include "Library/LibraryFixture.hpp"
 #include "MediaShell/Pluralize.hpp"
 #include "MusicViews/MusicHome.hpp"
+#include "MusicViews/MusicRules.hpp"
 #include "MusicViews/MusicTransport.hpp"
 #include "MusicViews/MusicViewsSnapshot.hpp"
 #include "support/LoopWaits.hpp"
@@ -323,6 +324,50 @@ TEST_F(MusicViewsTest, AlbumPage) {
     EXPECT_EQ(home.page(), nullptr);
     EXPECT_FALSE(music.openAlbum.get());
     EXPECT_NE(home.grid()->get_parent(), nullptr);
+}
+
+// A long album opens with a window's worth of rows; the rest come over the
+// next frames with their headings in place and following the queue, and the
+// grid's cells are still there when the page goes back.
+TEST_F(MusicViewsTest, ALongAlbumPageBuildsItsRowsOverFrames) {
+    std::vector<AlbumTrack> tracks;
+    for (const auto& a : music.albums.get())
+        if (a.title() != "Two Rooms")
+            for (const auto& t : a.tracks())
+                if (tracks.size() < 40) tracks.push_back(t);
+    for (const auto& t : album("Two Rooms").tracks()) tracks.push_back(t);  // two discs, after the first batches
+    const AlbumGroup big("big", "Fifty Two", "Someone", 2020, std::nullopt, "Dropbox", tracks, false);
+    ASSERT_GT(tracks.size(), 2 * AlbumPage::firstRows);
+
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    ASSERT_TRUE(show(home));
+    ASSERT_NE(home.tileAt(0), nullptr);
+    AlbumTile* firstTile = home.tileAt(0);
+    music.play(big, tracks[45]);  // a row of a later batch is current before it is built
+    music.openAlbum = big;
+    ASSERT_TRUE(waitFor([&] { return home.page() != nullptr; }));  // made, not yet drawn
+    AlbumPage* page = home.page();
+    EXPECT_EQ(page->rows().size(), AlbumPage::firstRows);
+    ASSERT_TRUE(waitFor([&] { return page->complete(); }));
+
+    ASSERT_EQ(page->rows().size(), tracks.size());
+    std::vector<std::string> expected;
+    for (std::size_t p = 0; p < tracks.size(); ++p) {
+        EXPECT_EQ(page->rows()[p]->track().id(), tracks[p].id());
+        if (auto disc = DiscHeadings::headingAt(tracks, p)) expected.push_back("Disc " + std::to_string(*disc));
+    }
+    std::vector<std::string> headings;
+    for (auto* h : page->headings()) headings.push_back(h->get_text().raw());
+    EXPECT_EQ(headings, expected);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(page->rows()[45]->look().symbol, "speaker.wave.2.fill");
+    EXPECT_EQ(page->rows()[44]->look().symbol, "");
+
+    click(page->back());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(home.page(), nullptr);
+    EXPECT_EQ(home.tileAt(0), firstTile);
+    EXPECT_TRUE(home.grid()->get_mapped());
 }
 
 TEST_F(MusicViewsTest, ALongTitleWraps) {

@@ -1,5 +1,10 @@
 #include "MusicViews/AlbumPage.hpp"
 
+#include <algorithm>
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+
 #include "Home/SymbolView.hpp"
 #include "MediaShell/Pluralize.hpp"
 #include "MediaShell/TextStyle.hpp"
@@ -132,9 +137,28 @@ AlbumPage::AlbumPage(ShellState& state, MusicState& music, AlbumGroup album, con
     // Track list.
     list_.set_margin_start(18);
     list_.set_margin_end(18);
+    buildRows(firstRows);
+    append(list_);
+
+    shellChanged_ = state_.changed.connect([this] { refresh(); });
+    musicChanged_ = music_.changed.connect([this] { refresh(); });
+    refresh();
+    signal_map().connect([this] { followFrames(true); });
+    signal_unmap().connect([this] { followFrames(false); });
+}
+
+AlbumPage::~AlbumPage() {
+    followFrames(false);
+    shellChanged_.disconnect();
+    musicChanged_.disconnect();
+}
+
+void AlbumPage::buildRows(std::size_t count) {
     const auto& tracks = album_.tracks();
+    const std::size_t end = std::min(count, tracks.size());
+    if (rows_.size() >= end) return;
     const bool discs = DiscHeadings::hasDiscs(tracks);
-    for (std::size_t p = 0; p < tracks.size(); ++p) {
+    for (std::size_t p = rows_.size(); p < end; ++p) {
         const AlbumTrack& t = tracks[p];
         if (discs) {
             if (auto disc = DiscHeadings::headingAt(tracks, p)) {
@@ -145,31 +169,58 @@ AlbumPage::AlbumPage(ShellState& state, MusicState& music, AlbumGroup album, con
                 heading->set_margin_end(18);
                 heading->set_margin_top(p == 0 ? 0 : 10);
                 heading->set_margin_bottom(4);
-                TextStyles::apply(*heading, TextStyle::caption, Pango::Weight::SEMIBOLD, palette.textSecondary);
+                TextStyles::apply(*heading, TextStyle::caption, Pango::Weight::SEMIBOLD, palette_.textSecondary);
                 headings_.push_back(heading);
                 list_.append(*heading);
             }
         }
-        auto* row = Gtk::make_managed<TrackRow>(t, int(p) + 1, false, false, palette,
+        auto* row = Gtk::make_managed<TrackRow>(t, int(p) + 1, false, false, palette_,
                                                 [this, t] { music_.play(album_, t); });
         rows_.push_back(row);
         list_.append(*row);
         auto* divider = Gtk::make_managed<PaintedBox>();
         divider->set_size_request(-1, 1);
-        divider->setColor(palette.textSecondary, 0.1);
+        divider->setColor(palette_.textSecondary, 0.1);
         divider->set_margin_start(62);
         list_.append(*divider);
     }
-    append(list_);
-
-    shellChanged_ = state_.changed.connect([this] { refresh(); });
-    musicChanged_ = music_.changed.connect([this] { refresh(); });
-    refresh();
 }
 
-AlbumPage::~AlbumPage() {
-    shellChanged_.disconnect();
-    musicChanged_.disconnect();
+void AlbumPage::followFrames(bool on) {
+    batch_.disconnect();
+    if (clock_) {
+        g_signal_handler_disconnect(clock_, painted_);
+        g_object_unref(clock_);
+        clock_ = nullptr;
+        painted_ = 0;
+    }
+    if (!on || complete()) return;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+    if (!clock) {
+        // Drawn without a frame clock (rendered off screen): every row now.
+        buildRows(album_.tracks().size());
+        refresh();
+        return;
+    }
+    clock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+    // After each painted frame the next batch is built (outside the clock's
+    // own signal) and lays out in the frame it asks for.
+    painted_ = g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(+[](AlbumPage* page) {
+                                            if (page->complete()) {
+                                                page->followFrames(false);
+                                                return;
+                                            }
+                                            if (page->batch_.connected()) return;
+                                            page->batch_ = Glib::signal_idle().connect(
+                                                [page] {
+                                                    page->buildRows(page->rows_.size() + firstRows);
+                                                    page->refresh();
+                                                    return false;
+                                                },
+                                                Glib::PRIORITY_HIGH_IDLE);
+                                        }),
+                                        this);
+    gdk_frame_clock_request_phase(clock_, GDK_FRAME_CLOCK_PHASE_PAINT);
 }
 
 void AlbumPage::refresh() {

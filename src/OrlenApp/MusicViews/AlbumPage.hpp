@@ -6,7 +6,13 @@
 // the track list, one row per track, with disc headings when the tracks span
 // more than one disc. It follows the queue's current track and the shell's
 // playing flag; the album it shows is given again by `show`.
+//
+// The page opens with its first `firstRows` rows (a full window); once it is
+// on screen the rest come `firstRows` at a time, one batch after each painted
+// frame, so a long album's first frame lays out only what it can show.
 #include <vector>
+
+#include <gdk/gdk.h>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -37,7 +43,10 @@ public:
     const Gtk::Label& countLabel() const { return count_; }
     bool cloudShown() const { return cloud_; }
     const Gtk::Label& noteLabel() const { return note_; }
+    // The rows built so far, in track order (all of them once `complete`).
     const std::vector<TrackRow*>& rows() const { return rows_; }
+    bool complete() const { return rows_.size() == album_.tracks().size(); }
+    static constexpr std::size_t firstRows = 16;
     // The disc headings in order, with each one's top padding.
     const std::vector<Gtk::Label*>& headings() const { return headings_; }
     AlbumArtwork& artwork() { return art_; }
@@ -58,6 +67,14 @@ private:
     std::vector<TrackRow*> rows_;
     std::vector<Gtk::Label*> headings_;
     sigc::connection shellChanged_, musicChanged_;
+    // The frame clock whose painted frames build the next rows, while shown.
+    GdkFrameClock* clock_ = nullptr;
+    gulong painted_ = 0;
+    sigc::connection batch_;
+
+    // Builds the rows (with their headings and dividers) up to `count`.
+    void buildRows(std::size_t count);
+    void followFrames(bool on);
 };
 
 }  // namespace orlen

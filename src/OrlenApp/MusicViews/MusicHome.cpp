@@ -155,15 +155,13 @@ std::vector<AlbumTrack> MusicHome::shuffleAllTracks() const {
 }
 
 void MusicHome::show(bool page) {
-    const bool showsPage = get_first_child() == &pageScroll_;
-    const bool showsHome = get_first_child() == &home_;
-    if (page && !showsPage) {
-        if (showsHome) remove(home_);
-        append(pageScroll_);
-    } else if (!page && !showsHome) {
-        if (showsPage) remove(pageScroll_);
-        append(home_);
-    }
+    // Both stay children once added; the one not shown is hidden, so that
+    // leaving the grid for a page (and back) keeps its cells as they are
+    // instead of taking every one off the window and back.
+    if (!home_.get_parent()) append(home_);
+    if (page && !pageScroll_.get_parent()) append(pageScroll_);
+    home_.set_visible(!page);
+    if (pageScroll_.get_parent()) pageScroll_.set_visible(page);
 }
 
 void MusicHome::refresh() {
