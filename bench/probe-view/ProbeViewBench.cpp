@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,15 +43,26 @@ for (let i = 0; i < 30; i++) html += '<a href="/play/title-' + i + '">Title ' + 
 document.getElementById('rows').innerHTML = html;
 </script></body></html>)";
 
-// This program and every process under it, in MB.
-double pssMB() {
+std::string commandOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// This program and every process under it, in MB; `detail` gets a line for each.
+double pssMB(std::string* detail = nullptr) {
     const int self = ::getpid();
     long kb = bench::pss(self);
+    if (detail) *detail += " self " + std::to_string(kb / 1024) + " MB";
     for (auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const int pid = std::stoi(name);
-        if (pid != self && bench::descends(pid, self)) kb += bench::pss(pid);
+        if (pid == self || !bench::descends(pid, self)) continue;
+        const long one = bench::pss(pid);
+        kb += one;
+        if (detail) *detail += ", " + commandOf(pid) + " " + std::to_string(one / 1024) + " MB";
     }
     return kb / 1024.0;
 }
@@ -118,7 +130,8 @@ int main() {
         MainQueue::post([&] { drained = true; });
         MainQueue::runUntil([&] { return drained; }, 10);
     }
-    const double after = pssMB();
+    std::string processes;
+    const double after = pssMB(&processes);
 
     std::vector<double> later(legs.begin() + 1, legs.end());
     std::printf("leg_setup_ms %.1f ms (median of legs 2-6, the web process running; limit 100 ms)\n",
@@ -129,6 +142,7 @@ int main() {
                 after, baseline, baseline + 80);
     if (std::getenv("ORLEN_BENCH_DETAIL")) {
         for (double ms : legs) std::printf("# leg %.1f ms\n", ms);
+        std::printf("# after six legs:%s\n", processes.c_str());
     }
     if (!allRead) std::printf("# a leg gave no watch link: the figures above are not of whole reads\n");
 

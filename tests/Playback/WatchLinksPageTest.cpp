@@ -9,9 +9,12 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +41,38 @@ namespace {
 
 using Found = WatchLinks::Found;
 using nlohmann::json;
+
+// The web processes running below this test program (directly or through
+// the sandbox's launcher).
+std::set<int> webProcesses() {
+    auto parentOf = [](int pid) {
+        const std::string stat = test::slurp("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        int parent = 0;
+        char state = 0;
+        if (close != std::string::npos) std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent);
+        return parent;
+    };
+    const int self = ::getpid();
+    std::set<int> found;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int pid = std::stoi(name);
+        if (test::slurp(e.path() / "comm") != "WebKitWebProces\n") continue;
+        for (int p = parentOf(pid), hops = 0; p > 1 && hops < 16; p = parentOf(p), ++hops)
+            if (p == self) {
+                found.insert(pid);
+                break;
+            }
+    }
+    return found;
+}
+
+std::set<int> without(std::set<int> all, const std::set<int>& old) {
+    for (int pid : old) all.erase(pid);
+    return all;
+}
 
 std::optional<Channel> builtinChannel(const std::string& id) {
     for (const auto& c : ChannelCatalog::builtin())
@@ -384,6 +419,61 @@ TEST_F(WatchLinksPageTest, AnAbandonedReadThatEndsLateLeavesTheNextLegAlone) {
     EXPECT_EQ(one("hbomax")["stage"], "done");
     EXPECT_EQ(one("hbomax")["url"], server->urlA("/video/watch/episode-7/urn:hbo:episode:7"));
     EXPECT_EQ(summary()["state"], "done");
+}
+
+// Reads over one channel store share one web process: the next read's view is
+// related to the kept view of the store's first read. letGo() lets it go
+// (whether the engine then ends its process or keeps it for later is its own
+// choice). The fresh-jar control's reads have stores of their own: each has a
+// process of its own and nothing is kept.
+TEST_F(WatchLinksPageTest, ReadsOverOneStoreShareOneWebProcessUntilLetGo) {
+    signIn("disneyplus");
+    gpointer firstView = nullptr, laterView = nullptr;
+    auto read = [this, &firstView, &laterView] {
+        const auto n = reads.size();
+        progress.clear();
+        fetchAlone("disneyplus");
+        EXPECT_TRUE(test::waitFor([&] { return !progress.empty() && progress.back().starts_with("loaded"); }));
+        gpointer& watched = firstView ? laterView : firstView;
+        if ((watched = view())) g_object_add_weak_pointer(G_OBJECT(watched), &watched);
+        pass(6);
+        EXPECT_TRUE(test::waitFor([&] { return reads.size() == n + 1; }));
+        test::drainPosted();
+        return reads.size() == n + 1 && reads.back().url == server->urlA("/play/resume-1");
+    };
+    const auto before = webProcesses();
+    make();
+    ASSERT_TRUE(read());
+    const auto first = without(webProcesses(), before);
+    ASSERT_EQ(first.size(), 1u) << "the first read starts one web process";
+    EXPECT_EQ(page->keeping(), 1u);
+    EXPECT_EQ(gtk_widget_get_first_child(host), nullptr) << "the kept view is out of the window";
+    ASSERT_TRUE(read());
+    EXPECT_EQ(without(webProcesses(), before), first) << "the second read started no web process";
+    EXPECT_EQ(laterView, nullptr) << "a later read's view goes with its read";
+    ASSERT_TRUE(read());
+    EXPECT_EQ(without(webProcesses(), before), first) << "the third read started no web process";
+    EXPECT_EQ(laterView, nullptr);
+    EXPECT_NE(firstView, nullptr) << "the first read's view is kept through the run";
+    EXPECT_EQ(page->keeping(), 1u);
+    page->letGo();
+    EXPECT_EQ(page->keeping(), 0u);
+    test::drainPosted();
+    EXPECT_EQ(firstView, nullptr) << "the run's end lets the kept view go";
+
+    make({}, true);
+    std::set<int> seen = webProcesses();
+    for (int i = 0; i < 2; ++i) {
+        const auto n = reads.size();
+        fetchAlone("disneyplus");
+        ASSERT_TRUE(test::waitFor([&] { return reads.size() == n + 1; }));
+        EXPECT_EQ(reads.back().note, "NOT SIGNED IN: redirected to " + server->urlA("/signin.html?next=/login"));
+        const auto now = webProcesses();
+        EXPECT_FALSE(without(now, seen).empty()) << "control read " << i + 1 << " has a process of its own";
+        seen.insert(now.begin(), now.end());
+        EXPECT_EQ(page->keeping(), 0u);
+        test::drainPosted();
+    }
 }
 
 }  // namespace

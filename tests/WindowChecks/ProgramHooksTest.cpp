@@ -3,9 +3,11 @@
 // display with its reports in the test's folder ($TMPDIR) and a short life:
 // the toggle line and the window report of two windows, the page mode on a
 // loopback page with a full-screen button, the channel verification under
-// way, and the flip probe with its quit.
+// way, the flip probe with its quit, and the library playback check playing a
+// generated film from the instance's own library folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -162,6 +164,43 @@ TEST(ProgramHooks, TheFlipProbePassesAndQuits) {
                        "NOT MEASURED: RemoteRailBridge.toggle is nil, so the app never filled the hook the sidebar "
                        "verb calls"}));
     EXPECT_EQ(forced.result.err.find("max life reached"), std::string::npos);
+}
+
+TEST(ProgramHooks, TheLibraryPlayCheckPlaysTheLibrarysFilm) {
+    // The hook comes 9 s after the dispatch and reports 11 s after its start.
+    ProgramRun run({{"ORLEN_VERIFY_PLAY", "1"}, {"ORLEN_VERIFY_MAXLIFE", "26"}});
+    // A shown test instance keeps its library in its own data folder and,
+    // with no folder chosen yet, indexes the default ones: its home's Videos.
+    const fs::path videos = run.folder / "home/Videos";
+    fs::create_directories(videos);
+    fs::copy_file(ORLEN_WINDOWCHECKS_FILM, videos / "Harbour Lights (2019).mp4");
+    run.run();
+    const auto lines = run.lines("orlen-verify-play.txt");
+    ASSERT_GE(lines.size(), 8u) << run.result.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m,
+                                 std::regex(R"(engine=alive time-pos t\+5=(\d+\.\d\d) t\+11=(\d+\.\d\d) advancing=true)")))
+        << lines[0];
+    EXPECT_GT(std::stod(m[2]) - std::stod(m[1]), 4.0) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(hwdec-current=\S+ video=\S+)"))) << lines[1];
+    EXPECT_EQ(lines[2], "layer-first-frame-on-screen=true");
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(main-thread-worst-gap-ms=\d+)"))) << lines[3];
+    EXPECT_TRUE(lines[4].starts_with("main-thread-gaps-over-50ms=")) << lines[4];
+    EXPECT_TRUE(std::any_of(lines.begin() + 5, lines.end() - 2, [](const std::string& l) {
+        return std::regex_match(l, std::regex(R"(window class=\S+ visible=true title=Orlen)"));
+    })) << run.report("orlen-verify-play.txt").value_or("");
+    EXPECT_EQ(lines[lines.size() - 2], "stray-mpv-windows=0");
+    EXPECT_EQ(lines.back(), "state=done");
+    // The steps and the first frame went to the log; the engine's own frame
+    // is a private picture beside the report.
+    const std::string& err = run.result.err;
+    EXPECT_NE(err.find("ORLEN_VERIFY_PLAY: starting 'Harbour Lights"), std::string::npos) << err;
+    EXPECT_NE(err.find("ORLEN_VERIFY_PLAY: first frame on screen t+"), std::string::npos) << err;
+    EXPECT_NE(err.find("ORLEN_VERIFY_PLAY: t+5s engine=alive"), std::string::npos) << err;
+    const fs::path frame = run.out / "orlen-mpv-frame.png";
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(frame))) << err;
+    EXPECT_EQ(fs::status(frame).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_GT(fs::file_size(frame), 1000u);
 }
 
 }  // namespace

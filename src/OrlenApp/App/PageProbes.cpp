@@ -84,7 +84,10 @@ StartupHooks::Automation PageProbes::automation() {
     a.fetchHistory = [this](std::function<void(StartupHooks::History)> done) {
         history().fetch([done](NetflixHistory::Result r) { done(StartupHooks::History{r.ok, r.note, r.payload}); });
     };
-    a.runWatchLinks = [this](const std::string& list) { links().run(list); };
+    // The web processes the run's reads shared go with its end.
+    a.runWatchLinks = [this](const std::string& list) {
+        links().run(list, [this](const std::vector<WatchLinks::Found>&) { page_->letGo(); });
+    };
     return a;
 }
 

@@ -47,17 +47,23 @@ ProbeWebView::ProbeWebView(GtkWidget* host, const Options& options) : host_(host
                                                         ? GObjectRef<WebKitUserContentManager>::retain(options.content)
                                                         : GObjectRef<WebKitUserContentManager>::adopt(
                                                               webkit_user_content_manager_new());
-    // Without a store of its own the page gets one that keeps nothing.
-    GObjectRef<WebKitNetworkSession> session = options.session
-                                                   ? GObjectRef<WebKitNetworkSession>::retain(options.session)
-                                                   : GObjectRef<WebKitNetworkSession>::adopt(
-                                                         webkit_network_session_new_ephemeral());
-    GObject* view = options.context
-                        ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context, "network-session",
-                                                session.get(), "user-content-manager", content.get(), "settings",
-                                                settings, nullptr))
-                        : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.get(),
-                                                "user-content-manager", content.get(), "settings", settings, nullptr));
+    GObject* view = nullptr;
+    if (options.related) {
+        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.related, "user-content-manager",
+                                     content.get(), "settings", settings, nullptr));
+    } else {
+        // Without a store of its own the page gets one that keeps nothing.
+        GObjectRef<WebKitNetworkSession> session = options.session
+                                                       ? GObjectRef<WebKitNetworkSession>::retain(options.session)
+                                                       : GObjectRef<WebKitNetworkSession>::adopt(
+                                                             webkit_network_session_new_ephemeral());
+        view = options.context ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
+                                                       "network-session", session.get(), "user-content-manager",
+                                                       content.get(), "settings", settings, nullptr))
+                               : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.get(),
+                                                       "user-content-manager", content.get(), "settings", settings,
+                                                       nullptr));
+    }
     g_object_unref(settings);
     web_ = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
     gtk_widget_set_size_request(GTK_WIDGET(web_.get()), options.width, options.height);

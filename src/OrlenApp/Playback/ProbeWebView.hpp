@@ -25,6 +25,10 @@ public:
         WebKitWebContext* context = nullptr;      // none: the default context
         WebKitNetworkSession* session = nullptr;  // the store the page sees; none: an ephemeral one
         WebKitUserContentManager* content = nullptr;  // none: an empty one
+        // A view whose web process (and with it its context and store) this
+        // one shares: no process is started for it. Context and session
+        // above are then not used.
+        WebKitWebView* related = nullptr;
         std::string userAgent;                    // empty: the engine's own
         int width = 1600;
         int height = 1000;

@@ -215,7 +215,20 @@ void WatchLinksPage::fetch(const std::string& id, WatchLinks::Progress progress,
     options.context = setup_.context;
     options.session = session;
     options.userAgent = setup_.userAgent;
+    const auto kept = session ? kept_.find(session) : kept_.end();
+    if (kept != kept_.end()) options.related = kept->second.get();
     auto view = std::make_unique<ProbeWebView>(setup_.host, options);
+    if (session && kept == kept_.end()) {
+        // The store's first read of the run: its view is the one the store's
+        // later reads are related to. Once its read is over its page is
+        // blanked, so nothing of it runs on while it only keeps the process.
+        auto first = GObjectRef<WebKitWebView>::retain(view->web());
+        kept_.emplace(session, first);
+        completion = [first, completion = std::move(completion)](Found f) {
+            webkit_web_view_load_uri(first.get(), "about:blank");
+            if (completion) completion(std::move(f));
+        };
+    }
 
     progress("loading");
     // The slot is shared with the read so that it can let itself go.

@@ -4,8 +4,15 @@
 // website data, so it sees that channel's sign-in, or with the fresh-jar
 // control over a store that keeps nothing; then the wait for the page's rows
 // of titles, the page silenced and its links harvested and judged. Each read
-// ends at the latest 60 s after its page was asked for. Main thread only.
+// ends at the latest 60 s after its page was asked for.
+//
+// Web processes: the first read's view of each channel store is kept after
+// its read (its page blanked), and every later read over that store is made
+// as a view related to it, so it shares that view's web process instead of
+// starting one; letGo() drops the kept views when the run is over. A fresh-jar
+// read has a store of its own and so a process of its own. Main thread only.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +22,7 @@
 
 #include "ChannelKeys/WatchLinkRules.hpp"
 #include "ChannelModel/Channel.hpp"
+#include "Channels/GObjectRef.hpp"
 #include "Playback/WatchLinks.hpp"
 
 namespace orlen {
@@ -55,6 +63,11 @@ public:
     // Whether a read's page is held (the current leg's, or an abandoned one's
     // until the next read replaces it).
     bool holding() const { return slot_ && *slot_; }
+    // Lets the kept views go (and with them the web processes that no read
+    // holds any more); the next read over a store starts a process again.
+    void letGo() { kept_.clear(); }
+    // How many channel stores have a kept view.
+    std::size_t keeping() const { return kept_.size(); }
 
     static constexpr double limitSeconds = 60;
     static constexpr double firstPoll = 6;
@@ -73,6 +86,9 @@ private:
     // The read whose page is held; each read holds this slot weakly, to let
     // itself go when it finishes.
     std::shared_ptr<std::shared_ptr<Delegate>> slot_;
+    // The first read's view of each channel store; it holds the store, so
+    // the key stays that store's while it is here.
+    std::map<WebKitNetworkSession*, GObjectRef<WebKitWebView>> kept_;
 };
 
 }  // namespace orlen

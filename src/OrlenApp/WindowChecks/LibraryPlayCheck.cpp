@@ -33,6 +33,7 @@ struct LibraryPlayCheck::Run {
     Heartbeat heart;
     MainQueue::Timer timer;
     bool beating = true;
+    bool frameSeen = false;
     std::optional<double> atFirst;
 };
 
@@ -145,9 +146,25 @@ void LibraryPlayCheck::beat(std::shared_ptr<Run> run) {
     run->timer = p_.frame.time().after(tick, [this, weak] {
         auto run = weak.lock();
         if (!run || !run->beating) return;
-        run->heart.beat(p_.frame.time().monotonic());
+        const double now = p_.frame.time().monotonic();
+        run->heart.beat(now);
+        noteFirstFrame(*run, now);
         beat(run);
     });
+}
+
+void LibraryPlayCheck::noteFirstFrame(Run& run, double now) {
+    if (run.frameSeen) return;
+    MPVHostView* host = p_.hosts.current();
+    if (!host || !host->firstFrameOnScreen()) return;
+    run.frameSeen = true;
+    log(firstFrameLine(now - run.heart.start));
+}
+
+std::string LibraryPlayCheck::firstFrameLine(double sinceStart) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "first frame on screen t+%.2fs", sinceStart);
+    return buf;
 }
 
 void LibraryPlayCheck::measure(std::shared_ptr<Run> run, int t) {

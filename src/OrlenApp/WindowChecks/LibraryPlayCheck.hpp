@@ -4,7 +4,8 @@
 // with a 10 ms heartbeat, reads the engine at 5 s and 11 s (the 5 s step
 // also asks the engine for a picture of its own frame) and writes the report
 // ("ORLEN_VERIFY_PLAY_OUT", else "orlen-verify-play.txt" in the frame's
-// folder), sending every step to the log as "ORLEN_VERIFY_PLAY: " lines.
+// folder), sending every step to the log as "ORLEN_VERIFY_PLAY: " lines (the
+// heartbeat also logs when the film's first frame reached the screen).
 //
 // The engine's picture is written by mpv into a private 0700 folder and then
 // renamed into place with mode 0600, so a link planted at the shared path is
@@ -75,6 +76,9 @@ public:
     // Windows titled as mpv titles its own ("<film> - mpv").
     static int strayWindows(const std::vector<Window>& windows);
     static std::string report(const Reading& reading);
+    // The line logged at the first heartbeat that finds the film's first
+    // frame on screen, without the tag: "first frame on screen t+0.42s".
+    static std::string firstFrameLine(double sinceStart);
     // One measurement's log line, without the tag.
     static std::string stepLine(int t, const MPVEngine* engine, std::optional<double> position);
 
@@ -103,6 +107,7 @@ private:
     struct Run;
     void beat(std::shared_ptr<Run> run);
     void measure(std::shared_ptr<Run> run, int t);
+    void noteFirstFrame(Run& run, double now);
     void log(const std::string& line) const;
     Parts p_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
