@@ -4,6 +4,7 @@
 // memory, or in the suite's keyring where the keyring itself is the point.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <csignal>
@@ -434,6 +435,57 @@ TEST_F(ArrivalsStoreTest, SavedKeysAreTrimmedAndBlankOnesIgnored) {
     EXPECT_EQ(fake.service.requests()[0].header("x-api-key"), "pasted-key");
     EXPECT_TRUE(store->keyInstalled.get());
     EXPECT_EQ(store->problem.get(), std::nullopt);
+}
+
+// The memory store, counting the reads the store makes of it.
+class CountingKeychain final : public Keychain {
+public:
+    std::atomic<int> reads{0};
+    KeychainLookup lookup(const std::string& service, const std::string& account) override {
+        ++reads;
+        return inner_.lookup(service, account);
+    }
+    KeychainRemoval erase(const std::string& service, const std::string& account) override {
+        return inner_.erase(service, account);
+    }
+    KeychainUpdate update(const std::string& service, const std::string& account, const std::string& secret) override {
+        return inner_.update(service, account, secret);
+    }
+    std::optional<std::string> get(const std::string& service, const std::string& account) override {
+        ++reads;
+        return inner_.get(service, account);
+    }
+    bool set(const std::string& service, const std::string& account, const std::string& secret) override {
+        return inner_.set(service, account, secret);
+    }
+    bool remove(const std::string& service, const std::string& account) override {
+        return inner_.remove(service, account);
+    }
+    std::vector<std::string> accounts(const std::string& service) override { return inner_.accounts(service); }
+
+private:
+    MemoryKeychain inner_;
+};
+
+TEST_F(ArrivalsStoreTest, ASavedKeyServesTheNextFetchOnlyWithoutAReadBack) {
+    auto counting = std::make_shared<CountingKeychain>();
+    counting->set(SA::keychainService, SA::keychainAccount, "the-key");
+    keychain = counting;
+    auto store = make();
+    const int readsBefore = counting->reads.load();
+    store->saveKey("fresh-key");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return fake.count() >= 2 && !store->fetching.get(); }, 30));
+    EXPECT_EQ(counting->reads.load(), readsBefore);
+    EXPECT_EQ(counting->get(SA::keychainService, SA::keychainAccount), "fresh-key");
+    for (const auto& request : fake.service.requests()) EXPECT_EQ(request.header("x-api-key"), "fresh-key");
+    EXPECT_TRUE(store->keyInstalled.get());
+
+    // The key is not held past that fetch: one taken out of the keyring
+    // since is missing at the next.
+    counting->remove(SA::keychainService, SA::keychainAccount);
+    refresh(*store, true);
+    EXPECT_EQ(fake.count(), 2u);
+    EXPECT_FALSE(store->keyInstalled.get());
 }
 
 TEST_F(ArrivalsStoreTest, TheImportFileIsTakenOnlyWhenPrivate) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "ComingSoon/DayKey.hpp"
 #include "Core/Json.hpp"
@@ -224,6 +225,9 @@ std::optional<std::string> ArrivalsStore::importKeyFile(const std::filesystem::p
 // ---- Refreshing ----
 
 void ArrivalsStore::refreshIfStale(bool force) {
+    // A key just saved serves the next fetch that starts, in place of reading
+    // it back from the keyring; it is never kept past that.
+    std::optional<std::string> saved = fetching.get() ? std::nullopt : std::exchange(savedKey_, std::nullopt);
     if (services_.fixtures) return;
     if (fetching.get()) {
         if (force) pendingForcedRefresh_ = true;
@@ -250,14 +254,15 @@ void ArrivalsStore::refreshIfStale(bool force) {
         return;
     }
     fetching = true;
-    startFetch(now, reserve, keyGeneration_);
+    startFetch(now, reserve, keyGeneration_, std::move(saved));
 }
 
-void ArrivalsStore::startFetch(double now, int reserve, std::int64_t generation) {
-    fetchWorker_.post([this, transport = services_.transport, setup = services_.setup, now, reserve, generation] {
+void ArrivalsStore::startFetch(double now, int reserve, std::int64_t generation, std::optional<std::string> key) {
+    fetchWorker_.post([this, transport = services_.transport, setup = services_.setup, now, reserve, generation,
+                       key = std::move(key)]() mutable {
         Policy::FetchResult result;
         try {
-            SA client(std::nullopt, transport, setup);
+            SA client(std::move(key), transport, setup);
             const auto catalogs = SA::defaultCatalogList();
             result = Policy::fetchAll(
                 {{SA::ChangeKind::upcoming, std::nullopt}, {SA::ChangeKind::new_, now - recentWindow}},
@@ -328,13 +333,16 @@ void ArrivalsStore::saveKey(const std::string& text) {
     const std::string key = trimmed(text);
     if (key.empty()) return;
     keyWorker_.post([this, keychain = services_.setup.keychain, key] {
-        const bool installed = keychain && SA::storeKeyInKeychain(*keychain, key) && SA::isConfigured(keychain);
-        later([installed](ArrivalsStore& store) {
+        // The keyring said it kept the key: it is not read back, and the
+        // fetch that follows is handed it.
+        const bool installed = keychain && SA::storeKeyInKeychain(*keychain, key);
+        later([installed, key](ArrivalsStore& store) {
             store.keyInstalled = installed;
             if (!installed) {
                 store.problem = std::string(keyringProblem);
                 return;
             }
+            store.savedKey_ = key;
             store.problem = std::nullopt;
             ++store.keyGeneration_;
             store.keyRejected = false;

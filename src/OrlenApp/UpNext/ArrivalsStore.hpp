@@ -149,7 +149,7 @@ public:
 
 private:
     void startNormal();
-    void startFetch(double now, int reserve, std::int64_t generation);
+    void startFetch(double now, int reserve, std::int64_t generation, std::optional<std::string> key);
     void finish(Policy::FetchResult result, int reserved, std::int64_t generation, double at);
     bool persist();
     void log(std::string_view line) const;
@@ -164,6 +164,8 @@ private:
     std::optional<std::string> requestsMonth_;
     std::int64_t keyGeneration_ = 0;
     bool pendingForcedRefresh_ = false;
+    // The key saved last, until the next fetch starts with it.
+    std::optional<std::string> savedKey_;
     // The file did not read and is still to be set aside before a write.
     bool refusedFile_ = false;
     // Declared last: destroyed first, so a job still running finds the rest.

@@ -1022,7 +1022,8 @@ ShowsSettingsText::KeyState ShowsSettings::keyState() const {
 
 void ShowsSettings::replaceKey() {
     replacingKey_ = true;
-    rebuild();
+    // The key card and the link live in the arrivals section alone.
+    redraw(arrivalsPart);
 }
 
 void ShowsSettings::saveKey() {
@@ -1030,7 +1031,7 @@ void ShowsSettings::saveKey() {
     saKey_.clear();
     replacingKey_ = false;
     // Not from inside the entry's own signal: the card goes on the next turn.
-    afterThisTurn([this] { rebuild(); });
+    afterThisTurn([this] { redraw(arrivalsPart); });
 }
 
 namespace {
