@@ -64,12 +64,10 @@ const Row* rowOf(const std::string& name) {
     return best;
 }
 
-// The item a press of `name` names in its trace line.
+// The item a press of `name` names in its trace line (a queue line names the
+// film's TMDB id, not its feed id).
 std::string item(const std::string& name, const Row& row) {
-    std::string value = name.substr(row.prefix.size());
-    if (row.prefix == "comingsoon.layout.") return value;
-    if (row.prefix == "comingsoon.queue.") return "";  // the line names the TMDB id
-    return value;
+    return row.prefix == "comingsoon.queue." ? "" : name.substr(row.prefix.size());
 }
 
 class CSControlTableTest : public ComingSoonViewFixture {
@@ -78,20 +76,11 @@ protected:
 
     void page() {
         views(true);
-        ComingSoonSection::Views given;
-        given.layout = [](ComingSoonLayout layout, std::shared_ptr<const ComingSoonFeed> feed, const CSContext& c,
-                          double gap) {
-            switch (layout.value()) {
-                case ComingSoonLayout::monthGrid:
-                    return CSMonthGrid::rows(std::move(feed), c, gap);
-                case ComingSoonLayout::showBoard:
-                    return CSShowBoard::rows(std::move(feed), c, gap);
-                case ComingSoonLayout::posterTimeline:
-                    return CSPosterTimeline::rows(std::move(feed), c, gap,
-                                                  std::make_shared<std::optional<std::string>>());
-                default:
-                    return std::vector<CSRow>{};
-            }
+        // The shelves are a layout of their own, with controls of their own.
+        auto given = allLayouts();
+        given.layout = [all = given.layout](ComingSoonLayout layout, std::shared_ptr<const ComingSoonFeed> feed,
+                                            const CSContext& c, double gap) {
+            return layout == ComingSoonLayout::shelves ? std::vector<CSRow>{} : all(layout, std::move(feed), c, gap);
         };
         screen = Gtk::make_managed<ComingSoonScreen>(*services, channels, Palette::dark(), given);
         show(*screen, 1800, 1000);
@@ -146,7 +135,6 @@ TEST_F(CSControlTableTest, EveryControlOfTheCalendarViewsHasItsRowAndCallsItsOpe
             for (const auto& n : controls())
                 if (rowOf(n) && rowOf(n)->prefix == prefix && n != "comingsoon.layout." + std::string(layout.id()) &&
                     n != "comingsoon.filter." + std::string(m->filter->id()))
-
                     name = name.empty() ? n : name;
             if (name.empty()) continue;
             SCOPED_TRACE(name);

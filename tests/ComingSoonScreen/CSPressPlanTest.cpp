@@ -69,23 +69,7 @@ protected:
     // The page as the application binds it (every layout, the sheets).
     void page(int width = 1280, int height = 900) {
         sheets = std::make_unique<CSDetailPresenter>(*m);
-        ComingSoonSection::Views views;
-        views.layout = [](ComingSoonLayout layout, std::shared_ptr<const ComingSoonFeed> feed, const CSContext& c,
-                          double gap) {
-            switch (layout.value()) {
-                case ComingSoonLayout::shelves:
-                    return CSShelves::rows(std::move(feed), c, gap);
-                case ComingSoonLayout::monthGrid:
-                    return CSMonthGrid::rows(std::move(feed), c, gap);
-                case ComingSoonLayout::showBoard:
-                    return CSShowBoard::rows(std::move(feed), c, gap);
-                case ComingSoonLayout::posterTimeline:
-                    return CSPosterTimeline::rows(std::move(feed), c, gap,
-                                                  std::make_shared<std::optional<std::string>>());
-                default:
-                    return std::vector<CSRow>{};
-            }
-        };
+        auto views = allLayouts();
         views.detail = [this](const ComingSoonModel::Detail& d, const CSContext& c, Gtk::Widget& over) {
             sheets->present(d, c, over);
         };
@@ -111,6 +95,9 @@ protected:
         return out;
     }
     static CSPressPlan::Timing fast() { return {0.3, 0.6, 0.05, 12}; }
+    // The plan's own pauses, a shorter first wait: a loaded machine may take
+    // most of a pause to deliver a click and redraw.
+    static CSPressPlan::Timing real() { return {1, 1.8, 0.25, 12}; }
     Gtk::Window& popUp(int width, Gtk::Window* over = nullptr, bool child = true) {
         auto w = std::make_unique<Gtk::Window>();
         w->set_default_size(width, 300);
@@ -307,7 +294,7 @@ TEST_F(CSPressPlanTest, TheFixtureRunClickedThroughXTestEndsWithNoFailureAndItsC
     views(true, true);
     page(1920, 1080);
     const auto userLayout = defaults.string(std::string(ComingSoonLayout::preferenceKey));
-    auto& p = makePlan(xtest);
+    auto& p = makePlan(xtest, true, real());
     ASSERT_TRUE(runToEnd(p));
     const auto all = lines();
     std::string run;
@@ -325,6 +312,24 @@ TEST_F(CSPressPlanTest, TheFixtureRunClickedThroughXTestEndsWithNoFailureAndItsC
     EXPECT_EQ(all[all.size() - 2], "stored layout=agenda");
     EXPECT_EQ(count("press comingsoon.layout."), 7);  // the five, the one under the sheet, the agenda
     EXPECT_EQ(defaults.string(std::string(ComingSoonLayout::preferenceKey)), userLayout);
+}
+
+TEST_F(CSPressPlanTest, AShowWithoutAnEpisodeListIsOpenedButNothingIsTicked) {
+    views(true, true);
+    auto shows = store->shows.get();
+    ASSERT_FALSE(shows.empty());
+    for (auto& show : shows) show.allEpisodes.reset();
+    store->shows = shows;
+    test::drainMainLoop();
+    page(1920, 1080);
+    auto& p = makePlan(xtest, true, real());
+    ASSERT_TRUE(runToEnd(p));
+    EXPECT_TRUE(has("NOT MEASURED that show has no episode list to tick"));
+    EXPECT_EQ(count("press comingsoon.detail.seen."), 0);
+    EXPECT_EQ(count("NOT MEASURED the seen tick") + count("PASS the seen checkbox"), 0);
+    EXPECT_EQ(count("PASS the show name opens its detail (detail show:") +
+                  count("FAIL the show name opens its detail"),
+              1);
 }
 
 TEST_F(CSPressPlanTest, AnEmptyCalendarSaysWhatItCouldNotPressAndStillChecksTheAgenda) {
