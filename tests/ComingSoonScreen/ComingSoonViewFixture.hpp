@@ -11,6 +11,11 @@
 
 #include "ComingSoonModelFixture.hpp"
 #include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSMonthGrid.hpp"
+#include "ComingSoonScreen/CSPosterTimeline.hpp"
+#include "ComingSoonScreen/CSShelves.hpp"
+#include "ComingSoonScreen/CSShowBoard.hpp"
+#include "ComingSoonScreen/ComingSoonSection.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
@@ -58,6 +63,23 @@ protected:
         services.reset();
         m.reset();
         ComingSoonModelFixture::TearDown();
+    }
+
+    // Every layout's rows, as the application makes them.
+    static ComingSoonSection::Views allLayouts() {
+        ComingSoonSection::Views views;
+        views.layout = [week = std::make_shared<std::optional<std::string>>()](
+                           ComingSoonLayout layout, std::shared_ptr<const ComingSoonFeed> feed, const CSContext& c,
+                           double gap) {
+            switch (layout.value()) {
+                case ComingSoonLayout::shelves: return CSShelves::rows(std::move(feed), c, gap);
+                case ComingSoonLayout::monthGrid: return CSMonthGrid::rows(std::move(feed), c, gap);
+                case ComingSoonLayout::showBoard: return CSShowBoard::rows(std::move(feed), c, gap);
+                case ComingSoonLayout::posterTimeline: return CSPosterTimeline::rows(std::move(feed), c, gap, week);
+                default: return std::vector<CSRow>{};
+            }
+        };
+        return views;
     }
 
     static ComingSoonFeed::EpisodeItem episode(std::int64_t show, int number, std::string channel = "netflix") {

@@ -7,8 +7,10 @@
 #include "ComingSoonScreen/CSDetailPresenter.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
+#include "ComingSoonScreen/CSPressPlan.hpp"
 #include "ComingSoonScreen/CSShelves.hpp"
 #include "ComingSoonScreen/CSShowBoard.hpp"
+#include "ComingSoonScreen/CSXTestClicker.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "MainWindow/ComingSoonRender.hpp"
 #include "MediaMetadata/TMDB.hpp"
@@ -17,6 +19,7 @@
 #include "Platform/SystemSleep.hpp"
 #include "Platform/TimeZoneWatch.hpp"
 #include "Platform/Timeline.hpp"
+#include "UpNext/UpNextVerify.hpp"
 
 namespace orlen {
 
@@ -39,6 +42,26 @@ private:
     std::function<void(int)> quit_;
 };
 
+// Makes the press plan when the section first asks for it, over the model
+// made by then, the application's windows and the XTEST pointer.
+class ComingSoonBinding::PressStarter final : public CSPress::Plan {
+public:
+    explicit PressStarter(ComingSoonBinding& binding) : binding_(binding) {}
+    void start(ChannelState& state) override {
+        binding_.make();
+        if (!plan_)
+            plan_ = std::make_unique<CSPressPlan>(CSPressPlan::Parts{
+                *binding_.model_, binding_.press_, binding_.upNext_.store(), binding_.upNext_.ledger(),
+                &CSPressPlan::applicationWindows, clicker_, UpNextVerify::read(binding_.environment_).fixtures});
+        plan_->start(state);
+    }
+
+private:
+    ComingSoonBinding& binding_;
+    CSXTestClicker clicker_;
+    std::unique_ptr<CSPressPlan> plan_;
+};
+
 ComingSoonBinding::ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, Defaults& defaults,
                                      const EnvMap& environment, qx::QXPopupPresenter& popups,
                                      NotificationCenter& notices, SettingsOpener& settings)
@@ -51,13 +74,15 @@ ComingSoonBinding::ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, 
       popups_(popups),
       notices_(notices),
       settings_(settings),
-      press_(verify_.press) {
+      starter_(std::make_unique<PressStarter>(*this)),
+      press_(verify_.press, starter_.get()) {
     if (verify_.verifying)
         suite_ = std::make_unique<Defaults>(ComingSoonVerify::suite, defaults.file().parent_path(), Defaults::Mode::File);
 }
 
 ComingSoonBinding::~ComingSoonBinding() {
     render_.reset();
+    starter_.reset();
     zone_.reset();
     sleep_.reset();
     sheets_.reset();

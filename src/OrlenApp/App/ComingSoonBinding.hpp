@@ -8,7 +8,8 @@
 // changes, besides its own timers. The binding also makes the screen (the
 // channels surface's Coming Soon page, over the shared model, the popups'
 // presenter, the notices, the Settings opener and the posters' loader) and
-// the off-screen render.
+// the off-screen render, and the press self-test over the screen's press
+// table when it is switched on.
 #include <functional>
 #include <memory>
 
@@ -64,6 +65,8 @@ private:
     qx::QXPopupPresenter& popups_;
     NotificationCenter& notices_;
     SettingsOpener& settings_;
+    class PressStarter;
+    std::unique_ptr<PressStarter> starter_;
     CSPress press_;
     std::unique_ptr<CSServices> services_;
     std::unique_ptr<CSDetailPresenter> sheets_;

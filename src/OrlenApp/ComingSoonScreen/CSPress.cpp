@@ -6,7 +6,18 @@
 #include <gtkmm/native.h>
 #include <gtkmm/widget.h>
 
+#include "Platform/Log.hpp"
+
 namespace orlen {
+
+void CSPress::run(ChannelState& state) {
+    if (!enabled_ || started_) return;
+    started_ = true;
+    if (plan_)
+        plan_->start(state);
+    else
+        Log::line("Coming Soon: the press plan is not part of this program");
+}
 
 void CSPress::record(const std::string& id, const Rect& rect, const std::string& token) {
     frames_[id] = Frame{rect, token};
@@ -43,6 +54,19 @@ std::optional<CSPress::Rect> CSFrameProbe::frameOf(Gtk::Widget& widget) {
     return CSPress::Rect{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
 }
 
+bool CSFrameProbe::centreShows(Gtk::Widget& widget, const CSPress::Rect& rect) {
+    auto* root = widget.get_root();
+    if (!root) return false;
+    const double x = rect.x + rect.width / 2, y = rect.y + rect.height / 2;
+    for (auto* p = widget.get_parent(); p && p != dynamic_cast<Gtk::Widget*>(root); p = p->get_parent()) {
+        if (p->get_overflow() != Gtk::Overflow::HIDDEN) continue;
+        auto clip = frameOf(*p);
+        if (!clip || x < clip->x || y < clip->y || x >= clip->x + clip->width || y >= clip->y + clip->height)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 struct Probe {
     std::string id;
@@ -53,7 +77,15 @@ struct Probe {
 
     void record(Gtk::Widget& widget) {
         auto rect = CSFrameProbe::frameOf(widget);
-        if (!rect || rect == last) return;
+        if (rect && !CSFrameProbe::centreShows(widget, *rect)) rect.reset();
+        if (!rect) {
+            // Scrolled or clipped out of sight: a click there lands elsewhere.
+            if (last) press->forget(id, token);
+            last.reset();
+            return;
+        }
+        // Recorded again when another probe of the same id let the entry go.
+        if (rect == last && press->frame(id)) return;
         last = rect;
         press->record(id, *rect, token);
     }

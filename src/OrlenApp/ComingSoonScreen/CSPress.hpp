@@ -9,7 +9,8 @@
 // ORLEN_VERIFY_COMINGSOON_PRESS, ComingSoonVerify::press) does it also attach a CSFrameProbe, which
 // records the control's frame in its window (top left origin, y down) when the
 // control is mapped and on every later change of that frame, and forgets it
-// when the control is unmapped, only while the entry is still its own. One
+// when the control is unmapped or its centre is clipped out of sight (scrolled
+// away, say), only while the entry is still its own. One
 // table per screen's owner, handed down through the views; main thread only.
 #include <map>
 #include <optional>
@@ -24,6 +25,8 @@ class Widget;
 
 namespace orlen {
 
+class ChannelState;
+
 class CSPress final : public FrameProbe {
 public:
     struct Rect {
@@ -35,11 +38,23 @@ public:
         std::string token;  // the recording probe's
     };
 
-    explicit CSPress(bool enabled) : enabled_(enabled) {}
+    // The press self-test over this table (CSPressPlan).
+    class Plan {
+    public:
+        virtual ~Plan() = default;
+        virtual void start(ChannelState& state) = 0;
+    };
+
+    // `plan`, when given, outlives the table.
+    explicit CSPress(bool enabled, Plan* plan = nullptr) : enabled_(enabled), plan_(plan) {}
     CSPress(const CSPress&) = delete;
     CSPress& operator=(const CSPress&) = delete;
 
     bool enabled() const { return enabled_; }
+    // The section came on screen: while the switch is on, the first call
+    // starts the press plan (which may refuse); later calls do nothing.
+    void run(ChannelState& state);
+    bool started() const { return started_; }
 
     void record(const std::string& id, const Rect& rect, const std::string& token);
     // Removes the entry of `id` only when `token` recorded it.
@@ -57,6 +72,8 @@ public:
 
 private:
     bool enabled_;
+    Plan* plan_;
+    bool started_ = false;
     std::map<std::string, Frame> frames_;
     std::map<std::string, Gtk::Widget*> controls_;
 };
@@ -68,6 +85,9 @@ public:
     static void attach(Gtk::Widget& widget, const std::string& id, CSPress& press);
     // The widget's frame in its window's coordinates; none when unrooted.
     static std::optional<CSPress::Rect> frameOf(Gtk::Widget& widget);
+    // Whether the centre of `rect` (the widget's frame) lies inside every
+    // clipping ancestor's frame: what a click there would reach.
+    static bool centreShows(Gtk::Widget& widget, const CSPress::Rect& rect);
 };
 
 // Names the control and enrolls it; adds a probe while the switch is on.

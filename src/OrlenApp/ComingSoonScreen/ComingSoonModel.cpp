@@ -206,6 +206,10 @@ std::string ComingSoonModel::served() const {
     return wire_->data;
 }
 
+std::optional<std::string> ComingSoonModel::storedLayout() const {
+    return services_.layoutStore.string(std::string(ComingSoonLayout::preferenceKey));
+}
+
 void ComingSoonModel::select(ComingSoonLayout next) {
     if (next == layout.get()) return;
     layout.set(next);

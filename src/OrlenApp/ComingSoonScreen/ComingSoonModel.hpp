@@ -111,6 +111,14 @@ public:
     int snapshotsTaken() const { return snapshots_; }
     int rebuilds() const { return rebuilds_; }
 
+    // A self-test's verdict: appended to the trace while verifying, the last
+    // line left as it was.
+    void verdict(const std::string& text) { services_.trace.verdict(text); }
+    // The trace text of the latest action; empty before any.
+    const std::string& lastLine() const { return services_.trace.lastLine(); }
+    // The layout text in the store the model keeps its choice in; none when unset.
+    std::optional<std::string> storedLayout() const;
+
     void select(ComingSoonLayout next);
     void openEpisode(const ComingSoonFeed::EpisodeItem& episode, ChannelState& state);
     void openShowOnChannel(const ComingSoonFeed::ShowRow& row, ChannelState& state);

@@ -82,6 +82,7 @@ ComingSoonScreen::ComingSoonScreen(const CSServices& services, ChannelState& sta
 
     signal_map().connect([this] {
         notice_ = services_.notices.observe(scrolledNotice, [this](const Notification& n) { scrolled(n.object); });
+        appeared();
     });
     signal_unmap().connect([this] { notice_.reset(); });
     rebuild();
@@ -123,6 +124,12 @@ Gtk::Widget* ComingSoonScreen::titleRow() {
     return row;
 }
 
+void ComingSoonScreen::appeared() {
+    // The section's appearance, with something to show, starts the press
+    // self-test (the table runs it once).
+    if (get_mapped() && section_ && section_->shows()) services_.press.run(state_);
+}
+
 void ComingSoonScreen::rebuild() {
     ++rebuilds_;
     dirty_ = false;
@@ -143,6 +150,7 @@ void ComingSoonScreen::rebuild() {
         }
     }
     rows_.insert(rows_.end(), body.begin(), body.end());
+    appeared();
     // The column's insets and each row's gap, made part of the rows.
     std::vector<CSRow> placed = rows_;
     for (std::size_t i = 0; i < placed.size(); ++i) {

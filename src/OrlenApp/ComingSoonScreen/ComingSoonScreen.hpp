@@ -17,6 +17,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/ComingSoonSection.hpp"
 #include "Platform/NotificationCenter.hpp"
 
@@ -56,6 +57,7 @@ protected:
 
 private:
     Gtk::Widget* titleRow();
+    void appeared();
     void easeToTop();
 
     const CSServices& services_;
