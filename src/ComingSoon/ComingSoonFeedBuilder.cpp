@@ -65,7 +65,8 @@ class Builder {
 public:
     Builder(Feed& feed, const ComingSoonSnapshot& snapshot, const QueueState& queue, double now,
             ComingSoonTestHooks hooks, const ComingSoonSources& sources)
-        : feed_(feed), snapshot_(snapshot), queue_(queue), now_(now), hooks_(hooks), sources_(sources) {
+        : feed_(feed), snapshot_(snapshot), queue_(queue), now_(now), hooks_(hooks), sources_(sources),
+          usableHosts_(TitleLinks::UsableHosts::of(sources.linkHosts)) {
         noProgress_.rule = queue.rule;
     }
 
@@ -171,7 +172,7 @@ private:
         });
         episodes_.insert(episodes_.end(), items.begin(), items.end());
         return ComingSoonShowRows::row(show, airings, index, std::move(items), progress,
-                                       {now_, &feed_.today, &calendar, &sources_.linkHosts});
+                                       {now_, &feed_.today, &calendar, &sources_.linkHosts, &usableHosts_});
     }
 
     Feed::EpisodeItem item(const ComingSoonSnapshot::Show& show, const Listed& listed,
@@ -268,7 +269,7 @@ private:
                 f.watched = queued->second.watched;
             }
         f.links = TitleLinks::links(first.title, TitleLinks::Kind::film, first.tmdbMovieID, first.imdbID,
-                                    sources_.linkHosts);
+                                    sources_.linkHosts, usableHosts_);
         f.whenText = "Arrives " + ComingSoonText::longText(day, feed_.calendar);
         return f;
     }
@@ -394,6 +395,7 @@ private:
     const double now_;
     const ComingSoonTestHooks hooks_;
     const ComingSoonSources& sources_;
+    const TitleLinks::UsableHosts usableHosts_;  // the link hosts checked once for every row and film
 
     std::unordered_set<std::int64_t> seenShows_;
     std::vector<const ComingSoonSnapshot::Show*> shows_;  // first of each TMDB id, in snapshot order

@@ -74,7 +74,7 @@ ComingSoonFeed::ShowRow ComingSoonShowRows::row(const ComingSoonSnapshot::Show& 
     if (seen) row.seenThrough = codeOf(*seen);
 
     if (!keys.empty()) {
-        row.next = progress.next(keys);
+        row.next = EpisodeProgress::next(keys, seen);
         if (!row.next) {
             row.nextText = "Caught up";
         } else {
@@ -107,7 +107,7 @@ ComingSoonFeed::ShowRow ComingSoonShowRows::row(const ComingSoonSnapshot::Show& 
                                               std::nullopt);
     row.upcoming = std::move(upcoming);
     row.links = TitleLinks::links(show.name, show.isAnime ? TitleLinks::Kind::anime : TitleLinks::Kind::series,
-                                  show.tmdbID, show.imdbID, *context.linkHosts);
+                                  show.tmdbID, show.imdbID, *context.linkHosts, *context.usableHosts);
     row.scheduleNote = show.scheduleNote;
     return row;
 }

@@ -38,6 +38,7 @@ struct ComingSoonShowRows {
         const DayKey* today = nullptr;
         const unicode::ZoneCalendar* calendar = nullptr;
         const TitleLinks::Hosts* linkHosts = nullptr;
+        const TitleLinks::UsableHosts* usableHosts = nullptr;  // checked from `linkHosts`
     };
 
     // The show's channel, poster, anime flag and IMDb id into an episode

@@ -279,7 +279,11 @@ ComingSoonSnapshot::ComingSoonSnapshot(double generatedAt, std::vector<Show> sho
 
 std::string ComingSoonSnapshot::encoded() const {
     std::string out;
-    out.reserve(256 + shows.size() * 256 + arrivals.size() * 320);
+    // About what an airing, a show and an arrival take, so the text is
+    // seldom moved while it grows.
+    std::size_t airings = 0;
+    for (const Show& show : shows) airings += show.episodes.size();
+    out.reserve(256 + shows.size() * 256 + airings * 192 + arrivals.size() * 320);
     SnapshotWriter(out).snapshot(*this);
     return out;
 }

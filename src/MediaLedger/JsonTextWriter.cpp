@@ -1,5 +1,6 @@
 #include "MediaLedger/JsonTextWriter.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,19 @@
 #include "I18n/Utf8.hpp"
 
 namespace orlen {
+
+namespace {
+
+// The bytes `string` stops at: the C0 controls, '"', '\\', '/' (escaped on
+// request) and every byte of a multi-byte sequence; the rest are copied in
+// runs.
+constexpr std::array<bool, 256> stopBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || c == '/';
+    return table;
+}();
+
+}  // namespace
 
 void JsonTextWriter::string(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -21,6 +35,10 @@ void JsonTextWriter::string(std::string_view text) {
     std::size_t i = 0;
     while (i < n) {
         unsigned char c = bytes[i];
+        if (!stopBytes[c]) {
+            ++i;
+            continue;
+        }
         if (c >= 0x80) {
             std::size_t len = unicode::sequenceLength(bytes + i, n - i);
             if (len == 0) throw JsonEncodingError("JSON text is not UTF-8");

@@ -242,8 +242,12 @@ std::optional<EpisodeKey> EpisodeProgress::furthestSeen(const std::vector<Episod
 }
 
 std::optional<EpisodeKey> EpisodeProgress::next(const std::vector<EpisodeKey>& episodes) const {
+    return next(episodes, furthestSeen(episodes));
+}
+
+std::optional<EpisodeKey> EpisodeProgress::next(const std::vector<EpisodeKey>& episodes,
+                                                const std::optional<EpisodeKey>& furthest) {
     std::vector<EpisodeKey> sorted = regularSorted(episodes);
-    auto furthest = furthestSeen(episodes);
     if (!furthest) return sorted.empty() ? std::nullopt : std::optional(sorted.front());
     auto after = std::upper_bound(sorted.begin(), sorted.end(), *furthest);
     return after == sorted.end() ? std::nullopt : std::optional(*after);

@@ -63,6 +63,10 @@ struct EpisodeProgress {
     // The first regular episode of `episodes` after the furthest seen one (the
     // first of all when nothing is seen).
     std::optional<EpisodeKey> next(const std::vector<EpisodeKey>& episodes) const;
+    // The same when `furthest` is already known (what `furthestSeen` gives
+    // for `episodes`): a caller that needs both works the furthest out once.
+    static std::optional<EpisodeKey> next(const std::vector<EpisodeKey>& episodes,
+                                          const std::optional<EpisodeKey>& furthest);
     // The regular episodes of `episodes` before the furthest seen one that are
     // not seen, ascending, an episode listed twice returned twice.
     std::vector<EpisodeKey> earlierUnseen(const std::vector<EpisodeKey>& episodes) const;

@@ -54,37 +54,56 @@ std::string TitleLinks::query(std::string_view title) {
     return percentEscaped(unicode::trimWhiteSpace(title), keptInQuery);
 }
 
+namespace {
+
+// Every address begins its path with "/" and a letter after the host (an
+// empty host makes that word the host, as before), so one such address
+// stands for them all.
+bool parses(const std::string& host) { return HttpClient::isValidURL("https://" + host + "/x"); }
+
+}  // namespace
+
+TitleLinks::UsableHosts TitleLinks::UsableHosts::of(const Hosts& hosts) {
+    return {parses(hosts.imdb),  parses(hosts.rottenTomatoes), parses(hosts.letterboxd),
+            parses(hosts.trakt), parses(hosts.aniList),        parses(hosts.myAnimeList)};
+}
+
 std::vector<TitleLinks::Link> TitleLinks::links(std::string_view title, Kind kind, std::optional<std::int64_t> tmdbID,
                                                 const std::optional<std::string>& imdbID, const Hosts& hosts) {
+    return links(title, kind, tmdbID, imdbID, hosts, UsableHosts::of(hosts));
+}
+
+std::vector<TitleLinks::Link> TitleLinks::links(std::string_view title, Kind kind, std::optional<std::int64_t> tmdbID,
+                                                const std::optional<std::string>& imdbID, const Hosts& hosts,
+                                                const UsableHosts& usable) {
     const std::string q = query(title);
     const bool searchable = !q.empty();
     const std::int64_t tmdb = tmdbID.value_or(0);
     const bool hasTMDB = tmdb >= 1;
     std::vector<Link> out;
-    auto add = [&](const char* site, const std::string& host, const std::string& rest) {
-        std::string url = "https://" + host + rest;
-        if (HttpClient::isValidURL(url)) out.push_back({site, std::move(url)});
+    auto add = [&](const char* site, const std::string& host, bool hostUsable, const std::string& rest) {
+        if (hostUsable) out.push_back({site, "https://" + host + rest});
     };
 
     if (isIMDbTitleID(imdbID))
-        add("IMDb", hosts.imdb, "/title/" + *imdbID + "/");
+        add("IMDb", hosts.imdb, usable.imdb, "/title/" + *imdbID + "/");
     else if (searchable)
-        add("IMDb", hosts.imdb, "/find/?q=" + q);
-    if (searchable) add("Rotten Tomatoes", hosts.rottenTomatoes, "/search?search=" + q);
+        add("IMDb", hosts.imdb, usable.imdb, "/find/?q=" + q);
+    if (searchable) add("Rotten Tomatoes", hosts.rottenTomatoes, usable.rottenTomatoes, "/search?search=" + q);
     if (kind == Kind::film) {
         if (hasTMDB)
-            add("Letterboxd", hosts.letterboxd, "/tmdb/" + std::to_string(tmdb) + "/");
+            add("Letterboxd", hosts.letterboxd, usable.letterboxd, "/tmdb/" + std::to_string(tmdb) + "/");
         else if (searchable)
-            add("Letterboxd", hosts.letterboxd, "/search/films/" + q + "/");
+            add("Letterboxd", hosts.letterboxd, usable.letterboxd, "/search/films/" + q + "/");
     }
     if (hasTMDB)
-        add("Trakt", hosts.trakt,
+        add("Trakt", hosts.trakt, usable.trakt,
             "/search/tmdb/" + std::to_string(tmdb) + "?id_type=" + (kind == Kind::film ? "movie" : "show"));
     else if (searchable)
-        add("Trakt", hosts.trakt, "/search?query=" + q);
+        add("Trakt", hosts.trakt, usable.trakt, "/search?query=" + q);
     if (kind == Kind::anime && searchable) {
-        add("AniList", hosts.aniList, "/search/anime?search=" + q);
-        add("MyAnimeList", hosts.myAnimeList, "/anime.php?q=" + q + "&cat=anime");
+        add("AniList", hosts.aniList, usable.aniList, "/search/anime?search=" + q);
+        add("MyAnimeList", hosts.myAnimeList, usable.myAnimeList, "/anime.php?q=" + q + "&cat=anime");
     }
     return out;
 }

@@ -58,6 +58,26 @@ struct TitleLinks {
     // is left out.
     static std::vector<Link> links(std::string_view title, Kind kind, std::optional<std::int64_t> tmdbID,
                                    const std::optional<std::string>& imdbID, const Hosts& hosts);
+
+    // Which of the hosts make addresses that parse. Past the host, every
+    // address `links` makes holds only what a path or query may hold (the
+    // escaped title, an IMDb id of "tt" and digits, a number), so the host
+    // alone decides: a caller making many lists checks the hosts once.
+    struct UsableHosts {
+        bool imdb = false;
+        bool rottenTomatoes = false;
+        bool letterboxd = false;
+        bool trakt = false;
+        bool aniList = false;
+        bool myAnimeList = false;
+
+        static UsableHosts of(const Hosts& hosts);
+    };
+    // The same as above with the hosts already checked (`usable` made from
+    // `hosts`).
+    static std::vector<Link> links(std::string_view title, Kind kind, std::optional<std::int64_t> tmdbID,
+                                   const std::optional<std::string>& imdbID, const Hosts& hosts,
+                                   const UsableHosts& usable);
 };
 
 }  // namespace orlen

@@ -136,6 +136,14 @@ TEST(QueueState, FurthestNextAndEarlierUnseen) {
     }
     EXPECT_EQ(QueueState{}.progressFor(5).tmdbTVID, 5);
     EXPECT_EQ(QueueState{}.progressFor(5).next({}), std::nullopt);
+
+    // With the furthest already worked out, the same next episode: after
+    // the furthest, or the first regular one when nothing is seen.
+    EXPECT_EQ(EpisodeProgress::next(list, EpisodeKey{1, 2}), (EpisodeKey{1, 3}));
+    EXPECT_EQ(EpisodeProgress::next(list, EpisodeKey{1, 9}), (EpisodeKey{2, 1}));
+    EXPECT_EQ(EpisodeProgress::next(list, std::nullopt), (EpisodeKey{1, 1}));
+    EXPECT_EQ(EpisodeProgress::next({{0, 4}}, std::nullopt), std::nullopt);
+    EXPECT_EQ(EpisodeProgress::next(list, EpisodeKey{3, 1}), std::nullopt);
 }
 
 TEST(QueueState, CollapsedTickRuleOnlyUnderItsRules) {

@@ -2,6 +2,7 @@
 
 #include "MediaMetadata/TitleLinks.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/HttpClient.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -96,6 +97,32 @@ TEST(TitleLinks, HostsFromTheSettings) {
     broken.rottenTomatoes = "bad host";
     EXPECT_EQ(sites(TitleLinks::links("A", Kind::series, {}, {}, broken)),
               (std::vector<std::string>{"IMDb", "Trakt"})) << "an address that does not parse is left out";
+}
+
+TEST(TitleLinks, TheHostAloneDecidesWhetherALinkIsMade) {
+    // Links are made with each host checked once; every address they give
+    // up must parse whole, and no address that would parse is dropped.
+    const std::vector<std::string> hostTable{"bad host", "", "a:99999", "[::1]:8443", "x.example/path", "h#frag",
+                                             "h?q=1",    "user@h", "h:", "example.org:8443", "\u00E9t\u00E9.example",
+                                             "tab\there"};
+    const std::vector<std::pair<std::optional<std::int64_t>, std::optional<std::string>>> ids{
+        {std::nullopt, std::nullopt}, {603, "tt0133093"}};
+    for (const std::string& host : hostTable)
+        for (Kind kind : {Kind::film, Kind::series, Kind::anime})
+            for (const auto& [tmdb, imdb] : ids) {
+                TitleLinks::Hosts hosts{host, host, host, host, host, host};
+                const auto made = TitleLinks::links(" Up & Away?/+=! $'()*,-.:;@_~ ", kind, tmdb, imdb, hosts);
+                // The public hosts give every link; each with this host
+                // instead is expected when that whole address parses.
+                const auto all = TitleLinks::links(" Up & Away?/+=! $'()*,-.:;@_~ ", kind, tmdb, imdb, {});
+                std::vector<std::string> expected;
+                for (const Link& link : all) {
+                    const std::string rest = link.url.substr(link.url.find('/', std::string("https://").size()));
+                    if (HttpClient::isValidURL("https://" + host + rest)) expected.push_back(link.site);
+                }
+                EXPECT_EQ(sites(made), expected) << host;
+                for (const Link& link : made) EXPECT_TRUE(HttpClient::isValidURL(link.url)) << link.url;
+            }
 }
 
 }  // namespace
