@@ -25,8 +25,6 @@
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
 
-extern char** environ;
-
 namespace orlen {
 namespace {
 
@@ -110,19 +108,7 @@ public:
     // once it is on the bus.
     bool startAndSignIn(const std::string& display) {
         env["DISPLAY"] = display;
-        std::vector<std::string> environment;
-        {
-            std::map<std::string, std::string> merged;
-            for (char** e = environ; e && *e; ++e) {
-                std::string s = *e;
-                if (auto eq = s.find('='); eq != std::string::npos) merged[s.substr(0, eq)] = s.substr(eq + 1);
-            }
-            for (auto& [k, v] : env) {
-                if (v) merged[k] = *v;
-                else merged.erase(k);
-            }
-            for (auto& [k, v] : merged) environment.push_back(k + "=" + v);
-        }
+        std::vector<std::string> environment = test::environmentWith(env);
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);

@@ -99,17 +99,25 @@ TestCA TestCA::make(const std::filesystem::path& folder) {
 }
 
 std::pair<std::filesystem::path, std::filesystem::path> TestCA::issue(const std::string& ip) const {
-    auto key = folder_ / (ip + ".key");
-    auto csr = folder_ / (ip + ".csr");
-    auto cert = folder_ / (ip + ".pem");
-    auto ext = folder_ / (ip + ".ext");
+    return issue(ip, {});
+}
+
+std::pair<std::filesystem::path, std::filesystem::path> TestCA::issue(const std::string& ip,
+                                                                      const std::vector<std::string>& names) const {
+    const std::string stem = names.empty() ? ip : ip + "-sites";
+    auto key = folder_ / (stem + ".key");
+    auto csr = folder_ / (stem + ".csr");
+    auto cert = folder_ / (stem + ".pem");
+    auto ext = folder_ / (stem + ".ext");
+    std::string alt = "IP:" + ip;
+    for (const auto& name : names) alt += ",DNS:" + name;
     {
         std::FILE* f = std::fopen(ext.c_str(), "w");
-        std::fprintf(f, "subjectAltName=IP:%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n", ip.c_str());
+        std::fprintf(f, "subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n", alt.c_str());
         std::fclose(f);
     }
     runOrThrow({"/usr/bin/openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                key.string(), "-out", csr.string(), "-subj", "/CN=" + ip});
+                key.string(), "-out", csr.string(), "-subj", "/CN=" + (names.empty() ? ip : names.front())});
     runOrThrow({"/usr/bin/openssl", "x509", "-req", "-in", csr.string(), "-CA", cert_.string(), "-CAkey", key_.string(),
                 "-CAcreateserial", "-out", cert.string(), "-days", "2", "-extfile", ext.string()});
     return {cert, key};
@@ -159,17 +167,24 @@ FakeService::FakeService(const std::string& ip, int port) {
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
+void FakeService::loadCertificate(const std::pair<std::filesystem::path, std::filesystem::path>& issued) {
+    tls_ = std::make_unique<Tls>();
+    tls_->ctx = SSL_CTX_new(TLS_server_method());
+    if (SSL_CTX_use_certificate_chain_file(tls_->ctx, issued.first.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls_->ctx, issued.second.c_str(), SSL_FILETYPE_PEM) != 1)
+        throw std::runtime_error("the fake service could not load its certificate");
+}
+
 FakeService::FakeService(const TestCA* ca) {
     for (int tries = 0; tries < 20 && listenFd_ < 0; ++tries) listenOn(nextAddress(), 0);
     if (listenFd_ < 0) throw std::runtime_error("the fake service could not listen on loopback");
-    if (ca) {
-        auto [cert, key] = ca->issue(ip_);
-        tls_ = std::make_unique<Tls>();
-        tls_->ctx = SSL_CTX_new(TLS_server_method());
-        if (SSL_CTX_use_certificate_chain_file(tls_->ctx, cert.c_str()) != 1 ||
-            SSL_CTX_use_PrivateKey_file(tls_->ctx, key.c_str(), SSL_FILETYPE_PEM) != 1)
-            throw std::runtime_error("the fake service could not load its certificate");
-    }
+    if (ca) loadCertificate(ca->issue(ip_));
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+FakeService::FakeService(const TestCA& ca, const std::string& ip, int port, const std::vector<std::string>& names) {
+    if (!listenOn(ip, port)) throw std::runtime_error("the fake service could not listen on " + ip);
+    loadCertificate(ca.issue(ip, names));
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -213,6 +228,11 @@ void FakeService::script(const std::string& path, std::vector<FakeReply> replies
     });
 }
 
+void FakeService::fallback(Handler handler) {
+    std::lock_guard g(lock_);
+    fallback_ = std::move(handler);
+}
+
 std::vector<FakeRequest> FakeService::requests() const {
     std::lock_guard g(lock_);
     return log_;
@@ -254,6 +274,9 @@ FakeReply FakeService::answer(const FakeRequest& request) {
         if (it != routes_.end()) {
             handler = it->second;
             n = ++routeCounts_[request.path];
+        } else if (fallback_) {
+            handler = fallback_;
+            n = ++fallbackCount_;
         }
     }
     changed_.notify_all();

@@ -30,6 +30,10 @@ public:
     const std::filesystem::path& certificate() const { return cert_; }
     // A key and certificate for the IP address `ip`: {certificate, key}.
     std::pair<std::filesystem::path, std::filesystem::path> issue(const std::string& ip) const;
+    // A key and certificate for the host names `names` and the address `ip`
+    // (one site answering for several hosts): {certificate, key}.
+    std::pair<std::filesystem::path, std::filesystem::path> issue(const std::string& ip,
+                                                                  const std::vector<std::string>& names) const;
 
 private:
     std::filesystem::path folder_, cert_, key_;
@@ -77,6 +81,10 @@ public:
     // Plain HTTP on this address and port (a device's fixed place); throws
     // when it cannot listen there.
     FakeService(const std::string& ip, int port);
+    // TLS on this address and port with a certificate `ca` issues for the
+    // host names `names` (sites a hosts file sends here); throws when it
+    // cannot listen there.
+    FakeService(const TestCA& ca, const std::string& ip, int port, const std::vector<std::string>& names);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
@@ -86,6 +94,8 @@ public:
     void route(const std::string& path, FakeReply reply);
     // Successive replies; the last one repeats.
     void script(const std::string& path, std::vector<FakeReply> replies);
+    // Answers every path without a route of its own (n counts those requests).
+    void fallback(Handler handler);
 
     const std::string& ip() const { return ip_; }
     int port() const { return port_; }
@@ -101,6 +111,7 @@ public:
 
 private:
     struct Tls;
+    void loadCertificate(const std::pair<std::filesystem::path, std::filesystem::path>& issued);
     bool listenOn(const std::string& ip, int port);
     void acceptLoop();
     void serve(int fd);
@@ -114,6 +125,8 @@ private:
     mutable std::condition_variable changed_;
     bool stopping_ = false;
     std::map<std::string, Handler> routes_;
+    Handler fallback_;
+    std::size_t fallbackCount_ = 0;
     std::map<std::string, std::size_t> routeCounts_;
     std::vector<FakeRequest> log_;
     std::vector<int> openFds_;

@@ -92,25 +92,32 @@ void writeInstancePreferences(const fs::path& folder, const std::string& json) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << json;
 }
 
-ProcessResult run(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
-                  double timeoutSeconds) {
-    ProcessResult result;
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
-    std::vector<std::string> envStrings;
+std::vector<std::string> environmentWith(const std::map<std::string, std::optional<std::string>>& env) {
     std::map<std::string, std::string> merged;
     for (char** e = environ; e && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
         if (eq) merged[std::string(static_cast<const char*>(*e), eq)] = eq + 1;
     }
-    // A test program started from a test runs the tests it is asked for in
-    // full: the share of the suite ctest gave this process is not the child's.
-    for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) merged.erase(shard);
     for (auto& [k, v] : env) {
         if (v) merged[k] = *v;
         else merged.erase(k);
     }
-    for (auto& [k, v] : merged) envStrings.push_back(k + "=" + v);
+    std::vector<std::string> out;
+    for (auto& [k, v] : merged) out.push_back(k + "=" + v);
+    return out;
+}
+
+ProcessResult run(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
+                  double timeoutSeconds) {
+    ProcessResult result;
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
+    // A test program started from a test runs the tests it is asked for in
+    // full: the share of the suite ctest gave this process is not the child's.
+    auto overlay = env;
+    for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+        overlay.try_emplace(shard, std::nullopt);
+    std::vector<std::string> envStrings = environmentWith(overlay);
     std::vector<char*> envp, args;
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);

@@ -29,6 +29,10 @@ struct ProcessResult {
     bool timedOut = false;
 };
 
+// This process's environment with `env` laid over it (a value of nullopt
+// removes the variable), as "NAME=value" strings for execve.
+std::vector<std::string> environmentWith(const std::map<std::string, std::optional<std::string>>& env);
+
 // Runs a program with the current environment plus `env` (a value of nullopt
 // removes the variable), waiting at most `timeoutSeconds`.
 ProcessResult run(const std::vector<std::string>& argv,
