@@ -36,9 +36,8 @@ inline constexpr std::array<std::string_view, 0> notBuiltLaunchServices{};
 // built yet" list gives them (a test holds the two to the same names). Each
 // is bound to the stand-in below wherever it will go: a launch service above,
 // a menu action's owner, a start-up step, a command-line row or a window.
-inline constexpr std::array notBuiltSubsystems{
-    std::string_view{"The permission wizard"},
-};
+// Every subsystem is built: the list is empty.
+inline constexpr std::array<std::string_view, 0> notBuiltSubsystems{};
 
 class NotBuilt final : public LaunchTiming,
                        public LinkRouter,
