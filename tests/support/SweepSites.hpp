@@ -45,11 +45,11 @@ inline void bindOver(const fs::path& file, const char* target) {
 inline FakeReply ranged(const std::string& body, const std::optional<std::string>& range, const std::string& type) {
     std::size_t first = 0, last = body.size() - 1;
     if (range && range->starts_with("bytes=")) {
-        const std::string spec = range->substr(6);
-        const auto dash = spec.find('-');
-        first = std::strtoull(spec.substr(0, dash).c_str(), nullptr, 10);
-        if (dash != std::string::npos && dash + 1 < spec.size())
-            last = std::min<std::size_t>(last, std::strtoull(spec.substr(dash + 1).c_str(), nullptr, 10));
+        const std::string asked = range->substr(6);
+        const auto dash = asked.find('-');
+        first = std::strtoull(asked.substr(0, dash).c_str(), nullptr, 10);
+        if (dash != std::string::npos && dash + 1 < asked.size())
+            last = std::min<std::size_t>(last, std::strtoull(asked.substr(dash + 1).c_str(), nullptr, 10));
         if (first > last) return FakeReply::withStatus(416, {{"Content-Range", "bytes */" + std::to_string(body.size())}});
         return {206,
                 {{"Content-Type", type},
