@@ -332,6 +332,67 @@ TEST_F(CSPressPlanTest, AShowWithoutAnEpisodeListIsOpenedButNothingIsTicked) {
               1);
 }
 
+// Shows followed, no film arriving: the first day is pressed and checked,
+// and the film's steps (its title, the press under its sheet, the queue and
+// Done) write nothing at all.
+TEST_F(CSPressPlanTest, DaysWithoutFilmsPressTheFirstDayAndLeaveTheFilmStepsSilent) {
+    views(true, true);
+    arrivals->arrivals = std::vector<ArrivalsStore::Arrival>{};
+    m->rebuild();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return m->feed->filmCount == 0 && !m->feed->days.empty(); },
+                                    test::waitCeiling));
+    for (const auto& d : m->feed->days) ASSERT_TRUE(d.films.empty()) << d.key.raw;
+    // The model selects the first day itself: the press goes to the first
+    // day that is not selected yet, so that it can show it selects.
+    const auto& days = m->feed->days;
+    ASSERT_GE(days.size(), 2u);
+    ASSERT_EQ(m->selectedDay->value_or(DayKey{}).raw, days.front().key.raw);
+    const std::string first = days[1].key.raw;
+    page(1920, 1080);
+    auto& p = makePlan(xtest, true, real());
+    ASSERT_TRUE(runToEnd(p));
+    EXPECT_EQ(count("press comingsoon.day." + first + " at "), 1);
+    EXPECT_EQ(count("PASS the day cell " + first + " shows its day in the side panel (before " + days.front().key.raw +
+                    ", selected " + first + ", detail none)"),
+              1);
+    EXPECT_TRUE(has("NOT MEASURED no film in the selected day"));
+    for (const char* silent : {"press comingsoon.film.", "PASS the film title", "FAIL the film title",
+                               "NOT MEASURED CONTROL", "PASS CONTROL", "FAIL CONTROL", "press comingsoon.detail.queue",
+                               "PASS Add to queue", "FAIL Add to queue", "NOT MEASURED the ledger change",
+                               "PASS Done closes", "FAIL Done closes"})
+        EXPECT_EQ(count(silent), 0) << silent;
+    // Only the capsule presses of the layout steps and the agenda: none under a sheet.
+    EXPECT_EQ(count("press comingsoon.layout."), 6);
+    // The show steps still run on the calendar's episodes.
+    EXPECT_EQ(count("PASS the show name opens its detail (detail show:"), 1);
+    EXPECT_EQ(count("FAIL "), 0);
+}
+
+// A Films filter that leaves episodes on the screen fails its check, and the
+// Everything check after it is not measured.
+TEST_F(CSPressPlanTest, EpisodesLeftAfterFilmsFailTheFilmsCheckAndLeaveEverythingUnmeasured) {
+    views(true, true);
+    ASSERT_GT(m->feed->episodeCount, 0);
+    const ComingSoonFeed everything = m->feed.get();
+    // The feed the screen gets for Films still holds every episode.
+    auto leak = m->filter.willSet.connect([&](const ComingSoonFilter& next) {
+        if (next == ComingSoonFilter::films) MainQueue::post([&] { m->feed = everything; });
+    });
+    page(1920, 1080);
+    auto& p = makePlan(xtest, true, real());
+    ASSERT_TRUE(runToEnd(p));
+    leak.disconnect();
+    EXPECT_TRUE(has("FAIL Films shows only films (filter films, episodes " + std::to_string(everything.episodeCount) +
+                    ")"));
+    EXPECT_TRUE(has("NOT MEASURED Everything: the Films press never switched the filter, so there was nothing to "
+                    "switch back"));
+    EXPECT_EQ(count("PASS Everything is back") + count("FAIL Everything is back"), 0);
+    EXPECT_EQ(count("PASS Films shows only films"), 0);
+    const std::string done = lines().back();
+    EXPECT_TRUE(done.starts_with("press-plan done pass=")) << done;
+    EXPECT_EQ(done.find(" fail=0 "), std::string::npos) << done;
+}
+
 TEST_F(CSPressPlanTest, AnEmptyCalendarSaysWhatItCouldNotPressAndStillChecksTheAgenda) {
     views(false, true);
     page();

@@ -181,17 +181,23 @@ MainTask<Unit> CSPressPlan::run(ChannelState& state) {
     std::optional<DayKey> pressedDay, before;
     std::optional<ComingSoonFeed::FilmItem> film;
     {
+        // The first day with films, else the first day; one that is not
+        // selected yet first: the model selects the feed's first day by
+        // itself, and a press of the selected day cannot show that it selects.
         const auto& days = model.feed->days;
-        const ComingSoonFeed::Day* chosen = nullptr;
-        for (const auto& d : days)
-            if (!d.films.empty()) {
-                chosen = &d;
-                break;
-            }
-        if (!chosen && !days.empty()) chosen = &days.front();
+        before = model.selectedDay.get();
+        const auto selected = [&](const ComingSoonFeed::Day& d) { return before && before->raw == d.key.raw; };
+        const auto pick = [&](bool withFilms, bool evenSelected) -> const ComingSoonFeed::Day* {
+            for (const auto& d : days)
+                if ((!withFilms || !d.films.empty()) && (evenSelected || !selected(d))) return &d;
+            return nullptr;
+        };
+        const ComingSoonFeed::Day* chosen = pick(true, false);
+        if (!chosen) chosen = pick(true, true);
+        if (!chosen) chosen = pick(false, false);
+        if (!chosen) chosen = pick(false, true);
         if (chosen) {
             pressedDay = chosen->key;
-            before = model.selectedDay.get();
             if (!chosen->films.empty()) film = chosen->films.front();
         }
     }
@@ -202,7 +208,11 @@ MainTask<Unit> CSPressPlan::run(ChannelState& state) {
         co_await p;
     }
     co_await pause(between);
-    if (pressedDay) {
+    if (pressedDay && before && before->raw == pressedDay->raw) {
+        // The calendar's only day (or only day with films) was selected already.
+        notMeasured("the day cell " + pressedDay->raw + " was selected before its press (selected " +
+                    dayText(model.selectedDay.get()) + ", detail " + detailText() + ")");
+    } else if (pressedDay) {
         const bool inlinePanel = model.monthPanelInline;
         const auto selected = model.selectedDay.get();
         const auto& detail = model.detail.get();
