@@ -3,7 +3,10 @@
 // of no size, the rows waited for, the links harvested). Printed: the first
 // leg's set-up, which starts the web process, the later legs' with it
 // running, and the proportional set of this program and its WebKit
-// processes after six legs beside the same before the first.
+// processes after six legs beside the same before the first. The reads go
+// through the player's own channel context and channel store (ChannelSessions),
+// whose memory line is what keeps a shared web process from holding every
+// finished read's page.
 #include "support/BenchStats.hpp"
 #include "support/ProcessMemory.hpp"
 
@@ -88,17 +91,21 @@ int main() {
     MainQueue::runUntil([&] { return gtk_widget_get_mapped(window); }, 30);
 
     auto time = std::make_shared<ManualTimeline>();
-    // One store for every leg, as one channel's own.
-    WebKitNetworkSession* store = webkit_network_session_new_ephemeral();
+    // The reads go through the channel pages' own web context and the
+    // channel's own store, made as the player makes them (its memory line,
+    // its cache model), in folders of this run's own.
+    ChannelSessions sessions(ChannelSessions::Layout{root / "WebsiteData", root / "cache",
+                                                     [](const Channel& c) { return "bench-" + c.id; }});
     WatchLinksPage::Setup setup;
     setup.host = host;
     setup.time = time;
+    setup.context = sessions.context();
     setup.channel = [](const std::string& id) -> std::optional<Channel> {
         for (const auto& c : ChannelCatalog::builtin())
             if (c.id == id) return c;
         return std::nullopt;
     };
-    setup.session = [store](const Channel&) { return store; };
+    setup.session = [&sessions](const Channel& c) { return sessions.session(c); };
     setup.address = [&server](const WatchLinkRules::Rule&) { return server.urlA("/page.html"); };
     WatchLinksPage page(setup);
 
@@ -146,7 +153,6 @@ int main() {
     }
     if (!allRead) std::printf("# a leg gave no watch link: the figures above are not of whole reads\n");
 
-    g_object_unref(store);
     gtk_window_destroy(GTK_WINDOW(window));
     std::filesystem::remove_all(root);
     return allRead ? 0 : 1;

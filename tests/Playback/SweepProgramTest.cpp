@@ -24,17 +24,23 @@ using test::Env;
 constexpr const char* insideMarker = "ORLEN_TEST_SWEEP_NAMESPACE";
 // The program's own start, a channel's opening waits and a hunt's steps.
 constexpr double startCeiling = 90, runCeiling = 200;
+// A run that holds a film on two channels: a longer life for the instance
+// and for the namespace's run of the test.
+constexpr double longLife = 300, longRun = 320;
 
-// The catalogue's hosts the imitation sites answer for.
+// The catalogue's hosts the imitation sites answer for, and a film site of
+// no channel's.
 const std::vector<std::string>& siteHosts() {
-    static const std::vector<std::string> hosts = {"tubitv.com", "www.netflix.com", "www.amazon.com"};
+    static const std::vector<std::string> hosts = {"tubitv.com",        "www.netflix.com",     "www.amazon.com",
+                                                   "www.starz.com",     "www.britbox.com",     "www.crunchyroll.com",
+                                                   "films.elsewhere.example"};
     return hosts;
 }
 
 // Runs `test` of this program again inside a namespace of its own with
-// loopback up; true when it ran there (its outcome checked here), false in
-// the inner run.
-bool ranInOwnNamespace(const std::string& test) {
+// loopback up, for at most `seconds`; true when it ran there (its outcome
+// checked here), false in the inner run.
+bool ranInOwnNamespace(const std::string& test, double seconds = 235) {
     if (std::getenv(insideMarker)) return false;
     std::string unshare;
     for (const char* at : {"/usr/bin/unshare", "/bin/unshare"})
@@ -65,7 +71,7 @@ bool ranInOwnNamespace(const std::string& test) {
                         {"GTEST_OUTPUT", std::nullopt},
                         {"GTEST_TOTAL_SHARDS", std::nullopt},
                         {"GTEST_SHARD_INDEX", std::nullopt}},
-                       235);
+                       seconds);
     if (r.status == 77 || (r.status != 0 && r.err.find("unshare:") != std::string::npos)) {
         [&] { GTEST_SKIP() << "no namespace of the test's own here: " << r.err; }();
         return true;
@@ -196,19 +202,66 @@ TEST(SweepProgram, OnlyAPositiveZoomIsSetAndSaid) {
     }
 }
 
-// A free channel's whole road: home, its card, the title page, Play, a
-// 24 fps film held 20 s: one measured line on the channel's own host.
+// The channel's verdicts: its measured line or its NOT MEASURED line.
+std::vector<std::string> verdictsOf(const test::SweepInstance& run, const std::string& id) {
+    std::vector<std::string> out;
+    for (auto& l : run.lines())
+        if (l.starts_with(id + ": sent ") || l.starts_with(id + ": NOT MEASURED")) out.push_back(l);
+    return out;
+}
+
+// The run's lines that begin with `start`.
+std::vector<std::string> linesStarting(const test::SweepInstance& run, const std::string& start) {
+    std::vector<std::string> out;
+    for (auto& l : run.lines())
+        if (l.starts_with(start)) out.push_back(l);
+    return out;
+}
+
+// The requests `host` received with `method` (and `path`, unless empty).
+std::size_t requestsTo(const test::ImitationSites& sites, const std::string& method, const std::string& path,
+                       const std::string& host = "tubitv.com") {
+    std::size_t n = 0;
+    for (auto& r : sites.requestsFor(host))
+        if (r.method == method && (path.empty() || r.path == path)) ++n;
+    return n;
+}
+
+// One sweep over several channels, each started at its own imitation page:
+// the ids in order, their aimed pages (empty: the channel's own start), and
+// the hold.
+test::Env sweepOver(const std::vector<std::pair<std::string, std::string>>& aims, const std::string& hold) {
+    test::Env env = {{"SWEEP_NO_TV", "1"}, {"ORLEN_VERIFY_PLAYBACK_HOLD", hold}};
+    std::string ids;
+    for (const auto& [id, page] : aims) {
+        ids += (ids.empty() ? "" : ",") + id;
+        if (!page.empty()) env["ORLEN_AIM_" + id] = page;
+    }
+    env["ORLEN_VERIFY_PLAYBACK"] = ids;
+    return env;
+}
+
+// `env` for an instance that lives `longLife` seconds.
+test::Env livingLong(test::Env env) {
+    env["ORLEN_VERIFY_MAXLIFE"] = std::to_string((int)longLife);
+    return env;
+}
+
+// Two free channels in one run, HOLD 20. Tubi's whole road: home, its card,
+// the title page, Play, a 24 fps film held 20 s: one measured line on the
+// channel's own host. Starz opens with a 40 s advertisement in the film's
+// element: the media time goes back, and the film is held again from there.
 TEST(SweepProgram, AFreeChannelIsHuntedToItsFilmAndMeasured) {
-    if (ranInOwnNamespace("SweepProgram.AFreeChannelIsHuntedToItsFilmAndMeasured")) return;
+    if (ranInOwnNamespace("SweepProgram.AFreeChannelIsHuntedToItsFilmAndMeasured", longRun)) return;
     requireProgram();
     test::ImitationSites sites = imitationSites();
     ASSERT_TRUE(sites.filmServed());
-    test::SweepInstance run(test::freshFolder("sweep-instance"), {{"ORLEN_VERIFY_PLAYBACK", "tubi"}, {"SWEEP_NO_TV", "1"}, {"ORLEN_VERIFY_PLAYBACK_HOLD", "20"}});
-    ASSERT_TRUE(run.waitForLine("sweep ends", runCeiling)) << run.errors();
+    test::SweepInstance run(
+        test::freshFolder("sweep-instance"),
+        livingLong(sweepOver({{"tubi", ""}, {"starz", "https://www.starz.com/movies/2002/after-an-advert"}}, "20")));
+    ASSERT_TRUE(run.waitForLine("sweep ends", longLife - 5)) << run.errors();
     const auto lines = run.lines();
-    std::vector<std::string> verdicts;
-    for (auto& l : lines)
-        if (l.starts_with("tubi: sent ") || l.starts_with("tubi: NOT MEASURED")) verdicts.push_back(l);
+    std::vector<std::string> verdicts = verdictsOf(run, "tubi");
     ASSERT_EQ(verdicts.size(), 1u) << run.errors();
     EXPECT_TRUE(verdicts[0].starts_with("tubi: sent 640x360, drawn ")) << verdicts[0] << "\n" << sites.described();
     EXPECT_TRUE(verdicts[0].ends_with(", protected false, muted false, page /movies/12345/moral-of-the-story"))
@@ -222,21 +275,23 @@ TEST(SweepProgram, AFreeChannelIsHuntedToItsFilmAndMeasured) {
     for (auto& r : sites.requestsFor("tubitv.com")) paths.push_back(r.path);
     EXPECT_NE(std::ranges::find(paths, "/movies/12345/moral-of-the-story"), paths.end());
     EXPECT_NE(std::ranges::find(paths, "/films/film.webm"), paths.end());
-}
 
-// The channel's verdicts: its measured line or its NOT MEASURED line.
-std::vector<std::string> verdictsOf(const test::SweepInstance& run, const std::string& id) {
-    std::vector<std::string> out;
-    for (auto& l : run.lines())
-        if (l.starts_with(id + ": sent ") || l.starts_with(id + ": NOT MEASURED")) out.push_back(l);
-    return out;
-}
-
-std::size_t requestsTo(const test::ImitationSites& sites, const std::string& method, const std::string& path) {
-    std::size_t n = 0;
-    for (auto& r : sites.requestsFor("tubitv.com"))
-        if (r.method == method && (path.empty() || r.path == path)) ++n;
-    return n;
+    // Starz: the advertisement's line, then a second hold of the film, then
+    // its measurement: in that order, once each.
+    const auto held = linesStarting(run, "starz: attempt 1: a video is playing after ");
+    const auto advert = linesStarting(run, "starz: attempt 1: an advertisement ended and the film started");
+    verdicts = verdictsOf(run, "starz");
+    ASSERT_EQ(held.size(), 1u) << run.errors();
+    ASSERT_EQ(advert.size(), 1u) << run.errors();
+    ASSERT_EQ(verdicts.size(), 1u) << run.errors();
+    EXPECT_EQ(advert[0], "starz: attempt 1: an advertisement ended and the film started; timing it from here");
+    const auto at = [&](const std::string& line) { return std::ranges::find(lines, line) - lines.begin(); };
+    EXPECT_LT(at(held[0]), at(advert[0]));
+    EXPECT_LT(at(advert[0]), at(verdicts[0]));
+    EXPECT_TRUE(verdicts[0].starts_with("starz: sent 640x360, drawn ")) << verdicts[0];
+    EXPECT_TRUE(verdicts[0].ends_with(", protected false, muted false, page /movies/2002/after-an-advert"))
+        << verdicts[0];
+    EXPECT_TRUE(linesStarting(run, "starz: attempt 2").empty()) << run.errors();
 }
 
 // Money is never spent, on pages the sweep starts at: each ends in one
@@ -305,6 +360,121 @@ TEST(SweepProgram, PurchaseAndAccountPagesAreBackedOutOf) {
          "Story\" again on this channel.",
          "", "/checkout", ""},
     });
+}
+
+// One run, HOLD 70, of three channels that each end unmeasured for their own
+// reason. Prime Video's title is included only with a paid channel: the paid
+// stop, nothing pressed. BritBox's offer asks again every time it is put
+// off: two closes, and the third is left. Tubi's Play starts a 50 s preview:
+// the trailer line, a second attempt that finds nothing left, NOT MEASURED.
+TEST(SweepProgram, AnUpsellAnOfferThatAsksAgainAndATrailerEndUnmeasured) {
+    if (ranInOwnNamespace("SweepProgram.AnUpsellAnOfferThatAsksAgainAndATrailerEndUnmeasured")) return;
+    requireProgram();
+    test::ImitationSites sites = imitationSites();
+    test::SweepInstance run(test::freshFolder("sweep-instance"),
+                            sweepOver({{"primevideo", "https://www.amazon.com/gp/video/detail/B0UPSELL"},
+                                       {"britbox", "https://www.britbox.com/us/collections"},
+                                       {"tubi", "https://tubitv.com/movies/2001/short-preview"}},
+                                      "70"));
+    ASSERT_TRUE(run.waitForLine("sweep ends", runCeiling)) << run.errors();
+    const auto lines = run.lines();
+    for (const char* id : {"primevideo", "britbox", "tubi"}) {
+        EXPECT_EQ(verdictsOf(run, id).size(), 1u) << id << "\n" << run.errors();
+    }
+
+    EXPECT_TRUE(run.has("primevideo: this page's only way to watch costs money (costsMoney), so nothing here is "
+                        "primevideo's own picture and nothing was pressed"))
+        << run.errors();
+    EXPECT_TRUE(run.has("primevideo: NOT MEASURED after 0 hop(s): the only titles it reached needed a subscription "
+                        "Ana does not have; page www.amazon.com"))
+        << run.errors();
+    EXPECT_TRUE(linesStarting(run, "primevideo: pressed ").empty()) << run.errors();
+    EXPECT_TRUE(linesStarting(run, "primevideo: opened ").empty()) << run.errors();
+    EXPECT_EQ(requestsTo(sites, "POST", "", "www.amazon.com"), 0u) << sites.described();
+
+    // Each close the program made reached the site; the offer was showing again.
+    const auto closes = linesStarting(run, "britbox: closed \"Not now\" -> ");
+    EXPECT_EQ(closes.size(), 2u) << run.errors();
+    for (const auto& l : closes) EXPECT_TRUE(l.starts_with("britbox: closed \"Not now\" -> selected")) << l;
+    EXPECT_EQ(requestsTo(sites, "GET", "/put-off", "www.britbox.com"), 2u) << sites.described();
+    EXPECT_TRUE(run.has("britbox: NOT MEASURED after 0 hop(s): the page offered no title left to open that was not "
+                        "navigation, an offer or an account control; page www.britbox.com"))
+        << run.errors();
+
+    // "it ran N s of a 70 s hold": N short of 80 % of the hold, and the same
+    // text ends the channel after its second attempt's look at the page.
+    const auto trailer = linesStarting(run, "tubi: attempt 1: it ran ");
+    ASSERT_EQ(trailer.size(), 1u) << run.errors();
+    const std::string ran = trailer[0].substr(std::string("tubi: attempt 1: ").size());
+    const std::string tail = " s of a 70 s hold and then stopped, which is a trailer or a preview";
+    ASSERT_TRUE(ran.ends_with(tail + "; hunting on")) << trailer[0];
+    const int seconds = std::stoi(ran.substr(std::string("it ran ").size()));
+    EXPECT_GT(seconds, 0) << trailer[0];
+    EXPECT_LT(seconds, 56) << trailer[0];
+    const std::string why = ran.substr(0, ran.size() - std::string("; hunting on").size());
+    EXPECT_TRUE(run.has("tubi: NOT MEASURED after 1 hop(s): " + why + "; page tubitv.com")) << run.errors();
+    const auto at = [&](const std::string& line) { return std::ranges::find(lines, line) - lines.begin(); };
+    const auto secondLook = linesStarting(run, "tubi: hop 2 on tubitv.com/movies/2001/short-preview offered ");
+    ASSERT_EQ(secondLook.size(), 1u) << run.errors();
+    EXPECT_LT(at(trailer[0]), at(secondLook[0]));
+    EXPECT_TRUE(linesStarting(run, "tubi: sent ").empty());
+}
+
+// One run, HOLD 20. Crunchyroll's Play leads to another site's player: the
+// film plays, but it is not the channel's picture. Netflix encrypts every
+// film, and each of the five titles on its page starts the same unencrypted
+// video: five real presses, REFUSED NOT ABSENT with what it was, a retry that
+// finds nothing left, NOT MEASURED.
+TEST(SweepProgram, AFilmOnAnotherSiteAndAnUnencryptedOneAreNotTheChannels) {
+    if (ranInOwnNamespace("SweepProgram.AFilmOnAnotherSiteAndAnUnencryptedOneAreNotTheChannels", longRun)) return;
+    requireProgram();
+    test::ImitationSites sites = imitationSites();
+    test::SweepInstance run(test::freshFolder("sweep-instance"),
+                            livingLong(sweepOver({{"crunchyroll", "https://www.crunchyroll.com/watch/G0CEAN"},
+                                                  {"netflix", "https://www.netflix.com/browse"}},
+                                                 "20")));
+    ASSERT_TRUE(run.waitForLine("sweep ends", longLife - 5)) << run.errors();
+    for (const char* id : {"crunchyroll", "netflix"}) {
+        EXPECT_EQ(verdictsOf(run, id).size(), 1u) << id << "\n" << run.errors();
+    }
+
+    const std::string elsewhere = "a film played, but on films.elsewhere.example rather than on www.crunchyroll.com, "
+                                  "so it is not crunchyroll's picture and was not recorded as such";
+    EXPECT_TRUE(run.has("crunchyroll: attempt 1: " + elsewhere)) << run.errors();
+    EXPECT_TRUE(run.has("crunchyroll: NOT MEASURED after 1 hop(s): " + elsewhere + "; page films.elsewhere.example"))
+        << run.errors();
+    EXPECT_GE(requestsTo(sites, "GET", "/films/film.webm", "films.elsewhere.example"), 1u) << sites.described();
+    EXPECT_EQ(requestsTo(sites, "GET", "/films/film.webm", "www.crunchyroll.com"), 0u) << sites.described();
+
+    // Each title opened once, in page order, all before the refusal.
+    const auto lines = run.lines();
+    const auto at = [&](const std::string& line) { return std::ranges::find(lines, line) - lines.begin(); };
+    const auto refused = linesStarting(run, "netflix: attempt 1: an unencrypted video played, and netflix encrypts "
+                                            "every film, so this is a trailer or a preview; hunting on. REFUSED, NOT "
+                                            "ABSENT, and this is what it was: sent 640x360, drawn ");
+    ASSERT_EQ(refused.size(), 1u) << run.errors();
+    EXPECT_TRUE(refused[0].ends_with(", muted false, page /browse")) << refused[0];
+    std::vector<std::string> opened;
+    for (const auto& l : linesStarting(run, "netflix: opened \"")) {
+        opened.push_back(l.substr(0, l.find("\" -> ") + 1));
+        EXPECT_LT(at(l), at(refused[0])) << l;
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"netflix: opened \"Ocean Tale\"", "netflix: opened \"Night Train\"",
+                                                "netflix: opened \"Glass City\"", "netflix: opened \"Winter Road\"",
+                                                "netflix: opened \"Red Harbour\""}))
+        << run.errors();
+    // The page's one video, without keys, written down before the refusal.
+    const auto census = linesStarting(run, "netflix: the whole page, before refusing: 1 video element(s): #0 ");
+    ASSERT_EQ(census.size(), 1u) << run.errors();
+    EXPECT_NE(census[0].find(" KEYS=no playing audible "), std::string::npos) << census[0];
+    EXPECT_LT(at(census[0]), at(refused[0]));
+    // The retry's look at the page, then the refusal's text ends the channel.
+    const auto retry = linesStarting(run, "netflix: hop 6 on www.netflix.com/browse offered ");
+    ASSERT_EQ(retry.size(), 1u) << run.errors();
+    EXPECT_LT(at(refused[0]), at(retry[0]));
+    EXPECT_TRUE(run.has("netflix: NOT MEASURED after 5 hop(s): an unencrypted video played, and netflix encrypts "
+                        "every film, so this is a trailer or a preview; page www.netflix.com"))
+        << run.errors();
 }
 
 }  // namespace
