@@ -165,17 +165,6 @@ int snapshotSignInCards(const std::filesystem::path& folder) {
     return 0;
 }
 
-// The wizards' pictures are drawn by cairo from the widgets' render nodes, and
-// the window that holds the widgets meanwhile shows nothing: those runs start
-// the toolkit without OpenGL. On a software OpenGL its set-up at the display's
-// opening and the host window's shaders cost more than the pictures
-// themselves. Flags the caller gave the toolkit are kept.
-void startWithoutOpenGL() {
-    const char* given = g_getenv("GDK_DEBUG");
-    const std::string flags = given && *given ? std::string(given) + ",gl-disable" : std::string("gl-disable");
-    g_setenv("GDK_DEBUG", flags.c_str(), TRUE);
-    g_setenv("GSK_RENDERER", "cairo", FALSE);
-}
 
 // The Dropbox sign-in window on the authorize page of the configured web host
 // (a page of the tester's own, through "ORLEN_DROPBOX_WEB_BASE").
@@ -255,7 +244,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         args[0] == "--snapshot-watching" || args[0] == "--snapshot-music" ||
         args[0] == "--snapshot-feedback-banner" || args[0] == "--snapshot-update-surfaces" ||
         args[0] == "--snapshot-signin-chooser" || args[0] == "--snapshot-coming-soon-detail")
-        startWithoutOpenGL();
+        OffscreenTools::startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
             std::cerr << "snapshot: could not render " << QuickPlayerSnapshot::firstState << "\n";
@@ -306,6 +295,18 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-update-surfaces" && args.size() > 1)
         return qx::QXUpdateSurfacesSnapshot::write(args[1], OffscreenShot::write);
     return 2;
+}
+
+// The wizards' pictures are drawn by cairo from the widgets' render nodes, and
+// the window that holds the widgets meanwhile shows nothing: those runs start
+// the toolkit without OpenGL. On a software OpenGL its set-up at the display's
+// opening and the host window's shaders cost more than the pictures
+// themselves. Flags the caller gave the toolkit are kept.
+void OffscreenTools::startWithoutOpenGL() {
+    const char* given = g_getenv("GDK_DEBUG");
+    const std::string flags = given && *given ? std::string(given) + ",gl-disable" : std::string("gl-disable");
+    g_setenv("GDK_DEBUG", flags.c_str(), TRUE);
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
 }
 
 }  // namespace orlen

@@ -17,6 +17,10 @@ struct OffscreenTools {
     // `defaults`: the preferences the pictures show; `environment`: the
     // run's, as the entry read it (the Dropbox sign-in's web host).
     static int run(const std::vector<std::string>& args, Defaults& defaults, const EnvMap& environment);
+    // Before the toolkit starts in a run whose pictures cairo draws from the
+    // widgets' render nodes: the toolkit starts without OpenGL, keeping the
+    // flags the caller gave it.
+    static void startWithoutOpenGL();
 };
 
 }  // namespace orlen

@@ -12,6 +12,7 @@
 
 #include "MainWindow/OffscreenShot.hpp"
 #include "MainWindow/OffscreenStage.hpp"
+#include "App/OffscreenTools.hpp"
 #include "PermissionKit/GrantRoute.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "PermissionKit/QXDragCompanionRules.hpp"
@@ -148,6 +149,9 @@ int PermissionWindowshotTool::run(const std::filesystem::path& folder, EntryServ
         err.flush();
         return 2;
     }
+    // The frames are drawn by cairo from the widgets' render nodes; the
+    // stage's window shows nothing.
+    if (!gtk_is_initialized()) OffscreenTools::startWithoutOpenGL();
     if (!gtk_is_initialized() && !gtk_init_check()) {
         err << "windowshot: NOT MEASURED (no display to draw on)\n";
         err.flush();

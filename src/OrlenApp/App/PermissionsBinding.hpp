@@ -151,7 +151,11 @@ public:
         : PermissionsBinding(std::move(setup), wizardStore, wizardStore) {}
 
     // PermissionsLaunch and the remote's wizard: the catalogue's configuration.
-    void configure(bool writeState) override { permissions_.configure(writeState); }
+    // Configured, the wizard's window loads its text faces ahead of its first present.
+    void configure(bool writeState) override {
+        permissions_.configure(writeState);
+        window_.warmFaces();
+    }
     // The remote's "Allow Remote Access…" presents the wizard.
     void present(bool activate) override { wizard_.present(activate); }
 

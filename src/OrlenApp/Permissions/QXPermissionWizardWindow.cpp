@@ -82,6 +82,8 @@ void QXPermissionWizardWindow::present(bool activate) {
     ++made_;
     window_->set_title(wizard.product().name + " Permissions");
     window_->set_resizable(false);
+    // The faces loaded ahead of this window, when configure() started that.
+    if (auto map = faces_.take()) window_->set_font_map(map);
     window_->set_hide_on_close(false);
     overlay_ = Gtk::make_managed<Gtk::Overlay>();
     view_ = Gtk::make_managed<QXPermissionWizardView>(std::move(vs), std::move(in));
@@ -105,6 +107,12 @@ void QXPermissionWizardWindow::present(bool activate) {
         orlen::AppActivation::activate(G_OBJECT(window_->gobj()));
     else
         window_->set_visible(true);
+}
+
+void QXPermissionWizardWindow::warmFaces() {
+    if (window_ || !s_.wizard.brand()) return;
+    if ((s_.style ? s_.style() : QXWizardStyle::checklist) != QXWizardStyle::checklist) return;
+    faces_.start();
 }
 
 void QXPermissionWizardWindow::presentWhenBroughtForward() {

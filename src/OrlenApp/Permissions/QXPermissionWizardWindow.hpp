@@ -16,6 +16,7 @@
 
 #include "OrlenApp/Permissions/QXGrantCardHost.hpp"
 #include "OrlenApp/Permissions/QXPermissionWizardView.hpp"
+#include "OrlenApp/Permissions/QXWizardFaceWarmup.hpp"
 #include "PermissionKit/QXPermissionState.hpp"
 #include "PermissionKit/QXPermissionWizard.hpp"
 
@@ -60,6 +61,9 @@ public:
     ~QXPermissionWizardWindow() override;
 
     void present(bool activate);
+    // Loads the checklist's text faces ahead of the first present, on idle.
+    void warmFaces();
+    const QXWizardFaceWarmup& faceWarmup() const { return faces_; }
     // Presents once one of the application's windows next becomes active;
     // at most one such wait at a time.
     void presentWhenBroughtForward();
@@ -85,6 +89,7 @@ private:
     QXWizardSize size(bool checklist) const;
 
     Services s_;
+    QXWizardFaceWarmup faces_;
     std::unique_ptr<Gtk::Window> window_;
     Gtk::Overlay* overlay_ = nullptr;
     QXPermissionWizardView* view_ = nullptr;

@@ -6,6 +6,10 @@
 // row), the wait to be brought forward, and the whole way of a row from an
 // XTEST click on "Allow" through a pkexec of the test's own and back home.
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <pango/pangocairo.h>
+#include <pangomm/context.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/overlay.h>
@@ -25,6 +29,7 @@
 #include "OrlenApp/Permissions/ChecklistScreen.hpp"
 #include "OrlenApp/Permissions/QXPermissionWizardWindow.hpp"
 #include "OrlenApp/Permissions/SummaryScreen.hpp"
+#include "OrlenApp/Permissions/QXWizardFaceWarmup.hpp"
 #include "WizardRig.hpp"
 #include "support/GrantRouteFixtures.hpp"
 #include "support/LoopWaits.hpp"
@@ -244,6 +249,81 @@ TEST_F(WizardWindowTest, NothingOpensBeforeConfiguration) {
     EXPECT_EQ(window().windowsMade(), 0);
     const auto lines = rig_.decisionLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), QXPermissionWizardWindow::notConfiguredLine), lines.end());
+}
+
+TEST(WizardFaceWarmup, LoadsEveryFaceInOrderAndHandsOverOneMap) {
+    std::vector<double> sizes;
+    QXWizardFaceWarmup unstarted;
+    EXPECT_EQ(unstarted.take(), nullptr) << "nothing started, nothing to hand over";
+
+    QXWizardFaceWarmup warmup([&](PangoContext* context, const QXWizardFace& face) {
+        ASSERT_NE(context, nullptr);
+        sizes.push_back(face.size);
+    });
+    warmup.start();
+    warmup.start();
+    ASSERT_TRUE(test::waitFor([&] { return warmup.laid() == QXWizardFaceWarmup::checklistFaces().size(); }));
+    auto map = warmup.take();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(warmup.take(), map) << "the same map every time";
+    std::vector<double> expected;
+    for (const auto& face : QXWizardFaceWarmup::checklistFaces()) expected.push_back(face.size);
+    EXPECT_EQ(sizes, expected) << "each face once, in the order the first frame uses them, one worker";
+}
+
+TEST(WizardFaceWarmup, TakingStopsAfterTheFaceTheWorkerIsOn) {
+    std::atomic<bool> onSecond = false;
+    std::atomic<int> laidOut = 0;
+    QXWizardFaceWarmup* self = nullptr;
+    QXWizardFaceWarmup warmup([&](PangoContext*, const QXWizardFace&) {
+        if (++laidOut == 2) {
+            onSecond = true;
+            while (!self->stopping()) std::this_thread::yield();
+        }
+    });
+    self = &warmup;
+    warmup.start();
+    ASSERT_TRUE(test::waitFor([&] { return onSecond.load(); }));
+    EXPECT_NE(warmup.take(), nullptr);
+    EXPECT_EQ(laidOut.load(), 2) << "the worker stops once the face it was on is done";
+    EXPECT_EQ(warmup.laid(), 2u);
+}
+
+TEST(WizardFaceWarmup, TheDefaultLayOutLoadsFacesIntoTheMap) {
+    QXWizardFaceWarmup warmup;
+    warmup.start();
+    ASSERT_TRUE(test::waitFor([&] { return warmup.laid() == QXWizardFaceWarmup::checklistFaces().size(); }));
+    auto map = warmup.take();
+    ASSERT_NE(map, nullptr);
+    // A face it loaded answers from the map, in its weight's cut.
+    auto context = map->create_context();
+    Pango::FontDescription wanted("Sans");
+    wanted.set_absolute_size(24 * PANGO_SCALE);
+    wanted.set_weight(Pango::Weight::SEMIBOLD);
+    auto font = map->load_font(context, wanted);
+    ASSERT_TRUE(font);
+    EXPECT_GE(static_cast<int>(font->describe().get_weight()), static_cast<int>(Pango::Weight::SEMIBOLD));
+}
+
+TEST_F(WizardWindowTest, TheChecklistWindowTakesTheFacesLoadedAheadOfIt) {
+    window().warmFaces();
+    EXPECT_FALSE(window().faceWarmup().started()) << "nothing to warm before configuration";
+    configure();
+    style_ = QXWizardStyle::stepper;
+    window().warmFaces();
+    EXPECT_FALSE(window().faceWarmup().started()) << "the stepper sets other faces";
+    style_ = QXWizardStyle::checklist;
+    window().warmFaces();
+    EXPECT_TRUE(window().faceWarmup().started());
+    window().present(true);
+    shown();
+    ASSERT_NE(window().window(), nullptr);
+    auto map = window().window()->get_font_map();
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(map, Glib::wrap(pango_cairo_font_map_get_default(), true)) << "the warmed map, not the default";
+    auto* label = dynamic_cast<Gtk::Widget*>(window().view());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->get_pango_context()->get_font_map(), map) << "the window's text is set from it";
 }
 
 TEST_F(WizardWindowTest, OneWindowAndTheCloseWritesOnce) {
