@@ -81,6 +81,7 @@ public:
             if (seenShows_.insert(show.tmdbID).second) shows_.push_back(&show);
 
         std::vector<Feed::ShowRow> rows;
+        rows.reserve(shows_.size());
         for (const ComingSoonSnapshot::Show* show : shows_) rows.push_back(showEpisodes(*show));
         sortStably(episodes_, [&](std::size_t i, std::size_t j) {
             const Feed::EpisodeItem &a = episodes_[i], &b = episodes_[j];
@@ -97,9 +98,12 @@ public:
         const bool episodesShown = filter != ComingSoonFilter::films;
         const bool filmsShown = filter != ComingSoonFilter::episodes;
         if (!episodesShown) episodes_.clear();
-        if (filmsShown) feed_.films = films_;
+        filmsInWindow_ = films_.size();
+        if (filmsShown) feed_.films = std::move(films_);
         if (episodesShown) {
             feed_.shows = std::move(rows);
+            feed_.nextForYou.reserve(static_cast<std::size_t>(
+                std::count_if(feed_.shows.begin(), feed_.shows.end(), [](const Feed::ShowRow& row) { return row.next.has_value(); })));
             for (const Feed::ShowRow& row : feed_.shows)
                 if (row.next) feed_.nextForYou.push_back(row);
         }
@@ -285,6 +289,7 @@ private:
         episodes_.clear();
         for (const Feed::FilmItem& f : feed_.films) dayAt(f.day).films.push_back(f);
 
+        feed_.days.reserve(days.size());
         for (auto& [raw, day] : days) {
             auto& list = day.episodes;
             sortStably(list, [&](std::size_t i, std::size_t j) {
@@ -296,6 +301,7 @@ private:
             });
             day.isToday = day.key == feed_.today;
             const bool withFilms = !day.films.empty();
+            day.entries.reserve(day.episodes.size() + (withFilms ? 1 : 0));
             if (withFilms && hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
             for (const Feed::EpisodeItem& e : day.episodes) day.entries.push_back(Feed::Entry::episode(e));
             if (withFilms && !hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
@@ -322,6 +328,7 @@ private:
             week.start = start;
             week.label = feed_.weeks.empty() ? "This week" : "Week of " + ComingSoonText::shortText(start);
             for (int i = 0; i < weekLength; ++i) {
+                if (week.cells.empty()) week.cells.reserve(weekLength);
                 Feed::Cell cell;
                 cell.key = i == 0 ? start : start.adding(i, calendar);
                 cell.inWindow = inWindow(cell.key);
@@ -336,6 +343,11 @@ private:
         }
 
         feed_.thisWeekEnd = feed_.weeks.empty() ? feed_.today : feed_.weeks.front().cells.back().key;
+        const auto laterFrom = std::find_if(feed_.days.begin(), feed_.days.end(), [&](const Feed::Day& day) {
+            return day.key.raw > feed_.thisWeekEnd.raw;
+        });
+        feed_.thisWeek.reserve(static_cast<std::size_t>(laterFrom - feed_.days.begin()));
+        feed_.later.reserve(static_cast<std::size_t>(feed_.days.end() - laterFrom));
         for (const Feed::Day& day : feed_.days)
             (day.key.raw <= feed_.thisWeekEnd.raw ? feed_.thisWeek : feed_.later).push_back(day);
     }
@@ -351,8 +363,8 @@ private:
     std::string subtitle(bool episodesShown, bool filmsShown) const {
         std::string text = ComingSoonText::shortText(feed_.today) + " to " + ComingSoonText::shortText(feed_.end);
         if (episodesShown) text += ", " + counted(shows_.size(), "show you follow", "shows you follow");
-        if (filmsShown && (snapshot_.arrivalsFetchedAt || !films_.empty()))
-            text += ", " + counted(films_.size(), "film arriving", "films arriving");
+        if (filmsShown && (snapshot_.arrivalsFetchedAt || filmsInWindow_ > 0))
+            text += ", " + counted(filmsInWindow_, "film arriving", "films arriving");
         return text;
     }
 
@@ -400,7 +412,8 @@ private:
     std::unordered_set<std::int64_t> seenShows_;
     std::vector<const ComingSoonSnapshot::Show*> shows_;  // first of each TMDB id, in snapshot order
     std::vector<Feed::EpisodeItem> episodes_;             // every item in the window, then the shown ones, until the days take them
-    std::vector<Feed::FilmItem> films_;                   // every film in the window
+    std::vector<Feed::FilmItem> films_;                   // every film in the window, until the feed takes them
+    std::size_t filmsInWindow_ = 0;
     EpisodeProgress noProgress_;                          // a show's with nothing seen
     double windowStart_ = 0, windowEnd_ = 0;             // the window's first instant, and the one after it
     mutable std::map<int, std::string> zoneTexts_;        // by offset from UTC in seconds
