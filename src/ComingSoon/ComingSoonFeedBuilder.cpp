@@ -49,6 +49,10 @@ std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
 // of the step.
 template <class T, class Less>
 void sortStably(std::vector<T>& items, Less less) {
+    // Airings mostly come in order: a list already sorted stays as it is.
+    bool inOrder = true;
+    for (std::size_t i = 1; i < items.size() && inOrder; ++i) inOrder = !less(i, i - 1);
+    if (inOrder) return;
     std::vector<std::size_t> order(items.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), less);
@@ -279,8 +283,15 @@ private:
     }
 
     void buildDays() {
-        std::map<std::string, Feed::Day> days;
-        auto dayAt = [&](const DayKey& key) -> Feed::Day& {
+        // Each day's lists are gathered and ordered here, then handed to the
+        // day whole: its copies in the weeks grid and the week lists share them.
+        struct Gathered {
+            DayKey key;
+            std::vector<Feed::EpisodeItem> episodes;
+            std::vector<Feed::FilmItem> films;
+        };
+        std::map<std::string, Gathered> days;
+        auto dayAt = [&](const DayKey& key) -> Gathered& {
             auto [at, added] = days.try_emplace(key.raw);
             if (added) at->second.key = key;
             return at->second;
@@ -290,8 +301,8 @@ private:
         for (const Feed::FilmItem& f : feed_.films) dayAt(f.day).films.push_back(f);
 
         feed_.days.reserve(days.size());
-        for (auto& [raw, day] : days) {
-            auto& list = day.episodes;
+        for (auto& [raw, gathered] : days) {
+            auto& list = gathered.episodes;
             sortStably(list, [&](std::size_t i, std::size_t j) {
                 const Feed::EpisodeItem &a = list[i], &b = list[j];
                 if (a.instant != b.instant) return earlier(a, b);
@@ -299,17 +310,23 @@ private:
                 if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
                 return numberOf(a) < numberOf(b);
             });
+            Feed::Day day;
+            day.key = std::move(gathered.key);
             day.isToday = day.key == feed_.today;
-            const bool withFilms = !day.films.empty();
-            day.entries.reserve(day.episodes.size() + (withFilms ? 1 : 0));
-            if (withFilms && hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
-            for (const Feed::EpisodeItem& e : day.episodes) day.entries.push_back(Feed::Entry::episode(e));
-            if (withFilms && !hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
+            const bool withFilms = !gathered.films.empty();
+            std::vector<Feed::Entry> entries;
+            entries.reserve(list.size() + (withFilms ? 1 : 0));
+            if (withFilms && hooks_.filmsFirst) entries.push_back(Feed::Entry::films(gathered.films));
+            for (const Feed::EpisodeItem& e : list) entries.push_back(Feed::Entry::episode(e));
+            if (withFilms && !hooks_.filmsFirst) entries.push_back(Feed::Entry::films(gathered.films));
             day.heading = ComingSoonText::heading(day.key, feed_.today, feed_.calendar);
             std::vector<std::string> parts;
-            if (!day.episodes.empty()) parts.push_back(counted(day.episodes.size(), "episode", "episodes"));
-            if (withFilms) parts.push_back(counted(day.films.size(), "film", "films"));
+            if (!list.empty()) parts.push_back(counted(list.size(), "episode", "episodes"));
+            if (withFilms) parts.push_back(counted(gathered.films.size(), "film", "films"));
             day.summary = parts.size() == 2 ? parts[0] + ", " + parts[1] : parts.front();
+            day.episodes = std::move(list);
+            day.films = std::move(gathered.films);
+            day.entries = std::move(entries);
             feed_.days.push_back(std::move(day));
         }
     }
