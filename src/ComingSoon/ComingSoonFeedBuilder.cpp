@@ -84,32 +84,34 @@ public:
         for (const ComingSoonSnapshot::Show& show : snapshot_.shows)
             if (seenShows_.insert(show.tmdbID).second) shows_.push_back(&show);
 
-        std::vector<Feed::ShowRow> rows;
-        rows.reserve(shows_.size());
-        for (const ComingSoonSnapshot::Show* show : shows_) rows.push_back(showEpisodes(*show));
-        sortStably(episodes_, [&](std::size_t i, std::size_t j) {
-            const Feed::EpisodeItem &a = episodes_[i], &b = episodes_[j];
-            if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
-            if (a.instant != b.instant) return earlier(a, b);
-            if (a.showName != b.showName) return a.showName < b.showName;
-            return a.id < b.id;
-        });
-        ComingSoonShowRows::sort(rows, unicode::Collator::make(sources_.collationLocale,
-                                                               unicode::Collator::Strength::secondary));
-        buildFilms();
-
+        // A filter builds only what it shows: the films alone need no show
+        // rows or episode items, the episodes alone no films.
         const ComingSoonFilter filter = feed_.filter;
         const bool episodesShown = filter != ComingSoonFilter::films;
         const bool filmsShown = filter != ComingSoonFilter::episodes;
-        if (!episodesShown) episodes_.clear();
-        filmsInWindow_ = films_.size();
-        if (filmsShown) feed_.films = std::move(films_);
         if (episodesShown) {
+            std::vector<Feed::ShowRow> rows;
+            rows.reserve(shows_.size());
+            for (const ComingSoonSnapshot::Show* show : shows_) rows.push_back(showEpisodes(*show));
+            sortStably(episodes_, [&](std::size_t i, std::size_t j) {
+                const Feed::EpisodeItem &a = episodes_[i], &b = episodes_[j];
+                if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
+                if (a.instant != b.instant) return earlier(a, b);
+                if (a.showName != b.showName) return a.showName < b.showName;
+                return a.id < b.id;
+            });
+            ComingSoonShowRows::sort(rows, unicode::Collator::make(sources_.collationLocale,
+                                                                   unicode::Collator::Strength::secondary));
             feed_.shows = std::move(rows);
             feed_.nextForYou.reserve(static_cast<std::size_t>(
                 std::count_if(feed_.shows.begin(), feed_.shows.end(), [](const Feed::ShowRow& row) { return row.next.has_value(); })));
             for (const Feed::ShowRow& row : feed_.shows)
                 if (row.next) feed_.nextForYou.push_back(row);
+        }
+        if (filmsShown) {
+            buildFilms();
+            filmsInWindow_ = films_.size();
+            feed_.films = std::move(films_);
         }
 
         feed_.spotlight = spotlight();
