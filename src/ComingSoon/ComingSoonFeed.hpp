@@ -20,6 +20,7 @@
 #include "ComingSoon/ComingSoonSnapshot.hpp"
 #include "ComingSoon/ComingSoonSources.hpp"
 #include "ComingSoon/DayKey.hpp"
+#include "ComingSoon/SharedList.hpp"
 #include "I18n/ZoneCalendar.hpp"
 #include "MediaLedger/EpisodeKey.hpp"
 #include "MediaLedger/QueueState.hpp"
@@ -119,9 +120,11 @@ struct ComingSoonFeed {
     struct Day {
         DayKey key;
         bool isToday = false;
-        std::vector<EpisodeItem> episodes;
-        std::vector<FilmItem> films;
-        std::vector<Entry> entries;  // what a day list draws, in order
+        // The lists are shared by the day's copies (the weeks grid, this week
+        // or later) until one of them changes.
+        SharedList<EpisodeItem> episodes;
+        SharedList<FilmItem> films;
+        SharedList<Entry> entries;  // what a day list draws, in order
         std::string heading;
         std::string summary;
 
@@ -172,7 +175,7 @@ struct ComingSoonFeed {
         std::int64_t unwatchedOut = 0;
         std::optional<std::string> unwatchedText;
         std::string whereText;
-        std::vector<EpisodeItem> upcoming;
+        SharedList<EpisodeItem> upcoming;  // shared with the row's copies
         std::vector<TitleLinks::Link> links;
         std::optional<std::string> scheduleNote;
 

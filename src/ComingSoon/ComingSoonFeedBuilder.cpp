@@ -49,6 +49,10 @@ std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
 // of the step.
 template <class T, class Less>
 void sortStably(std::vector<T>& items, Less less) {
+    // Airings mostly come in order: a list already sorted stays as it is.
+    bool inOrder = true;
+    for (std::size_t i = 1; i < items.size() && inOrder; ++i) inOrder = !less(i, i - 1);
+    if (inOrder) return;
     std::vector<std::size_t> order(items.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), less);
@@ -80,28 +84,34 @@ public:
         for (const ComingSoonSnapshot::Show& show : snapshot_.shows)
             if (seenShows_.insert(show.tmdbID).second) shows_.push_back(&show);
 
-        std::vector<Feed::ShowRow> rows;
-        for (const ComingSoonSnapshot::Show* show : shows_) rows.push_back(showEpisodes(*show));
-        sortStably(episodes_, [&](std::size_t i, std::size_t j) {
-            const Feed::EpisodeItem &a = episodes_[i], &b = episodes_[j];
-            if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
-            if (a.instant != b.instant) return earlier(a, b);
-            if (a.showName != b.showName) return a.showName < b.showName;
-            return a.id < b.id;
-        });
-        ComingSoonShowRows::sort(rows, unicode::Collator::make(sources_.collationLocale,
-                                                               unicode::Collator::Strength::secondary));
-        buildFilms();
-
+        // A filter builds only what it shows: the films alone need no show
+        // rows or episode items, the episodes alone no films.
         const ComingSoonFilter filter = feed_.filter;
         const bool episodesShown = filter != ComingSoonFilter::films;
         const bool filmsShown = filter != ComingSoonFilter::episodes;
-        if (!episodesShown) episodes_.clear();
-        if (filmsShown) feed_.films = films_;
         if (episodesShown) {
+            std::vector<Feed::ShowRow> rows;
+            rows.reserve(shows_.size());
+            for (const ComingSoonSnapshot::Show* show : shows_) rows.push_back(showEpisodes(*show));
+            sortStably(episodes_, [&](std::size_t i, std::size_t j) {
+                const Feed::EpisodeItem &a = episodes_[i], &b = episodes_[j];
+                if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
+                if (a.instant != b.instant) return earlier(a, b);
+                if (a.showName != b.showName) return a.showName < b.showName;
+                return a.id < b.id;
+            });
+            ComingSoonShowRows::sort(rows, unicode::Collator::make(sources_.collationLocale,
+                                                                   unicode::Collator::Strength::secondary));
             feed_.shows = std::move(rows);
+            feed_.nextForYou.reserve(static_cast<std::size_t>(
+                std::count_if(feed_.shows.begin(), feed_.shows.end(), [](const Feed::ShowRow& row) { return row.next.has_value(); })));
             for (const Feed::ShowRow& row : feed_.shows)
                 if (row.next) feed_.nextForYou.push_back(row);
+        }
+        if (filmsShown) {
+            buildFilms();
+            filmsInWindow_ = films_.size();
+            feed_.films = std::move(films_);
         }
 
         feed_.spotlight = spotlight();
@@ -275,8 +285,15 @@ private:
     }
 
     void buildDays() {
-        std::map<std::string, Feed::Day> days;
-        auto dayAt = [&](const DayKey& key) -> Feed::Day& {
+        // Each day's lists are gathered and ordered here, then handed to the
+        // day whole: its copies in the weeks grid and the week lists share them.
+        struct Gathered {
+            DayKey key;
+            std::vector<Feed::EpisodeItem> episodes;
+            std::vector<Feed::FilmItem> films;
+        };
+        std::map<std::string, Gathered> days;
+        auto dayAt = [&](const DayKey& key) -> Gathered& {
             auto [at, added] = days.try_emplace(key.raw);
             if (added) at->second.key = key;
             return at->second;
@@ -285,8 +302,9 @@ private:
         episodes_.clear();
         for (const Feed::FilmItem& f : feed_.films) dayAt(f.day).films.push_back(f);
 
-        for (auto& [raw, day] : days) {
-            auto& list = day.episodes;
+        feed_.days.reserve(days.size());
+        for (auto& [raw, gathered] : days) {
+            auto& list = gathered.episodes;
             sortStably(list, [&](std::size_t i, std::size_t j) {
                 const Feed::EpisodeItem &a = list[i], &b = list[j];
                 if (a.instant != b.instant) return earlier(a, b);
@@ -294,16 +312,23 @@ private:
                 if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
                 return numberOf(a) < numberOf(b);
             });
+            Feed::Day day;
+            day.key = std::move(gathered.key);
             day.isToday = day.key == feed_.today;
-            const bool withFilms = !day.films.empty();
-            if (withFilms && hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
-            for (const Feed::EpisodeItem& e : day.episodes) day.entries.push_back(Feed::Entry::episode(e));
-            if (withFilms && !hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
+            const bool withFilms = !gathered.films.empty();
+            std::vector<Feed::Entry> entries;
+            entries.reserve(list.size() + (withFilms ? 1 : 0));
+            if (withFilms && hooks_.filmsFirst) entries.push_back(Feed::Entry::films(gathered.films));
+            for (const Feed::EpisodeItem& e : list) entries.push_back(Feed::Entry::episode(e));
+            if (withFilms && !hooks_.filmsFirst) entries.push_back(Feed::Entry::films(gathered.films));
             day.heading = ComingSoonText::heading(day.key, feed_.today, feed_.calendar);
             std::vector<std::string> parts;
-            if (!day.episodes.empty()) parts.push_back(counted(day.episodes.size(), "episode", "episodes"));
-            if (withFilms) parts.push_back(counted(day.films.size(), "film", "films"));
+            if (!list.empty()) parts.push_back(counted(list.size(), "episode", "episodes"));
+            if (withFilms) parts.push_back(counted(gathered.films.size(), "film", "films"));
             day.summary = parts.size() == 2 ? parts[0] + ", " + parts[1] : parts.front();
+            day.episodes = std::move(list);
+            day.films = std::move(gathered.films);
+            day.entries = std::move(entries);
             feed_.days.push_back(std::move(day));
         }
     }
@@ -322,6 +347,7 @@ private:
             week.start = start;
             week.label = feed_.weeks.empty() ? "This week" : "Week of " + ComingSoonText::shortText(start);
             for (int i = 0; i < weekLength; ++i) {
+                if (week.cells.empty()) week.cells.reserve(weekLength);
                 Feed::Cell cell;
                 cell.key = i == 0 ? start : start.adding(i, calendar);
                 cell.inWindow = inWindow(cell.key);
@@ -336,6 +362,11 @@ private:
         }
 
         feed_.thisWeekEnd = feed_.weeks.empty() ? feed_.today : feed_.weeks.front().cells.back().key;
+        const auto laterFrom = std::find_if(feed_.days.begin(), feed_.days.end(), [&](const Feed::Day& day) {
+            return day.key.raw > feed_.thisWeekEnd.raw;
+        });
+        feed_.thisWeek.reserve(static_cast<std::size_t>(laterFrom - feed_.days.begin()));
+        feed_.later.reserve(static_cast<std::size_t>(feed_.days.end() - laterFrom));
         for (const Feed::Day& day : feed_.days)
             (day.key.raw <= feed_.thisWeekEnd.raw ? feed_.thisWeek : feed_.later).push_back(day);
     }
@@ -351,8 +382,8 @@ private:
     std::string subtitle(bool episodesShown, bool filmsShown) const {
         std::string text = ComingSoonText::shortText(feed_.today) + " to " + ComingSoonText::shortText(feed_.end);
         if (episodesShown) text += ", " + counted(shows_.size(), "show you follow", "shows you follow");
-        if (filmsShown && (snapshot_.arrivalsFetchedAt || !films_.empty()))
-            text += ", " + counted(films_.size(), "film arriving", "films arriving");
+        if (filmsShown && (snapshot_.arrivalsFetchedAt || filmsInWindow_ > 0))
+            text += ", " + counted(filmsInWindow_, "film arriving", "films arriving");
         return text;
     }
 
@@ -400,7 +431,8 @@ private:
     std::unordered_set<std::int64_t> seenShows_;
     std::vector<const ComingSoonSnapshot::Show*> shows_;  // first of each TMDB id, in snapshot order
     std::vector<Feed::EpisodeItem> episodes_;             // every item in the window, then the shown ones, until the days take them
-    std::vector<Feed::FilmItem> films_;                   // every film in the window
+    std::vector<Feed::FilmItem> films_;                   // every film in the window, until the feed takes them
+    std::size_t filmsInWindow_ = 0;
     EpisodeProgress noProgress_;                          // a show's with nothing seen
     double windowStart_ = 0, windowEnd_ = 0;             // the window's first instant, and the one after it
     mutable std::map<int, std::string> zoneTexts_;        // by offset from UTC in seconds

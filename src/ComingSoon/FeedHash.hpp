@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ComingSoon/SharedList.hpp"
+
 namespace orlen {
 
 class FeedHash {
@@ -28,6 +30,10 @@ public:
         mix(list.size());
         for (const T& item : list) add(item);
         return *this;
+    }
+    template <class T>
+    FeedHash& add(const SharedList<T>& list) {
+        return add(list.list());
     }
     std::size_t value() const { return value_; }
 

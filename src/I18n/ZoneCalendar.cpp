@@ -10,6 +10,8 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <mutex>
+
 namespace orlen::unicode {
 
 namespace {
@@ -77,6 +79,30 @@ struct ZoneCalendar::Shared {
         cal->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(firstWeekday));
         return cal;
     }
+
+    // The zone's "zzz" name at an instant. The formatter is made on first
+    // use and kept: making one costs far more than formatting with it, and a
+    // feed asks for the name on every build. ICU formatters are not safe to
+    // use from two threads at once, hence the lock.
+    std::string abbreviation(std::int64_t utcMillis) const {
+        std::lock_guard lock(abbreviationLock);
+        if (!abbreviationFormat) {
+            UErrorCode status = U_ZERO_ERROR;
+            icu::Locale locale("en_US");
+            auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("zzz"), locale, status);
+            if (U_FAILURE(status)) return {};
+            auto cal = gregorian(locale);
+            if (!cal) return {};
+            format->adoptCalendar(cal.release());
+            abbreviationFormat = std::move(format);
+        }
+        icu::UnicodeString out;
+        abbreviationFormat->format(static_cast<UDate>(utcMillis), out);
+        return utf8(out);
+    }
+
+    mutable std::mutex abbreviationLock;
+    mutable std::unique_ptr<icu::SimpleDateFormat> abbreviationFormat;  // made on first use
 };
 
 ZoneCalendar::ZoneCalendar(std::shared_ptr<const Shared> shared) : shared_(std::move(shared)) {}
@@ -219,18 +245,7 @@ int ZoneCalendar::offsetSeconds(Instant at) const {
     return static_cast<int>(shared_->offsetAt(floorMillis(at)) / 1000);
 }
 
-std::string ZoneCalendar::abbreviation(Instant at) const {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale("en_US");
-    icu::SimpleDateFormat format(icu::UnicodeString("zzz"), locale, status);
-    if (U_FAILURE(status)) return {};
-    auto cal = shared_->gregorian(locale);
-    if (!cal) return {};
-    format.adoptCalendar(cal.release());
-    icu::UnicodeString out;
-    format.format(static_cast<UDate>(floorMillis(at)), out);
-    return utf8(out);
-}
+std::string ZoneCalendar::abbreviation(Instant at) const { return shared_->abbreviation(floorMillis(at)); }
 
 std::string ZoneCalendar::formatSkeleton(Instant at, std::string_view skeleton, std::string_view localeId) const {
     UErrorCode status = U_ZERO_ERROR;

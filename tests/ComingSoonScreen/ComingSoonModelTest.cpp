@@ -77,6 +77,16 @@ TEST_F(ComingSoonModelTest, FixtureStoresAreServedAsTheirSnapshot) {
     EXPECT_EQ(served.arrivals, arrivals->arrivals.get());
     ASSERT_FALSE(served.shows.empty());
     EXPECT_EQ(served.shows[0].channelName, ChannelCatalog::channel(store->shows->front().channelID, defaults)->name);
+
+    // The text is written when asked for: after a later rebuild it is that
+    // rebuild's snapshot, and asking again gives the same bytes.
+    auto renamed = store->shows.get();
+    renamed[0].name += " (renamed)";
+    store->shows = renamed;
+    m->rebuild();
+    const std::string text = m->served();
+    EXPECT_EQ(ComingSoonSnapshot::decode(text).shows[0].name, renamed[0].name);
+    EXPECT_EQ(m->served(), text);
 }
 
 TEST_F(ComingSoonModelTest, LayoutComesFromTheRunOrTheStoreAndIsStoredOnceOnChange) {

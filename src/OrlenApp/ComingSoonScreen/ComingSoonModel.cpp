@@ -51,14 +51,7 @@ ComingSoonModel::ComingSoonModel(Services services)
             services_.layoutStore.set(std::string(ComingSoonLayout::preferenceKey), std::string(next.id()));
     }));
 
-    services_.routes.add(routePath, [wire = wire_] {
-        std::string copy;
-        {
-            std::lock_guard lock(wire->lock);
-            copy = wire->data;
-        }
-        return MeshRoutes::Reply{std::move(copy), routeType};
-    });
+    services_.routes.add(routePath, [wire = wire_] { return MeshRoutes::Reply{wire->current(), routeType}; });
 
     bag_.push_back(services_.upNext.shows.willSet.connect([this](const auto&) { storeChanged(); }));
     bag_.push_back(services_.upNext.queue.willSet.connect([this](const auto&) { storeChanged(); }));
@@ -129,16 +122,12 @@ void ComingSoonModel::scheduleMidnight() {
 void ComingSoonModel::rebuild() {
     ++rebuilds_;
     const auto calendar = services_.calendar();
-    lastSnapshot_ = snapshot(services_.time->wall());
+    lastSnapshot_ = std::make_shared<const ComingSoonSnapshot>(snapshot(services_.time->wall()));
     feed.set(ComingSoonFeed(*lastSnapshot_, services_.upNext.queue.get(), filter.get(), services_.time->wall(),
                             calendar, {}, services_.sources));
-    try {
-        std::string bytes = lastSnapshot_->encoded();
+    {
         std::lock_guard lock(wire_->lock);
-        wire_->data.swap(bytes);
-    } catch (const std::exception& e) {
-        Log::line(std::string("Coming Soon: the household snapshot could not be encoded (") + e.what() +
-                  "); the previous one stays");
+        wire_->pending = lastSnapshot_;
     }
     const auto& current = feed.get();
     if (!selectedDay.get() || selectedDay.get()->raw < current.today.raw)
@@ -201,10 +190,22 @@ std::optional<ComingSoonFeed::FilmItem> ComingSoonModel::film(const std::string&
     return std::nullopt;
 }
 
-std::string ComingSoonModel::served() const {
-    std::lock_guard lock(wire_->lock);
-    return wire_->data;
+std::string ComingSoonModel::Wire::current() {
+    std::lock_guard hold(lock);
+    if (pending) {
+        try {
+            std::string bytes = pending->encoded();
+            data.swap(bytes);
+        } catch (const std::exception& e) {
+            Log::line(std::string("Coming Soon: the household snapshot could not be encoded (") + e.what() +
+                      "); the previous one stays");
+        }
+        pending.reset();
+    }
+    return data;
 }
+
+std::string ComingSoonModel::served() const { return wire_->current(); }
 
 std::optional<std::string> ComingSoonModel::storedLayout() const {
     return services_.layoutStore.string(std::string(ComingSoonLayout::preferenceKey));

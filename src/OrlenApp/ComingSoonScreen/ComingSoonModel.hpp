@@ -140,9 +140,17 @@ public:
     static bool browsable(const std::string& address);
 
 private:
+    // What the household route serves. A rebuild leaves its snapshot here
+    // and the text is written when it is first asked for: most snapshots
+    // are replaced before any peer reads them, and writing one (about 2 MB
+    // for a hundred shows) costs more than building the feed.
     struct Wire {
         mutable std::mutex lock;
         std::string data = "{}";
+        std::shared_ptr<const ComingSoonSnapshot> pending;  // newer than `data`, not yet written
+
+        // The served text, the pending snapshot written into it first.
+        std::string current();
     };
 
     void refilter(ComingSoonFilter next);
@@ -155,7 +163,7 @@ private:
     Services services_;
     bool persistsLayout_ = true;
     bool wroteVerifySummary_ = false;
-    std::optional<ComingSoonSnapshot> lastSnapshot_;
+    std::shared_ptr<const ComingSoonSnapshot> lastSnapshot_;  // shared with the wire
     std::shared_ptr<Wire> wire_ = std::make_shared<Wire>();
     std::vector<sigc::connection> bag_;
     sigc::connection keyWatch_;
