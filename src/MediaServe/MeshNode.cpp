@@ -35,6 +35,9 @@ namespace {
 
 constexpr std::size_t sendPiece = 4 << 20;  // bytes per sendfile call
 constexpr unsigned serverThreads = 4;
+// Past this a reply's socket is given room for the whole reply (the default
+// send buffer starts at 16 KiB).
+constexpr std::size_t roomyReply = 64 * 1024;
 
 bool isUnder(const std::string& real, const std::vector<std::string>& realRoots) {
     for (const auto& r : realRoots)
@@ -462,9 +465,20 @@ private:
 
     void send(int status, std::string_view contentType, std::string body) {
         out_ = MeshHttp::head(status, contentType, body.size()) + body;
-        onLoop([self = shared_from_this()] {
+        // Sent at once where it is answered. A long reply (a route's feed)
+        // gets the room for all of it in the socket first: one send takes it
+        // whole and the kernel delivers it as the peer reads, with no thread
+        // waiting on the peer and no hand-over to the loop. What the socket
+        // does not take goes from the loop when it can.
+        if (out_.size() > roomyReply) ServerSocket::makeSendRoom(descriptor(), out_.size());
+        const std::int64_t n = ServerSocket::sendNow(descriptor(), out_);
+        if (n == static_cast<std::int64_t>(out_.size())) return close();
+        if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) return close();
+        const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+        onLoop([self = shared_from_this(), sent] {
             if (!self->registered()) return self->close();
-            asio::async_write(self->socket_, asio::buffer(self->out_), [self](error_code, std::size_t) { self->close(); });
+            asio::async_write(self->socket_, asio::buffer(self->out_.data() + sent, self->out_.size() - sent),
+                              [self](error_code, std::size_t) { self->close(); });
         });
     }
 
