@@ -6,6 +6,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace orlen {
 
@@ -30,9 +31,13 @@ std::expected<ServerSocket::Accepted, int> ServerSocket::accept(int listener) {
     }
 }
 
-std::int64_t ServerSocket::sendNow(int socket, std::string_view bytes) {
+std::int64_t ServerSocket::sendNow(int socket, std::string_view first, std::string_view second) {
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = second.empty() ? 1 : 2;
     while (true) {
-        ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ssize_t n = ::sendmsg(socket, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n >= 0) return n;
         if (errno != EINTR) return -errno;
     }

@@ -25,9 +25,10 @@ struct ServerSocket {
     // Up to `size` bytes already received on `socket`, without waiting: the
     // count, 0 when the peer has ended, or -errno (-EAGAIN when none is there).
     static std::int64_t receiveNow(int socket, char* into, std::size_t size);
-    // What of `bytes` `socket` takes now: the count, or -errno (-EAGAIN when
-    // its buffer is full). A peer gone is an error, never SIGPIPE.
-    static std::int64_t sendNow(int socket, std::string_view bytes);
+    // What of `first` then `second` `socket` takes now: the count, or
+    // -errno (-EAGAIN when its buffer is full). A peer gone is an error,
+    // never SIGPIPE.
+    static std::int64_t sendNow(int socket, std::string_view first, std::string_view second = {});
     // Lets `socket` hold `bytes` not yet sent (SO_SNDBUF, up to the system's
     // limit), so that one send takes a reply of that size whole and the
     // kernel delivers it as the peer reads. False when refused.
