@@ -48,11 +48,14 @@ std::optional<double> internetDateTime(std::string_view s) {
 }
 
 // The host's calendar days at the moment it is made: one per operation, so a
-// whole list is placed in one zone and the zone is looked up once.
+// whole list is placed in one zone and the zone is looked up once. Or the
+// days of a calendar the caller keeps for its own operation.
 class LocalDays {
 public:
-    LocalDays() : calendar_(unicode::ZoneCalendar::host("en_US_POSIX")) {}
-    explicit LocalDays(unicode::ZoneCalendar calendar) : calendar_(std::move(calendar)) {}
+    LocalDays() : own_(unicode::ZoneCalendar::host("en_US_POSIX")), calendar_(*own_) {}
+    explicit LocalDays(const unicode::ZoneCalendar& calendar) : calendar_(calendar) {}
+    LocalDays(const LocalDays&) = delete;
+    LocalDays& operator=(const LocalDays&) = delete;
 
     std::optional<double> startOf(double at) const {
         if (!placeable(at)) return std::nullopt;
@@ -86,7 +89,8 @@ private:
     }
     static double seconds(unicode::Instant at) { return duration<double>(at.time_since_epoch()).count(); }
 
-    unicode::ZoneCalendar calendar_;
+    std::optional<unicode::ZoneCalendar> own_;
+    const unicode::ZoneCalendar& calendar_;
 };
 
 // An airing with its instant and day, worked out once per operation.
@@ -176,6 +180,11 @@ std::optional<double> TVmazeAiring::airDay() const { return place(*this, LocalDa
 
 std::optional<double> TVmazeAiring::airDay(const unicode::ZoneCalendar& calendar) const {
     return place(*this, LocalDays(calendar)).day;
+}
+
+TVmazeAiring::Placement TVmazeAiring::placement(const unicode::ZoneCalendar& calendar) const {
+    const Placed p = place(*this, LocalDays(calendar));
+    return {p.instant, p.day};
 }
 
 bool TVmazeAiring::hasAired(double at) const {

@@ -54,6 +54,13 @@ struct TVmazeAiring {
     std::optional<double> airDay() const;
     // The same in `calendar`'s days (one calendar for a whole list).
     std::optional<double> airDay(const unicode::ZoneCalendar& calendar) const;
+    // `instant` and the air day at once (the airstamp read once), in
+    // `calendar`'s days.
+    struct Placement {
+        std::optional<double> instant;
+        std::optional<double> day;
+    };
+    Placement placement(const unicode::ZoneCalendar& calendar) const;
     // Out by `at`: the instant, else the day's start, has come; false
     // without either.
     bool hasAired(double at) const;

@@ -35,6 +35,9 @@ namespace {
 
 constexpr std::size_t sendPiece = 4 << 20;  // bytes per sendfile call
 constexpr unsigned serverThreads = 4;
+// Past this a reply's socket is given room for the whole reply (the default
+// send buffer starts at 16 KiB).
+constexpr std::size_t roomyReply = 64 * 1024;
 
 bool isUnder(const std::string& real, const std::vector<std::string>& realRoots) {
     for (const auto& r : realRoots)
@@ -461,10 +464,28 @@ private:
     void sendText(int status, std::string_view text) { send(status, "text/plain", std::string(text)); }
 
     void send(int status, std::string_view contentType, std::string body) {
-        out_ = MeshHttp::head(status, contentType, body.size()) + body;
-        onLoop([self = shared_from_this()] {
+        // The head and the body leave together from their own strings (a
+        // feed is not copied behind its head).
+        out_ = MeshHttp::head(status, contentType, body.size());
+        body_ = std::move(body);
+        const std::size_t size = out_.size() + body_.size();
+        // Sent at once where it is answered. A long reply (a route's feed)
+        // gets the room for all of it in the socket first: one send takes it
+        // whole and the kernel delivers it as the peer reads, with no thread
+        // waiting on the peer and no hand-over to the loop. What the socket
+        // does not take goes from the loop when it can.
+        if (size > roomyReply) ServerSocket::makeSendRoom(descriptor(), size);
+        const std::int64_t n = ServerSocket::sendNow(descriptor(), out_, body_);
+        if (n == static_cast<std::int64_t>(size)) return close();
+        if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) return close();
+        const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+        onLoop([self = shared_from_this(), sent] {
             if (!self->registered()) return self->close();
-            asio::async_write(self->socket_, asio::buffer(self->out_), [self](error_code, std::size_t) { self->close(); });
+            const std::size_t inHead = std::min(sent, self->out_.size());
+            std::array<asio::const_buffer, 2> rest{
+                asio::buffer(self->out_.data() + inHead, self->out_.size() - inHead),
+                asio::buffer(self->body_.data() + (sent - inHead), self->body_.size() - (sent - inHead))};
+            asio::async_write(self->socket_, rest, [self](error_code, std::size_t) { self->close(); });
         });
     }
 
@@ -508,6 +529,7 @@ private:
     std::size_t have_ = 0;
     bool answered_ = false;
     std::string out_;
+    std::string body_;  // a reply's body, sent after out_
     std::shared_ptr<const ServedFile> file_;
     bool streaming_ = false;  // file_ is a stream's, not the listing's
     std::int64_t offset_ = 0;

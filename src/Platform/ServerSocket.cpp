@@ -1,9 +1,12 @@
 #include "Platform/ServerSocket.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace orlen {
 
@@ -26,6 +29,25 @@ std::expected<ServerSocket::Accepted, int> ServerSocket::accept(int listener) {
         }
         return out;
     }
+}
+
+std::int64_t ServerSocket::sendNow(int socket, std::string_view first, std::string_view second) {
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = second.empty() ? 1 : 2;
+    while (true) {
+        ssize_t n = ::sendmsg(socket, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0) return n;
+        if (errno != EINTR) return -errno;
+    }
+}
+
+bool ServerSocket::makeSendRoom(int socket, std::size_t bytes) {
+    // The kernel doubles the value for its own bookkeeping and holds it to
+    // net.core.wmem_max.
+    const int room = static_cast<int>(std::min<std::size_t>(bytes, INT_MAX / 2));
+    return ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &room, sizeof room) == 0;
 }
 
 std::int64_t ServerSocket::receiveNow(int socket, char* into, std::size_t size) {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "MediaMetadata/ReplyDecoding.hpp"
+#include "I18n/ZoneCalendar.hpp"
 #include "MediaMetadata/TVmazeShow.hpp"
 #include "support/EnvScope.hpp"
 
@@ -144,6 +145,36 @@ TEST(TVmazeDays, UpcomingTakesTodayAndTheNextDaysInTheHostZoneOfTheCall) {
                             timedAiring(1, 1, tomorrow + "22:00:00" + z.offsetTomorrow),
                             datedAiring(0, std::nullopt, "2024-03-10")});
         EXPECT_EQ(codes(show.upcoming(1, z.now)), (std::vector<std::string>{"S0 Special 2024-03-10", "S1 E1", "S1 E2"}));
+    }
+}
+
+TEST(TVmazeDays, APlacementIsTheInstantAndTheAirDayReadOnce) {
+    test::EnvScope zone("TZ", "Pacific/Auckland");
+    const auto calendar = unicode::ZoneCalendar::host("en_US_POSIX");
+    auto untimed = timedAiring(1, 1, "2024-03-09T23:30:00Z", "2024-03-08");
+    untimed.hasTime = false;
+    struct Case {
+        const char* what;
+        TVmazeAiring airing;
+        std::optional<double> instant, day;
+    };
+    const Case cases[] = {
+        // 2024-03-10 in Auckland, whatever the date beside it says.
+        {"timed", timedAiring(1, 1, "2024-03-09T23:30:00Z", "2024-03-09"), atUTC(2024, 3, 9, 23, 30),
+         atUTC(2024, 3, 9, 11)},
+        {"offset", timedAiring(1, 1, "2024-03-10T01:00:00+13:00"), atUTC(2024, 3, 9, 12), atUTC(2024, 3, 9, 11)},
+        {"untimed", untimed, std::nullopt, atUTC(2024, 3, 7, 11)},
+        {"refused stamp", timedAiring(1, 1, "2024-03-09T23:30", "2024-03-08"), std::nullopt, atUTC(2024, 3, 7, 11)},
+        {"no day", timedAiring(1, 1, "2024-03-09T23:30"), std::nullopt, std::nullopt},
+        {"no such date", datedAiring(1, 1, "2024-02-30"), std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto placed = c.airing.placement(calendar);
+        EXPECT_EQ(placed.instant, c.instant);
+        EXPECT_EQ(placed.day, c.day);
+        EXPECT_EQ(placed.instant, c.airing.instant());
+        EXPECT_EQ(placed.day, c.airing.airDay(calendar));
     }
 }
 

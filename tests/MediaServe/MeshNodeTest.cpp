@@ -207,6 +207,23 @@ TEST_F(Server, RoutesByTheWholeTargetAndAddedRoutesByTheShortPath) {
     EXPECT_EQ(get(port, "/library").body, "mine");
 }
 
+TEST_F(Server, ARouteReplyArrivesWholeAtEverySize) {
+    auto port = startNode();
+    // Within the socket's first buffer; past the size given room; past what
+    // the system lets a socket hold (net.core.wmem_max, 4 MiB here), whose
+    // rest leaves from the loop.
+    for (std::size_t size : {15u, 200u * 1024, 3u << 20, 12u << 20}) {
+        SCOPED_TRACE(size);
+        std::string body(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+        routes->add("/big", [body] { return MeshRoutes::Reply{body, "text/plain"}; });
+        auto r = get(port, "/big");
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body.size(), size);
+        EXPECT_TRUE(r.body == body);
+    }
+}
+
 TEST_F(Server, StreamsRangesAndStampsTheStreamClock) {
     auto port = startNode();
     std::string film = "/stream/" + id(media / "film.mkv");

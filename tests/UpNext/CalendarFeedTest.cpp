@@ -155,6 +155,50 @@ TEST(CalendarFeed, ASpecialIsKnownByItsDayAndNormalisedName) {
     EXPECT_EQ(withPrefix(linesOf(feed({special})), "SUMMARY:")[0], "SUMMARY:Show S3 Special \u2022 The Making Of: Part 2");
 }
 
+TEST(CalendarFeed, TheDescriptionSaysWhereTheEpisodeAirsEscaped) {
+    struct Case {
+        TVmazeAiring::Kind kind;
+        std::optional<std::string> outlet, country;
+        std::string where;  // what follows "DESCRIPTION:New episode"
+    };
+    using enum TVmazeAiring::Kind;
+    const Case cases[] = {
+        {broadcast, "NHK", "JP", " airs on NHK in JP\\,"},
+        {broadcast, "NHK", std::nullopt, " airs on NHK\\,"},
+        {broadcast, "Fox, West", "US; CA", " airs on Fox\\, West in US\\; CA\\,"},
+        {streaming, "Netflix", "US", " on Netflix\\,"},
+        {streaming, "a\rBEGIN:VALARM", std::nullopt, " on aBEGIN:VALARM\\,"},
+        {broadcast, "", "JP", "\\,"},
+        {streaming, std::nullopt, std::nullopt, "\\,"},
+    };
+    for (const Case& c : cases) {
+        auto airing = untimed(1, 1, "One", "2026-06-12");
+        airing.kind = c.kind;
+        airing.outlet = c.outlet;
+        airing.country = c.country;
+        const auto lines = withPrefix(linesOf(feed({show(4, "Four", "netflix", {airing})})), "DESCRIPTION:");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(0, lines[0].find(" watched on ")), "DESCRIPTION:New episode" + c.where)
+            << c.outlet.value_or("(none)");
+    }
+}
+
+TEST(CalendarFeed, AnEpisodeListedTwiceIsOneEventAndEachShowKeepsItsOwn) {
+    auto twice = show(6, "Six", "netflix",
+                      {untimed(1, 1, "One", "2026-06-12"), untimed(1, 2, "Two", "2026-06-13"),
+                       untimed(1, 1, "One again", "2026-06-14"), untimed(0, std::nullopt, "Extra", "2026-06-15"),
+                       untimed(0, std::nullopt, "extra", "2026-06-15")});
+    auto other = show(16, "Sixteen", "netflix", {untimed(1, 1, "One", "2026-06-12")});
+    const auto lines = linesOf(feed({twice, other}));
+    EXPECT_EQ(withPrefix(lines, "UID:"), (std::vector<std::string>{
+                                             "UID:orlen-6-s1e1" + std::string(domain),
+                                             "UID:orlen-6-s1e2" + std::string(domain),
+                                             "UID:orlen-6-s0special-20260615-extra" + std::string(domain),
+                                             "UID:orlen-16-s1e1" + std::string(domain),
+                                         }));
+    EXPECT_EQ(withPrefix(lines, "SUMMARY:Six S1 E1")[0], "SUMMARY:Six S1 E1 \u2022 One");
+}
+
 TEST(CalendarFeed, TextValuesAreEscapedInOrderAndKeepNoControls) {
     struct Case {
         std::string in, out;

@@ -2,15 +2,18 @@
 
 #include <array>
 #include <chrono>
-#include <iterator>
 #include <cmath>
-#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ChannelKeys/UrlParts.hpp"
 #include "I18n/CharacterClass.hpp"
 #include "I18n/WhiteSpace.hpp"
 
 namespace orlen {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -41,7 +44,7 @@ void appendText(std::string& out, std::string_view value) {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c == '\n') {
-            out += "\\n";
+            out += "\\n"sv;
         } else if (c1) {
             ++i;
         }
@@ -54,7 +57,7 @@ void appendText(std::string& out, std::string_view value) {
 void line(std::string& out, std::string_view name, std::string_view value) {
     out.append(name);
     out.append(value);
-    out += "\r\n";
+    out += "\r\n"sv;
 }
 
 // Letters, marks, numbers, "-", "@" and "." kept; white space as "-"; the
@@ -87,18 +90,6 @@ std::string calendarDescription(const TVmaze::Credits& credits) {
            credits.siteURL + "), licensed CC BY-SA 4.0 (" + credits.licenseURL + "). " + TVmaze::modificationNote;
 }
 
-void appendSummary(std::string& out, const FollowedShow& show, const ScheduledEpisode& episode) {
-    out += "SUMMARY:";
-    appendText(out, show.name);
-    out += ' ';
-    appendText(out, episode.code());
-    if (!episode.name.empty()) {
-        out += " \u2022 ";
-        appendText(out, episode.name);
-    }
-    out += "\r\n";
-}
-
 // The description's credit for a TVmaze episode, escaped: timed and untimed.
 struct Credit {
     std::string timed, untimed;
@@ -110,21 +101,65 @@ struct Credit {
     }
 };
 
-void appendDescription(std::string& out, const ScheduledEpisode& episode, const std::string& channelName,
-                       const Credit& credit) {
-    out += "DESCRIPTION:";
-    const std::string where = episode.whereLine();
-    if (where.empty()) {
-        out += "New episode\\, watched on ";
+// "S2 E5", "S2 Special" (ScheduledEpisode::code, written in place: digits
+// and letters, nothing to escape).
+void appendCode(std::string& out, const ScheduledEpisode& episode) {
+    out += 'S';
+    out += std::to_string(episode.season);
+    if (episode.number) {
+        out += " E"sv;
+        out += std::to_string(*episode.number);
     } else {
-        out += "New episode ";
-        appendText(out, where);
-        out += "\\, watched on ";
+        out += " Special"sv;
     }
-    appendText(out, channelName);
-    out += ". Open it in Orlen Player from Up Next.";
+}
+
+// The episode's where line (ScheduledEpisode::whereLine) escaped, a piece at
+// a time; nothing without an outlet.
+void appendWhere(std::string& out, const ScheduledEpisode& episode) {
+    if (!episode.outlet || episode.outlet->empty()) return;
+    out += episode.isBroadcast ? "airs on "sv : "on "sv;
+    appendText(out, *episode.outlet);
+    if (episode.isBroadcast && episode.country) {
+        out += " in "sv;
+        appendText(out, *episode.country);
+    }
+}
+
+// What every event of one show shares: the summary's start and the
+// description's channel, escaped once.
+struct ShowLines {
+    std::string summary;  // "SUMMARY:<name> "
+    std::string channel;  // "\\, watched on <channel>. Open it in Orlen Player from Up Next."
+    ShowLines(const FollowedShow& show, std::string_view channelName) {
+        summary = "SUMMARY:";
+        appendText(summary, show.name);
+        summary += ' ';
+        channel = "\\, watched on ";
+        appendText(channel, channelName);
+        channel += ". Open it in Orlen Player from Up Next."sv;
+    }
+};
+
+void appendSummary(std::string& out, const ShowLines& show, const ScheduledEpisode& episode) {
+    out += show.summary;
+    appendCode(out, episode);
+    if (!episode.name.empty()) {
+        out += " \u2022 "sv;
+        appendText(out, episode.name);
+    }
+    out += "\r\n"sv;
+}
+
+void appendDescription(std::string& out, const ScheduledEpisode& episode, const ShowLines& show,
+                       const Credit& credit) {
+    const std::size_t start = out.size();
+    out += "DESCRIPTION:New episode "sv;
+    appendWhere(out, episode);
+    if (out.size() == start + 24) out.pop_back();  // no where line: "New episode\\, watched on"
+    out += show.channel;
     if (episode.source == "tvmaze") out += episode.instant ? credit.timed : credit.untimed;
-    out += "\r\n";
+    out += "\r\n"sv;
 }
 
 }  // namespace
@@ -150,16 +185,13 @@ void date(std::string& out, int year, int month, int day) {
     digits(out, day, 2);
 }
 
-}  // namespace
-
-std::string CalendarFeed::stampForm(double at) {
+// "yyyyMMdd'T'HHmmss'Z'" of `at` in UTC.
+void appendStamp(std::string& out, double at) {
     using namespace std::chrono;
     const auto seconds = sys_seconds(duration_cast<std::chrono::seconds>(duration<double>(std::floor(at))));
     const auto day = floor<days>(seconds);
     const year_month_day ymd{day};
     const hh_mm_ss time{seconds - day};
-    std::string out;
-    out.reserve(16);
     date(out, static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
          static_cast<int>(static_cast<unsigned>(ymd.day())));
     out += 'T';
@@ -167,44 +199,91 @@ std::string CalendarFeed::stampForm(double at) {
     digits(out, time.minutes().count(), 2);
     digits(out, time.seconds().count(), 2);
     out += 'Z';
+}
+
+// "yyyyMMdd" of the day holding `at` in `days`' zone.
+void appendDay(std::string& out, double at, const LocalDays& days) {
+    using namespace std::chrono;
+    const auto wall = days.calendar().wall(unicode::Instant(duration_cast<nanoseconds>(duration<double>(at))));
+    date(out, wall.year, wall.month, wall.day);
+}
+
+// Appends the episode's event key (CalendarFeed::eventKey).
+void appendEventKey(std::string& out, std::int64_t tmdbID, const ScheduledEpisode& episode, const LocalDays& days) {
+    out += "orlen-"sv;
+    out += std::to_string(tmdbID);
+    out += "-s"sv;
+    out += std::to_string(episode.season);
+    if (episode.number) {
+        out += 'e';
+        out += std::to_string(*episode.number);
+        return;  // letters, digits and "-" only: nothing to clean
+    }
+    std::string key = "special-";
+    appendDay(key, episode.day, days);
+    key += '-';
+    for (char c : TVmaze::normalize(episode.name)) key += c == ' ' ? '-' : c;
+    out += idSafe(key);
+}
+
+// The DTSTART and DTEND lines of all-day events by the start of their day,
+// each day worked out once: a feed's events fall on a few tens of days. An
+// empty text for a day without a following one (no event is written).
+class AllDayLines {
+public:
+    explicit AllDayLines(const LocalDays& days) : days_(days) {}
+
+    const std::string& of(double day) {
+        auto [entry, added] = lines_.try_emplace(day);
+        if (!added) return entry->second;
+        auto following = days_.addDays(day, 1);
+        if (!following) return entry->second;
+        std::string& text = entry->second;
+        text = "DTSTART;VALUE=DATE:";
+        appendDay(text, day, days_);
+        text += "\r\nDTEND;VALUE=DATE:"sv;
+        appendDay(text, *following, days_);
+        text += "\r\n"sv;
+        return text;
+    }
+
+private:
+    const LocalDays& days_;
+    std::unordered_map<double, std::string> lines_;
+};
+
+}  // namespace
+
+std::string CalendarFeed::stampForm(double at) {
+    std::string out;
+    appendStamp(out, at);
     return out;
 }
 
 std::string CalendarFeed::dayForm(double at, const LocalDays& days) {
-    using namespace std::chrono;
-    const auto wall = days.calendar().wall(unicode::Instant(duration_cast<nanoseconds>(duration<double>(at))));
     std::string out;
-    out.reserve(8);
-    date(out, wall.year, wall.month, wall.day);
+    appendDay(out, at, days);
     return out;
 }
 
 std::string CalendarFeed::eventKey(std::int64_t tmdbID, const ScheduledEpisode& episode, const LocalDays& days) {
     std::string key;
-    key.reserve(48);
-    key += "orlen-";
-    key += std::to_string(tmdbID);
-    key += "-s";
-    key += std::to_string(episode.season);
-    if (episode.number) {
-        key += 'e';
-        key += std::to_string(*episode.number);
-        return key;  // letters, digits and "-" only: nothing to clean
-    }
-    std::string name = TVmaze::normalize(episode.name);
-    for (char& c : name)
-        if (c == ' ') c = '-';
-    key += "special-" + dayForm(episode.day, days) + "-" + name;
-    return idSafe(key);
+    appendEventKey(key, tmdbID, episode, days);
+    return key;
 }
 
 std::string CalendarFeed::ics(const std::vector<FollowedShow>& shows, double now,
                               const WatchTick::ChannelOf& channelOf, const TVmaze::Credits& credits) {
     const LocalDays days;
-    const std::string stamp = stampForm(now);
+    const std::string stamp = "DTSTAMP:" + stampForm(now) + "\r\n";
     const Credit credit(credits);
     std::string out;
-    out.reserve(1024 + shows.size() * 4096);
+    // An event takes some 500 bytes and the show's name: the text is made
+    // in one piece for the episodes the shows may have.
+    std::size_t expected = 1024;
+    for (const auto& show : shows)
+        expected += ((show.airings ? show.airings->size() : 0) + 2) * (512 + show.name.size());
+    out.reserve(expected);
     line(out, "BEGIN:VCALENDAR", "");
     line(out, "VERSION:2.0", "");
     line(out, "PRODID:", productID);
@@ -212,37 +291,50 @@ std::string CalendarFeed::ics(const std::vector<FollowedShow>& shows, double now
     line(out, "METHOD:PUBLISH", "");
     line(out, "X-WR-CALNAME:", calendarName);
     line(out, "X-WR-CALDESC:", text(calendarDescription(credits)));
+    AllDayLines allDay(days);
+    std::string key;  // one event's key, then its whole id
+    // The show's ids one after the other, and where each stands.
+    std::string ids;
+    std::vector<std::pair<std::size_t, std::size_t>> used;
     for (const auto& show : shows) {
         std::optional<Channel> channel = channelOf ? channelOf(show.channelID) : std::nullopt;
-        const std::string channelName = channel ? channel->name : show.channelID;
-        FollowedShow::Schedule schedule = show.schedule(now, days);
-        std::vector<ScheduledEpisode> episodes;
-        episodes.reserve(schedule.upcoming.size() + 1);
-        if (schedule.latest) episodes.push_back(std::move(*schedule.latest));
-        std::move(schedule.upcoming.begin(), schedule.upcoming.end(), std::back_inserter(episodes));
-        std::set<std::string> used;
-        for (const auto& episode : episodes) {
-            std::string id = eventKey(show.tmdbID, episode, days) + "@" + eventDomain;
-            if (!used.insert(id).second) continue;
+        const ShowLines lines(show, channel ? channel->name : show.channelID);
+        const FollowedShow::Schedule schedule = show.schedule(now, days);
+        ids.clear();
+        used.clear();
+        auto event = [&](const ScheduledEpisode& episode) {
+            key.clear();
+            appendEventKey(key, show.tmdbID, episode, days);
+            key += '@';
+            key += std::string_view(eventDomain);
+            // A show has tens of events: a look through its ids beats a set.
+            for (auto [at, size] : used)
+                if (std::string_view(ids).substr(at, size) == key) return;
+            used.emplace_back(ids.size(), key.size());
+            ids += key;
             const std::size_t begin = out.size();
-            line(out, "BEGIN:VEVENT", "");
-            line(out, "UID:", id);
-            line(out, "DTSTAMP:", stamp);
+            out += "BEGIN:VEVENT\r\nUID:"sv;
+            out += key;
+            out += "\r\n"sv;
+            out += stamp;
             if (episode.instant) {
-                line(out, "DTSTART:", stampForm(*episode.instant));
+                out += "DTSTART:"sv;
+                appendStamp(out, *episode.instant);
+                out += "\r\n"sv;
             } else {
-                auto following = days.addDays(episode.day, 1);
-                if (!following) {
+                const std::string& dates = allDay.of(episode.day);
+                if (dates.empty()) {
                     out.resize(begin);
-                    continue;
+                    return;
                 }
-                line(out, "DTSTART;VALUE=DATE:", dayForm(episode.day, days));
-                line(out, "DTEND;VALUE=DATE:", dayForm(*following, days));
+                out += dates;
             }
-            appendSummary(out, show, episode);
-            appendDescription(out, episode, channelName, credit);
-            out += "CATEGORIES:Orlen Player\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
-        }
+            appendSummary(out, lines, episode);
+            appendDescription(out, episode, lines, credit);
+            out += "CATEGORIES:Orlen Player\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"sv;
+        };
+        if (schedule.latest) event(*schedule.latest);
+        for (const auto& episode : schedule.upcoming) event(episode);
     }
     line(out, "END:VCALENDAR", "");
     return out;

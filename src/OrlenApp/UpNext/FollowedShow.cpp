@@ -73,9 +73,9 @@ FollowedShow::Schedule FollowedShow::schedule(double now, const LocalDays& local
         auto order() const { return std::tuple(day, airing->season, airing->number.value_or(0)); }
     };
     auto placed = [&](const TVmazeAiring& airing) -> std::optional<Placed> {
-        auto day = airing.airDay(local.calendar());
+        auto [instant, day] = airing.placement(local.calendar());
         if (!day) return std::nullopt;
-        return Placed{&airing, *day, airing.instant()};
+        return Placed{&airing, *day, instant};
     };
     const auto today = local.startOf(now);
     const double cutoff = now - 3600;

@@ -9,9 +9,9 @@ std::optional<ScheduledEpisode> ScheduledEpisode::fromTVmaze(const TVmazeAiring&
 }
 
 std::optional<ScheduledEpisode> ScheduledEpisode::fromTVmaze(const TVmazeAiring& airing, const LocalDays& days) {
-    auto day = airing.airDay(days.calendar());
+    auto [instant, day] = airing.placement(days.calendar());
     if (!day) return std::nullopt;
-    return fromTVmaze(airing, *day, airing.instant());
+    return fromTVmaze(airing, *day, instant);
 }
 
 ScheduledEpisode ScheduledEpisode::fromTVmaze(const TVmazeAiring& airing, double day, std::optional<double> instant) {
