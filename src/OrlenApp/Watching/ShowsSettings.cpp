@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include <gtk/gtk.h>
 
@@ -803,7 +804,10 @@ void ShowsSettings::growRows(std::size_t count) {
         rowsSlot_->append(*makeFollowedRow(pendingRows_[nextRow_]));
     filling_ = outer;
     if (nextRow_ < pendingRows_.size() && !growing_)
-        growing_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        // The first tick comes in the frame that paints the rows made at once:
+        // it is left to them, and the rest follow from the next frame on.
+        growing_ = add_tick_callback([this, first = true](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+            if (std::exchange(first, false)) return true;
             growRows(rowsPerFrame);
             if (nextRow_ < pendingRows_.size()) return true;
             growing_.reset();  // the toolkit drops the callback as it answers false

@@ -146,7 +146,7 @@ public:
     // Makes the followed rows still to come at once (they otherwise follow
     // over the next frames).
     void finishRows();
-    // Followed rows made at once, and on each later frame.
+    // Followed rows made at once, and on each frame after the first painted one.
     static constexpr std::size_t firstRows = 10;
     static constexpr std::size_t rowsPerFrame = 6;
 
