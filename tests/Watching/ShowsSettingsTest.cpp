@@ -891,6 +891,43 @@ TEST_F(ShowsSettingsTest, ARedrawRemakesOnlyWhatChanged) {
     EXPECT_EQ(labelOf(named(*row(kept), "shows-arrival-add")), "In your queue");
 }
 
+TEST_F(ShowsSettingsTest, KeptArrivalRowsFollowTheNewOrderInTheSameSection) {
+    const double now = time->wall();
+    arrivals->keyInstalled = true;
+    arrivals->fetchedAt = now;
+    const auto a = arriving("First", now + 3600, 51);
+    const auto b = arriving("Second", now + 7200, 52);
+    auto c = arriving("Third", now + 10800, 53);
+    arrivals->arrivals = std::vector{a, b, c};
+    open();
+    Gtk::Widget* section = named(*pane, "arrivals");
+    ASSERT_NE(section, nullptr);
+    auto row = [&](const StreamingAvailabilityArrival& x) { return named(*pane, "shows-arrival-" + x.id()); };
+    Gtk::Widget* rowA = row(a);
+    Gtk::Widget* rowB = row(b);
+    ASSERT_NE(rowA, nullptr);
+    ASSERT_NE(rowB, nullptr);
+
+    // The third comes first now and the second goes: the first's row stays
+    // and moves after it; the header and the credit stay around the rows.
+    c.timestamp = static_cast<std::int64_t>(now) + 1800;
+    arrivals->fetchedAt = now + 60;
+    arrivals->arrivals = std::vector{c, a};
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_EQ(named(*pane, "arrivals"), section);
+    EXPECT_EQ(row(a), rowA);
+    EXPECT_EQ(row(b), nullptr);
+    EXPECT_EQ(childNames(*section), (std::vector<std::string>{"shows-arrivals-header", "shows-arrival-" + c.id(),
+                                                             "shows-arrival-" + a.id(), "shows-arrivals-credit",
+                                                             "shows-arrivals-replace"}));
+
+    // No arrivals at all: the rows go and the note takes their place.
+    arrivals->arrivals = std::vector<StreamingAvailabilityArrival>{};
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_EQ(childNames(*section), (std::vector<std::string>{"shows-arrivals-header", "shows-arrivals-empty",
+                                                             "shows-arrivals-credit", "shows-arrivals-replace"}));
+}
+
 TEST_F(ShowsSettingsTest, ArrivalsListItsNotesRowsAndCredit) {
     const double now = time->wall();
     arrivals->keyInstalled = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include <gtk/gtk.h>
 
@@ -733,13 +734,8 @@ void ShowsSettings::redraw(unsigned parts) {
         {rowsPart, rowsSlot_, [this](Gtk::Box& slot) { fillRows(slot); }},
         {problemPart, problemSlot_, [this](Gtk::Box& slot) { fillProblem(slot); }},
         {filmsPart, filmsSlot_, [this](Gtk::Box& slot) { slot.append(*makeFilmsSection()); }},
-        // The new section takes over the old one's unchanged rows, then the old one goes.
-        {arrivalsPart, arrivalsSlot_,
-         [this](Gtk::Box& slot) {
-             auto* old = slot.get_first_child();
-             slot.append(*makeArrivalsSection());
-             if (old) slot.remove(*old);
-         }},
+        // The section stays; its unchanged rows stay in it.
+        {arrivalsPart, arrivalsSlot_, [this](Gtk::Box& slot) { fillArrivals(slot); }},
         {calendarPart, calendarSlot_, [this](Gtk::Box& slot) { slot.append(*makeCalendarSection()); }},
     };
     for (const auto& f : fills) {
@@ -808,7 +804,10 @@ void ShowsSettings::growRows(std::size_t count) {
         rowsSlot_->append(*makeFollowedRow(pendingRows_[nextRow_]));
     filling_ = outer;
     if (nextRow_ < pendingRows_.size() && !growing_)
-        growing_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        // The first tick comes in the frame that paints the rows made at once:
+        // it is left to them, and the rest follow from the next frame on.
+        growing_ = add_tick_callback([this, first = true](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+            if (std::exchange(first, false)) return true;
             growRows(rowsPerFrame);
             if (nextRow_ < pendingRows_.size()) return true;
             growing_.reset();  // the toolkit drops the callback as it answers false
@@ -1061,9 +1060,23 @@ std::string ShowsSettings::arrivalWords(const StreamingAvailabilityArrival& arri
     return words;
 }
 
-Gtk::Widget* ShowsSettings::makeArrivalsSection() {
+void ShowsSettings::fillArrivals(Gtk::Box& slot) {
     const Palette& palette = context_.palette();
-    auto* section = vbox(8, "arrivals");
+    if (!arrivalsSection_) {
+        // Made once: each redraw makes its other items again and keeps the
+        // rows that show the same as before where they are.
+        arrivalsSection_ = vbox(8, "arrivals");
+        slot.append(*arrivalsSection_);
+    }
+    GtkBox* box = GTK_BOX(arrivalsSection_->gobj());
+    for (auto* w = arrivalsSection_->get_first_child(); w;) {
+        auto* next = w->get_next_sibling();
+        if (!g_object_get_data(G_OBJECT(w->gobj()), drawnArrivalKey)) arrivalsSection_->remove(*w);
+        w = next;
+    }
+    // The items before the rows, in order.
+    GtkWidget* above = nullptr;
+    std::vector<Gtk::Widget*> before;
     auto* header = hbox(8, "shows-arrivals-header");
     auto* title = text("Films coming to your services", 13, false, "shows-arrivals-title");
     title->set_wrap(false);
@@ -1077,51 +1090,32 @@ Gtk::Widget* ShowsSettings::makeArrivalsSection() {
         updated->set_wrap(false);
         header->append(*updated);
     }
-    section->append(*inset(header));
+    before.push_back(inset(header));
 
     const auto parts = ShowsSettingsText::keyParts(keyState(), replacingKey_);
-    if (parts.entry) section->append(*makeKeyCard());
+    if (parts.entry) before.push_back(makeKeyCard());
+    std::vector<StreamingAvailabilityArrival> list;
     if (parts.list) {
-        auto list = services_.arrivals.upcoming();
+        list = services_.arrivals.upcoming();
         if (list.size() > ShowsSettingsText::arrivalRows) list.resize(ShowsSettingsText::arrivalRows);
         if (list.empty())
-            section->append(*inset(text(services_.arrivals.fetching.get() ? ShowsSettingsText::lookingUp
+            before.push_back(inset(text(services_.arrivals.fetching.get() ? ShowsSettingsText::lookingUp
                                                                           : ShowsSettingsText::noArrivals,
                                         12, true, "shows-arrivals-empty")));
-        const auto visible = services_.visibleChannels();
-        // The rows the section shows now, by name: one for the same arrival
-        // that would show the same words moves over instead of being made
-        // again.
-        std::map<std::string, Gtk::Widget*> drawn;
-        if (auto* old = arrivalsSlot_ ? arrivalsSlot_->get_first_child() : nullptr)
-            for (auto* w = old->get_first_child(); w; w = w->get_next_sibling())
-                if (g_object_get_data(G_OBJECT(w->gobj()), drawnArrivalKey)) drawn.emplace(w->get_name(), w);
-        for (const auto& a : list) {
-            DrawnArrival now{a, arrivalWords(a, visible)};
-            auto it = drawn.find("shows-arrival-" + a.id());
-            if (it != drawn.end() &&
-                *static_cast<const DrawnArrival*>(g_object_get_data(G_OBJECT(it->second->gobj()), drawnArrivalKey)) ==
-                    now) {
-                Gtk::Widget* row = it->second;
-                g_object_ref(row->gobj());
-                row->unparent();
-                section->append(*row);
-                g_object_unref(row->gobj());
-                drawn.erase(it);
-                continue;
-            }
-            auto* row = makeArrivalRow(a, visible);
-            g_object_set_data_full(G_OBJECT(row->gobj()), drawnArrivalKey, new DrawnArrival(std::move(now)),
-                                   [](gpointer data) { delete static_cast<DrawnArrival*>(data); });
-            section->append(*row);
-        }
+    }
+    placeArrivalRows(list);
+    for (auto* w : before) {
+        gtk_box_insert_child_after(box, w->gobj(), above);
+        above = w->gobj();
+    }
+    if (parts.list) {
         auto* credit = hbox(4, "shows-arrivals-credit");
         credit->append(*text(StreamingAvailability::attribution, 12, true, "shows-arrivals-attribution"));
         auto* about = Gtk::make_managed<WebLink>(context_, "About the data",
                                                  StreamingAvailability::attributionURL(context_.preferences), palette);
         about->set_name("shows-arrivals-about");
         credit->append(*about);
-        section->append(*inset(credit));
+        arrivalsSection_->append(*inset(credit));
     }
     if (parts.replace) {
         auto* replace = Gtk::make_managed<Gtk::Button>("Replace key");
@@ -1129,16 +1123,49 @@ Gtk::Widget* ShowsSettings::makeArrivalsSection() {
         replace->set_halign(Gtk::Align::START);
         orlenLink(*replace, context_.appearance, palette, false);
         replace->signal_clicked().connect([this] { afterThisTurn([this] { replaceKey(); }); });
-        section->append(*inset(replace));
+        arrivalsSection_->append(*inset(replace));
     }
     auto problem = services_.render.watchingProblem();
     if (!problem) problem = services_.arrivals.problem.get();
     if (problem) {
         auto* line = text(*problem, 12, true, "shows-arrivals-problem");
         TextStyles::apply(*line, 12, Pango::Weight::MEDIUM, palette.offline);
-        section->append(*inset(line));
+        arrivalsSection_->append(*inset(line));
     }
-    return section;
+}
+
+void ShowsSettings::placeArrivalRows(const std::vector<StreamingAvailabilityArrival>& list) {
+    // The rows shown now (the section holds nothing else at this point), by
+    // name: one for the same arrival showing the same words stays (moved into
+    // its place when the order changed); the others are made, and the rows
+    // left over go.
+    std::map<std::string, Gtk::Widget*> drawn;
+    for (auto* w = arrivalsSection_->get_first_child(); w; w = w->get_next_sibling()) drawn.emplace(w->get_name(), w);
+    const auto visible = list.empty() ? std::vector<Channel>() : services_.visibleChannels();
+    GtkBox* box = GTK_BOX(arrivalsSection_->gobj());
+    GtkWidget* previous = nullptr;
+    for (const auto& a : list) {
+        DrawnArrival now{a, arrivalWords(a, visible)};
+        GtkWidget* row = nullptr;
+        if (auto it = drawn.find("shows-arrival-" + a.id()); it != drawn.end()) {
+            const auto* was =
+                static_cast<const DrawnArrival*>(g_object_get_data(G_OBJECT(it->second->gobj()), drawnArrivalKey));
+            if (was && *was == now) {
+                row = it->second->gobj();
+                drawn.erase(it);
+                if (gtk_widget_get_prev_sibling(row) != previous) gtk_box_reorder_child_after(box, row, previous);
+            }
+        }
+        if (!row) {
+            auto* made = makeArrivalRow(a, visible);
+            g_object_set_data_full(G_OBJECT(made->gobj()), drawnArrivalKey, new DrawnArrival(std::move(now)),
+                                   [](gpointer data) { delete static_cast<DrawnArrival*>(data); });
+            row = made->gobj();
+            gtk_box_insert_child_after(box, row, previous);
+        }
+        previous = row;
+    }
+    for (auto& [name, w] : drawn) arrivalsSection_->remove(*w);
 }
 
 Gtk::Widget* ShowsSettings::makeKeyCard() {

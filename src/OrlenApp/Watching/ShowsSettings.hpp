@@ -146,7 +146,7 @@ public:
     // Makes the followed rows still to come at once (they otherwise follow
     // over the next frames).
     void finishRows();
-    // Followed rows made at once, and on each later frame.
+    // Followed rows made at once, and on each frame after the first painted one.
     static constexpr std::size_t firstRows = 10;
     static constexpr std::size_t rowsPerFrame = 6;
 
@@ -197,7 +197,9 @@ private:
     Gtk::Widget* makeFollowedRow(const FollowedShow& show);
     Gtk::Widget* makeFilmsSection();
     Gtk::Widget* makeQueuedFilmRow(const QueueFilm& film);
-    Gtk::Widget* makeArrivalsSection();
+    void fillArrivals(Gtk::Box& slot);
+    // Shows `list` in the arrivals' rows, keeping each row that shows the same.
+    void placeArrivalRows(const std::vector<StreamingAvailabilityArrival>& list);
     Gtk::Widget* makeKeyCard();
     Gtk::Widget* makeArrivalRow(const StreamingAvailabilityArrival& arrival, const std::vector<Channel>& visible);
     Gtk::Widget* makeCalendarSection();
@@ -232,6 +234,8 @@ private:
     Gtk::Box* filmsSlot_ = nullptr;
     Gtk::Box* arrivalsSlot_ = nullptr;
     Gtk::Box* calendarSlot_ = nullptr;
+    // The arrivals section, made once (its rows are kept across redraws).
+    Gtk::Box* arrivalsSection_ = nullptr;
     unsigned dirty_ = 0;
     std::map<std::string, double> titleWidths_;
     unsigned redrawWhenClosed_ = 0;
