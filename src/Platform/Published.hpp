@@ -2,6 +2,7 @@
 // Observable state objects: each published field announces a new value before
 // it is stored, and the object announces `changed` once per main-loop turn
 // however many fields changed, so views rebuild once.
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -21,8 +22,13 @@ public:
     // Emitted on the main loop after one or more changes.
     sigc::signal<void()> changed;
 
+    // How many changes were noted so far: a view made after the last of them
+    // already shows them and need not rebuild on the `changed` still to come.
+    std::uint64_t changeCount() const { return changes_; }
+
     // Schedules one `changed` for this turn of the main loop.
     void noteChange() {
+        ++changes_;
         if (scheduled_) return;
         scheduled_ = true;
         MainQueue::post([this, alive = alive_] {
@@ -35,6 +41,7 @@ public:
 private:
     std::shared_ptr<bool> alive_;
     bool scheduled_ = false;
+    std::uint64_t changes_ = 0;
 };
 
 template <class T>

@@ -202,6 +202,21 @@ TEST(Published, FieldsAnnounceBeforeStoringAndTheObjectCoalesces) {
     EXPECT_EQ(changes, 2);
 }
 
+// Every change counts, coalesced or not: a view made between a change and its
+// `changed` can tell that it already shows it.
+TEST(Published, TheChangeCountCountsEveryChange) {
+    Model m;
+    EXPECT_EQ(m.changeCount(), 0u);
+    m.count = 1;
+    m.title = "x";
+    EXPECT_EQ(m.changeCount(), 2u);
+    ASSERT_TRUE(test::drainPosted());
+    EXPECT_EQ(m.changeCount(), 2u) << "the announcement changes nothing";
+    m.count = 1;  // the same value is still a change
+    EXPECT_EQ(m.changeCount(), 3u);
+    ASSERT_TRUE(test::drainPosted());
+}
+
 TEST(Published, AnObjectGoneBeforeTheTurnEmitsNothing) {
     int changes = 0;
     {

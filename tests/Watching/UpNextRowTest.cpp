@@ -192,6 +192,33 @@ TEST_F(UpNextRowTest, FailedAcceptAsksForTheSearchOnceAndDismissRemovesTheCard) 
 namespace orlen {
 namespace {
 
+// A row made after the store changed already shows the change: the
+// announcement that follows does not build it again; a later change does.
+TEST_F(UpNextRowTest, BuildsOnceForAChangeMadeBeforeIt) {
+    store = makeStore(UpNextVerify{});
+    ASSERT_TRUE(test::drainPosted());
+    FollowedShow show;
+    show.tmdbID = 7;
+    show.name = "Made before";
+    show.channelID = "netflix";
+    store->shows = std::vector<FollowedShow>{show};
+    row = Gtk::make_managed<UpNextRow>(
+        UpNextRow::Services{state, *store, settings, SettingsContext{appearance, defaults, popups}, defaults, "en_US",
+                            [this] { return time->wall(); }, bus.address(), artwork},
+        Palette::light());
+    window.set_child(*row);
+    window.present();
+    ASSERT_NE(named(*row, "upnext-card-7"), nullptr);
+    const int built = row->rebuilds();
+    ASSERT_TRUE(test::drainPosted());
+    EXPECT_EQ(row->rebuilds(), built);
+
+    show.name = "Changed after";
+    store->shows = std::vector<FollowedShow>{show};
+    ASSERT_TRUE(MainQueue::runUntil([&] { return row->rebuilds() > built; }, 10.0));
+    EXPECT_EQ(row->rebuilds(), built + 1);
+}
+
 // The day words go stale while the computer sleeps: the row redraws on waking.
 TEST_F(UpNextRowTest, RebuildsWhenTheComputerWakes) {
     bus.start("logind", "org.freedesktop.login1");

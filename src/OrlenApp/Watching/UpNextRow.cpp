@@ -104,7 +104,10 @@ UpNextRow::UpNextRow(Services services, const Palette& palette)
       palette_(palette) {
     set_name("upnext-row");
     set_halign(Gtk::Align::FILL);
-    storeChanged_ = services_.store.changed.connect([this] { rebuild(); });
+    // A change noted before the row was made is already in it.
+    storeChanged_ = services_.store.changed.connect([this] {
+        if (services_.store.changeCount() != builtAt_) rebuild();
+    });
     sleep_ = std::make_unique<SystemSleep>(services_.systemBus, [this, alive = alive_](bool goingToSleep) {
         if (!goingToSleep && *alive) {
             rebuild();
@@ -166,6 +169,7 @@ void UpNextRow::stopGrowing() {
 
 void UpNextRow::rebuild() {
     ++rebuilds_;
+    builtAt_ = services_.store.changeCount();
     closeMenu();
     stopGrowing();
     pending_.clear();

@@ -9,6 +9,7 @@
 // the next local midnight and when the computer wakes (logind's
 // PrepareForSleep(false): the main loop's timers do not count the time
 // asleep). Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,6 +114,7 @@ private:
     ScopedTimer midnight_;
     std::unique_ptr<SystemSleep> sleep_;
     int rebuilds_ = 0;
+    std::uint64_t builtAt_ = 0;  // the store's change count the cards show
     Gtk::Box* strip_ = nullptr;
     std::vector<std::function<Gtk::Widget*()>> pending_;
     std::size_t next_ = 0;
