@@ -395,13 +395,13 @@ TEST_F(CSLayoutsTest, AVeryLongShowNameStaysOnTwoLinesAndTheColumnsEqual) {
     std::set<int> widths;
     for (const auto& cell : feed->weeks[0].cells) widths.insert(named(*grid, "comingsoon-cell-" + cell.key.raw)->get_width());
     EXPECT_EQ(widths.size(), 1u) << "seven equal columns";
-    Gtk::Label* name = nullptr;
+    CSTextBlock* name = nullptr;
     eachWidget(*press->control("comingsoon.episode." + d.episodes[0].id), [&](Gtk::Widget& w) {
-        auto* l = dynamic_cast<Gtk::Label*>(&w);
-        if (!name && l && l->get_text().size() == 500) name = l;
+        auto* l = dynamic_cast<CSTextBlock*>(&w);
+        if (!name && l && l->text().size() == 500) name = l;
     });
     ASSERT_NE(name, nullptr);
-    EXPECT_LE(name->get_layout()->get_line_count(), 2);
+    EXPECT_EQ(name->lineCount(), 2);
 }
 
 // ---- show board

@@ -18,14 +18,18 @@ Pango::Weight pango(CSText::Weight weight) {
 }
 }  // namespace
 
-void CSText::apply(Gtk::Label& label, const Style& style) {
-    TextStyles::apply(label, style.size, pango(style.weight), style.color);
+Pango::AttrList CSText::attributes(const Style& style) {
+    auto attrs = TextStyles::attributes(style.size, pango(style.weight), style.color);
     if (style.underline) {
-        auto attrs = label.get_attributes();
         auto u = Pango::Attribute::create_attr_underline(Pango::Underline::SINGLE);
         attrs.insert(u);
-        label.set_attributes(attrs);
     }
+    return attrs;
+}
+
+void CSText::apply(Gtk::Label& label, const Style& style) {
+    auto attrs = attributes(style);
+    label.set_attributes(attrs);
     label.set_xalign(0);
     label.set_halign(Gtk::Align::START);
     if (style.natural || style.lines == 1) {

@@ -26,6 +26,8 @@ struct CSText {
     // given and wraps or ends in an ellipsis within it.
     static Gtk::Label* fitted(const std::string& text, const Style& style);
     static void apply(Gtk::Label& label, const Style& style);
+    // The attributes apply() gives a label.
+    static Pango::AttrList attributes(const Style& style);
 };
 
 }  // namespace orlen
