@@ -479,10 +479,9 @@ TEST_F(CSLayoutsTest, ShowCardsColourTheNextLineAndCapTheirDateChips) {
     showAt(*board, 1200);
     const auto& p = Palette::dark();
     auto next = [&](std::int64_t id) -> std::string {
-        return dynamic_cast<Gtk::Label*>(named(*named(*board, "comingsoon-board-show-" + std::to_string(id)),
-                                               "comingsoon-board-next"))
-            ->get_attributes()
-            .to_string();
+        auto* line = dynamic_cast<CSTextBlock*>(
+            named(*named(*board, "comingsoon-board-show-" + std::to_string(id)), "comingsoon-board-next"));
+        return line ? std::string(line->attributes().to_string()) : std::string("no next line");
     };
     EXPECT_EQ(next(101), attrs(p.link, 12, CSText::Weight::semibold));
     EXPECT_EQ(next(102), attrs(p.textPrimary, 12, CSText::Weight::semibold));

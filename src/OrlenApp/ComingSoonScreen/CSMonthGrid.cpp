@@ -12,7 +12,6 @@
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
-#include "ComingSoonScreen/CSTextBlock.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "Platform/MainQueue.hpp"
 
@@ -20,12 +19,6 @@ namespace orlen {
 
 namespace {
 using W = CSText::Weight;
-
-// Chip lines are drawn from their own layouts: a cell measures its chips
-// many times over while it picks how many fit.
-CSTextBlock* fittedText(const std::string& text, const CSText::Style& style) {
-    return Gtk::make_managed<CSTextBlock>(text, style, true);
-}
 
 Gtk::Box* gridStack(Gtk::Orientation o, int spacing) {
     auto* b = Gtk::make_managed<Gtk::Box>(o, spacing);
@@ -111,11 +104,11 @@ private:
 
 Gtk::Widget* gridEpisodeChip(const ComingSoonFeed::EpisodeItem& e, const CSContext& c) {
     auto* label = gridStack(Gtk::Orientation::VERTICAL, 1);
-    label->append(*fittedText(e.showName, {10.5, W::semibold, c.palette.textPrimary, 2}));
+    label->append(*CSText::fitted(e.showName, {10.5, W::semibold, c.palette.textPrimary, 2}));
     auto* second = gridStack(Gtk::Orientation::HORIZONTAL, 3);
     second->set_valign(Gtk::Align::START);
     second->append(*Gtk::make_managed<GridDot>(std::optional<std::string>(e.channelID), c));
-    auto* where = fittedText(e.code + " \u00B7 " + CSMonthGrid::chipWhere(e), {10.5, W::regular, c.palette.textSecondary, 3});
+    auto* where = CSText::fitted(e.code + " \u00B7 " + CSMonthGrid::chipWhere(e), {10.5, W::regular, c.palette.textSecondary, 3});
     where->set_hexpand(true);
     second->append(*where);
     label->append(*second);
@@ -133,8 +126,8 @@ Gtk::Widget* gridFilmChip(const ComingSoonFeed::FilmItem& f, const CSContext& c)
     label->append(*poster);
     auto* texts = gridStack(Gtk::Orientation::VERTICAL, 1);
     texts->set_hexpand(true);
-    texts->append(*fittedText(f.title, {10.5, W::semibold, c.palette.textPrimary, 2}));
-    texts->append(*fittedText(f.accessLabel(), {10, W::regular, c.palette.textSecondary, 3}));
+    texts->append(*CSText::fitted(f.title, {10.5, W::semibold, c.palette.textPrimary, 2}));
+    texts->append(*CSText::fitted(f.accessLabel(), {10, W::regular, c.palette.textSecondary, 3}));
     label->append(*texts);
     auto& model = c.model();
     auto* b = gridChip(*label, "comingsoon.film." + f.id, c, [&model, f] { model.openFilm(f); });

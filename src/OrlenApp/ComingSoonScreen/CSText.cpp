@@ -2,6 +2,7 @@
 
 #include <pangomm/attrlist.h>
 
+#include "ComingSoonScreen/CSTextBlock.hpp"
 #include "MediaShell/TextStyle.hpp"
 
 namespace orlen {
@@ -52,12 +53,8 @@ Gtk::Label* CSText::make(const std::string& text, const Style& style) {
     return label;
 }
 
-Gtk::Label* CSText::fitted(const std::string& text, const Style& style) {
-    auto* label = make(text, style);
-    label->set_max_width_chars(1);
-    label->set_width_chars(1);
-    label->set_halign(Gtk::Align::FILL);
-    return label;
+CSTextBlock* CSText::fitted(const std::string& text, const Style& style) {
+    return Gtk::make_managed<CSTextBlock>(text, style, true);
 }
 
 }  // namespace orlen

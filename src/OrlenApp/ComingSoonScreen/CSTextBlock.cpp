@@ -7,6 +7,15 @@
 
 namespace orlen {
 
+namespace {
+// A character's width as a label reckons it: the wider of a letter's and a
+// digit's in the widget's own font.
+int charPixels(Pango::Context& context) {
+    const auto metrics = context.get_metrics(context.get_font_description());
+    return PANGO_PIXELS_CEIL(std::max(metrics.get_approximate_char_width(), metrics.get_approximate_digit_width()));
+}
+}  // namespace
+
 CSTextBlock::CSTextBlock(std::string text, const CSText::Style& style, bool fitted)
     : text_(std::move(text)), style_(style), fitted_(fitted) {
     set_halign(fitted ? Gtk::Align::FILL : Gtk::Align::START);
@@ -31,6 +40,7 @@ void CSTextBlock::ensureLayout() const {
     } else if (!style_.natural) {
         layout_->set_ellipsize(Pango::EllipsizeMode::END);
     }
+    if (centred_) layout_->set_alignment(Pango::Alignment::CENTER);
     layout_->set_width(-1);
     laidOut_ = -1;
     const auto whole = layout_->get_logical_extents();
@@ -38,10 +48,7 @@ void CSTextBlock::ensureLayout() const {
     int w = 0;
     layout_->get_pixel_size(w, wholeHeight_);
     oneLine_ = layout_->get_line_count() <= 1;
-    // A character's width as a label reckons it: the wider of a letter's
-    // and a digit's in the widget's own font.
-    const auto metrics = layout_->get_context()->get_metrics(layout_->get_context()->get_font_description());
-    charWidth_ = PANGO_PIXELS_CEIL(std::max(metrics.get_approximate_char_width(), metrics.get_approximate_digit_width()));
+    charWidth_ = charPixels(*layout_->get_context());
 }
 
 void CSTextBlock::layOut(int width) const {
@@ -87,6 +94,12 @@ void CSTextBlock::measure_vfunc(Gtk::Orientation orientation, int for_size, int&
     }
 }
 
+void CSTextBlock::centre() {
+    centred_ = true;
+    if (layout_) layout_->set_alignment(Pango::Alignment::CENTER);
+    queue_draw();
+}
+
 int CSTextBlock::lineCount() const {
     layOut(get_width() > 0 ? get_width() : -1);
     return layout_->get_line_count();
@@ -100,7 +113,9 @@ void CSTextBlock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     layout_->get_pixel_size(lw, lh);
     const auto logical = layout_->get_pixel_logical_extents();
     const bool rtl = get_direction() == Gtk::TextDirection::RTL;
-    const double x = rtl ? std::floor(double(width - logical.get_width()) - logical.get_x()) : -double(logical.get_x());
+    // Placed as a label places its layout (start-aligned or centred).
+    const double xalign = centred_ ? 0.5 : rtl ? 1.0 : 0.0;
+    const double x = std::floor(xalign * double(width - logical.get_width()) - logical.get_x());
     const double y = std::floor(double(height - logical.get_height()) * 0.5);
     gtk_snapshot_save(snapshot->gobj());
     graphene_point_t at = GRAPHENE_POINT_INIT(float(x), float(y));

@@ -28,6 +28,8 @@ public:
     Pango::AttrList attributes() const;
     // Lines as drawn at the allocated width.
     int lineCount() const;
+    // Lines centred on one another and in the width given.
+    void centre();
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -41,9 +43,11 @@ private:
     // already is.
     void layOut(int width) const;
     int heightFor(int width) const;
+
     std::string text_;
     CSText::Style style_;
     bool fitted_;
+    bool centred_ = false;
     mutable Glib::RefPtr<Pango::Layout> layout_;
     mutable int laidOut_ = -1;     // width the layout holds now (-1 unbounded)
     mutable int wholeWidth_ = 0;   // unbounded, in Pango units
@@ -51,6 +55,7 @@ private:
     mutable int charWidth_ = 0;    // pixels
     mutable bool oneLine_ = true;  // unbounded, the text is one line
     mutable std::vector<std::pair<int, int>> heights_;  // width, height
+
 };
 
 }  // namespace orlen
