@@ -37,8 +37,9 @@ void CSTextBlock::ensureLayout() const {
             layout_->set_ellipsize(Pango::EllipsizeMode::END);
             layout_->set_height(-style_.lines);
         }
-    } else if (!style_.natural) {
-        layout_->set_ellipsize(Pango::EllipsizeMode::END);
+    } else {
+        layout_->set_single_paragraph_mode(true);
+        if (!style_.natural) layout_->set_ellipsize(Pango::EllipsizeMode::END);
     }
     if (centred_) layout_->set_alignment(Pango::Alignment::CENTER);
     layout_->set_width(-1);
@@ -60,9 +61,23 @@ void CSTextBlock::layOut(int width) const {
     laidOut_ = width;
 }
 
+int CSTextBlock::narrowest() const {
+    ensureLayout();
+    if (narrowest_ < 0) {
+        // As few characters a line as the text allows, as a label's least
+        // width: no narrower than a character, or its widest cluster.
+        auto probe = layout_->copy();
+        probe->set_width(charWidth_ * PANGO_SCALE);
+        narrowest_ = std::max(charWidth_, PANGO_PIXELS_CEIL(probe->get_logical_extents().get_width()));
+    }
+    return narrowest_;
+}
+
 int CSTextBlock::heightFor(int width) const {
     ensureLayout();
     if (width < 0 || (oneLine_ && width * PANGO_SCALE >= wholeWidth_)) return wholeHeight_;
+    // Narrower than a few characters it wraps as at its narrowest.
+    if (width < 3 * charWidth_) width = std::max(width, narrowest());
     for (const auto& [w, h] : heights_)
         if (w == width) return h;
     layOut(width);
@@ -81,6 +96,9 @@ void CSTextBlock::measure_vfunc(Gtk::Orientation orientation, int for_size, int&
     minimum_baseline = natural_baseline = -1;
     if (orientation == Gtk::Orientation::VERTICAL) {
         minimum = natural = heightFor(for_size);
+        // Without a width: the line unbounded at least, as wrapped in the
+        // width it asks at most.
+        if (for_size < 0 && fitted_) natural = std::max(minimum, heightFor(narrowest()));
         return;
     }
     const int whole = PANGO_PIXELS_CEIL(wholeWidth_);

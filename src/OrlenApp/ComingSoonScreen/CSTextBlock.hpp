@@ -43,6 +43,8 @@ private:
     // already is.
     void layOut(int width) const;
     int heightFor(int width) const;
+    // The least width a label of this text would take, in pixels.
+    int narrowest() const;
 
     std::string text_;
     CSText::Style style_;
@@ -53,6 +55,7 @@ private:
     mutable int wholeWidth_ = 0;   // unbounded, in Pango units
     mutable int wholeHeight_ = 0;  // unbounded, in pixels
     mutable int charWidth_ = 0;    // pixels
+    mutable int narrowest_ = -1;   // pixels, once worked out
     mutable bool oneLine_ = true;  // unbounded, the text is one line
     mutable std::vector<std::pair<int, int>> heights_;  // width, height
 
