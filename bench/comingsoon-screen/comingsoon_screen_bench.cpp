@@ -367,7 +367,10 @@ int main(int argc, char** argv) {
         // it (the row made with the column's first allocation, so within
         // the time): the page's column gives it its natural height and its
         // own columns see the page's view.
-        auto timed = [&](std::vector<double>& into, auto make) {
+        // A third argument names a folder for a picture of each layout's
+        // first round (to compare a change's look).
+        const std::string shots = argc > 3 ? argv[3] : "";
+        auto timed = [&](std::vector<double>& into, auto make, const char* name) {
             into.push_back(firstFrame([&]() -> Gtk::Widget* {
                 auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
                 scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -377,11 +380,24 @@ int main(int argc, char** argv) {
                 column->setRows({CSRow{"layout", make}});
                 return scroller;
             }));
+            if (!shots.empty() && into.size() == 1) {
+                GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(window.gobj()));
+                GtkSnapshot* snap = gtk_snapshot_new();
+                gdk_paintable_snapshot(paintable, snap, window.get_width(), window.get_height());
+                if (GskRenderNode* node = gtk_snapshot_free_to_node(snap)) {
+                    GdkTexture* texture =
+                        gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window.gobj())), node, nullptr);
+                    gdk_texture_save_to_png(texture, (shots + "/" + name + ".png").c_str());
+                    g_object_unref(texture);
+                    gsk_render_node_unref(node);
+                }
+                g_object_unref(paintable);
+            }
             window.unset_child();
             MainQueue::runFor(0.05);
         };
         for (int r = 0; r < rounds; ++r) {
-            timed(gridMs, [&]() -> Gtk::Widget* { return Gtk::make_managed<CSMonthGrid>(feed, context); });
+            timed(gridMs, [&]() -> Gtk::Widget* { return Gtk::make_managed<CSMonthGrid>(feed, context); }, "grid");
             timed(plainMs, [&]() -> Gtk::Widget* {
                 auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
                 for (int w = 0; w < 6; ++w) {
@@ -391,11 +407,11 @@ int main(int argc, char** argv) {
                     column->append(*row);
                 }
                 return column;
-            });
-            timed(boardMs, [&]() -> Gtk::Widget* { return CSShowBoard::make(*feed, context); });
+            }, "plain");
+            timed(boardMs, [&]() -> Gtk::Widget* { return CSShowBoard::make(*feed, context); }, "board");
             timed(timelineMs, [&]() -> Gtk::Widget* {
                 return Gtk::make_managed<CSPosterTimeline>(feed, context, nullptr);
-            });
+            }, "timeline");
         }
         std::printf("grid_layout_ms %.1f ms\n", median(gridMs));
         std::printf("plain_grid_42_labels_ms %.1f ms\n", median(plainMs));

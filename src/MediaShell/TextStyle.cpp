@@ -35,6 +35,11 @@ Pango::Weight TextStyles::weight(TextStyle style) {
 }
 
 void TextStyles::apply(Gtk::Label& label, double size, Pango::Weight weight, const RGB& color) {
+    auto attrs = attributes(size, weight, color);
+    label.set_attributes(attrs);
+}
+
+Pango::AttrList TextStyles::attributes(double size, Pango::Weight weight, const RGB& color) {
     Pango::AttrList attrs;
     auto family = Pango::Attribute::create_attr_family("Sans");
     attrs.insert(family);
@@ -46,7 +51,7 @@ void TextStyles::apply(Gtk::Label& label, double size, Pango::Weight weight, con
                                                        static_cast<guint16>(color.g * 65535),
                                                        static_cast<guint16>(color.b * 65535));
     attrs.insert(fg);
-    label.set_attributes(attrs);
+    return attrs;
 }
 
 }  // namespace orlen

@@ -24,6 +24,8 @@ struct TextStyles {
     static Pango::Weight weight(TextStyle style);
     static std::string_view name(TextStyle style);
 
+    // The app's face at `size`, `weight` and `color`, as text attributes.
+    static Pango::AttrList attributes(double size, Pango::Weight weight, const RGB& color);
     // Sets `label` in the app's face at `size`, `weight` and `color`.
     static void apply(Gtk::Label& label, double size, Pango::Weight weight, const RGB& color);
     static void apply(Gtk::Label& label, TextStyle style, Pango::Weight weight, const RGB& color) {

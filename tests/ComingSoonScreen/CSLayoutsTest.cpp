@@ -395,13 +395,13 @@ TEST_F(CSLayoutsTest, AVeryLongShowNameStaysOnTwoLinesAndTheColumnsEqual) {
     std::set<int> widths;
     for (const auto& cell : feed->weeks[0].cells) widths.insert(named(*grid, "comingsoon-cell-" + cell.key.raw)->get_width());
     EXPECT_EQ(widths.size(), 1u) << "seven equal columns";
-    Gtk::Label* name = nullptr;
+    CSTextBlock* name = nullptr;
     eachWidget(*press->control("comingsoon.episode." + d.episodes[0].id), [&](Gtk::Widget& w) {
-        auto* l = dynamic_cast<Gtk::Label*>(&w);
-        if (!name && l && l->get_text().size() == 500) name = l;
+        auto* l = dynamic_cast<CSTextBlock*>(&w);
+        if (!name && l && l->text().size() == 500) name = l;
     });
     ASSERT_NE(name, nullptr);
-    EXPECT_LE(name->get_layout()->get_line_count(), 2);
+    EXPECT_EQ(name->lineCount(), 2);
 }
 
 // ---- show board
@@ -479,10 +479,9 @@ TEST_F(CSLayoutsTest, ShowCardsColourTheNextLineAndCapTheirDateChips) {
     showAt(*board, 1200);
     const auto& p = Palette::dark();
     auto next = [&](std::int64_t id) -> std::string {
-        return dynamic_cast<Gtk::Label*>(named(*named(*board, "comingsoon-board-show-" + std::to_string(id)),
-                                               "comingsoon-board-next"))
-            ->get_attributes()
-            .to_string();
+        auto* line = dynamic_cast<CSTextBlock*>(
+            named(*named(*board, "comingsoon-board-show-" + std::to_string(id)), "comingsoon-board-next"));
+        return line ? std::string(line->attributes().to_string()) : std::string("no next line");
     };
     EXPECT_EQ(next(101), attrs(p.link, 12, CSText::Weight::semibold));
     EXPECT_EQ(next(102), attrs(p.textPrimary, 12, CSText::Weight::semibold));

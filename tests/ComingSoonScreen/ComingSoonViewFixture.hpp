@@ -15,6 +15,7 @@
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
 #include "ComingSoonScreen/CSShelves.hpp"
 #include "ComingSoonScreen/CSShowBoard.hpp"
+#include "ComingSoonScreen/CSTextBlock.hpp"
 #include "ComingSoonScreen/ComingSoonSection.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
@@ -139,6 +140,7 @@ inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
     std::vector<std::string> out;
     eachWidget(root, [&](Gtk::Widget& w) {
         if (auto* l = dynamic_cast<Gtk::Label*>(&w)) out.push_back(l->get_text());
+        if (auto* t = dynamic_cast<CSTextBlock*>(&w)) out.push_back(t->text());
     });
     return out;
 }

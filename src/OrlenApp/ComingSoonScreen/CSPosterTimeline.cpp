@@ -225,8 +225,7 @@ Gtk::Widget* CSPosterTimeline::films(const ComingSoonFeed::Cell& cell) {
                          7.0 * double(i), 4.0 * double(i));
         label->append(*posters);
         auto* caption = CSText::fitted(filmsCaption(list), {11, W::regular, p.textPrimary, 2});
-        caption->set_justify(Gtk::Justification::CENTER);
-        caption->set_xalign(0.5);
+        caption->centre();
         caption->set_name("comingsoon-films-caption");
         label->append(*caption);
         auto* button =

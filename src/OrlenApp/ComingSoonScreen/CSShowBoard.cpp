@@ -193,7 +193,9 @@ Gtk::Box* CSShowBoard::showCard(const ComingSoonFeed::ShowRow& row, const Coming
     auto* dot = Gtk::make_managed<CSChannelDot>(std::optional<std::string>(row.channelID), c);
     dot->set_valign(Gtk::Align::CENTER);
     where->append(*dot);
-    where->append(*CSText::fitted(row.whereText, {12, W::regular, p.textPrimary}));
+    auto* whereText = CSText::fitted(row.whereText, {12, W::regular, p.textPrimary});
+    whereText->set_hexpand(true);
+    where->append(*whereText);
     texts->append(*where);
     auto line = [&](const std::optional<std::string>& text, const CSText::Style& style, const char* id) {
         if (!text) return;

@@ -2,6 +2,7 @@
 
 #include <pangomm/attrlist.h>
 
+#include "ComingSoonScreen/CSTextBlock.hpp"
 #include "MediaShell/TextStyle.hpp"
 
 namespace orlen {
@@ -18,14 +19,18 @@ Pango::Weight pango(CSText::Weight weight) {
 }
 }  // namespace
 
-void CSText::apply(Gtk::Label& label, const Style& style) {
-    TextStyles::apply(label, style.size, pango(style.weight), style.color);
+Pango::AttrList CSText::attributes(const Style& style) {
+    auto attrs = TextStyles::attributes(style.size, pango(style.weight), style.color);
     if (style.underline) {
-        auto attrs = label.get_attributes();
         auto u = Pango::Attribute::create_attr_underline(Pango::Underline::SINGLE);
         attrs.insert(u);
-        label.set_attributes(attrs);
     }
+    return attrs;
+}
+
+void CSText::apply(Gtk::Label& label, const Style& style) {
+    auto attrs = attributes(style);
+    label.set_attributes(attrs);
     label.set_xalign(0);
     label.set_halign(Gtk::Align::START);
     if (style.natural || style.lines == 1) {
@@ -48,12 +53,8 @@ Gtk::Label* CSText::make(const std::string& text, const Style& style) {
     return label;
 }
 
-Gtk::Label* CSText::fitted(const std::string& text, const Style& style) {
-    auto* label = make(text, style);
-    label->set_max_width_chars(1);
-    label->set_width_chars(1);
-    label->set_halign(Gtk::Align::FILL);
-    return label;
+CSTextBlock* CSText::fitted(const std::string& text, const Style& style) {
+    return Gtk::make_managed<CSTextBlock>(text, style, true);
 }
 
 }  // namespace orlen

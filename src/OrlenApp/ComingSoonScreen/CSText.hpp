@@ -11,6 +11,8 @@
 
 namespace orlen {
 
+class CSTextBlock;
+
 struct CSText {
     enum class Weight { regular, medium, semibold, bold };
     struct Style {
@@ -23,9 +25,15 @@ struct CSText {
     };
     static Gtk::Label* make(const std::string& text, const Style& style);
     // As make(), but asking no width of its own: it fills the width it is
-    // given and wraps or ends in an ellipsis within it.
-    static Gtk::Label* fitted(const std::string& text, const Style& style);
+    // given and wraps or ends in an ellipsis within it. Drawn from its own
+    // layout rather than a label: such text is measured at many widths.
+    static CSTextBlock* fitted(const std::string& text, const Style& style);
     static void apply(Gtk::Label& label, const Style& style);
+    // The attributes apply() gives a label.
+    static Pango::AttrList attributes(const Style& style);
 };
 
 }  // namespace orlen
+
+// What fitted() makes (it needs Style above).
+#include "ComingSoonScreen/CSTextBlock.hpp"
