@@ -1,7 +1,8 @@
 #pragma once
-// The peer of the route benchmarks: `python3 -m http.server` serving a folder
-// on a free loopback port (its request log kept out of the figures), and the
-// one-request-per-connection timing both sides are measured with.
+// The peers of the route benchmarks: `python3 -m http.server` and nginx serving
+// a folder on a free loopback port (their request logs kept out of the
+// figures), and the one-request-per-connection timing every side is measured
+// with.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,7 +13,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,59 @@ public:
 private:
     std::uint16_t port_;
     pid_t pid_ = -1;
+};
+
+// nginx serving `folder` as one foreground process (no master, so it runs as
+// the caller and reads what the caller can), with sendfile and no keep-alive,
+// its files in `scratch`. `running()` is false when nginx is not installed
+// or did not answer `probePath` within 10 s.
+class NginxStaticServer {
+public:
+    NginxStaticServer(const std::filesystem::path& folder, const std::filesystem::path& scratch,
+                      const std::string& probePath)
+        : port_(freeLoopbackPort()) {
+        if (std::system("command -v nginx >/dev/null 2>&1") != 0) return;
+        std::filesystem::create_directories(scratch);
+        const auto conf = scratch / "nginx.conf";
+        std::ofstream(conf) << "worker_processes 1;\nmaster_process off;\ndaemon off;\n"
+                            << "pid " << (scratch / "nginx.pid").string() << ";\n"
+                            << "error_log " << (scratch / "error.log").string() << ";\n"
+                            << "events { worker_connections 256; }\nhttp {\n  access_log off;\n  sendfile on;\n"
+                            << "  keepalive_timeout 0;\n  default_type application/octet-stream;\n"
+                            << "  client_body_temp_path " << (scratch / "body").string() << ";\n"
+                            << "  proxy_temp_path " << (scratch / "proxy").string() << ";\n"
+                            << "  fastcgi_temp_path " << (scratch / "fastcgi").string() << ";\n"
+                            << "  uwsgi_temp_path " << (scratch / "uwsgi").string() << ";\n"
+                            << "  scgi_temp_path " << (scratch / "scgi").string() << ";\n"
+                            << "  server { listen 127.0.0.1:" << port_ << "; root " << folder.string() << "; }\n}\n";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execlp("nginx", "nginx", "-c", conf.c_str(), "-p", scratch.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && !running_; ++i) {
+            running_ = !test::rawGet(port_, probePath).empty();
+            if (!running_) ::usleep(50'000);
+        }
+    }
+    ~NginxStaticServer() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    NginxStaticServer(const NginxStaticServer&) = delete;
+    NginxStaticServer& operator=(const NginxStaticServer&) = delete;
+
+    bool running() const { return running_; }
+    std::uint16_t port() const { return port_; }
+
+private:
+    std::uint16_t port_;
+    pid_t pid_ = -1;
+    bool running_ = false;
 };
 
 }  // namespace orlen::bench
