@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 #include <gtkmm/noselection.h>
 #include <gtkmm/signallistitemfactory.h>
 
@@ -185,7 +186,26 @@ void MusicHome::warmPage() {
     int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
     page.measure(Gtk::Orientation::VERTICAL, std::max(get_width(), 600), minimum, natural, minimumBaseline,
                  naturalBaseline);
+    // Its texts drawn once into a scratch mask: the glyphs are rendered (and
+    // kept by their fonts) before the real page's first frame needs them.
+    drawTexts(page);
     forgetWarmClock();
+}
+
+void MusicHome::drawTexts(Gtk::Widget& widget) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+        PangoLayout* layout = label->get_layout()->gobj();
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        if (w > 0 && h > 0) {
+            cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, std::min(w, 2048), std::min(h, 256));
+            cairo_t* cr = cairo_create(mask);
+            pango_cairo_show_layout(cr, layout);
+            cairo_destroy(cr);
+            cairo_surface_destroy(mask);
+        }
+    }
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) drawTexts(*child);
 }
 
 void MusicHome::setNaturalHeight(bool on) {

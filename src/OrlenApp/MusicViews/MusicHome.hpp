@@ -107,6 +107,7 @@ private:
     bool warmed_ = false;
     void warmPageOnIdle(bool on);
     void forgetWarmClock();
+    static void drawTexts(Gtk::Widget& widget);
     void warmPage();
 };
 
