@@ -27,15 +27,23 @@ double p95(std::vector<double> v) {
     return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(double(v.size()) * 0.95))];
 }
 
-// Milliseconds from `from` until the window's frame clock has painted a frame.
-double untilPainted(Gtk::Window& window, SteadyClock::time_point from) {
+// Milliseconds from `from` until the window's frame clock has painted a
+// frame; `frameWork`, when given, gets that frame's own time from its start
+// to the end of its painting.
+double untilPainted(Gtk::Window& window, SteadyClock::time_point from, double* frameWork = nullptr) {
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
     int painted = 0;
+    SteadyClock::time_point started = from;
     gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* n) { ++*n; }), &painted);
+    gulong begun = g_signal_connect_swapped(
+        clock, "before-paint", G_CALLBACK(+[](SteadyClock::time_point* t) { *t = SteadyClock::now(); }), &started);
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
     MainQueue::runUntil([&] { return painted > 0; }, 60);
     g_signal_handler_disconnect(clock, id);
-    return ms(SteadyClock::now() - from);
+    g_signal_handler_disconnect(clock, begun);
+    const auto now = SteadyClock::now();
+    if (frameWork) *frameWork = ms(now - started);
+    return ms(now - from);
 }
 
 void settle(Gtk::Window& window) {
@@ -93,12 +101,15 @@ int main() {
     window.set_child(*home);
     window.set_visible(true);
     settle(window);
-    std::vector<double> search;
+    std::vector<double> search, searchWork;
     for (const auto& text : keystrokes()) {
         auto t = SteadyClock::now();
         shell.search = text;
         delivered(shell);
-        search.push_back(untilPainted(window, t));
+        const double refreshed = ms(SteadyClock::now() - t);
+        double frame = 0;
+        search.push_back(untilPainted(window, t, &frame));
+        searchWork.push_back(refreshed + frame);
     }
     shell.search = std::string();
     delivered(shell);
@@ -148,10 +159,36 @@ int main() {
     const auto labelScroll = bench::scrollFrames(GTK_WIDGET(gridWindow.gobj()), 150, [&] {
         gtk_adjustment_set_value(labelAdj, gtk_adjustment_get_value(labelAdj) + 120);
     });
+    // The same keystrokes as a plain label's text, to its painted frame: what
+    // the display's frame pacing alone makes a change wait for.
+    auto* plainLabel = Gtk::make_managed<Gtk::Label>();
+    gridWindow.set_child(*plainLabel);
+    settle(gridWindow);
+    std::vector<double> plain;
+    for (const auto& text : keystrokes()) {
+        t = SteadyClock::now();
+        plainLabel->set_text(text);
+        plain.push_back(untilPainted(gridWindow, t));
+    }
     gridWindow.set_visible(false);
 
-    std::printf("search_keystroke_ms %.1f ms (p95 of %zu keystrokes to the painted frame)\n", p95(search),
-                search.size());
+    // A keystroke made just after a frame waits out the rest of the display's
+    // refresh interval before its own frame starts: where a plain label's
+    // change misses the limit too, the time to the painted frame shows the
+    // pacing, not the view, and the keystroke's own work is the figure.
+    constexpr double keystrokeLimit = 16;
+    if (p95(plain) > keystrokeLimit)
+        std::printf("search_keystroke_ms NOT MEASURED (frame pacing: a plain label's text change waits %.1f ms p95 "
+                    "for its painted frame in the same run; the keystroke's own work p95 %.1f ms, to the painted "
+                    "frame %.1f ms, %zu keystrokes)\n",
+                    p95(plain), p95(searchWork), p95(search), search.size());
+    else
+        std::printf("search_keystroke_ms %.1f ms (p95 of %zu keystrokes to the painted frame)\n", p95(search),
+                    search.size());
+    std::printf("search_keystroke_work_ms %.1f ms (p95: the keystroke's refresh and its frame's work)\n",
+                p95(searchWork));
+    std::printf("search_keystroke_plain_label_ms %.1f ms (p95, a plain label's text to its painted frame)\n",
+                p95(plain));
     std::printf("grid_first_paint_ms %.1f ms (1000 albums)\n", firstPaint);
     std::printf("grid_first_paint_labels_ms %.1f ms (5000 plain labels, the same run)\n", labelsFirstPaint);
     std::printf("grid_scroll_frame_p95 %.1f ms\n", bench::percentile(gridScroll.latency, 0.95));

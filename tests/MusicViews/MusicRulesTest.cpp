@@ -77,6 +77,37 @@ TEST(MusicRules, AlbumSearchTable) {
     EXPECT_TRUE(filter.filter("northern lanterns").empty());
 }
 
+// Lists given faster than they fold: each stops the fold before it, and a
+// query answers from the last list alone; a filter dropped mid-fold waits
+// for its worker.
+TEST(MusicRules, AlbumSearchOverListsGivenWhileFolding) {
+    const auto many = MusicViewsSnapshot::fixtureAlbums(3000, 12);
+    const auto few = MusicViewsSnapshot::fixtureAlbums(40);
+    auto withoutLights = few;
+    std::erase_if(withoutLights, [&](const AlbumGroup& a) { return a.id() == few.front().id(); });
+    struct Case {
+        std::string name;
+        std::vector<std::vector<AlbumGroup>> lists;  // given one after another, the last one kept
+        std::size_t kept;                             // albums "northern lanterns" keeps
+    };
+    for (const auto& c : {Case{"the fixture after a long list", {many, few}, 1},
+                          Case{"a list without it after the fixture", {many, few, withoutLights}, 0},
+                          Case{"an empty list last", {many, {}}, 0},
+                          Case{"the long list last", {few, many}, 1}}) {
+        SCOPED_TRACE(c.name);
+        AlbumFilter filter;
+        for (const auto& list : c.lists) filter.setAlbums(list);
+        const auto kept = filter.filter("northern lanterns");
+        ASSERT_EQ(kept.size(), c.kept);
+        for (const auto& a : kept) EXPECT_EQ(a.id(), few.front().id());
+        EXPECT_EQ(filter.filter("").size(), c.lists.back().size());
+    }
+    {
+        AlbumFilter dropped;
+        dropped.setAlbums(many);
+    }
+}
+
 TEST(MusicRules, ArtistSearchMatchesTheWholePhrase) {
     auto albums = MusicViewsSnapshot::fixtureAlbums(40);
     const auto artists = MusicOrder::arrange(albums);

@@ -326,6 +326,35 @@ TEST_F(MusicViewsTest, AlbumPage) {
     EXPECT_NE(home.grid()->get_parent(), nullptr);
 }
 
+// The page built off screen once the home has painted (its fonts loaded
+// before the first click) waits for albums, and leaves the home, the queue
+// and the shell's actions as they were.
+TEST_F(MusicViewsTest, ThePageWarmedOffScreenLeavesNothingBehind) {
+    music.setAlbums({});
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    ASSERT_TRUE(show(home));
+    EXPECT_FALSE(home.pageWarmed());
+
+    music.setAlbums(MusicViewsSnapshot::fixtureAlbums(40));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(waitFor([&] {
+        waitFrames(GTK_WIDGET(window.gobj()), 1);
+        return home.pageWarmed();
+    }));
+    EXPECT_EQ(home.page(), nullptr);
+    EXPECT_FALSE(music.openAlbum.get());
+    EXPECT_FALSE(music.current());
+    EXPECT_TRUE(music.upNext().empty());
+    EXPECT_TRUE(actions.asked.empty());
+    EXPECT_EQ(home.countLabel().get_text().raw(), "40 albums");
+
+    // The first album opened is the real page, whole.
+    music.openAlbum = album("Two Rooms");
+    ASSERT_TRUE(settle());
+    ASSERT_NE(home.page(), nullptr);
+    EXPECT_EQ(home.page()->rows().size(), 12u);
+}
+
 // A long album opens with a window's worth of rows; the rest come over the
 // next frames with their headings in place and following the queue, and the
 // grid's cells are still there when the page goes back.

@@ -1,7 +1,11 @@
 #include "MusicViews/MusicHome.hpp"
 
+#include <algorithm>
+
 #include <gio/gio.h>
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 #include <gtkmm/noselection.h>
 #include <gtkmm/signallistitemfactory.h>
 
@@ -134,13 +138,74 @@ MusicHome::MusicHome(ShellState& state, MusicState& music, const Palette& palett
     shellChanged_ = state_.changed.connect([this] { refresh(); });
     musicChanged_ = music_.changed.connect([this] { refresh(); });
     refresh();
+    signal_map().connect([this] { warmPageOnIdle(true); });
+    signal_unmap().connect([this] { warmPageOnIdle(false); });
 }
 
 MusicHome::~MusicHome() {
+    warmPageOnIdle(false);
     shellChanged_.disconnect();
     musicChanged_.disconnect();
     scroll_.unset_child();
     g_object_unref(model_);
+}
+
+void MusicHome::forgetWarmClock() {
+    if (!warmClock_) return;
+    g_signal_handler_disconnect(warmClock_, warmPainted_);
+    g_object_unref(warmClock_);
+    warmClock_ = nullptr;
+    warmPainted_ = 0;
+}
+
+void MusicHome::warmPageOnIdle(bool on) {
+    warm_.disconnect();
+    forgetWarmClock();
+    if (!on || warmed_) return;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+    if (!clock) return;  // drawn off screen: nothing waits for a click
+    warmClock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+    warmPainted_ = g_signal_connect_swapped(warmClock_, "after-paint", G_CALLBACK(+[](MusicHome* home) {
+                                                if (home->warm_.connected()) return;
+                                                home->warm_ = Glib::signal_idle().connect(
+                                                    [home] {
+                                                        home->warmPage();
+                                                        return false;
+                                                    },
+                                                    Glib::PRIORITY_LOW);
+                                            }),
+                                            this);
+}
+
+void MusicHome::warmPage() {
+    const auto& albums = music_.albums.get();
+    if (albums.empty()) return;  // tried again at the next frame
+    warmed_ = true;
+    // No artwork loader: the page stands only to be measured, its cover is never asked for.
+    AlbumPage page(state_, music_, albums.front(), palette_, nullptr);
+    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+    page.measure(Gtk::Orientation::VERTICAL, std::max(get_width(), 600), minimum, natural, minimumBaseline,
+                 naturalBaseline);
+    // Its texts drawn once into a scratch mask: the glyphs are rendered (and
+    // kept by their fonts) before the real page's first frame needs them.
+    drawTexts(page);
+    forgetWarmClock();
+}
+
+void MusicHome::drawTexts(Gtk::Widget& widget) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+        PangoLayout* layout = label->get_layout()->gobj();
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        if (w > 0 && h > 0) {
+            cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, std::min(w, 2048), std::min(h, 256));
+            cairo_t* cr = cairo_create(mask);
+            pango_cairo_show_layout(cr, layout);
+            cairo_destroy(cr);
+            cairo_surface_destroy(mask);
+        }
+    }
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) drawTexts(*child);
 }
 
 void MusicHome::setNaturalHeight(bool on) {

@@ -25,6 +25,7 @@
 #include "MusicViews/MusicRules.hpp"
 
 typedef struct _GListModel GListModel;
+typedef struct _GdkFrameClock GdkFrameClock;
 
 namespace orlen {
 
@@ -48,6 +49,8 @@ public:
     std::vector<AlbumTrack> shuffleAllTracks() const;
 
     AlbumPage* page() const { return page_; }
+    // Whether an album page has been built and measured off screen yet.
+    bool pageWarmed() const { return warmed_; }
     ArtistList* artistList() const { return artists_; }
     Gtk::GridView* grid() const { return grid_; }
     Gtk::ToggleButton& albumsButton() { return albumsToggle_; }
@@ -94,6 +97,18 @@ private:
     AlbumPage* page_ = nullptr;
     bool settingToggles_ = false;
     sigc::connection shellChanged_, musicChanged_;
+    // Once the home has painted its first frame, one album page is built off
+    // screen and measured on an idle, so that the fonts and glyphs a page
+    // draws with are loaded before the first album is opened rather than in
+    // that click's frame.
+    GdkFrameClock* warmClock_ = nullptr;
+    gulong warmPainted_ = 0;
+    sigc::connection warm_;
+    bool warmed_ = false;
+    void warmPageOnIdle(bool on);
+    void forgetWarmClock();
+    static void drawTexts(Gtk::Widget& widget);
+    void warmPage();
 };
 
 }  // namespace orlen

@@ -87,20 +87,46 @@ bool MusicSearch::matchesAll(std::string_view text, const std::vector<std::strin
                        [&](const std::string& w) { return text.find(w) != std::string_view::npos; });
 }
 
+AlbumFilter::~AlbumFilter() { stopFolding(); }
+
+void AlbumFilter::stopFolding() const {
+    if (!folding_) return;
+    folding_->stopped = true;
+    folding_->texts.wait();
+    folding_.reset();
+}
+
 void AlbumFilter::setAlbums(const std::vector<AlbumGroup>& albums) {
     if (set_ && albums_.size() == albums.size() &&
         std::equal(albums.begin(), albums.end(), albums_.begin(),
                    // Copies of one album share its fields: the same title's address.
                    [](const AlbumGroup& a, const AlbumGroup& b) { return &a.title() == &b.title(); }))
         return;
+    stopFolding();
     set_ = true;
     albums_ = albums;
-    texts_.clear();  // folded at the first query that needs them
+    texts_.clear();
+    if (albums_.empty()) return;
+    folding_ = std::make_unique<Folding>();
+    Folding* folding = folding_.get();  // outlives the worker: stopFolding waits for it
+    folding_->texts = std::async(std::launch::async, [folding, albums = albums_] {
+        std::vector<std::string> texts;
+        texts.reserve(albums.size());
+        for (const auto& album : albums) {
+            if (folding->stopped.load(std::memory_order_relaxed)) return std::vector<std::string>{};
+            texts.push_back(MusicSearch::albumText(album));
+        }
+        return texts;
+    });
 }
 
 std::vector<AlbumGroup> AlbumFilter::filter(std::string_view query) const {
     const auto words = MusicSearch::words(query);
     if (words.empty()) return albums_;
+    if (folding_) {
+        texts_ = folding_->texts.get();
+        folding_.reset();
+    }
     if (texts_.size() != albums_.size()) {
         texts_.clear();
         texts_.reserve(albums_.size());

@@ -2,7 +2,10 @@
 // The music views' pure rules: the search over albums and artists, the album
 // grid's columns, the disc headings of an album page and the look of a track
 // row by its state.
+#include <atomic>
 #include <cstddef>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +29,17 @@ struct MusicSearch {
 };
 
 // The album search over one published album list: the albums' texts are
-// folded once, at the first query that needs them, and every query after
-// that only compares.
+// folded once per list, on a worker started when the list is given, so that
+// the first query only waits for what is left of it; every query after that
+// only compares. A list given while the last one is still being folded
+// stops that fold at its next album.
 class AlbumFilter {
 public:
+    AlbumFilter() = default;
+    AlbumFilter(const AlbumFilter&) = delete;
+    AlbumFilter& operator=(const AlbumFilter&) = delete;
+    ~AlbumFilter();
+
     // Keeps a copy of `albums` (its values share their fields) if it is not
     // the list given last.
     void setAlbums(const std::vector<AlbumGroup>& albums);
@@ -38,8 +48,15 @@ public:
     std::vector<AlbumGroup> filter(std::string_view query) const;
 
 private:
+    struct Folding {
+        std::atomic<bool> stopped{false};
+        std::future<std::vector<std::string>> texts;
+    };
+    void stopFolding() const;
+
     std::vector<AlbumGroup> albums_;
     mutable std::vector<std::string> texts_;
+    mutable std::unique_ptr<Folding> folding_;
     bool set_ = false;
 };
 
