@@ -63,14 +63,22 @@ bool ranInOwnNamespace(const std::string& test) {
         return true;
     }
     const fs::path privateTmp = test::freshFolder("press-tmp");
+    // A checkout under /tmp (a CI clone, say) stays where it is in there: the
+    // folder of /tmp that holds this program (and so the build and, beside
+    // it, the sources) is bound back over the fresh /tmp, from the machine's
+    // own /tmp kept reachable below it.
+    const auto self = fs::read_symlink("/proc/self/exe");
+    std::string kept;
+    if (const auto rel = self.lexically_relative("/tmp"); !rel.empty() && *rel.begin() != "..")
+        kept = rel.begin()->string();
     const std::string setup =
         "PATH=\"$PATH:/usr/sbin:/sbin\"; ip link set lo up || exit 77; "
-        "mkdir -p \"$2/.X11-unix\" && mount --bind /tmp/.X11-unix \"$2/.X11-unix\" && "
-        "mount --rbind \"$2\" /tmp || exit 77; "
+        "mkdir -p \"$2/.X11-unix\" \"$2/.outer\" && mount --bind /tmp/.X11-unix \"$2/.X11-unix\" && "
+        "mount --bind /tmp \"$2/.outer\" && mount --rbind \"$2\" /tmp || exit 77; "
+        "if [ -n \"$3\" ]; then mkdir -p \"/tmp/$3\" && mount --bind \"/tmp/.outer/$3\" \"/tmp/$3\" || exit 77; fi; "
         "exec \"$0\" \"$1\"";
-    const auto self = fs::read_symlink("/proc/self/exe");
     auto r = test::run({unshare, "-rmn", "/bin/sh", "-c", setup, self.string(), "--gtest_filter=" + test,
-                        privateTmp.string()},
+                        privateTmp.string(), kept},
                        {{insideMarker, "1"},
                         {"DISPLAY", display.name()},
                         {"GTEST_OUTPUT", std::nullopt},
