@@ -50,7 +50,7 @@ struct Starts final : CSPress::Plan {
     void start(ChannelState&) override { ++starts; }
 };
 
-class CSPressPlanTest : public ComingSoonViewFixture {
+class CSPressPlanTest : public ComingSoonViewFixture, public CSPressPlan::Windows {
 protected:
     std::unique_ptr<CSDetailPresenter> sheets;
     std::unique_ptr<CSPressPlan> plan;
@@ -84,10 +84,11 @@ protected:
     }
     CSPressPlan& makePlan(CSPressPlan::Clicker& clicker, bool fixtures = true, CSPressPlan::Timing timing = fast()) {
         plan = std::make_unique<CSPressPlan>(
-            CSPressPlan::Parts{*m, *press, *store, *ledger, [this] { return windows(); }, clicker, fixtures, timing});
+            CSPressPlan::Parts{*m, *press, *store, *ledger, *this, clicker, fixtures, timing});
         return *plan;
     }
-    std::vector<Gtk::Window*> windows() {
+    // The application's windows: those the test made.
+    std::vector<Gtk::Window*> list() override {
         std::vector<Gtk::Window*> out;
         if (noWindows) return out;
         for (auto& w : extra) out.push_back(w.get());

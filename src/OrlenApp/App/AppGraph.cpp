@@ -206,7 +206,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
           host.session, notifications, *meshRoutes_, paths, environment_, defaults,
           metadata_, [this] { comingSoon_->make(); }, history_})),
       comingSoon_(std::make_unique<ComingSoonBinding>(*upNext_, *meshRoutes_, defaults, environment_, popups,
-                                                      notifications, host.settings)),
+                                                      notifications, host.settings, host.application)),
       history_(RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support()),
                upNext_->store()),
       signInReader_(objects_.presence,

@@ -124,7 +124,8 @@ public:
     // What the application around the graph gives it; every member is required.
     // What the graph asks of the application around it; the application
     // implements it.
-    class Application : public MeshBinding::NowPlayingInstaller {
+    // Also lists the application's windows for the Coming Soon press plan.
+    class Application : public MeshBinding::NowPlayingInstaller, public CSPressPlan::Windows {
     public:
         // Opens a window scene by id.
         virtual void openWindow(const std::string& sceneID) = 0;

@@ -52,7 +52,7 @@ public:
         if (!plan_)
             plan_ = std::make_unique<CSPressPlan>(CSPressPlan::Parts{
                 *binding_.model_, binding_.press_, binding_.upNext_.store(), binding_.upNext_.ledger(),
-                &CSPressPlan::applicationWindows, clicker_, UpNextVerify::read(binding_.environment_).fixtures});
+                binding_.windows_, clicker_, UpNextVerify::read(binding_.environment_).fixtures});
         plan_->start(state);
     }
 
@@ -64,11 +64,13 @@ private:
 
 ComingSoonBinding::ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, Defaults& defaults,
                                      const EnvMap& environment, qx::QXPopupPresenter& popups,
-                                     NotificationCenter& notices, SettingsOpener& settings)
+                                     NotificationCenter& notices, SettingsOpener& settings,
+                                     CSPressPlan::Windows& windows)
     : upNext_(upNext),
       routes_(routes),
       defaults_(defaults),
       environment_(environment),
+      windows_(windows),
       verify_(ComingSoonVerify::read(environment)),
       trace_(verify_.verifying, Clock::system()),
       popups_(popups),

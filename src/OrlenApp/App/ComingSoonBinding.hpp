@@ -15,6 +15,7 @@
 
 #include "ComingSoonScreen/CSContext.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
+#include "ComingSoonScreen/CSPressPlan.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "ComingSoonScreen/ComingSoonTrace.hpp"
 #include "ComingSoonScreen/ComingSoonVerify.hpp"
@@ -35,8 +36,10 @@ class UpNextBinding;
 
 class ComingSoonBinding {
 public:
+    // `windows` lists the application's windows for the press plan.
     ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, Defaults& defaults, const EnvMap& environment,
-                      qx::QXPopupPresenter& popups, NotificationCenter& notices, SettingsOpener& settings);
+                      qx::QXPopupPresenter& popups, NotificationCenter& notices, SettingsOpener& settings,
+                      CSPressPlan::Windows& windows);
     ~ComingSoonBinding();
     ComingSoonBinding(const ComingSoonBinding&) = delete;
     ComingSoonBinding& operator=(const ComingSoonBinding&) = delete;
@@ -58,6 +61,7 @@ private:
     MeshRoutes& routes_;
     Defaults& defaults_;
     const EnvMap& environment_;
+    CSPressPlan::Windows& windows_;
     ComingSoonVerify verify_;
     std::unique_ptr<Defaults> suite_;
     ComingSoonTrace trace_;

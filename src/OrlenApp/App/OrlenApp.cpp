@@ -174,6 +174,7 @@ public:
     explicit GraphHost(OrlenApp& app) : app_(app) {}
     void openWindow(const std::string& sceneID) override { app_.scenes_->open(sceneID); }
     Gtk::Widget* clamshellWizard() override { return app_.guards_.clamshellWizard(); }
+    std::vector<Gtk::Window*> list() override { return app_.app_->get_windows(); }
     std::optional<std::string> bigScreenName() override {
         auto* offer = app_.guards_.bigScreenOffer();
         return offer ? offer->availableName() : std::nullopt;

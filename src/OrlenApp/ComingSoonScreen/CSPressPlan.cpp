@@ -38,15 +38,6 @@ Gtk::Window* CSPressPlan::sheetOver(Gtk::Window& home) {
     return found;
 }
 
-std::vector<Gtk::Window*> CSPressPlan::applicationWindows() {
-    std::vector<Gtk::Window*> out;
-    auto* app = g_application_get_default();
-    if (!app || !GTK_IS_APPLICATION(app)) return out;
-    for (GList* l = gtk_application_get_windows(GTK_APPLICATION(app)); l; l = l->next)
-        out.push_back(Glib::wrap(GTK_WINDOW(l->data)));
-    return out;
-}
-
 CSPressPlan::Pressed CSPressPlan::pressNow(const std::string& id, bool underSheet) {
     auto& model = parts_.model;
     const auto frame = parts_.table.frame(id);
@@ -58,7 +49,7 @@ CSPressPlan::Pressed CSPressPlan::pressNow(const std::string& id, bool underShee
         notMeasured("press " + id + ": " + *why);
         return Pressed::missed;
     }
-    Gtk::Window* home = homeWindow(parts_.windows ? parts_.windows() : std::vector<Gtk::Window*>{});
+    Gtk::Window* home = homeWindow(parts_.windows.list());
     if (!home) {
         model.verdict("press " + id + ": no Home window");
         return Pressed::missed;

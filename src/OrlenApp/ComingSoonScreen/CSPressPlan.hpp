@@ -57,6 +57,12 @@ public:
         // A left click at a screen point; false when it could not be sent.
         virtual bool click(Point screen) = 0;
     };
+    // The application's windows, in its own order.
+    class Windows {
+    public:
+        virtual ~Windows() = default;
+        virtual std::vector<Gtk::Window*> list() = 0;
+    };
     enum class Pressed { delivered, missed, covered };
     struct Counts {
         int pass = 0, fail = 0, notMeasured = 0;
@@ -66,8 +72,7 @@ public:
         CSPress& table;
         UpNextLedgerStore& upNext;
         MacLedger& ledger;
-        // The application's windows in its own order.
-        std::function<std::vector<Gtk::Window*>()> windows;
+        Windows& windows;
         Clicker& clicker;
         // ORLEN_VERIFY_UPNEXT is exactly "1".
         bool fixtures = false;
@@ -96,8 +101,6 @@ public:
     static Gtk::Window* homeWindow(const std::vector<Gtk::Window*>& windows);
     // The visible window set over `home` as its sheet; none.
     static Gtk::Window* sheetOver(Gtk::Window& home);
-    // The application's windows (GTK's registry of the default application).
-    static std::vector<Gtk::Window*> applicationWindows();
 
     const Counts& counts() const { return counts_; }
     bool finished() const { return finished_; }
