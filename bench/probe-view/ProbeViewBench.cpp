@@ -53,11 +53,23 @@ std::string commandOf(int pid) {
     return name;
 }
 
+// The pages a process has written that no other process shares, in MB: its
+// heaps and frames and its libraries' relocations, apart from the read-only
+// library pages that the share above splits with whatever else maps them.
+std::string privateMB(int pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    long kb = 0;
+    while (std::getline(rollup, line))
+        if (line.rfind("Private_Dirty:", 0) == 0) kb += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
+    return " (" + std::to_string(kb / 1024) + " MB written)";
+}
+
 // This program and every process under it, in MB; `detail` gets a line for each.
 double pssMB(std::string* detail = nullptr) {
     const int self = ::getpid();
     long kb = bench::pss(self);
-    if (detail) *detail += " self " + std::to_string(kb / 1024) + " MB";
+    if (detail) *detail += " self " + std::to_string(kb / 1024) + " MB" + privateMB(self);
     for (auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -65,7 +77,7 @@ double pssMB(std::string* detail = nullptr) {
         if (pid == self || !bench::descends(pid, self)) continue;
         const long one = bench::pss(pid);
         kb += one;
-        if (detail) *detail += ", " + commandOf(pid) + " " + std::to_string(one / 1024) + " MB";
+        if (detail) *detail += ", " + commandOf(pid) + " " + std::to_string(one / 1024) + " MB" + privateMB(pid);
     }
     return kb / 1024.0;
 }
@@ -109,7 +121,8 @@ int main() {
     setup.address = [&server](const WatchLinkRules::Rule&) { return server.urlA("/page.html"); };
     WatchLinksPage page(setup);
 
-    const double baseline = pssMB();
+    std::string before;
+    const double baseline = pssMB(&before);
     std::vector<double> legs;
     bool allRead = true;
     for (int leg = 0; leg < 6; ++leg) {
@@ -149,6 +162,7 @@ int main() {
                 after, baseline, baseline + 80);
     if (std::getenv("ORLEN_BENCH_DETAIL")) {
         for (double ms : legs) std::printf("# leg %.1f ms\n", ms);
+        std::printf("# before the first leg:%s\n", before.c_str());
         std::printf("# after six legs:%s\n", processes.c_str());
     }
     if (!allRead) std::printf("# a leg gave no watch link: the figures above are not of whole reads\n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Channels/ChannelWebView.hpp"
+#include "Platform/HeapMemory.hpp"
 
 namespace orlen {
 
@@ -22,6 +23,25 @@ void allocateRequested(GtkWidget* host, int, int, int) {
         GtkAllocation box{0, 0, std::max(width, 1), std::max(height, 1)};
         gtk_widget_size_allocate(child, &box, -1);
     }
+}
+
+// The window keeps a view's last frame until it has drawn once more without
+// it; the allocator keeps the frames' blocks after that (past the first,
+// frames of this size come from the heap), so once that drawing is done
+// they are handed back. A host not drawn at all holds no frame.
+void giveBackAfterNextPaint(GtkWidget* host) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(host);
+    if (!clock) return HeapMemory::giveBack();
+    struct Once {
+        gulong handler = 0;
+    };
+    auto* once = new Once;
+    once->handler = g_signal_connect_data(
+        clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, gpointer data) {
+            g_signal_handler_disconnect(clock, static_cast<Once*>(data)->handler);
+            HeapMemory::giveBack();
+        }),
+        once, +[](gpointer data, GClosure*) { delete static_cast<Once*>(data); }, GConnectFlags(0));
 }
 
 }  // namespace
@@ -74,7 +94,9 @@ ProbeWebView::ProbeWebView(GtkWidget* host, const Options& options) : host_(host
 
 ProbeWebView::~ProbeWebView() {
     webkit_web_view_stop_loading(web_.get());
-    if (gtk_widget_get_parent(GTK_WIDGET(web_.get())) == host_) gtk_box_remove(GTK_BOX(host_), GTK_WIDGET(web_.get()));
+    if (gtk_widget_get_parent(GTK_WIDGET(web_.get())) != host_) return;
+    gtk_box_remove(GTK_BOX(host_), GTK_WIDGET(web_.get()));
+    giveBackAfterNextPaint(host_);
 }
 
 }  // namespace orlen

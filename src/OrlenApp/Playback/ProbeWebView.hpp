@@ -36,7 +36,8 @@ public:
 
     // A view in `host` (made by makeHost) with those options.
     ProbeWebView(GtkWidget* host, const Options& options);
-    // Stops the page and takes the view out of its host.
+    // Stops the page and takes the view out of its host; once the window has
+    // drawn without it, the memory its frames took goes back to the system.
     ~ProbeWebView();
     ProbeWebView(const ProbeWebView&) = delete;
     ProbeWebView& operator=(const ProbeWebView&) = delete;

@@ -1,0 +1,9 @@
+#include "Platform/HeapMemory.hpp"
+
+#include <malloc.h>
+
+namespace orlen {
+
+void HeapMemory::giveBack() { ::malloc_trim(0); }
+
+}  // namespace orlen
