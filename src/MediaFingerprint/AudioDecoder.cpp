@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,9 +15,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "Platform/DescriptorCalls.hpp"
-#include "Platform/FileDescriptor.hpp"
-#include "Platform/FileStatus.hpp"
+#include "MediaFingerprint/CappedInput.hpp"
+#include "MediaFingerprint/Mpg123Stream.hpp"
 
 namespace orlen {
 
@@ -52,58 +52,41 @@ struct LayoutReset {
     }
 };
 
-// The file as FFmpeg reads it: positioned reads on the descriptor, counted
-// against the cap.
-struct Input {
-    FileDescriptor fd;
-    std::int64_t size = 0;
-    std::int64_t position = 0;
-    std::int64_t consumed = 0;
-    bool capped = false;
+// The file as FFmpeg reads it: a cursor of the capped input.
+int readInput(void* opaque, std::uint8_t* into, int size) {
+    int error = 0;
+    const long n = static_cast<CappedInput::Cursor*>(opaque)->read(into, static_cast<std::size_t>(size), &error);
+    if (n < 0) return AVERROR(error ? error : EIO);
+    if (n == 0) return AVERROR_EOF;
+    return static_cast<int>(n);
+}
 
-    static int read(void* opaque, std::uint8_t* into, int size) {
-        auto* in = static_cast<Input*>(opaque);
-        std::int64_t room = AudioDecoder::inputCap - in->consumed;
-        if (room <= 0) {
-            in->capped = true;
-            return AVERROR_EOF;
-        }
-        int error = 0;
-        long n = DescriptorCalls::readAt(in->fd.get(), in->position, reinterpret_cast<char*>(into),
-                                         static_cast<std::size_t>(std::min<std::int64_t>(size, room)), &error);
-        if (n < 0) return AVERROR(error ? error : EIO);
-        if (n == 0) return AVERROR_EOF;
-        in->position += n;
-        in->consumed += n;
-        return static_cast<int>(n);
-    }
-    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
-        auto* in = static_cast<Input*>(opaque);
-        switch (whence & ~AVSEEK_FORCE) {
-            case AVSEEK_SIZE: return in->size;
-            case SEEK_SET: break;
-            case SEEK_CUR: offset += in->position; break;
-            case SEEK_END: offset += in->size; break;
-            default: return AVERROR(EINVAL);
-        }
-        if (offset < 0) return AVERROR(EINVAL);
-        in->position = offset;
-        return offset;
-    }
-};
+std::int64_t seekInput(void* opaque, std::int64_t offset, int whence) {
+    auto* cursor = static_cast<CappedInput::Cursor*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) return cursor->input().size();
+    const std::int64_t to = cursor->seek(offset, whence);
+    return to < 0 ? AVERROR(EINVAL) : to;
+}
 
 }  // namespace decoding
 
 using namespace decoding;
 
 struct AudioDecoder::Parts {
-    Input input;
+    std::unique_ptr<CappedInput> input;
+    std::optional<CappedInput::Cursor> cursor;
     std::unique_ptr<AVIOContext, IOFree> io;
     std::unique_ptr<AVFormatContext, FormatClose> format;
     std::unique_ptr<AVCodecContext, CodecFree> codec;
     std::unique_ptr<AVPacket, PacketFree> packet;
     std::unique_ptr<AVFrame, FrameFree> frame;
     std::unique_ptr<SwrContext, ResamplerFree> resampler;
+    // MP3 decoded by mpg123 instead of FFmpeg's decoder: mono and at the
+    // rate asked from mpg123's own synthesis, in a little over half the time
+    // of FFmpeg's decoder with swresample (bench/fingerprint).
+    std::unique_ptr<Mpg123Stream> mpeg;
+    std::vector<std::int16_t> decoded;
     int stream = -1;
 };
 
@@ -118,16 +101,14 @@ std::string AudioDecoder::errorText(int code) {
 
 std::expected<std::unique_ptr<AudioDecoder>, std::string> AudioDecoder::open(const std::string& path) {
     auto parts = std::make_unique<Parts>();
-    int error = 0;
-    parts->input.fd = FileDescriptor::openRead(path, &error);
-    if (!parts->input.fd) return std::unexpected(errorText(AVERROR(error ? error : EIO)));
-    auto status = FileStatus::ofDescriptor(parts->input.fd.get(), &error);
-    if (!status) return std::unexpected(errorText(AVERROR(error ? error : EIO)));
-    parts->input.size = static_cast<std::int64_t>(status->size);
+    auto input = CappedInput::open(path);
+    if (!input) return std::unexpected(errorText(AVERROR(input.error())));
+    parts->input = std::move(*input);
+    parts->cursor.emplace(*parts->input);
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
     if (!buffer) return std::unexpected(errorText(AVERROR(ENOMEM)));
-    AVIOContext* io = avio_alloc_context(buffer, ioBufferSize, 0, &parts->input, Input::read, nullptr, Input::seek);
+    AVIOContext* io = avio_alloc_context(buffer, ioBufferSize, 0, &*parts->cursor, readInput, nullptr, seekInput);
     if (!io) {
         av_free(buffer);
         return std::unexpected(errorText(AVERROR(ENOMEM)));
@@ -168,7 +149,7 @@ std::expected<std::unique_ptr<AudioDecoder>, std::string> AudioDecoder::open(con
 
 int AudioDecoder::sampleRate() const { return parts_->codec->sample_rate; }
 int AudioDecoder::channels() const { return parts_->codec->ch_layout.nb_channels; }
-bool AudioDecoder::capped() const { return parts_->input.capped; }
+bool AudioDecoder::capped() const { return parts_->input->capped(); }
 
 std::string AudioDecoder::description() const {
     char layout[128] = {};
@@ -187,9 +168,62 @@ std::optional<double> AudioDecoder::duration() const {
     return std::nullopt;
 }
 
+namespace {
+
+// A converter to 16-bit at `rate` with `out`'s channels: interpolated
+// coefficients and exact rate ratios on swresample's own filter (32 taps,
+// 1024 phases; a 64-tap filter with 4096 phases cost 40% more time than
+// fpcalc for the same fingerprint bits, bench/fingerprint). With `keepFirst`,
+// the first of the input's channels as they are and the rest dropped.
+SwrContext* makeResampler(const AVChannelLayout& out, int rate, const AVChannelLayout& in, AVSampleFormat format,
+                          int inRate, bool keepFirst) {
+    SwrContext* made = nullptr;
+    // (FFmpeg 5.1 declares the layouts without const; neither is changed.)
+    if (swr_alloc_set_opts2(&made, const_cast<AVChannelLayout*>(&out), AV_SAMPLE_FMT_S16, rate,
+                            const_cast<AVChannelLayout*>(&in), format, inRate, 0, nullptr) < 0 ||
+        !made)
+        return nullptr;
+    std::unique_ptr<SwrContext, ResamplerFree> held(made);
+    av_opt_set_int(made, "filter_size", 32, 0);
+    av_opt_set_int(made, "phase_shift", 10, 0);
+    av_opt_set_int(made, "linear_interp", 1, 0);
+    av_opt_set_int(made, "exact_rational", 1, 0);
+    if (keepFirst) {
+        std::vector<double> matrix(static_cast<std::size_t>(out.nb_channels) * in.nb_channels, 0.0);
+        for (int c = 0; c < out.nb_channels; ++c) matrix[static_cast<std::size_t>(c) * in.nb_channels + c] = 1.0;
+        if (swr_set_matrix(made, matrix.data(), in.nb_channels) < 0) return nullptr;
+    }
+    if (swr_init(made) < 0) return nullptr;
+    return held.release();
+}
+
+}  // namespace
+
+bool AudioDecoder::plainMp3() const {
+    return parts_->codec->codec_id == AV_CODEC_ID_MP3 && std::string_view(parts_->format->iformat->name) == "mp3";
+}
+
 bool AudioDecoder::convertTo(int rate, int channels) {
     const AVChannelLayout& in = parts_->codec->ch_layout;
     if (rate <= 0 || channels < 1 || channels > 8 || in.nb_channels < channels) return false;
+    parts_->resampler.reset();
+    parts_->mpeg.reset();
+
+    // An MP3 file goes to mpg123, mono at the least rate it reaches that is
+    // not below `rate`; FFmpeg decodes it when mpg123 refuses it.
+    if (plainMp3()) {
+        if (auto mpeg = Mpg123Stream::open(*parts_->input, rate)) {
+            if (mpeg->rate() != rate) {
+                const AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+                parts_->resampler.reset(makeResampler(mono, rate, mono, AV_SAMPLE_FMT_S16, mpeg->rate(), false));
+                if (!parts_->resampler) return false;
+            }
+            parts_->mpeg = std::move(mpeg);
+            outChannels_ = 1;
+            return true;
+        }
+    }
+
     std::unique_ptr<AVChannelLayout, LayoutReset> out(new AVChannelLayout{});
     const bool reduce = in.nb_channels > channels;
     if (reduce) {
@@ -198,32 +232,9 @@ bool AudioDecoder::convertTo(int rate, int channels) {
     } else if (av_channel_layout_copy(out.get(), &in) < 0) {
         return false;
     }
-
-    SwrContext* made = nullptr;
-    // (FFmpeg 5.1 declares the layouts without const; neither is changed.)
-    if (swr_alloc_set_opts2(&made, out.get(), AV_SAMPLE_FMT_S16, rate, const_cast<AVChannelLayout*>(&in),
-                            parts_->codec->sample_fmt,
-                            parts_->codec->sample_rate, 0, nullptr) < 0 ||
-        !made)
-        return false;
-    parts_->resampler.reset(made);
-    // Interpolated coefficients and exact rate ratios, on swresample's own
-    // filter (32 taps, 1024 phases): a 64-tap filter with 4096 phases cost
-    // 40% more time than fpcalc for the same fingerprint bits (bench/fingerprint).
-    av_opt_set_int(made, "filter_size", 32, 0);
-    av_opt_set_int(made, "phase_shift", 10, 0);
-    av_opt_set_int(made, "linear_interp", 1, 0);
-    av_opt_set_int(made, "exact_rational", 1, 0);
-    if (reduce) {
-        // The first channels as they are; the rest dropped.
-        std::vector<double> matrix(static_cast<std::size_t>(channels) * in.nb_channels, 0.0);
-        for (int c = 0; c < channels; ++c) matrix[static_cast<std::size_t>(c) * in.nb_channels + c] = 1.0;
-        if (swr_set_matrix(made, matrix.data(), in.nb_channels) < 0) return false;
-    }
-    if (swr_init(made) < 0) {
-        parts_->resampler.reset();
-        return false;
-    }
+    parts_->resampler.reset(
+        makeResampler(*out, rate, in, parts_->codec->sample_fmt, parts_->codec->sample_rate, reduce));
+    if (!parts_->resampler) return false;
     outChannels_ = channels;
     return true;
 }
@@ -273,15 +284,42 @@ AudioDecoder::Pass AudioDecoder::drain(std::vector<std::int16_t>& out) {
     return {stage_ == Stage::done ? Pass::Kind::end : Pass::Kind::empty};
 }
 
+AudioDecoder::Pass AudioDecoder::mpegPass(std::vector<std::int16_t>& out) {
+    Mpg123Stream& mpeg = *parts_->mpeg;
+    std::vector<std::int16_t>& decoded = parts_->decoded;
+    std::string error;
+    switch (mpeg.next(decoded)) {
+        case Mpg123Stream::Step::empty: return {Pass::Kind::empty};
+        case Mpg123Stream::Step::audio: {
+            const int frames = static_cast<int>(decoded.size());
+            decodedFrames_ += static_cast<std::int64_t>(frames) * mpeg.factor();
+            if (!parts_->resampler) {
+                out.swap(decoded);
+                return {Pass::Kind::audio};
+            }
+            const auto* data = reinterpret_cast<const std::uint8_t*>(decoded.data());
+            if (!convertFrame(&data, frames, out, error)) return {Pass::Kind::failed, error};
+            return {out.empty() ? Pass::Kind::empty : Pass::Kind::audio};
+        }
+        case Mpg123Stream::Step::end: break;
+    }
+    if (mpeg.readError() != 0 && !parts_->input->capped()) readError_ = errorText(AVERROR(mpeg.readError()));
+    stage_ = Stage::done;
+    // What the converter still holds comes out.
+    if (parts_->resampler && !convertFrame(nullptr, 0, out, error)) return {Pass::Kind::failed, error};
+    return {out.empty() ? Pass::Kind::end : Pass::Kind::audio};
+}
+
 AudioDecoder::Pass AudioDecoder::pass(std::vector<std::int16_t>& out) {
     out.clear();
     if (stage_ == Stage::done) return {Pass::Kind::end};
+    if (parts_->mpeg) return mpegPass(out);
     AVCodecContext* codec = parts_->codec.get();
     if (stage_ == Stage::flushing) return drain(out);
     AVPacket* packet = parts_->packet.get();
     int r = av_read_frame(parts_->format.get(), packet);
     if (r < 0) {
-        if (r != AVERROR_EOF && !parts_->input.capped) readError_ = errorText(r);
+        if (r != AVERROR_EOF && !parts_->input->capped()) readError_ = errorText(r);
         stage_ = Stage::flushing;
         avcodec_send_packet(codec, nullptr);
         return drain(out);

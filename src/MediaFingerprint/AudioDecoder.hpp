@@ -1,12 +1,15 @@
 #pragma once
 // The beginning of a local audio file decoded with FFmpeg (libavformat,
 // libavcodec) and converted by libswresample to signed 16-bit interleaved
-// samples at one rate and channel count, one packet at a time.
+// samples at one rate and channel count, one packet at a time. An MP3 file
+// (FFmpeg's probe says so) is decoded by libmpg123 instead, to mono at the
+// rate asked or near it (`Mpg123Stream`), and by FFmpeg when mpg123 refuses
+// it; FFmpeg's reading of the file still gives its format and length.
 //
-// The file is read through a positioned-read input of its own that stops
+// The file is read through a positioned-read input (`CappedInput`) that stops
 // after `inputCap` bytes, and probing is capped too, so a crafted file cannot
-// keep the demuxer reading without end. Every FFmpeg object is freed with the
-// decoder.
+// keep the demuxer reading without end. Every FFmpeg and mpg123 object is
+// freed with the decoder.
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -14,13 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "MediaFingerprint/CappedInput.hpp"
+
 namespace orlen {
 
 class AudioDecoder {
 public:
     static constexpr std::int64_t probeBytes = 1 << 20;
     static constexpr std::int64_t analyzeMicroseconds = 5'000'000;
-    static constexpr std::int64_t inputCap = std::int64_t(64) << 20;
+    static constexpr std::int64_t inputCap = CappedInput::cap;
 
     // The file's first audio stream ready to decode; FFmpeg's error text
     // (av_strerror) when it does not open as audio.
@@ -40,9 +45,12 @@ public:
 
     // Converts to `rate` with `channels` (at most 8; more channels in the file
     // keep their first `channels`), with interpolated filter coefficients and
-    // exact rate ratios. False when
-    // no converter can be made.
+    // exact rate ratios; an MP3 file that mpg123 decodes comes as one channel,
+    // the mix of its own (see `outputChannels`). False when no converter can
+    // be made.
     bool convertTo(int rate, int channels);
+    // The channels of the converted samples.
+    int outputChannels() const { return outChannels_; }
 
     struct Pass {
         enum class Kind { audio, empty, end, failed };
@@ -72,6 +80,8 @@ private:
     explicit AudioDecoder(std::unique_ptr<Parts> parts);
     bool convertFrame(const std::uint8_t** data, int frames, std::vector<std::int16_t>& out, std::string& error);
     Pass drain(std::vector<std::int16_t>& out);
+    Pass mpegPass(std::vector<std::int16_t>& out);
+    bool plainMp3() const;
 
     std::unique_ptr<Parts> parts_;
     std::optional<std::string> readError_;

@@ -62,9 +62,10 @@ std::expected<AudioFingerprint, FingerprintError> Fingerprinter::fingerprint(con
     Context ctx = newContext();
     if (!ctx) return std::unexpected(Err::chromaprint("could not create a context"));
     const int rate = chromaprint_get_sample_rate(ctx.get());
-    const int channels = std::min(inChannels, 8);
-    if (!decoder.convertTo(rate, channels))
+    if (!decoder.convertTo(rate, std::min(inChannels, 8)))
         return std::unexpected(Err::decode("no converter from " + decoder.description() + " to 11,025 Hz 16-bit"));
+    // Chromaprint mixes the channels to one itself; an MP3 comes mixed.
+    const int channels = decoder.outputChannels();
     if (chromaprint_start(ctx.get(), rate, channels) != 1)
         return std::unexpected(Err::chromaprint("start refused " + std::to_string(rate) + " Hz, " +
                                                 std::to_string(channels) + " channels"));

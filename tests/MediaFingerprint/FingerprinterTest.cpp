@@ -163,13 +163,7 @@ TEST_F(FingerprinterFiles, DamageAfterGoodAudioKeepsWhatWasRead) {
     const auto whole = test::makeAudio(at("whole.mp3"), test::tune(60), {"-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"});
     std::string bytes = test::slurp(whole);
     bytes.resize(bytes.size() / 2);  // about 30 s
-    std::string garbage(512 * 1024, '\0');
-    std::uint32_t x = 2463534242u;
-    for (char& b : garbage) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        b = static_cast<char>(x);
-    }
-    test::writeFile(at("cut.mp3"), bytes + garbage);
+    test::writeFile(at("cut.mp3"), bytes + test::noise(512 * 1024));
     auto cut = Fingerprinter::fingerprint(at("cut.mp3").string());
     ASSERT_TRUE(cut) << cut.error().description();
     EXPECT_NEAR(cut->analyzedSeconds, 30.0, 1.5);
@@ -193,6 +187,86 @@ TEST_F(FingerprinterFiles, EndlessJunkStopsAtTheInputCap) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), FingerprintError::decode("the converter stopped producing audio"));
     EXPECT_EQ(failed.error().description(), "audio decode failed: the converter stopped producing audio");
+}
+
+TEST_F(FingerprinterFiles, Mp3GivesFFmpegsResults) {
+    // MP3 decodes with mpg123 (mono, down-sampled in the decoder); the
+    // fingerprint, length and analysed seconds are those of FFmpeg's decoding
+    // (fpcalc's fingerprint, ffprobe's length).
+    const auto whole = test::makeAudio(at("full.mp3"), test::tune(30), {"-ac", "2", "-c:a", "libmp3lame", "-b:a", "160k"});
+    std::string bytes = test::slurp(whole);
+    test::writeFile(at("truncated.mp3"), bytes.substr(0, bytes.size() * 2 / 5 + 77));  // mid-frame
+    const auto picture = test::makeAudio(at("cover.png"), "color=gray:s=300x300,noise=alls=100:allf=u",
+                                         {"-frames:v", "1"});
+    auto tagged = test::run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-i", whole.string(), "-i",
+                             picture.string(), "-map", "0", "-map", "1", "-c", "copy", "-id3v2_version", "3",
+                             "-metadata", "title=A Title", "-metadata", "artist=Someone", "-disposition:v",
+                             "attached_pic", at("tagged.mp3").string()});
+    ASSERT_EQ(tagged.status, 0) << tagged.err;
+    test::makeAudio(at("vbr48.mp3"), test::tune(30, 48000), {"-ac", "2", "-c:a", "libmp3lame", "-q:a", "5"});
+    test::makeAudio(at("mono22.mp3"), test::tune(30, 22050), {"-ac", "1", "-c:a", "libmp3lame", "-b:a", "48k"});
+    // Past the first 120 s: the last chunk is cut at exactly 120 s.
+    test::makeAudio(at("long.mp3"), test::tune(130), {"-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k"});
+    struct Case {
+        const char* name;
+        double analysed;
+    };
+    for (const Case& c : {Case{"full.mp3", 30}, Case{"truncated.mp3", 12}, Case{"tagged.mp3", 30},
+                          Case{"vbr48.mp3", 30}, Case{"mono22.mp3", 30},
+                          Case{"long.mp3", 120}}) {
+        SCOPED_TRACE(c.name);
+        const auto file = at(c.name);
+        auto ours = Fingerprinter::fingerprint(file.string());
+        ASSERT_TRUE(ours) << ours.error().description();
+        const auto peer = test::fpcalc(file);
+        EXPECT_GE(Fingerprinter::bitAgreement(ours->raw, peer.raw), 0.99);
+        EXPECT_NEAR(static_cast<double>(ours->raw.size()), static_cast<double>(peer.raw.size()), 1.0);
+        EXPECT_NEAR(ours->duration, test::ffprobeDuration(file), 1e-6);
+        EXPECT_NEAR(ours->analyzedSeconds, c.analysed, c.analysed == 120 ? 0.0 : 0.6);
+    }
+    // The same file as a whole, tagged or not.
+    const auto plain = Fingerprinter::fingerprint(whole.string());
+    EXPECT_EQ(plain->fingerprint, Fingerprinter::fingerprint(at("tagged.mp3").string())->fingerprint);
+
+    // More junk ahead of the frames than mpg123 looks through: FFmpeg decodes
+    // it (fpcalc gives up at the junk), the same sound but for the encoder's
+    // delay, which FFmpeg leaves in when it finds no LAME header at the start
+    // (25 ms later; other music agrees below 0.8).
+    test::writeFile(at("late.mp3"), test::noise(70 * 1024, 7) + bytes);
+    auto late = Fingerprinter::fingerprint(at("late.mp3").string());
+    ASSERT_TRUE(late) << late.error().description();
+    EXPECT_GE(Fingerprinter::bitAgreement(late->raw, plain->raw), 0.95);
+    EXPECT_NEAR(late->duration, test::ffprobeDuration(at("late.mp3")), 1e-6);
+}
+
+TEST_F(FingerprinterFiles, OtherAudioNamedMp3IsDecodedAsWhatItIs) {
+    // FFmpeg's probe names the format: a FLAC named .mp3 fingerprints as the FLAC.
+    const auto flac = test::makeAudio(at("real.flac"), test::tune(10), {"-ac", "2", "-c:a", "flac"});
+    std::filesystem::copy_file(flac, at("flac.mp3"), std::filesystem::copy_options::overwrite_existing);
+    auto named = Fingerprinter::fingerprint(at("flac.mp3").string());
+    ASSERT_TRUE(named) << named.error().description();
+    EXPECT_EQ(*named, *Fingerprinter::fingerprint(flac.string()));
+
+    // Noise named .mp3 fails as it fails under any name.
+    test::writeFile(at("noise.mp3"), test::noise(256 * 1024, 11));
+    test::writeFile(at("noise.bin"), test::noise(256 * 1024, 11));
+    auto asMp3 = Fingerprinter::fingerprint(at("noise.mp3").string());
+    auto asBin = Fingerprinter::fingerprint(at("noise.bin").string());
+    ASSERT_FALSE(asMp3);
+    ASSERT_FALSE(asBin);
+    EXPECT_EQ(asMp3.error().kind(), asBin.error().kind());
+}
+
+TEST_F(FingerprinterFiles, Mp3AudioThenEndlessZerosKeepsTheAudio) {
+    // Five seconds of frames, then a terabyte of zeros (a sparse file).
+    const auto head = test::makeAudio(at("head.mp3"), test::tune(5), {"-ac", "2", "-c:a", "libmp3lame"});
+    const auto file = at("zeros.mp3");
+    std::filesystem::copy_file(head, file, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(file, std::uintmax_t(1) << 40);
+    auto made = Fingerprinter::fingerprint(file.string());
+    ASSERT_TRUE(made) << made.error().description();
+    EXPECT_NEAR(made->analyzedSeconds, 5.0, 0.3);
+    EXPECT_GE(Fingerprinter::bitAgreement(made->raw, Fingerprinter::fingerprint(head.string())->raw), 0.99);
 }
 
 TEST(Fingerprinter, SamplesInMemory) {

@@ -63,4 +63,35 @@ inline Peer fpcalc(const std::filesystem::path& file) {
     return peer;
 }
 
+// The audio stream's length as FFmpeg states it (ffprobe); -1 when none.
+inline double ffprobeDuration(const std::filesystem::path& file) {
+    auto ran = run({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration",
+                    "-of", "default=nw=1:nk=1", file.string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    try {
+        return std::stod(ran.out);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+// The samples per channel FFmpeg decodes from the file (its encoder delay
+// and padding left out).
+inline long long ffmpegFrames(const std::filesystem::path& file) {
+    auto ran = run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-ac", "1", "-f", "s16le",
+                    "-c:a", "pcm_s16le", "-"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    return static_cast<long long>(ran.out.size() / 2);
+}
+
+// Bytes that look like no format at all, the same for a given seed.
+inline std::string noise(std::size_t size, std::uint32_t seed = 2463534242u) {
+    std::string out(size, '\0');
+    for (char& b : out) {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        b = static_cast<char>(seed);
+    }
+    return out;
+}
+
 }  // namespace orlen::test
