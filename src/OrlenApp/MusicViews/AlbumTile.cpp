@@ -37,8 +37,10 @@ AlbumTile::Face::Face(ArtworkLoader* loader)
     // The face lays out its cover and draws its lines itself.
     set_layout_manager({});
     art.set_parent(*this);
+    // Both lines share the face's own context, which GTK keeps in step with
+    // its font, direction and display.
     for (auto* layout : {&title, &artist}) {
-        *layout = create_pango_layout("");
+        *layout = Pango::Layout::create(get_pango_context());
         (*layout)->set_ellipsize(Pango::EllipsizeMode::END);
         (*layout)->set_single_paragraph_mode(true);
     }
@@ -72,6 +74,9 @@ void AlbumTile::Face::measure_vfunc(Gtk::Orientation orientation, int for_size, 
     }
     int coverMin = 0, coverNat = 0, b0 = 0, b1 = 0;
     art.measure(Gtk::Orientation::VERTICAL, for_size, coverMin, coverNat, b0, b1);
+    // The lines are cut at the width they are measured for, which is the
+    // width they are then given: each is shaped once, not again when drawn.
+    if (for_size >= 0) setLineWidth(for_size);
     const int lines = lineSpacing + lineHeight(title) + lineSpacing + lineHeight(artist);
     minimum = coverMin + lines;
     natural = coverNat + lines;
@@ -81,6 +86,10 @@ void AlbumTile::Face::size_allocate_vfunc(int width, int, int) {
     int coverMin = 0, coverNat = 0, b0 = 0, b1 = 0;
     art.measure(Gtk::Orientation::VERTICAL, width, coverMin, coverNat, b0, b1);
     art.size_allocate(Gtk::Allocation(0, 0, width, coverNat), -1);
+    setLineWidth(width);
+}
+
+void AlbumTile::Face::setLineWidth(int width) const {
     for (const auto& layout : {title, artist}) layout->set_width(std::max(width, 0) * PANGO_SCALE);
 }
 

@@ -75,6 +75,7 @@ private:
 
     private:
         void align();
+        void setLineWidth(int width) const;
     };
 
     void restyle();
