@@ -31,16 +31,18 @@ double lineStart(const Glib::RefPtr<Pango::Layout>& layout, int width, bool rtl)
 
 }  // namespace
 
-AlbumTile::Face::Face(ArtworkLoader* loader)
+AlbumTile::Face::Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>& lines)
     : Glib::ObjectBase("OrlenAlbumTileFace"), art(loader, AlbumArtwork::Look{}) {
     makePlain(*this);
     // The face lays out its cover and draws its lines itself.
     set_layout_manager({});
     art.set_parent(*this);
-    // Both lines share the face's own context, which GTK keeps in step with
-    // its font, direction and display.
+    // Both lines share one context, which GTK keeps in step with its
+    // widget's font, direction and display: the face's own, or one the
+    // tile's container shares among its tiles (a context is costly to make).
+    const auto context = lines ? lines : get_pango_context();
     for (auto* layout : {&title, &artist}) {
-        *layout = Pango::Layout::create(get_pango_context());
+        *layout = Pango::Layout::create(context);
         (*layout)->set_ellipsize(Pango::EllipsizeMode::END);
         (*layout)->set_single_paragraph_mode(true);
     }
@@ -111,9 +113,9 @@ void AlbumTile::Face::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
     }
 }
 
-AlbumTile::AlbumTile(ArtworkLoader* loader)
+AlbumTile::AlbumTile(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines)
     : Glib::ObjectBase("OrlenAlbumTile"),
-      open_(loader),
+      open_(loader, lines),
       hover_(*this, [this] { restyle(); }),
       palette_(Palette::light()) {
     set_valign(Gtk::Align::START);

@@ -32,7 +32,9 @@ public:
     // Between the cover and the title, and the title and the artist.
     static constexpr int lineSpacing = 6;
 
-    explicit AlbumTile(ArtworkLoader* loader);
+    // `lines`, when given, is the Pango context the title and artist are
+    // laid out in (a grid's, shared by all its tiles); else the tile's own.
+    explicit AlbumTile(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines = {});
     AlbumTile(ArtworkLoader* loader, const AlbumGroup& album, const Palette& palette, bool isPlaying, Actions actions);
 
     void show(const AlbumGroup& album, const Palette& palette, bool isPlaying, Actions actions);
@@ -60,7 +62,7 @@ public:
 private:
     // The button: the cover as wide as the tile and square, then the two lines.
     struct Face : Gtk::Button {
-        explicit Face(ArtworkLoader* loader);
+        Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>& lines);
         ~Face() override;
         AlbumArtwork art;
         Glib::RefPtr<Pango::Layout> title, artist;

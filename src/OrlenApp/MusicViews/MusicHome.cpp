@@ -22,7 +22,7 @@ namespace orlen {
 // between columns with the grid's own 9 at its edges) and 22 above the next
 // row.
 struct MusicHome::Cell : AlbumTile {
-    explicit Cell(ArtworkLoader* loader) : AlbumTile(loader) {
+    Cell(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines) : AlbumTile(loader, std::move(lines)) {
         set_size_request(int(AlbumGridColumns::minimum), -1);
         set_margin_start(9);
         set_margin_end(9);
@@ -106,7 +106,9 @@ MusicHome::MusicHome(ShellState& state, MusicState& music, const Palette& palett
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& li) {
         li->set_activatable(false);
-        li->set_child(*Gtk::make_managed<Cell>(loader_));
+        // The tiles lay out their lines in the grid's own context: one for
+        // all of them rather than one made for each.
+        li->set_child(*Gtk::make_managed<Cell>(loader_, grid_ ? grid_->get_pango_context() : Glib::RefPtr<Pango::Context>()));
     });
     factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& li) {
         if (auto* cell = dynamic_cast<Cell*>(li->get_child())) {
