@@ -206,6 +206,66 @@ TEST_F(MusicViewsTest, TheControlFollowsThePointer) {
     EXPECT_EQ(music.current()->id(), music.albums.get()[1].tracks().front().id());
 }
 
+TEST_F(MusicViewsTest, TileLinesAreCutAtTheTileWidth) {
+    // The tile draws its title and artist itself: each one line cut with an
+    // ellipsis at the tile's width, whatever its length, so a row of tiles
+    // keeps one height; the texts follow a rebind and the palette.
+    auto albums = MusicViewsSnapshot::fixtureAlbums(8);
+    const auto& base = albums[0];
+    struct Case {
+        std::string title, artist;
+        bool cut;
+    };
+    const std::vector<Case> cases{{"Short", "Someone", false},
+                                  {std::string(2000, 'W'), "Someone", true},
+                                  {"Café Solaire", std::string(300, 'x') + " y", true},
+                                  {"", "", false}};
+    std::vector<AlbumGroup> own;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        own.emplace_back("t" + std::to_string(i), cases[i].title, cases[i].artist, 2001, std::nullopt, "Dropbox",
+                         base.tracks(), false);
+    music.setAlbums(own);
+    MusicHome home(shell, music, Palette::dark(), nullptr);
+    ASSERT_TRUE(show(home));
+    std::optional<int> height;
+    auto tiles = home.tiles();
+    ASSERT_EQ(tiles.size(), cases.size());
+    for (AlbumTile* tile : tiles) {
+        SCOPED_TRACE(tile->albumID());
+        const std::size_t i = std::stoul(tile->albumID().substr(1));
+        ASSERT_LT(i, cases.size());
+        auto title = tile->titleLayout(), artist = tile->artistLayout();
+        EXPECT_EQ(title->get_text().raw(), cases[i].title);
+        EXPECT_EQ(artist->get_text().raw(), cases[i].artist);
+        const int width = tile->openButton().get_width();
+        EXPECT_GE(width, 168);
+        for (const auto& line : {title, artist}) {
+            EXPECT_EQ(line->get_line_count(), 1);
+            int w = 0, h = 0;
+            line->get_pixel_size(w, h);
+            EXPECT_LE(w, width);
+            EXPECT_GT(h, 0);
+        }
+        EXPECT_EQ(title->is_ellipsized() || artist->is_ellipsized(), cases[i].cut);
+        // The cover is square and the lines stand below it.
+        EXPECT_EQ(tile->artwork().get_width(), width);
+        EXPECT_EQ(tile->artwork().get_height(), width);
+        EXPECT_GT(tile->openButton().get_height(), width + 2 * AlbumTile::lineSpacing);
+        if (!height) height = tile->get_height();
+        EXPECT_EQ(tile->get_height(), *height);
+    }
+    // The dark palette's colours are the lines' own.
+    auto* tile = tiles.front();
+    ASSERT_NE(tile, nullptr);
+    const std::string attrs = pango_attr_list_to_string(tile->titleLayout()->get_attributes().gobj());
+    EXPECT_NE(attrs.find("foreground"), std::string::npos) << attrs;
+    const auto c = Palette::dark().textPrimary;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "#%04x%04x%04x", unsigned(guint16(c.r * 65535)), unsigned(guint16(c.g * 65535)),
+                  unsigned(guint16(c.b * 65535)));
+    EXPECT_NE(attrs.find(hex), std::string::npos) << attrs;
+}
+
 TEST_F(MusicViewsTest, ArtistListExpandsOneArtistAtATime) {
     music.view = MusicState::MusicView::artists;
     MusicHome home(shell, music, Palette::light(), nullptr);

@@ -1,5 +1,10 @@
 #include "MusicViews/AlbumTile.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include <gtk/gtk.h>
+
 #include "Home/SymbolView.hpp"
 #include "Library/PanePieces.hpp"
 #include "MediaShell/Pluralize.hpp"
@@ -7,14 +12,113 @@
 
 namespace orlen {
 
-AlbumTile::AlbumTile(ArtworkLoader* loader)
+namespace {
+
+// The height of one line of `layout`, as a label of it measures.
+int lineHeight(const Glib::RefPtr<Pango::Layout>& layout) {
+    Pango::Rectangle ink, logical;
+    layout->get_extents(ink, logical);
+    return PANGO_PIXELS_CEIL(logical.get_height());
+}
+
+// Where a label of `layout` `width` wide, leading-aligned, starts its text.
+double lineStart(const Glib::RefPtr<Pango::Layout>& layout, int width, bool rtl) {
+    Pango::Rectangle ink, logical;
+    layout->get_pixel_extents(ink, logical);
+    const double xalign = rtl ? 1.0 : 0.0;
+    return std::floor(xalign * (width - logical.get_width()) - logical.get_x());
+}
+
+}  // namespace
+
+AlbumTile::Face::Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>& lines)
+    : Glib::ObjectBase("OrlenAlbumTileFace"), art(loader, AlbumArtwork::Look{}) {
+    makePlain(*this);
+    // The face lays out its cover and draws its lines itself.
+    set_layout_manager({});
+    art.set_parent(*this);
+    // Both lines share one context, which GTK keeps in step with its
+    // widget's font, direction and display: the face's own, or one the
+    // tile's container shares among its tiles (a context is costly to make).
+    const auto context = lines ? lines : get_pango_context();
+    for (auto* layout : {&title, &artist}) {
+        *layout = Pango::Layout::create(context);
+        (*layout)->set_ellipsize(Pango::EllipsizeMode::END);
+        (*layout)->set_single_paragraph_mode(true);
+    }
+    align();
+}
+
+AlbumTile::Face::~Face() { art.unparent(); }
+
+void AlbumTile::Face::align() {
+    const bool rtl = get_direction() == Gtk::TextDirection::RTL;
+    for (const auto& layout : {title, artist}) layout->set_alignment(rtl ? Pango::Alignment::RIGHT : Pango::Alignment::LEFT);
+}
+
+void AlbumTile::Face::on_direction_changed(Gtk::TextDirection previous) {
+    Gtk::Button::on_direction_changed(previous);
+    align();
+    queue_draw();
+}
+
+Gtk::SizeRequestMode AlbumTile::Face::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void AlbumTile::Face::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                                    int& minimum_baseline, int& natural_baseline) const {
+    minimum_baseline = natural_baseline = -1;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        // The tile's width never follows its texts: it comes from its place.
+        minimum = natural = 0;
+        return;
+    }
+    int coverMin = 0, coverNat = 0, b0 = 0, b1 = 0;
+    art.measure(Gtk::Orientation::VERTICAL, for_size, coverMin, coverNat, b0, b1);
+    // The lines are cut at the width they are measured for, which is the
+    // width they are then given: each is shaped once, not again when drawn.
+    if (for_size >= 0) setLineWidth(for_size);
+    const int lines = lineSpacing + lineHeight(title) + lineSpacing + lineHeight(artist);
+    minimum = coverMin + lines;
+    natural = coverNat + lines;
+}
+
+void AlbumTile::Face::size_allocate_vfunc(int width, int, int) {
+    int coverMin = 0, coverNat = 0, b0 = 0, b1 = 0;
+    art.measure(Gtk::Orientation::VERTICAL, width, coverMin, coverNat, b0, b1);
+    art.size_allocate(Gtk::Allocation(0, 0, width, coverNat), -1);
+    setLineWidth(width);
+}
+
+void AlbumTile::Face::setLineWidth(int width) const {
+    for (const auto& layout : {title, artist}) layout->set_width(std::max(width, 0) * PANGO_SCALE);
+}
+
+void AlbumTile::Face::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    snapshot_child(art, snapshot);
+    const int width = get_width();
+    const bool rtl = get_direction() == Gtk::TextDirection::RTL;
+    double y = art.get_height() + lineSpacing;
+    for (const auto& layout : {title, artist}) {
+        const int height = lineHeight(layout);
+        // The colour of each line is in its attributes.
+        const GdkRGBA black{0, 0, 0, 1};
+        graphene_point_t at = GRAPHENE_POINT_INIT(float(lineStart(layout, width, rtl)), float(y));
+        gtk_snapshot_save(snapshot->gobj());
+        gtk_snapshot_translate(snapshot->gobj(), &at);
+        gtk_snapshot_append_layout(snapshot->gobj(), layout->gobj(), &black);
+        gtk_snapshot_restore(snapshot->gobj());
+        y += height + lineSpacing;
+    }
+}
+
+AlbumTile::AlbumTile(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines)
     : Glib::ObjectBase("OrlenAlbumTile"),
-      art_(loader, AlbumArtwork::Look{}),
+      open_(loader, lines),
       hover_(*this, [this] { restyle(); }),
       palette_(Palette::light()) {
-    makePlain(open_);
     set_valign(Gtk::Align::START);
-    art_.set_hexpand(true);
     // The control stands over the cover's bottom-trailing corner, 8 in; it
     // is the tile's sibling of the open button, not inside it, so a press on
     // it is its alone. It is made when first shown: most tiles never show it.
@@ -22,14 +126,10 @@ AlbumTile::AlbumTile(ArtworkLoader* loader)
         [this](Gtk::Widget* child, Gdk::Rectangle& place) {
             if (!control_ || child != control_) return false;
             const int side = 38;
-            place = Gdk::Rectangle(art_.get_width() - 8 - side, art_.get_height() - 8 - side, side, side);
+            place = Gdk::Rectangle(open_.art.get_width() - 8 - side, open_.art.get_height() - 8 - side, side, side);
             return true;
         },
         false);
-    column_.append(art_);
-    // The tile's width never follows its texts.
-    for (auto* label : {&title_, &artist_}) column_.append(oneLine(*label));
-    open_.set_child(column_);
     set_child(open_);
     open_.signal_clicked().connect([this] {
         if (actions_.open) actions_.open();
@@ -57,21 +157,28 @@ void AlbumTile::show(const AlbumGroup& album, const Palette& palette, bool isPla
     shown_ = &album.title();
     isPlaying_ = isPlaying;
     palette_ = palette;
-    art_.setPalette(palette);
-    art_.setArtwork(album.artworkURL());
+    open_.art.setPalette(palette);
+    open_.art.setArtwork(album.artworkURL());
     if (newAlbum) {
+        const bool newLines = albumTitle_ != album.title() || artistText_ != album.artist();
         albumID_ = album.id();
         albumTitle_ = album.title();
         artistText_ = album.artist();
         tracks_ = album.tracks().size();
-        title_.set_text(album.title());
-        artist_.set_text(album.artist());
+        if (newLines) {
+            open_.title->set_text(album.title());
+            open_.artist->set_text(album.artist());
+            open_.queue_resize();
+        }
         MusicLabel::set(open_, accessibleName(album));
     }
     if (newPalette) {
         styled_ = palette;
-        TextStyles::apply(title_, 13, Pango::Weight::MEDIUM, palette.textPrimary);
-        TextStyles::apply(artist_, 12, Pango::Weight::NORMAL, palette.textSecondary);
+        auto title = TextStyles::attributes(13, Pango::Weight::MEDIUM, palette.textPrimary);
+        auto artist = TextStyles::attributes(12, Pango::Weight::NORMAL, palette.textSecondary);
+        open_.title->set_attributes(title);
+        open_.artist->set_attributes(artist);
+        open_.queue_resize();
     }
     if (newAlbum || newPalette || newPlaying) restyle();
 }

@@ -1,19 +1,20 @@
 #pragma once
-// The tile of one album: a plain button (a click opens the album) holding the
-// cover square, the title and the artist, with the round play control over
-// the cover's bottom-trailing corner (shown under the pointer, and always
-// while the album holds the queue's current track). No state of its own but
-// `hover`, false until the pointer enters; `show` gives it its inputs again
-// whenever the container redraws, so a grid can bind one tile to album after
-// album.
+// The tile of one album: a plain button (a click opens the album) that holds
+// the cover square and draws the title and the artist below it itself, with
+// the round play control over the cover's bottom-trailing corner (shown under
+// the pointer, and always while the album holds the queue's current track).
+// A grid keeps some 30 rows of tiles, so a tile is few widgets: the button
+// lays out its cover and draws its two lines rather than holding labels.
+// No state of its own but `hover`, false until the pointer enters; `show`
+// gives it its inputs again whenever the container redraws, so a grid can
+// bind one tile to album after album.
 #include <functional>
 #include <optional>
 #include <string>
 
-#include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+#include <pangomm/layout.h>
 
 #include "MediaShell/MusicModel.hpp"
 #include "MusicViews/AlbumArtwork.hpp"
@@ -28,7 +29,12 @@ public:
         std::function<void()> play;
     };
 
-    explicit AlbumTile(ArtworkLoader* loader);
+    // Between the cover and the title, and the title and the artist.
+    static constexpr int lineSpacing = 6;
+
+    // `lines`, when given, is the Pango context the title and artist are
+    // laid out in (a grid's, shared by all its tiles); else the tile's own.
+    explicit AlbumTile(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines = {});
     AlbumTile(ArtworkLoader* loader, const AlbumGroup& album, const Palette& palette, bool isPlaying, Actions actions);
 
     void show(const AlbumGroup& album, const Palette& palette, bool isPlaying, Actions actions);
@@ -39,7 +45,7 @@ public:
     const std::string& albumID() const { return albumID_; }
     bool isPlaying() const { return isPlaying_; }
     bool hover() const { return hover_.on(); }
-    AlbumArtwork& artwork() { return art_; }
+    AlbumArtwork& artwork() { return open_.art; }
     // The tile's button: a click opens the album; named "<title>, <artist>, <n tracks>".
     Gtk::Button& openButton() { return open_; }
     // The round control while it shows (under the pointer or while
@@ -47,19 +53,39 @@ public:
     Gtk::Button* playControl() const { return control_ && control_->get_visible() ? control_ : nullptr; }
     // The control's symbol now.
     const std::string& controlSymbol() const { return symbol_; }
-    const Gtk::Label& titleLabel() const { return title_; }
-    const Gtk::Label& artistLabel() const { return artist_; }
+    // The two lines as drawn: the title (13, medium, textPrimary) and the
+    // artist (12, regular, textSecondary), each one line cut with an ellipsis
+    // at the tile's width.
+    Glib::RefPtr<Pango::Layout> titleLayout() const { return open_.title; }
+    Glib::RefPtr<Pango::Layout> artistLayout() const { return open_.artist; }
 
 private:
+    // The button: the cover as wide as the tile and square, then the two lines.
+    struct Face : Gtk::Button {
+        Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>& lines);
+        ~Face() override;
+        AlbumArtwork art;
+        Glib::RefPtr<Pango::Layout> title, artist;
+
+    protected:
+        Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+        void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                           int& minimum_baseline, int& natural_baseline) const override;
+        void size_allocate_vfunc(int width, int height, int baseline) override;
+        void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+        void on_direction_changed(Gtk::TextDirection previous) override;
+
+    private:
+        void align();
+        void setLineWidth(int width) const;
+    };
+
     void restyle();
     void makeControl();
 
-    Gtk::Button open_;
-    Gtk::Box column_{Gtk::Orientation::VERTICAL, 6};
-    AlbumArtwork art_;
+    Face open_;
     Gtk::Button* control_ = nullptr;
     RoundedBox* disc_ = nullptr;
-    Gtk::Label title_, artist_;
     Hover hover_;
     Palette palette_;
     Actions actions_;

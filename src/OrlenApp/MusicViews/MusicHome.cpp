@@ -18,20 +18,18 @@
 
 namespace orlen {
 
-// One place of the album grid: the tile, 9 in from both sides (18 between
-// columns with the grid's own 9 at its edges) and 22 above the next row.
-struct MusicHome::Cell : Gtk::Box {
-    explicit Cell(ArtworkLoader* loader) : tile(Gtk::make_managed<AlbumTile>(loader)) {
+// One place of the album grid: the tile itself, 9 in from both sides (18
+// between columns with the grid's own 9 at its edges) and 22 above the next
+// row.
+struct MusicHome::Cell : AlbumTile {
+    Cell(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines) : AlbumTile(loader, std::move(lines)) {
         set_size_request(int(AlbumGridColumns::minimum), -1);
         set_margin_start(9);
         set_margin_end(9);
         set_margin_bottom(int(AlbumGridColumns::rowSpacing));
-        set_valign(Gtk::Align::START);
-        tile->set_hexpand(true);
-        tile->set_halign(Gtk::Align::FILL);
-        append(*tile);
+        set_hexpand(true);
+        set_halign(Gtk::Align::FILL);
     }
-    AlbumTile* tile;
     unsigned position = 0;
 };
 
@@ -108,7 +106,9 @@ MusicHome::MusicHome(ShellState& state, MusicState& music, const Palette& palett
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& li) {
         li->set_activatable(false);
-        li->set_child(*Gtk::make_managed<Cell>(loader_));
+        // The tiles lay out their lines in the grid's own context: one for
+        // all of them rather than one made for each.
+        li->set_child(*Gtk::make_managed<Cell>(loader_, grid_ ? grid_->get_pango_context() : Glib::RefPtr<Pango::Context>()));
     });
     factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& li) {
         if (auto* cell = dynamic_cast<Cell*>(li->get_child())) {
@@ -295,14 +295,14 @@ void MusicHome::refresh() {
 void MusicHome::bind(Cell& cell, unsigned position) {
     if (position >= filtered_.size()) return;
     const AlbumGroup& album = filtered_[position];
-    cell.tile->show(album, palette_, holdsCurrent(album, current_),
+    cell.show(album, palette_, holdsCurrent(album, current_),
                     {[this, album] { music_.openAlbum = album; }, [this, album] { music_.play(album); }});
 }
 
 AlbumTile* MusicHome::tileAt(unsigned position) const {
     for (auto* child = grid_->get_first_child(); child; child = child->get_next_sibling()) {
         auto* cell = dynamic_cast<Cell*>(child->get_first_child());
-        if (cell && child->get_visible() && cell->position == position) return cell->tile;
+        if (cell && child->get_visible() && cell->position == position) return cell;
     }
     return nullptr;
 }
@@ -311,7 +311,7 @@ std::vector<AlbumTile*> MusicHome::tiles() const {
     std::vector<AlbumTile*> out;
     for (auto* child = grid_->get_first_child(); child; child = child->get_next_sibling()) {
         auto* cell = dynamic_cast<Cell*>(child->get_first_child());
-        if (cell && child->get_visible()) out.push_back(cell->tile);
+        if (cell && child->get_visible()) out.push_back(cell);
     }
     return out;
 }
