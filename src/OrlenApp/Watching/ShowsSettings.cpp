@@ -317,6 +317,7 @@ ShowsSettings::~ShowsSettings() {
     // The display the sheet went to (the widget itself may be going already).
     if (look_ && display_) Gtk::StyleContext::remove_provider_for_display(display_, look_);
     stopGrowing();
+    if (holding_) remove_tick_callback(*std::exchange(holding_, std::nullopt));
     storeChanged_.disconnect();
     arrivalsChanged_.disconnect();
     for (auto& c : fieldWatches_) c.disconnect();
@@ -740,6 +741,11 @@ void ShowsSettings::redraw(unsigned parts) {
     };
     for (const auto& f : fills) {
         if (!(parts & f.part)) continue;
+        // A part held below the fold is drawn as it comes into the layout.
+        if (std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h.first == f.slot; })) {
+            redrawWhenReleased_ |= f.part;
+            continue;
+        }
         tickets_.erase(f.part);
         if (f.part == rowsPart) {
             stopGrowing();
@@ -823,8 +829,68 @@ void ShowsSettings::stopGrowing() {
 }
 
 void ShowsSettings::finishRows() {
+    holdTried_ = true;
+    releaseHold();
     growRows(pendingRows_.size());
     stopGrowing();
+}
+
+void ShowsSettings::holdBelowFold() {
+    auto* root = dynamic_cast<Gtk::Widget*>(get_root());
+    if (!root || !lower_ || !held_.empty() || std::exchange(holdTried_, true)) return;
+    const int limit = root->get_height();
+    // The pane starts within the window and is at most as wide as the window
+    // less its scrollbar (which shows whenever anything is held: the column
+    // is then taller than the window). Its text wraps no less than at that
+    // width, so an item found to start below the window's height there lies
+    // below the fold. The measures are the ones the first layout takes.
+    const int sides = static_cast<int>(2 * (sideInset - cardReach));
+    int least = 0, natural = 0, a = 0, b = 0;
+    column_->measure(Gtk::Orientation::HORIZONTAL, -1, least, natural, a, b);
+    int bar = 0;
+    if (auto* scrollbar = get_vscrollbar()) scrollbar->measure(Gtk::Orientation::HORIZONTAL, -1, a, bar, a, b);
+    const int width = std::max(least, std::min(root->get_width() - bar - sides, columnWidth + 2 * cardReach));
+    if (limit <= 0 || width <= 0) return;
+    int y = endInset;
+    // An item's least height and the space after it (a hidden one takes none).
+    auto extent = [&](Gtk::Widget& item, const Gtk::Box& in) {
+        if (!item.get_visible()) return 0;
+        int min = 0, nat = 0, c = 0, d = 0;
+        item.measure(Gtk::Orientation::VERTICAL, width, min, nat, c, d);
+        return min + in.get_spacing();
+    };
+    for (auto* item = column_->get_first_child(); item && item != lower_; item = item->get_next_sibling())
+        y += extent(*item, *column_);
+    for (auto* item = lower_->get_first_child(); item; item = item->get_next_sibling()) {
+        if (y < limit) {
+            y += extent(*item, *lower_);
+            continue;
+        }
+        held_.emplace_back(item, item->get_visible());
+        item->set_visible(false);
+    }
+    if (held_.empty()) return;
+    // The first tick falls in the frame that first paints the pane; the
+    // second in the next one.
+    holding_ = add_tick_callback([this, first = true](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+        if (std::exchange(first, false)) return true;
+        holding_.reset();  // the toolkit drops the callback as it answers false
+        releaseHold();
+        return false;
+    });
+}
+
+void ShowsSettings::releaseHold() {
+    if (holding_) remove_tick_callback(*std::exchange(holding_, std::nullopt));
+    const auto held = std::exchange(held_, {});
+    const std::vector<Gtk::Box*> slots{searchSlot_, offersSlot_, headerSlot_, rowsSlot_,
+                                       problemSlot_, filmsSlot_, arrivalsSlot_, calendarSlot_};
+    // The parts asked for meanwhile are drawn now.
+    if (const unsigned parts = std::exchange(redrawWhenReleased_, 0)) redraw(parts);
+    for (const auto& [item, shown] : held) {
+        const bool slot = std::find(slots.begin(), slots.end(), item) != slots.end();
+        item->set_visible(slot ? item->get_first_child() != nullptr : shown);
+    }
 }
 
 void ShowsSettings::openEpisodes(std::int64_t tmdbID) {
@@ -858,6 +924,7 @@ void ShowsSettings::closeEpisodes() {
 }
 
 void ShowsSettings::shown() {
+    holdBelowFold();
     if (auto prefill = services_.requests.takePrefillSearch()) {
         search_->query = *prefill;
         refreshSearchBar();
