@@ -854,7 +854,7 @@ TEST_F(ShowsSettingsTest, ATickTheLedgerRefusesSpringsBack) {
 // Put in a window already on screen, as a pane switch does: what starts
 // below the window's height waits for the next frame, and a redraw meanwhile
 // neither shows it nor draws into it until then; without the offers the
-// followed list is within the window and shows at once.
+// followed list is within the window and its rows show at once.
 TEST_F(ShowsSettingsTest, PartsBelowTheFirstScreenfulComeOnTheNextFrame) {
     window.set_default_size(744, 700);
     window.present();
@@ -877,6 +877,8 @@ TEST_F(ShowsSettingsTest, PartsBelowTheFirstScreenfulComeOnTheNextFrame) {
         ASSERT_NE(rows, nullptr);
         EXPECT_EQ(named(*pane, "shows-offers-part")->get_visible(), c.offers > 0);
         EXPECT_EQ(rows->get_visible(), !c.held);
+        // Rows on screen are made as the pane shows; held ones when they come.
+        EXPECT_EQ(named(*pane, "shows-followed-1") != nullptr, !c.held);
         if (c.held) {
             EXPECT_GT(pane->heldParts(), 0u);
             EXPECT_FALSE(named(*pane, "upnext-credit")->is_drawable());
@@ -893,6 +895,17 @@ TEST_F(ShowsSettingsTest, PartsBelowTheFirstScreenfulComeOnTheNextFrame) {
         window.unset_child();
         ASSERT_TRUE(test::drainMainLoop());
     }
+    // A pane never shown makes its rows when asked to finish them (as the
+    // snapshot's does).
+    Gtk::Window unshown;
+    auto* quiet = makePane();
+    unshown.set_child(*quiet);
+    auto* rows = named(*quiet, "shows-followed-part");
+    EXPECT_EQ(named(*quiet, "shows-followed-1"), nullptr);
+    quiet->finishRows();
+    EXPECT_NE(named(*quiet, "shows-followed-2"), nullptr);
+    EXPECT_TRUE(rows->get_visible());
+    unshown.unset_child();
 }
 
 TEST_F(ShowsSettingsTest, ARedrawRemakesOnlyWhatChanged) {

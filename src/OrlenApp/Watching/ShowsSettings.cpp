@@ -742,7 +742,7 @@ void ShowsSettings::redraw(unsigned parts) {
     for (const auto& f : fills) {
         if (!(parts & f.part)) continue;
         // A part held below the fold is drawn as it comes into the layout.
-        if (std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h.first == f.slot; })) {
+        if (held(*f.slot)) {
             redrawWhenReleased_ |= f.part;
             continue;
         }
@@ -792,7 +792,9 @@ void ShowsSettings::fillRows(Gtk::Box& slot) {
         return;
     }
     pendingRows_ = services_.store.ordered();
-    growRows(firstRows);
+    // Before the pane's first showing they wait for it (which may find them
+    // below the fold).
+    if (rowsNow_) growRows(firstRows);
 }
 
 void ShowsSettings::fillProblem(Gtk::Box& slot) {
@@ -809,6 +811,7 @@ void ShowsSettings::growRows(std::size_t count) {
     for (; count > 0 && nextRow_ < pendingRows_.size(); --count, ++nextRow_)
         rowsSlot_->append(*makeFollowedRow(pendingRows_[nextRow_]));
     filling_ = outer;
+    if (nextRow_ > 0 && !held(*rowsSlot_)) rowsSlot_->set_visible(true);
     if (nextRow_ < pendingRows_.size() && !growing_)
         // The first tick comes in the frame that paints the rows made at once:
         // it is left to them, and the rest follow from the next frame on.
@@ -828,8 +831,13 @@ void ShowsSettings::stopGrowing() {
     remove_tick_callback(tick);
 }
 
+bool ShowsSettings::held(const Gtk::Widget& item) const {
+    return std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h.first == &item; });
+}
+
 void ShowsSettings::finishRows() {
     holdTried_ = true;
+    rowsNow_ = true;
     releaseHold();
     growRows(pendingRows_.size());
     stopGrowing();
@@ -885,8 +893,10 @@ void ShowsSettings::releaseHold() {
     const auto held = std::exchange(held_, {});
     const std::vector<Gtk::Box*> slots{searchSlot_, offersSlot_, headerSlot_, rowsSlot_,
                                        problemSlot_, filmsSlot_, arrivalsSlot_, calendarSlot_};
-    // The parts asked for meanwhile are drawn now.
+    // The parts asked for meanwhile are drawn now, and the followed rows if
+    // they waited.
     if (const unsigned parts = std::exchange(redrawWhenReleased_, 0)) redraw(parts);
+    if (nextRow_ == 0) growRows(firstRows);
     for (const auto& [item, shown] : held) {
         const bool slot = std::find(slots.begin(), slots.end(), item) != slots.end();
         item->set_visible(slot ? item->get_first_child() != nullptr : shown);
@@ -924,7 +934,9 @@ void ShowsSettings::closeEpisodes() {
 }
 
 void ShowsSettings::shown() {
+    const bool first = !std::exchange(rowsNow_, true);
     holdBelowFold();
+    if (first && !held(*rowsSlot_)) growRows(firstRows);
     if (auto prefill = services_.requests.takePrefillSearch()) {
         search_->query = *prefill;
         refreshSearchBar();

@@ -226,6 +226,7 @@ private:
     // from the frame after the first on).
     void holdBelowFold();
     void releaseHold();
+    bool held(const Gtk::Widget& item) const;
 
     SettingsContext context_;
     Services services_;
@@ -269,6 +270,8 @@ private:
     std::vector<std::pair<Gtk::Widget*, bool>> held_;
     std::optional<guint> holding_;
     bool holdTried_ = false;
+    // The followed rows are made from the first showing on (or finishRows()).
+    bool rowsNow_ = false;
     unsigned redrawWhenReleased_ = 0;
     // The thumbnails' loads by part, dropped with the rows that asked; the
     // part being filled.
