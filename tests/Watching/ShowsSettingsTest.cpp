@@ -851,6 +851,63 @@ TEST_F(ShowsSettingsTest, ATickTheLedgerRefusesSpringsBack) {
     EXPECT_NE(ledger->lastLine().find("fixture data"), std::string::npos) << ledger->lastLine();
 }
 
+// Put in a window already on screen, as a pane switch does: what starts
+// below the window's height waits for the next frame, and a redraw meanwhile
+// neither shows it nor draws into it until then; without the offers the
+// followed list is within the window and its rows show at once.
+TEST_F(ShowsSettingsTest, PartsBelowTheFirstScreenfulComeOnTheNextFrame) {
+    window.set_default_size(744, 700);
+    window.present();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return window.get_height() > 0; }, 10.0));
+    struct Case {
+        int offers;
+        bool held;
+    };
+    for (const Case c : {Case{20, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.offers);
+        std::vector<FollowOffer> offers;
+        for (int i = 0; i < c.offers; ++i)
+            offers.push_back(FollowOffer{"netflix", "Offer " + std::to_string(i), "offer " + std::to_string(i), "", 3});
+        store->offers = offers;
+        store->shows = std::vector<FollowedShow>{show(1, "First"), show(2, "Second")};
+        ASSERT_TRUE(test::drainMainLoop());
+        pane = makePane();
+        window.set_child(*pane);
+        auto* rows = named(*pane, "shows-followed-part");
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(named(*pane, "shows-offers-part")->get_visible(), c.offers > 0);
+        EXPECT_EQ(rows->get_visible(), !c.held);
+        // Rows on screen are made as the pane shows; held ones when they come.
+        EXPECT_EQ(named(*pane, "shows-followed-1") != nullptr, !c.held);
+        if (c.held) {
+            EXPECT_GT(pane->heldParts(), 0u);
+            EXPECT_FALSE(named(*pane, "upnext-credit")->is_drawable());
+            store->shows = std::vector<FollowedShow>{show(1, "First"), show(2, "Second"), show(3, "Third")};
+            pane->rebuild();
+            EXPECT_FALSE(rows->get_visible());
+            EXPECT_EQ(named(*pane, "shows-followed-3"), nullptr);
+        }
+        ASSERT_TRUE(MainQueue::runUntil([&] { return pane->heldParts() == 0 && rows->is_drawable(); }, 10.0));
+        EXPECT_TRUE(rows->get_visible());
+        EXPECT_NE(named(*pane, "shows-followed-2"), nullptr);
+        EXPECT_EQ(named(*pane, "shows-followed-3") != nullptr, c.held);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "upnext-credit")->is_drawable(); }, 10.0));
+        window.unset_child();
+        ASSERT_TRUE(test::drainMainLoop());
+    }
+    // A pane never shown makes its rows when asked to finish them (as the
+    // snapshot's does).
+    Gtk::Window unshown;
+    auto* quiet = makePane();
+    unshown.set_child(*quiet);
+    auto* rows = named(*quiet, "shows-followed-part");
+    EXPECT_EQ(named(*quiet, "shows-followed-1"), nullptr);
+    quiet->finishRows();
+    EXPECT_NE(named(*quiet, "shows-followed-2"), nullptr);
+    EXPECT_TRUE(rows->get_visible());
+    unshown.unset_child();
+}
+
 TEST_F(ShowsSettingsTest, ARedrawRemakesOnlyWhatChanged) {
     const double now = time->wall();
     arrivals->keyInstalled = true;

@@ -317,6 +317,7 @@ ShowsSettings::~ShowsSettings() {
     // The display the sheet went to (the widget itself may be going already).
     if (look_ && display_) Gtk::StyleContext::remove_provider_for_display(display_, look_);
     stopGrowing();
+    if (holding_) remove_tick_callback(*std::exchange(holding_, std::nullopt));
     storeChanged_.disconnect();
     arrivalsChanged_.disconnect();
     for (auto& c : fieldWatches_) c.disconnect();
@@ -740,6 +741,11 @@ void ShowsSettings::redraw(unsigned parts) {
     };
     for (const auto& f : fills) {
         if (!(parts & f.part)) continue;
+        // A part held below the fold is drawn as it comes into the layout.
+        if (held(*f.slot)) {
+            redrawWhenReleased_ |= f.part;
+            continue;
+        }
         tickets_.erase(f.part);
         if (f.part == rowsPart) {
             stopGrowing();
@@ -786,7 +792,9 @@ void ShowsSettings::fillRows(Gtk::Box& slot) {
         return;
     }
     pendingRows_ = services_.store.ordered();
-    growRows(firstRows);
+    // Before the pane's first showing they wait for it (which may find them
+    // below the fold).
+    if (rowsNow_) growRows(firstRows);
 }
 
 void ShowsSettings::fillProblem(Gtk::Box& slot) {
@@ -803,6 +811,7 @@ void ShowsSettings::growRows(std::size_t count) {
     for (; count > 0 && nextRow_ < pendingRows_.size(); --count, ++nextRow_)
         rowsSlot_->append(*makeFollowedRow(pendingRows_[nextRow_]));
     filling_ = outer;
+    if (nextRow_ > 0 && !held(*rowsSlot_)) rowsSlot_->set_visible(true);
     if (nextRow_ < pendingRows_.size() && !growing_)
         // The first tick comes in the frame that paints the rows made at once:
         // it is left to them, and the rest follow from the next frame on.
@@ -822,9 +831,76 @@ void ShowsSettings::stopGrowing() {
     remove_tick_callback(tick);
 }
 
+bool ShowsSettings::held(const Gtk::Widget& item) const {
+    return std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h.first == &item; });
+}
+
 void ShowsSettings::finishRows() {
+    holdTried_ = true;
+    rowsNow_ = true;
+    releaseHold();
     growRows(pendingRows_.size());
     stopGrowing();
+}
+
+void ShowsSettings::holdBelowFold() {
+    auto* root = dynamic_cast<Gtk::Widget*>(get_root());
+    if (!root || !lower_ || !held_.empty() || std::exchange(holdTried_, true)) return;
+    const int limit = root->get_height();
+    // The pane starts within the window and is at most as wide as the window
+    // less its scrollbar (which shows whenever anything is held: the column
+    // is then taller than the window). Its text wraps no less than at that
+    // width, so an item found to start below the window's height there lies
+    // below the fold. The measures are the ones the first layout takes.
+    const int sides = static_cast<int>(2 * (sideInset - cardReach));
+    int least = 0, natural = 0, a = 0, b = 0;
+    column_->measure(Gtk::Orientation::HORIZONTAL, -1, least, natural, a, b);
+    int bar = 0;
+    if (auto* scrollbar = get_vscrollbar()) scrollbar->measure(Gtk::Orientation::HORIZONTAL, -1, a, bar, a, b);
+    const int width = std::max(least, std::min(root->get_width() - bar - sides, columnWidth + 2 * cardReach));
+    if (limit <= 0 || width <= 0) return;
+    int y = endInset;
+    // An item's least height and the space after it (a hidden one takes none).
+    auto extent = [&](Gtk::Widget& item, const Gtk::Box& in) {
+        if (!item.get_visible()) return 0;
+        int min = 0, nat = 0, c = 0, d = 0;
+        item.measure(Gtk::Orientation::VERTICAL, width, min, nat, c, d);
+        return min + in.get_spacing();
+    };
+    for (auto* item = column_->get_first_child(); item && item != lower_; item = item->get_next_sibling())
+        y += extent(*item, *column_);
+    for (auto* item = lower_->get_first_child(); item; item = item->get_next_sibling()) {
+        if (y < limit) {
+            y += extent(*item, *lower_);
+            continue;
+        }
+        held_.emplace_back(item, item->get_visible());
+        item->set_visible(false);
+    }
+    if (held_.empty()) return;
+    // The first tick falls in the frame that first paints the pane; the
+    // second in the next one.
+    holding_ = add_tick_callback([this, first = true](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+        if (std::exchange(first, false)) return true;
+        holding_.reset();  // the toolkit drops the callback as it answers false
+        releaseHold();
+        return false;
+    });
+}
+
+void ShowsSettings::releaseHold() {
+    if (holding_) remove_tick_callback(*std::exchange(holding_, std::nullopt));
+    const auto held = std::exchange(held_, {});
+    const std::vector<Gtk::Box*> slots{searchSlot_, offersSlot_, headerSlot_, rowsSlot_,
+                                       problemSlot_, filmsSlot_, arrivalsSlot_, calendarSlot_};
+    // The parts asked for meanwhile are drawn now, and the followed rows if
+    // they waited.
+    if (const unsigned parts = std::exchange(redrawWhenReleased_, 0)) redraw(parts);
+    if (nextRow_ == 0) growRows(firstRows);
+    for (const auto& [item, shown] : held) {
+        const bool slot = std::find(slots.begin(), slots.end(), item) != slots.end();
+        item->set_visible(slot ? item->get_first_child() != nullptr : shown);
+    }
 }
 
 void ShowsSettings::openEpisodes(std::int64_t tmdbID) {
@@ -858,6 +934,9 @@ void ShowsSettings::closeEpisodes() {
 }
 
 void ShowsSettings::shown() {
+    const bool first = !std::exchange(rowsNow_, true);
+    holdBelowFold();
+    if (first && !held(*rowsSlot_)) growRows(firstRows);
     if (auto prefill = services_.requests.takePrefillSearch()) {
         search_->query = *prefill;
         refreshSearchBar();

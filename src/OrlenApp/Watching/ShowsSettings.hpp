@@ -12,8 +12,10 @@
 // Each time the pane comes on screen it takes the search left for it (once),
 // asks the store for missing episode lists and the arrivals for a refresh when
 // one is due; with a scroll target it brings that view to the top 1.5 s
-// later. The followed rows a window shows come at once, the rest over the
-// next frames. The lower part of the column is drawn in parts (the search's
+// later. At its first showing in a window on screen, the parts of the column
+// that start below the window's height wait for the frame after the first.
+// The followed rows a window shows come at once, the rest over the next
+// frames. The lower part of the column is drawn in parts (the search's
 // answer, the offers, the followed list's header, rows and problem, the films,
 // the arrivals, the calendar): a change of the store or of the arrivals
 // redraws the parts that read the fields it changed, a change of the search
@@ -144,8 +146,11 @@ public:
     // What "Subscribe" last had to say (the missing handler's notice).
     const std::optional<std::string>& calendarNotice() const { return calendarNotice_; }
     // Makes the followed rows still to come at once (they otherwise follow
-    // over the next frames).
+    // over the next frames), and shows the parts held below the fold.
     void finishRows();
+    // The parts of the lower column hidden for the first frame, as they lie
+    // wholly below the window's first screenful.
+    std::size_t heldParts() const { return held_.size(); }
     // Followed rows made at once, and on each frame after the first painted one.
     static constexpr std::size_t firstRows = 10;
     static constexpr std::size_t rowsPerFrame = 6;
@@ -216,6 +221,12 @@ private:
     double titleWidth(const std::string& title);
     void growRows(std::size_t count);
     void stopGrowing();
+    // At the pane's first showing: hides the items of the lower column that
+    // start below the window's height (they are measured, drawn and redrawn
+    // from the frame after the first on).
+    void holdBelowFold();
+    void releaseHold();
+    bool held(const Gtk::Widget& item) const;
 
     SettingsContext context_;
     Services services_;
@@ -255,6 +266,13 @@ private:
     std::vector<FollowedShow> pendingRows_;
     std::size_t nextRow_ = 0;
     std::optional<guint> growing_;
+    // The items hidden below the fold, each with whether it was shown.
+    std::vector<std::pair<Gtk::Widget*, bool>> held_;
+    std::optional<guint> holding_;
+    bool holdTried_ = false;
+    // The followed rows are made from the first showing on (or finishRows()).
+    bool rowsNow_ = false;
+    unsigned redrawWhenReleased_ = 0;
     // The thumbnails' loads by part, dropped with the rows that asked; the
     // part being filled.
     std::map<unsigned, std::vector<std::unique_ptr<ArtworkLoader::Ticket>>> tickets_;
