@@ -96,9 +96,14 @@ int main() {
 
     TimedClicker clicker(*fixture.m);
     const CSPressPlan::Timing timing{};
-    CSPressPlan plan(CSPressPlan::Parts{*fixture.m, *fixture.press, *fixture.store, *fixture.ledger,
-                                        [&window] { return std::vector<Gtk::Window*>{&window}; }, clicker, true,
-                                        timing});
+    // The program's one window, as the application lists it.
+    struct OneWindow final : CSPressPlan::Windows {
+        Gtk::Window* window;
+        explicit OneWindow(Gtk::Window* w) : window(w) {}
+        std::vector<Gtk::Window*> list() override { return {window}; }
+    } windows(&window);
+    CSPressPlan plan(CSPressPlan::Parts{*fixture.m, *fixture.press, *fixture.store, *fixture.ledger, windows, clicker,
+                                        true, timing});
     const auto began = SteadyClock::now();
     plan.start(fixture.channels);
     const bool done = MainQueue::runUntil([&] { return plan.finished(); }, 300);

@@ -41,6 +41,11 @@ TEST_F(CSTextBlockTest, HeightsAtEveryWidthAreTheFittedLabels) {
                                             "A long title that wraps over more than two lines of a narrow chip",
                                             "Two\nlines",
                                             "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",
+                                            // Another face on some line, and a space that hangs.
+                                            "Show \u65E5\u672C\u306E\u30C9\u30E9\u30DE 101",
+                                            "Show 101 \U0001D49C\U0001D49E\u2A0C\u2A0C",
+                                            "Show 101 ",
+                                            "W",
                                             ""};
     const std::vector<CSText::Style> styles = {{10.5, W::semibold, {}, 2},
                                                {10.5, W::regular, {}, 3},

@@ -7,6 +7,7 @@
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoonScreen/CSDayPanel.hpp"
 #include "ComingSoonScreen/CSFirstFit.hpp"
+#include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSPair.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
@@ -64,73 +65,24 @@ std::string gridJoined(const std::vector<std::string>& parts) {
     return out;
 }
 
-// The channel's dot at 80 %, 2 below the row's top.
-class GridDot : public Gtk::Widget {
-public:
-    GridDot(const std::optional<std::string>& channel, const CSContext& c) : dot_(channel, c) {
-        dot_.set_parent(*this);
-        set_valign(Gtk::Align::START);
-    }
-    ~GridDot() override { dot_.unparent(); }
-
-protected:
-    void measure_vfunc(Gtk::Orientation o, int, int& minimum, int& natural, int& mb, int& nb) const override {
-        int mn = 0, nt = 0, b1 = -1, b2 = -1;
-        dot_.measure(o, -1, mn, nt, b1, b2);
-        minimum = natural = o == Gtk::Orientation::VERTICAL ? nt + 2 : nt;
-        mb = nb = -1;
-    }
-    void size_allocate_vfunc(int width, int height, int) override {
-        int mn = 0, nt = 0, b1 = -1, b2 = -1;
-        dot_.measure(Gtk::Orientation::HORIZONTAL, -1, mn, nt, b1, b2);
-        (void)height;
-        dot_.size_allocate(Gdk::Rectangle(0, 2, width, nt), -1);
-    }
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
-        const float w = float(get_width()), side = float(dot_.get_width());
-        gtk_snapshot_save(snapshot->gobj());
-        graphene_point_t centre = GRAPHENE_POINT_INIT(w / 2, 2 + side / 2);
-        gtk_snapshot_translate(snapshot->gobj(), &centre);
-        gtk_snapshot_scale(snapshot->gobj(), 0.8f, 0.8f);
-        graphene_point_t back = GRAPHENE_POINT_INIT(-w / 2, -(2 + side / 2));
-        gtk_snapshot_translate(snapshot->gobj(), &back);
-        snapshot_child(dot_, snapshot);
-        gtk_snapshot_restore(snapshot->gobj());
-    }
-
-private:
-    CSChannelDot dot_;
-};
-
 Gtk::Widget* gridEpisodeChip(const ComingSoonFeed::EpisodeItem& e, const CSContext& c) {
-    auto* label = gridStack(Gtk::Orientation::VERTICAL, 1);
-    label->append(*CSText::fitted(e.showName, {10.5, W::semibold, c.palette.textPrimary, 2}));
-    auto* second = gridStack(Gtk::Orientation::HORIZONTAL, 3);
-    second->set_valign(Gtk::Align::START);
-    second->append(*Gtk::make_managed<GridDot>(std::optional<std::string>(e.channelID), c));
+    auto* name = CSText::fitted(e.showName, {10.5, W::semibold, c.palette.textPrimary, 2});
     auto* where = CSText::fitted(e.code + " \u00B7 " + CSMonthGrid::chipWhere(e), {10.5, W::regular, c.palette.textSecondary, 3});
-    where->set_hexpand(true);
-    second->append(*where);
-    label->append(*second);
+    auto* face = CSChipFace::episode(*name, *where, CSChannelDot::colorFor(e.channelID, c), c.palette.textSecondary);
     auto& model = c.model();
     ChannelState& state = c.state;
-    auto* b = gridChip(*label, "comingsoon.episode." + e.id, c, [&model, &state, e] { model.openEpisode(e, state); });
+    auto* b = gridChip(*face, "comingsoon.episode." + e.id, c, [&model, &state, e] { model.openEpisode(e, state); });
     CSKit::help(*b, CSMonthGrid::episodeHelp(e));
     return b;
 }
 
 Gtk::Widget* gridFilmChip(const ComingSoonFeed::FilmItem& f, const CSContext& c) {
-    auto* label = gridStack(Gtk::Orientation::HORIZONTAL, 5);
     auto* poster = Gtk::make_managed<CSPoster>(f.posterURL, 22, 33, c.palette, c.services.artwork);
-    poster->set_valign(Gtk::Align::START);
-    label->append(*poster);
-    auto* texts = gridStack(Gtk::Orientation::VERTICAL, 1);
-    texts->set_hexpand(true);
-    texts->append(*CSText::fitted(f.title, {10.5, W::semibold, c.palette.textPrimary, 2}));
-    texts->append(*CSText::fitted(f.accessLabel(), {10, W::regular, c.palette.textSecondary, 3}));
-    label->append(*texts);
+    auto* title = CSText::fitted(f.title, {10.5, W::semibold, c.palette.textPrimary, 2});
+    auto* access = CSText::fitted(f.accessLabel(), {10, W::regular, c.palette.textSecondary, 3});
     auto& model = c.model();
-    auto* b = gridChip(*label, "comingsoon.film." + f.id, c, [&model, f] { model.openFilm(f); });
+    auto* b = gridChip(*CSChipFace::poster(*poster, *title, *access, 5), "comingsoon.film." + f.id, c,
+                       [&model, f] { model.openFilm(f); });
     CSKit::help(*b, f.title + ", " + f.accessLabel());
     return b;
 }
@@ -283,20 +235,16 @@ Gtk::Widget* CSMonthGrid::cellView(const ComingSoonFeed::Cell& cell) {
     auto* content = gridStack(Gtk::Orientation::VERTICAL, 4);
     content->set_valign(Gtk::Align::FILL);
 
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    Gtk::Label* mark = nullptr;
     if (cell.isToday) {
-        auto* mark = CSText::make("TODAY", {10, W::bold, c.palette.signedIn, 1, false, true});
+        mark = CSText::make("TODAY", {10, W::bold, c.palette.signedIn, 1, false, true});
         mark->set_name("comingsoon-today-mark");
         mark->set_valign(Gtk::Align::CENTER);
-        header->append(*mark);
     }
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    header->append(*space);
     auto* date = CSText::make(dateText(cell.key), {12, W::semibold, c.palette.textPrimary, 1, false, true});
     date->set_name("comingsoon-date");
     date->set_valign(Gtk::Align::CENTER);
-    header->append(*date);
+    auto* header = CSChipFace::header(mark, *date);
     auto* headerButton =
         Gtk::make_managed<CSButton>(CSShape::Look{}, header, [&model, key = cell.key] { model.openDay(key); });
     headerButton->set_halign(Gtk::Align::FILL);

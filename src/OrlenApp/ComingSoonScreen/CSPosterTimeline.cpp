@@ -7,6 +7,7 @@
 #include <pangomm/layout.h>
 
 #include "ComingSoon/ComingSoonText.hpp"
+#include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSLaneLabel.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
@@ -185,16 +186,10 @@ Gtk::Widget* CSPosterTimeline::episodes(const ComingSoonFeed::Cell& cell) {
     auto* tiles = timelineStack(Gtk::Orientation::VERTICAL, 8);
     if (cell.day)
         for (const auto& e : cell.day->episodes) {
-            auto* label = timelineStack(Gtk::Orientation::HORIZONTAL, 6);
             auto* poster = Gtk::make_managed<CSPoster>(e.posterURL(context_.services.imageServer), 36, 54, p,
                                                        context_.services.artwork);
-            poster->set_valign(Gtk::Align::START);
-            label->append(*poster);
-            auto* texts = timelineStack(Gtk::Orientation::VERTICAL, 1);
-            texts->set_hexpand(true);
-            texts->append(*CSText::fitted(e.code, {11, W::semibold, p.textPrimary, 1}));
-            texts->append(*CSText::fitted(e.showName, {11, W::regular, p.textSecondary, 2}));
-            label->append(*texts);
+            auto* label = CSChipFace::poster(*poster, *CSText::fitted(e.code, {11, W::semibold, p.textPrimary, 1}),
+                                             *CSText::fitted(e.showName, {11, W::regular, p.textSecondary, 2}), 6);
             auto* tile =
                 Gtk::make_managed<CSButton>(CSShape::Look{}, label, [&model, &state, e] { model.openEpisode(e, state); });
             tile->set_halign(Gtk::Align::FILL);

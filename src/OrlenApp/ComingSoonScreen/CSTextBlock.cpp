@@ -78,6 +78,14 @@ int CSTextBlock::heightFor(int width) const {
     if (width < 0 || (oneLine_ && width * PANGO_SCALE >= wholeWidth_)) return wholeHeight_;
     // Narrower than a few characters it wraps as at its narrowest.
     if (width < 3 * charWidth_) width = std::max(width, narrowest());
+    // Too narrow for its line, it breaks into two lines at least, and is
+    // clamped to two: as high as at its narrowest (when every line is as
+    // high), however it breaks.
+    if (const int clamped = clampedHeight(); clamped > 0) return clamped;
+    return laidOutHeight(width);
+}
+
+int CSTextBlock::laidOutHeight(int width) const {
     for (const auto& [w, h] : heights_)
         if (w == width) return h;
     layOut(width);
@@ -86,6 +94,23 @@ int CSTextBlock::heightFor(int width) const {
     if (heights_.size() >= 8) heights_.erase(heights_.begin());
     heights_.emplace_back(width, ph);
     return ph;
+}
+
+int CSTextBlock::clampedHeight() const {
+    if (clamped_ < 0) {
+        clamped_ = 0;
+        // One line unbounded, of more than one cluster (or it could not
+        // break), nothing trailing that may hang past the width.
+        const bool candidate = style_.lines == 2 && !style_.natural && oneLine_ && !text_.empty() &&
+                               !g_unichar_isspace(g_utf8_get_char(g_utf8_find_prev_char(text_.c_str(), text_.c_str() + text_.size())));
+        if (candidate) {
+            const int h = laidOutHeight(narrowest());
+            // Two lines each as high as the one (no other face on a line, nor
+            // in the ellipsis).
+            if (h == 2 * wholeHeight_) clamped_ = h;
+        }
+    }
+    return clamped_;
 }
 
 Gtk::SizeRequestMode CSTextBlock::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }

@@ -43,6 +43,11 @@ private:
     // already is.
     void layOut(int width) const;
     int heightFor(int width) const;
+    // The height laid out `width` pixels wide (kept for a few widths).
+    int laidOutHeight(int width) const;
+    // The height at any width too narrow for the line, when that is one
+    // (two lines, clamped); 0 otherwise.
+    int clampedHeight() const;
     // The least width a label of this text would take, in pixels.
     int narrowest() const;
 
@@ -56,6 +61,7 @@ private:
     mutable int wholeHeight_ = 0;  // unbounded, in pixels
     mutable int charWidth_ = 0;    // pixels
     mutable int narrowest_ = -1;   // pixels, once worked out
+    mutable int clamped_ = -1;     // clampedHeight(), once worked out
     mutable bool oneLine_ = true;  // unbounded, the text is one line
     mutable std::vector<std::pair<int, int>> heights_;  // width, height
 

@@ -1,0 +1,197 @@
+#include "ComingSoonScreen/CSChipFace.hpp"
+
+#include <algorithm>
+
+#include <gtk/gtk.h>
+#include <gtkmm/snapshot.h>
+
+#include "ComingSoonScreen/CSShape.hpp"
+
+namespace orlen {
+
+namespace {
+struct Size {
+    int minimum = 0, natural = 0;
+};
+
+Size measured(const Gtk::Widget& w, Gtk::Orientation o, int forSize) {
+    Size s;
+    int mb = -1, nb = -1;
+    w.measure(o, forSize, s.minimum, s.natural, mb, nb);
+    return s;
+}
+
+Size across(const Gtk::Widget& w) { return measured(w, Gtk::Orientation::HORIZONTAL, -1); }
+Size down(const Gtk::Widget& w, int forSize) { return measured(w, Gtk::Orientation::VERTICAL, forSize); }
+}  // namespace
+
+CSChipFace::CSChipFace(Kind kind, Gtk::Widget* lead, Gtk::Widget& first, Gtk::Widget* second)
+    : Glib::ObjectBase("OrlenCSChipFace"), kind_(kind), lead_(lead), first_(first), second_(second) {
+    set_halign(Gtk::Align::FILL);
+    if (lead_) lead_->set_parent(*this);
+    first_.set_parent(*this);
+    if (second_) second_->set_parent(*this);
+}
+
+CSChipFace::~CSChipFace() {
+    if (lead_) lead_->unparent();
+    first_.unparent();
+    if (second_) second_->unparent();
+}
+
+CSChipFace* CSChipFace::header(Gtk::Widget* mark, Gtk::Widget& date) {
+    return Gtk::manage(new CSChipFace(Kind::header, mark, date, nullptr));
+}
+
+CSChipFace* CSChipFace::episode(Gtk::Widget& name, Gtk::Widget& where, const RGB& dot, const RGB& outline) {
+    auto* face = Gtk::manage(new CSChipFace(Kind::episode, nullptr, name, &where));
+    face->dot_ = dot;
+    face->outline_ = outline;
+    return face;
+}
+
+CSChipFace* CSChipFace::poster(Gtk::Widget& poster, Gtk::Widget& first, Gtk::Widget& second, int spacing) {
+    auto* face = Gtk::manage(new CSChipFace(Kind::poster, &poster, first, &second));
+    face->spacing_ = spacing;
+    return face;
+}
+
+Gtk::SizeRequestMode CSChipFace::get_request_mode_vfunc() const {
+    return kind_ == Kind::header ? Gtk::SizeRequestMode::CONSTANT_SIZE : Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+int CSChipFace::placed(int x, int w, int width) const {
+    return get_direction() == Gtk::TextDirection::RTL ? width - x - w : x;
+}
+
+int CSChipFace::secondWidth(int width) const {
+    if (kind_ == Kind::episode) return std::max(across(*second_).minimum, width - dotWidth - dotSpacing);
+    const int texts = std::max(across(first_).minimum, across(*second_).minimum);
+    return std::max(texts, width - across(*lead_).natural - spacing_);
+}
+
+void CSChipFace::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                               int& minimum_baseline, int& natural_baseline) const {
+    minimum_baseline = natural_baseline = -1;
+    const bool horizontal = orientation == Gtk::Orientation::HORIZONTAL;
+    switch (kind_) {
+    case Kind::header: {
+        const Size date = horizontal ? across(first_) : down(first_, -1);
+        const Size mark = lead_ ? (horizontal ? across(*lead_) : down(*lead_, -1)) : Size{};
+        if (horizontal) {
+            // The mark, the empty space and the date, 4 apart.
+            const int gaps = headerSpacing * (lead_ ? 2 : 1);
+            minimum = mark.minimum + date.minimum + gaps;
+            natural = mark.natural + date.natural + gaps;
+        } else {
+            minimum = std::max(mark.minimum, date.minimum);
+            natural = std::max(mark.natural, date.natural);
+        }
+        return;
+    }
+    case Kind::episode: {
+        if (horizontal) {
+            const Size name = across(first_), where = across(*second_);
+            const int row = dotWidth + dotSpacing;
+            minimum = std::max(name.minimum, row + where.minimum);
+            natural = std::max(name.natural, row + where.natural);
+            return;
+        }
+        const Size name = down(first_, for_size);
+        const Size where = down(*second_, for_size < 0 ? -1 : secondWidth(for_size));
+        minimum = name.minimum + lineSpacing + std::max(dotRowHeight, where.minimum);
+        natural = name.natural + lineSpacing + std::max(dotRowHeight, where.natural);
+        return;
+    }
+    case Kind::poster: {
+        const Size poster = horizontal ? across(*lead_) : down(*lead_, -1);
+        if (horizontal) {
+            const Size title = across(first_), access = across(*second_);
+            minimum = poster.minimum + spacing_ + std::max(title.minimum, access.minimum);
+            natural = poster.natural + spacing_ + std::max(title.natural, access.natural);
+            return;
+        }
+        const int texts = for_size < 0 ? -1 : secondWidth(for_size);
+        const Size title = down(first_, texts), access = down(*second_, texts);
+        minimum = std::max(poster.minimum, title.minimum + lineSpacing + access.minimum);
+        natural = std::max(poster.natural, title.natural + lineSpacing + access.natural);
+        return;
+    }
+    }
+}
+
+void CSChipFace::size_allocate_vfunc(int width, int height, int) {
+    switch (kind_) {
+    case Kind::header: {
+        // The space between takes what is left; squeezed, each keeps its width.
+        const int mark = lead_ ? across(*lead_).natural : 0;
+        const int date = across(first_).natural;
+        if (lead_) lead_->size_allocate(Gdk::Rectangle(placed(0, mark, width), 0, mark, height), -1);
+        const int before = lead_ ? mark + 2 * headerSpacing : headerSpacing;
+        const int x = std::max(width - date, before);
+        first_.size_allocate(Gdk::Rectangle(placed(x, date, width), 0, date, height), -1);
+        return;
+    }
+    case Kind::episode: {
+        const int name = down(first_, width).natural;
+        first_.size_allocate(Gdk::Rectangle(0, 0, width, name), -1);
+        const int whereWidth = secondWidth(width);
+        const int row = std::max(dotRowHeight, down(*second_, whereWidth).natural);
+        const int y = name + lineSpacing;
+        dotX_ = placed(0, dotWidth, width);
+        dotY_ = y;
+        second_->size_allocate(
+            Gdk::Rectangle(placed(dotWidth + dotSpacing, whereWidth, width), y, whereWidth, row), -1);
+        return;
+    }
+    case Kind::poster: {
+        const int poster = across(*lead_).natural;
+        lead_->size_allocate(Gdk::Rectangle(placed(0, poster, width), 0, poster, height), -1);
+        const int texts = secondWidth(width);
+        const int x = placed(poster + spacing_, texts, width);
+        const int title = down(first_, texts).natural;
+        first_.size_allocate(Gdk::Rectangle(x, 0, texts, title), -1);
+        second_->size_allocate(Gdk::Rectangle(x, title + lineSpacing, texts, down(*second_, texts).natural), -1);
+        return;
+    }
+    }
+}
+
+void CSChipFace::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    if (lead_) snapshot_child(*lead_, snapshot);
+    snapshot_child(first_, snapshot);
+    if (second_) snapshot_child(*second_, snapshot);
+    if (!dot_) return;
+    if (!dotNode_) {
+        // Recorded as a child widget's nodes are (the dot's own, under the
+        // row's scaling), so that it is drawn as it was when it had them.
+        GtkSnapshot* own = gtk_snapshot_new();
+        const GdkRGBA fill = dot_->gdk(1), line = outline_->gdk(0.4);
+        CSShape::paint(own, dotWidth, dotWidth, 2, &fill, &line, 0.5);
+        GskRenderNode* dot = gtk_snapshot_free_to_node(own);
+        // The 8 × 8 dot 2 below the row's top, scaled to 80 % about its centre.
+        GtkSnapshot* row = gtk_snapshot_new();
+        const float half = float(dotWidth) / 2, centre = 2 + half;
+        graphene_point_t to = GRAPHENE_POINT_INIT(half, centre);
+        gtk_snapshot_translate(row, &to);
+        gtk_snapshot_scale(row, 0.8f, 0.8f);
+        graphene_point_t back = GRAPHENE_POINT_INIT(-half, -centre);
+        gtk_snapshot_translate(row, &back);
+        graphene_point_t below = GRAPHENE_POINT_INIT(0, 2);
+        gtk_snapshot_translate(row, &below);
+        if (dot) {
+            gtk_snapshot_append_node(row, dot);
+            gsk_render_node_unref(dot);
+        }
+        dotNode_.reset(gtk_snapshot_free_to_node(row));
+    }
+    if (!dotNode_) return;
+    auto* s = snapshot->gobj();
+    gtk_snapshot_save(s);
+    graphene_point_t at = GRAPHENE_POINT_INIT(float(dotX_), float(dotY_));
+    gtk_snapshot_translate(s, &at);
+    gtk_snapshot_append_node(s, dotNode_.get());
+    gtk_snapshot_restore(s);
+}
+
+}  // namespace orlen

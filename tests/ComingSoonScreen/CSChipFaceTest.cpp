@@ -1,0 +1,149 @@
+// The calendar chips' faces against the boxes they stand for: at widths from
+// squeezed to roomy, left to right and right to left, a face asks the boxes'
+// sizes and puts each text, mark and poster where the boxes put it.
+#include <gtest/gtest.h>
+
+#include <gtkmm/box.h>
+
+#include "ComingSoonScreen/CSChipFace.hpp"
+#include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSText.hpp"
+#include "ComingSoonViewFixture.hpp"
+#include "support/ProgramDisplay.hpp"
+
+namespace orlen {
+namespace {
+
+ORLEN_TEST_FILE_DRAWS();
+
+class CSChipFaceTest : public ComingSoonViewFixture {};
+
+using FW = CSText::Weight;
+
+struct FaceMade {
+    Gtk::Widget* root;
+    std::vector<Gtk::Widget*> parts;  // in the same order in both
+};
+
+// One arrangement, as a face or as the boxes the grid and timeline used.
+struct FaceCase {
+    std::string what;
+    std::function<FaceMade(bool face)> make;
+};
+
+Gtk::Box* faceStack(Gtk::Orientation o, int spacing) {
+    auto* b = Gtk::make_managed<Gtk::Box>(o, spacing);
+    b->set_halign(Gtk::Align::FILL);
+    return b;
+}
+
+std::vector<FaceCase> faceCases(const Palette& p) {
+    std::vector<FaceCase> out;
+    for (bool today : {true, false})
+        out.push_back({today ? "header with TODAY" : "header", [today, p](bool face) -> FaceMade {
+                           Gtk::Label* mark = nullptr;
+                           if (today) {
+                               mark = CSText::make("TODAY", {10, FW::bold, p.signedIn, 1, false, true});
+                               mark->set_valign(Gtk::Align::CENTER);
+                           }
+                           auto* date = CSText::make("1 Feb", {12, FW::semibold, p.textPrimary, 1, false, true});
+                           date->set_valign(Gtk::Align::CENTER);
+                           std::vector<Gtk::Widget*> parts{date};
+                           if (mark) parts.push_back(mark);
+                           if (face) return {CSChipFace::header(mark, *date), parts};
+                           auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+                           if (mark) row->append(*mark);
+                           auto* space = Gtk::make_managed<Gtk::Box>();
+                           space->set_hexpand(true);
+                           row->append(*space);
+                           row->append(*date);
+                           return {row, parts};
+                       }});
+    for (const std::string& name : std::vector<std::string>{"Show 101", "A show whose name runs over two lines and more", std::string(500, 'W')})
+        out.push_back({"episode " + name.substr(0, 12), [name, p](bool face) -> FaceMade {
+                           auto* n = CSText::fitted(name, {10.5, FW::semibold, p.textPrimary, 2});
+                           auto* where = CSText::fitted("S1 E1 \u00B7 Broadcast on BBC One",
+                                                        {10.5, FW::regular, p.textSecondary, 3});
+                           if (face) return {CSChipFace::episode(*n, *where, p.accent, p.textSecondary), {n, where}};
+                           auto* column = faceStack(Gtk::Orientation::VERTICAL, 1);
+                           column->append(*n);
+                           auto* second = faceStack(Gtk::Orientation::HORIZONTAL, 3);
+                           second->set_valign(Gtk::Align::START);
+                           auto* dot = Gtk::make_managed<Gtk::Box>();  // the dot's place: 8 wide, 10 high
+                           dot->set_size_request(8, 10);
+                           dot->set_valign(Gtk::Align::START);
+                           second->append(*dot);
+                           where->set_hexpand(true);
+                           second->append(*where);
+                           column->append(*second);
+                           return {column, {n, where}};
+                       }});
+    for (int spacing : {5, 6})
+        out.push_back({"poster " + std::to_string(spacing), [spacing, p](bool face) -> FaceMade {
+                           auto* poster = Gtk::make_managed<CSPoster>(std::nullopt, 22 + spacing, 33, p, nullptr);
+                           auto* first = CSText::fitted("A film with a title of some length", {10.5, FW::semibold, p.textPrimary, 2});
+                           auto* second = CSText::fitted("In cinemas", {10, FW::regular, p.textSecondary, 3});
+                           if (face) return {CSChipFace::poster(*poster, *first, *second, spacing), {poster, first, second}};
+                           auto* row = faceStack(Gtk::Orientation::HORIZONTAL, spacing);
+                           poster->set_valign(Gtk::Align::START);
+                           row->append(*poster);
+                           auto* texts = faceStack(Gtk::Orientation::VERTICAL, 1);
+                           texts->set_hexpand(true);
+                           texts->append(*first);
+                           texts->append(*second);
+                           row->append(*texts);
+                           return {row, {poster, first, second}};
+                       }});
+    return out;
+}
+
+struct FaceSizes {
+    int minimum = 0, natural = 0;
+    bool operator==(const FaceSizes&) const = default;
+};
+FaceSizes faceSizes(Gtk::Widget& w, Gtk::Orientation o, int forSize) {
+    FaceSizes s;
+    int mb = -1, nb = -1;
+    w.measure(o, forSize, s.minimum, s.natural, mb, nb);
+    return s;
+}
+
+std::string faceFrames(const FaceMade& made) {
+    std::string out;
+    for (auto* part : made.parts) {
+        graphene_rect_t r;
+        if (!gtk_widget_compute_bounds(part->gobj(), made.root->gobj(), &r)) return "unplaced";
+        out += std::to_string(int(r.origin.x)) + "," + std::to_string(int(r.origin.y)) + " " +
+               std::to_string(int(r.size.width)) + "x" + std::to_string(int(r.size.height)) + "; ";
+    }
+    return out;
+}
+
+TEST_F(CSChipFaceTest, AFaceMeasuresAndPlacesItsPartsAsTheBoxesDid) {
+    views(false);
+    for (const auto& c : faceCases(Palette::dark()))
+        for (auto direction : {Gtk::TextDirection::LTR, Gtk::TextDirection::RTL})
+            for (int width : {1, 30, 68, 150, 210, 600}) {
+                const FaceMade face = c.make(true), boxes = c.make(false);
+                auto sinkFace = Glib::make_refptr_for_instance(face.root);
+                auto sinkBoxes = Glib::make_refptr_for_instance(boxes.root);
+                const std::string at = c.what + (direction == Gtk::TextDirection::RTL ? " rtl" : "") + " at " +
+                                       std::to_string(width);
+                for (auto* root : {face.root, boxes.root})
+                    eachWidget(*root, [direction](Gtk::Widget& part) { part.set_direction(direction); });
+                const auto across = faceSizes(*boxes.root, Gtk::Orientation::HORIZONTAL, -1);
+                EXPECT_EQ(faceSizes(*face.root, Gtk::Orientation::HORIZONTAL, -1), across) << at;
+                EXPECT_EQ(faceSizes(*face.root, Gtk::Orientation::VERTICAL, -1),
+                          faceSizes(*boxes.root, Gtk::Orientation::VERTICAL, -1)) << at;
+                // Allocated at least their least width, as a parent would.
+                const int w = std::max(width, across.minimum);
+                const auto down = faceSizes(*boxes.root, Gtk::Orientation::VERTICAL, w);
+                EXPECT_EQ(faceSizes(*face.root, Gtk::Orientation::VERTICAL, w), down) << at;
+                face.root->size_allocate(Gdk::Rectangle(0, 0, w, down.natural), -1);
+                boxes.root->size_allocate(Gdk::Rectangle(0, 0, w, down.natural), -1);
+                EXPECT_EQ(faceFrames(face), faceFrames(boxes)) << at;
+            }
+}
+
+}  // namespace
+}  // namespace orlen
