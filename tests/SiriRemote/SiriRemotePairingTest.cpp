@@ -200,7 +200,9 @@ TEST_F(SiriRemotePairingTest, PhoneTapsBelongToTheLiveAttempt) {
 
     EXPECT_EQ(pairing->remote("giveBack", "op-two"), "give-back started");
     EXPECT_EQ(stage(), "returning");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("StopDiscovery " + kHci0) == 1; }, 30))
+    // A start still on its way when the wait is left is stopped again once
+    // it lands, so a slow adapter sees two stops: at least one is the rule.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("StopDiscovery " + kHci0) >= 1; }, 30))
         << "leaving the wait stops discovery";
     EXPECT_FALSE(pairing->wire().rung);
     EXPECT_EQ(pairing->remote("giveBack", "op-two"), "already giving back");
@@ -344,7 +346,7 @@ TEST_F(SiriRemotePairingTest, LooksAgreeTwiceBeforeConnectingOneAppleRemote) {
     seconds(1);
     EXPECT_EQ(stage(), "pressToConfirm");
     EXPECT_FALSE(pairing->timerRunning());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("StopDiscovery " + kHci0) == 1; }, 30));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("StopDiscovery " + kHci0) >= 1; }, 30));
     EXPECT_EQ(calls("Pair " + kRemote), 1) << "Connect is pressed once per attempt";
 }
 
