@@ -13,6 +13,29 @@ std::string ComingSoonFeed::EpisodeItem::label() const { return isPremiere ? "Se
 
 std::string ComingSoonFeed::FilmItem::accessLabel() const { return offers.empty() ? std::string() : offers.front().accessLabel; }
 
+ComingSoonFeed::Entry ComingSoonFeed::Entry::episode(std::shared_ptr<const EpisodeItem> item) {
+    return Entry(Value(item ? std::move(item) : std::make_shared<const EpisodeItem>()));
+}
+
+const ComingSoonFeed::EpisodeItem* ComingSoonFeed::Entry::episodeItem() const {
+    const auto* item = std::get_if<std::shared_ptr<const EpisodeItem>>(&value_);
+    return item ? item->get() : nullptr;
+}
+
+const std::vector<ComingSoonFeed::FilmItem>* ComingSoonFeed::Entry::filmItems() const {
+    const auto* items = std::get_if<SharedList<FilmItem>>(&value_);
+    return items ? &items->list() : nullptr;
+}
+
+bool ComingSoonFeed::Entry::operator==(const Entry& other) const {
+    if (value_.index() != other.value_.index()) return false;
+    if (const EpisodeItem* item = episodeItem()) {
+        const EpisodeItem* otherItem = other.episodeItem();
+        return item == otherItem || *item == *otherItem;
+    }
+    return std::get<SharedList<FilmItem>>(value_) == std::get<SharedList<FilmItem>>(other.value_);
+}
+
 std::string ComingSoonFeed::Entry::id() const {
     if (const EpisodeItem* item = episodeItem()) return item->id;
     const std::vector<FilmItem>& items = *filmItems();
@@ -90,8 +113,9 @@ std::size_t std::hash<ComingSoonFeed::FilmItem>::operator()(const ComingSoonFeed
 
 std::size_t std::hash<ComingSoonFeed::Entry>::operator()(const ComingSoonFeed::Entry& e) const noexcept {
     FeedHash hash;
-    hash.add(e.value.index());
-    if (const auto* item = e.episodeItem()) hash.add(*item);
+    const auto* item = e.episodeItem();
+    hash.add(std::size_t{item ? 0u : 1u});  // the alternative's index
+    if (item) hash.add(*item);
     else orlen::addFilms(hash, *e.filmItems());
     return hash.value();
 }

@@ -10,6 +10,7 @@
 // and a show row by its show id alone (so a value holding films hashes each
 // by its id). Instants are seconds since 1970; addresses are texts.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -100,20 +101,31 @@ struct ComingSoonFeed {
         bool operator==(const FilmItem&) const = default;
     };
 
-    // One item of a day's list: an episode, or all of the day's films.
-    struct Entry {
-        std::variant<EpisodeItem, std::vector<FilmItem>> value;
+    // One item of a day's list: an episode, or all of the day's films. An
+    // entry holds its episode or films shared (with the day's own lists, as
+    // the builder makes them) and never changes them; it compares as the
+    // values it holds. A default entry is an empty episode.
+    class Entry {
+    public:
+        Entry() : value_(std::make_shared<const EpisodeItem>()) {}
 
-        static Entry episode(EpisodeItem item) { return Entry{std::move(item)}; }
-        static Entry films(std::vector<FilmItem> items) { return Entry{std::move(items)}; }
-        const EpisodeItem* episodeItem() const { return std::get_if<EpisodeItem>(&value); }
-        const std::vector<FilmItem>* filmItems() const { return std::get_if<std::vector<FilmItem>>(&value); }
+        static Entry episode(EpisodeItem item) { return episode(std::make_shared<const EpisodeItem>(std::move(item))); }
+        // None stands for an empty episode.
+        static Entry episode(std::shared_ptr<const EpisodeItem> item);
+        static Entry films(SharedList<FilmItem> items) { return Entry(std::move(items)); }
+        const EpisodeItem* episodeItem() const;
+        const std::vector<FilmItem>* filmItems() const;
 
         // The episode's id; "films-" and the first film's day ("films-" alone
         // for no films).
         std::string id() const;
 
-        bool operator==(const Entry&) const = default;
+        bool operator==(const Entry& other) const;
+
+    private:
+        using Value = std::variant<std::shared_ptr<const EpisodeItem>, SharedList<FilmItem>>;
+        explicit Entry(Value value) : value_(std::move(value)) {}
+        Value value_;
     };
 
     // One day of the window with something to show.

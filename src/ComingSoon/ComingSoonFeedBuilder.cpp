@@ -1,6 +1,7 @@
 // The feed builder: one snapshot, the queue, the filter, the moment and the
 // screen calendar to one whole feed.
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -8,6 +9,7 @@
 #include "ComingSoon/ComingSoonFeed.hpp"
 #include "ComingSoon/ComingSoonShowRows.hpp"
 #include "ComingSoon/ComingSoonText.hpp"
+#include "ComingSoon/SortStably.hpp"
 #include "I18n/CaseMapping.hpp"
 
 namespace orlen {
@@ -37,33 +39,37 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 std::int64_t seasonOf(const Feed::EpisodeItem& item) { return item.key ? item.key->season : 0; }
 std::int64_t numberOf(const Feed::EpisodeItem& item) { return item.key ? item.key->number : 0; }
 
-// "1399-S8E3"; a special "1399-S0-special-2026-01-10-Behind the Scenes".
-std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
-    std::string id = std::to_string(showID) + "-S" + std::to_string(airing.season);
-    if (airing.number) return id + "E" + std::to_string(*airing.number);
-    return id + "-special-" + airing.airDate.value_or("") + "-" + airing.name;
+// Appends the number in decimal.
+void appendNumber(std::string& text, std::int64_t number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, end);
 }
 
-// Sorts stably by `less` of two positions, moving each element once: the
-// items are large, and a sort that swaps them whole costs more than the rest
-// of the step.
-template <class T, class Less>
-void sortStably(std::vector<T>& items, Less less) {
-    // Airings mostly come in order: a list already sorted stays as it is.
-    bool inOrder = true;
-    for (std::size_t i = 1; i < items.size() && inOrder; ++i) inOrder = !less(i, i - 1);
-    if (inOrder) return;
-    std::vector<std::size_t> order(items.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), less);
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (std::size_t i : order) sorted.push_back(std::move(items[i]));
-    items = std::move(sorted);
+// "1399-S8E3"; a special "1399-S0-special-2026-01-10-Behind the Scenes".
+std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
+    std::string id;
+    appendNumber(id, showID);
+    id += "-S";
+    appendNumber(id, airing.season);
+    if (airing.number) {
+        id += 'E';
+        appendNumber(id, *airing.number);
+        return id;
+    }
+    return id + "-special-" + airing.airDate.value_or("") + "-" + airing.name;
 }
 
 // By exact moment, an airing without one before any with one.
 bool earlier(const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) { return a.instant < b.instant; }
+
+// The order of a day's list: by exact moment, show, season and number.
+bool beforeInDay(const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) {
+    if (a.instant != b.instant) return earlier(a, b);
+    if (a.showName != b.showName) return a.showName < b.showName;
+    if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
+    return numberOf(a) < numberOf(b);
+}
 
 class Builder {
 public:
@@ -78,6 +84,8 @@ public:
         const unicode::ZoneCalendar& calendar = feed_.calendar;
         feed_.today = DayKey::of(now_, calendar);
         feed_.end = feed_.today.adding(Feed::windowDays, calendar);
+        todayNumber_ = feed_.today.number();
+        endNumber_ = feed_.end.number();
         windowStart_ = secondsOf(calendar.startOfDay(instantOf(feed_.today.noon(calendar))));
         windowEnd_ = secondsOf(calendar.startOfDay(instantOf(feed_.end.adding(1, calendar).noon(calendar))));
 
@@ -92,13 +100,22 @@ public:
         if (episodesShown) {
             std::vector<Feed::ShowRow> rows;
             rows.reserve(shows_.size());
-            for (const ComingSoonSnapshot::Show* show : shows_) rows.push_back(showEpisodes(*show));
-            sortStably(episodes_, [&](std::size_t i, std::size_t j) {
-                const Feed::EpisodeItem &a = episodes_[i], &b = episodes_[j];
-                if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
-                if (a.instant != b.instant) return earlier(a, b);
-                if (a.showName != b.showName) return a.showName < b.showName;
-                return a.id < b.id;
+            std::size_t items = 0;
+            for (const ComingSoonSnapshot::Show* show : shows_) {
+                rows.push_back(showEpisodes(*show));
+                items += rows.back().upcoming.size();
+            }
+            // The items stay in their rows' lists, which the rows' moves and
+            // copies share: the feed's order is a list of pointers to them.
+            episodes_.reserve(items);
+            for (const Feed::ShowRow& row : rows)
+                for (const Feed::EpisodeItem& e : row.upcoming) episodes_.push_back(&e);
+            using Item = const Feed::EpisodeItem*;
+            std::stable_sort(episodes_.begin(), episodes_.end(), [](Item a, Item b) {
+                if (int byDay = a->day.raw.compare(b->day.raw); byDay != 0) return byDay < 0;
+                if (a->instant != b->instant) return earlier(*a, *b);
+                if (int byName = a->showName.compare(b->showName); byName != 0) return byName < 0;
+                return a->id < b->id;
             });
             ComingSoonShowRows::sort(rows, unicode::Collator::make(sources_.collationLocale,
                                                                    unicode::Collator::Strength::secondary));
@@ -116,7 +133,7 @@ public:
 
         feed_.spotlight = spotlight();
         feed_.episodeCount = static_cast<std::int64_t>(episodes_.size());
-        buildDays();  // takes the shown episodes
+        buildDays();
         buildWeeks();
         feed_.filmCount = static_cast<std::int64_t>(feed_.films.size());
         feed_.subtitle = subtitle(episodesShown, filmsShown);
@@ -133,46 +150,55 @@ private:
         // A numbered airing's id is its season and number, so those stand in
         // for it: sorted by key, then position, the first of each run is the
         // first listed and the rest are dropped. A special's id is made whole.
+        // The lists below are the builder's, reused from show to show.
         const std::size_t count = show.episodes.size();
-        std::vector<std::pair<EpisodeKey, std::size_t>> byKey;
+        auto& byKey = byKey_;
+        byKey.clear();
         for (std::size_t i = 0; i < count; ++i)
             if (const TVmazeAiring& a = show.episodes[i]; a.number) byKey.push_back({{a.season, *a.number}, i});
         if (!std::is_sorted(byKey.begin(), byKey.end())) std::sort(byKey.begin(), byKey.end());  // mostly in order
-        std::vector<bool> dropped(count, false);
+        auto& dropped = dropped_;
+        dropped.assign(count, false);
         for (std::size_t j = 1; j < byKey.size(); ++j)
             if (byKey[j].first == byKey[j - 1].first) dropped[byKey[j].second] = true;
 
-        std::vector<Listed> airings;
+        auto& airings = airings_;
+        airings.clear();
         airings.reserve(count);
-        std::vector<std::size_t> listedAt(count, 0);
+        auto& listedAt = listedAt_;
+        listedAt.assign(count, 0);
         std::unordered_set<std::string> specials;
         for (std::size_t i = 0; i < count; ++i) {
             const TVmazeAiring& airing = show.episodes[i];
             std::string id;
             if (dropped[i]) continue;
             if (!airing.number && !specials.insert(id = episodeID(show.tmdbID, airing)).second) continue;
-            Listed listed{&airing, std::move(id), airing.instant(), std::nullopt};
-            if (!listed.instant && airing.airDate) listed.date = DayKey::parse(*airing.airDate);
             listedAt[i] = airings.size();
-            airings.push_back(std::move(listed));
+            Listed& listed = airings.emplace_back();
+            listed.airing = &airing;
+            if (!airing.number) listed.id = std::move(id);
+            listed.instant = airing.instant();
+            if (!listed.instant && airing.airDate) listed.date = DayKey::numberOf(*airing.airDate);
         }
-        ComingSoonShowRows::KeyIndex index;
-        index.reserve(byKey.size());
+        auto& index = index_;
+        index.clear();
         for (const auto& [key, position] : byKey)
             if (!dropped[position]) index.push_back({key, &airings[listedAt[position]]});
 
         const auto found = queue_.progress.find(show.tmdbID);
         const EpisodeProgress& progress = found == queue_.progress.end() ? noProgress_ : found->second;
-        std::vector<Feed::EpisodeItem> items;
+        auto& listedHere = listedHere_;
+        listedHere.clear();
         for (const Listed& listed : airings) {
             // A timed airing is in the window when its moment falls between
             // today's first instant and the one after `end`: its day is only
             // worked out when it is.
-            const bool listedHere = listed.instant
-                                        ? *listed.instant >= windowStart_ && *listed.instant < windowEnd_
-                                        : listed.date && inWindow(*listed.date);
-            if (listedHere) items.push_back(item(show, listed, progress));
+            if (listed.instant ? *listed.instant >= windowStart_ && *listed.instant < windowEnd_
+                               : listed.date && listed.date >= todayNumber_ && listed.date <= endNumber_)
+                listedHere.push_back(&listed);
         }
+        std::vector<Feed::EpisodeItem> items(listedHere.size());
+        for (std::size_t i = 0; i < items.size(); ++i) fill(items[i], show, *listedHere[i], progress);
         sortStably(items, [&](std::size_t i, std::size_t j) {
             const Feed::EpisodeItem &a = items[i], &b = items[j];
             if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
@@ -180,16 +206,14 @@ private:
             if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
             return numberOf(a) < numberOf(b);
         });
-        episodes_.insert(episodes_.end(), items.begin(), items.end());
         return ComingSoonShowRows::row(show, airings, index, std::move(items), progress,
                                        {now_, &feed_.today, &calendar, &sources_.linkHosts, &usableHosts_});
     }
 
-    Feed::EpisodeItem item(const ComingSoonSnapshot::Show& show, const Listed& listed,
-                           const EpisodeProgress& progress) const {
+    void fill(Feed::EpisodeItem& e, const ComingSoonSnapshot::Show& show, const Listed& listed,
+              const EpisodeProgress& progress) const {
         const unicode::ZoneCalendar& calendar = feed_.calendar;
         const TVmazeAiring& airing = *listed.airing;
-        Feed::EpisodeItem e;
         e.id = airing.number ? episodeID(show.tmdbID, airing) : listed.id;
         e.showID = show.tmdbID;
         e.showName = show.name;
@@ -197,20 +221,30 @@ private:
         if (airing.number) e.key = EpisodeKey{airing.season, *airing.number};
         e.code = airing.code();
         e.title = ComingSoonText::realTitle(airing.name);
-        e.day = *listed.day(calendar);
         e.instant = listed.instant;
-        if (listed.instant)
-            e.timeText = ComingSoonText::time(*listed.instant, calendar) + " " +
-                         zoneText(*listed.instant);
+        if (listed.instant) {
+            // The day and the clock time of one reading of the calendar.
+            const unicode::WallTime wall = calendar.wall(instantOf(*listed.instant));
+            e.day = DayKey(wall.year, wall.month, wall.day);
+            e.timeText = ComingSoonText::time(wall) + " " + zoneText(*listed.instant);
+        } else {
+            e.day = *listed.day(calendar);
+        }
         e.isBroadcast = airing.kind == TVmazeAiring::Kind::broadcast;
         if (airing.outlet && !airing.outlet->empty()) e.outlet = airing.outlet;
         e.whereText = Feed::whereText(show, &airing, e.timeText);
-        e.whenText = ComingSoonText::longText(e.day, calendar);
-        if (!e.isBroadcast && e.timeText) e.whenText += ", " + *e.timeText;
+        e.whenText = longText(e.day);
+        if (!e.isBroadcast && e.timeText) e.whenText.append(", ").append(*e.timeText);
         e.isPremiere = airing.number == 1 && airing.season >= 1;
         e.aired = listed.isOut(now_, feed_.today);
         e.seen = e.key && progress.isSeen(*e.key);
-        return e;
+    }
+
+    // A day's long text, once per day: the weekday takes the calendar.
+    const std::string& longText(const DayKey& day) const {
+        auto [at, added] = longTexts_.try_emplace(day.number());
+        if (added) at->second = ComingSoonText::longText(day, feed_.calendar);
+        return at->second;
     }
 
     // The zone's name at an instant, once per offset from UTC: opening a
@@ -285,50 +319,47 @@ private:
     }
 
     void buildDays() {
-        // Each day's lists are gathered and ordered here, then handed to the
-        // day whole: its copies in the weeks grid and the week lists share them.
-        struct Gathered {
-            DayKey key;
-            std::vector<Feed::EpisodeItem> episodes;
-            std::vector<Feed::FilmItem> films;
-        };
-        std::map<std::string, Gathered> days;
-        auto dayAt = [&](const DayKey& key) -> Gathered& {
-            auto [at, added] = days.try_emplace(key.raw);
-            if (added) at->second.key = key;
-            return at->second;
-        };
-        for (Feed::EpisodeItem& e : episodes_) dayAt(e.day).episodes.push_back(std::move(e));
-        episodes_.clear();
-        for (const Feed::FilmItem& f : feed_.films) dayAt(f.day).films.push_back(f);
-
-        feed_.days.reserve(days.size());
-        for (auto& [raw, gathered] : days) {
-            auto& list = gathered.episodes;
-            sortStably(list, [&](std::size_t i, std::size_t j) {
-                const Feed::EpisodeItem &a = list[i], &b = list[j];
-                if (a.instant != b.instant) return earlier(a, b);
-                if (a.showName != b.showName) return a.showName < b.showName;
-                if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
-                return numberOf(a) < numberOf(b);
-            });
+        // The episodes and the films both run in day order: each day takes
+        // the next run of either. A day's episodes are its own list, which
+        // its entries point into; its films list is shared by its entry, and
+        // its copies in the weeks grid and the week lists share them all.
+        const std::vector<Feed::FilmItem>& films = feed_.films;
+        std::size_t e = 0, f = 0;
+        std::vector<const Feed::EpisodeItem*> list;
+        while (e < episodes_.size() || f < films.size()) {
+            const bool episodeFirst =
+                e < episodes_.size() && (f == films.size() || episodes_[e]->day.raw <= films[f].day.raw);
             Feed::Day day;
-            day.key = std::move(gathered.key);
+            day.key = episodeFirst ? episodes_[e]->day : films[f].day;
+            list.clear();
+            while (e < episodes_.size() && episodes_[e]->day.raw == day.key.raw) list.push_back(episodes_[e++]);
+            const std::size_t filmsFrom = f;
+            while (f < films.size() && films[f].day.raw == day.key.raw) ++f;
+
+            std::stable_sort(list.begin(), list.end(),
+                             [](const Feed::EpisodeItem* a, const Feed::EpisodeItem* b) { return beforeInDay(*a, *b); });
+            std::vector<Feed::EpisodeItem> episodes;
+            episodes.reserve(list.size());
+            for (const Feed::EpisodeItem* item : list) episodes.push_back(*item);
             day.isToday = day.key == feed_.today;
-            const bool withFilms = !gathered.films.empty();
+            day.episodes = std::move(episodes);
+            day.films = std::vector<Feed::FilmItem>(films.begin() + static_cast<std::ptrdiff_t>(filmsFrom),
+                                                    films.begin() + static_cast<std::ptrdiff_t>(f));
+            const std::size_t episodeCount = day.episodes.size(), filmCount = day.films.size();
+            const bool withFilms = filmCount > 0;
             std::vector<Feed::Entry> entries;
-            entries.reserve(list.size() + (withFilms ? 1 : 0));
-            if (withFilms && hooks_.filmsFirst) entries.push_back(Feed::Entry::films(gathered.films));
-            for (const Feed::EpisodeItem& e : list) entries.push_back(Feed::Entry::episode(e));
-            if (withFilms && !hooks_.filmsFirst) entries.push_back(Feed::Entry::films(gathered.films));
-            day.heading = ComingSoonText::heading(day.key, feed_.today, feed_.calendar);
-            std::vector<std::string> parts;
-            if (!list.empty()) parts.push_back(counted(list.size(), "episode", "episodes"));
-            if (withFilms) parts.push_back(counted(gathered.films.size(), "film", "films"));
-            day.summary = parts.size() == 2 ? parts[0] + ", " + parts[1] : parts.front();
-            day.episodes = std::move(list);
-            day.films = std::move(gathered.films);
+            entries.reserve(episodeCount + (withFilms ? 1 : 0));
+            if (withFilms && hooks_.filmsFirst) entries.push_back(Feed::Entry::films(day.films));
+            for (std::size_t i = 0; i < episodeCount; ++i)
+                entries.push_back(Feed::Entry::episode(day.episodes.share(i)));
+            if (withFilms && !hooks_.filmsFirst) entries.push_back(Feed::Entry::films(day.films));
             day.entries = std::move(entries);
+            day.heading = ComingSoonText::heading(day.key, feed_.today, feed_.calendar);
+            if (episodeCount > 0) day.summary = counted(episodeCount, "episode", "episodes");
+            if (withFilms) {
+                if (!day.summary.empty()) day.summary += ", ";
+                day.summary += counted(filmCount, "film", "films");
+            }
             feed_.days.push_back(std::move(day));
         }
     }
@@ -372,10 +403,10 @@ private:
     }
 
     std::optional<Feed::EpisodeItem> spotlight() const {
-        for (const Feed::EpisodeItem& e : episodes_)
-            if (e.isPremiere && !e.aired) return e;
-        for (const Feed::EpisodeItem& e : episodes_)
-            if (!e.aired) return e;
+        for (const Feed::EpisodeItem* e : episodes_)
+            if (e->isPremiere && !e->aired) return *e;
+        for (const Feed::EpisodeItem* e : episodes_)
+            if (!e->aired) return *e;
         return std::nullopt;
     }
 
@@ -430,11 +461,21 @@ private:
 
     std::unordered_set<std::int64_t> seenShows_;
     std::vector<const ComingSoonSnapshot::Show*> shows_;  // first of each TMDB id, in snapshot order
-    std::vector<Feed::EpisodeItem> episodes_;             // every item in the window, then the shown ones, until the days take them
+    std::vector<const Feed::EpisodeItem*> episodes_;      // the window's items in the feed's order, in the rows' lists
     std::vector<Feed::FilmItem> films_;                   // every film in the window, until the feed takes them
     std::size_t filmsInWindow_ = 0;
     EpisodeProgress noProgress_;                          // a show's with nothing seen
     double windowStart_ = 0, windowEnd_ = 0;             // the window's first instant, and the one after it
+    std::int64_t todayNumber_ = 0, endNumber_ = 0;        // the window's first and last days as DayKey numbers
+    mutable std::unordered_map<std::int64_t, std::string> longTexts_;  // by DayKey number
+
+    // A show's working lists, kept from show to show for their room.
+    std::vector<std::pair<EpisodeKey, std::size_t>> byKey_;  // numbered airings by key, then position
+    std::vector<bool> dropped_;                              // by position: a repeated key
+    std::vector<Listed> airings_;                            // the show's airings after repeats are dropped
+    std::vector<std::size_t> listedAt_;                      // by position: where the airing is in `airings_`
+    ComingSoonShowRows::KeyIndex index_;
+    std::vector<const Listed*> listedHere_;                  // the airings in the window
     mutable std::map<int, std::string> zoneTexts_;        // by offset from UTC in seconds
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ComingSoon/ComingSoonText.hpp"
+#include "ComingSoon/SortStably.hpp"
 #include "Core/Ascii.hpp"
 
 namespace orlen {
@@ -43,12 +44,13 @@ std::optional<DayKey> ComingSoonFeed::day(const TVmazeAiring& airing, const unic
 
 std::optional<DayKey> ComingSoonShowRows::Listed::day(const unicode::ZoneCalendar& calendar) const {
     if (instant) return DayKey::of(*instant, calendar);
-    return date;
+    if (date) return DayKey::ofNumber(date);
+    return std::nullopt;
 }
 
 bool ComingSoonShowRows::Listed::isOut(double now, const DayKey& today) const {
     if (instant) return *instant <= now;
-    return date && date->raw <= today.raw;
+    return date && date <= today.number();
 }
 
 ComingSoonFeed::ShowRow ComingSoonShowRows::row(const ComingSoonSnapshot::Show& show,
@@ -93,7 +95,7 @@ ComingSoonFeed::ShowRow ComingSoonShowRows::row(const ComingSoonSnapshot::Show& 
     }
 
     for (const auto& [key, listed] : index) {
-        if (progress.isSeen(key) || (seen && key <= *seen)) continue;
+        if ((seen && key <= *seen) || progress.isSeen(key)) continue;
         if (listed->isOut(context.now, *context.today)) ++row.unwatchedOut;
     }
     if (row.unwatchedOut > 0)
@@ -116,7 +118,8 @@ void ComingSoonShowRows::sort(std::vector<ComingSoonFeed::ShowRow>& rows, const 
     auto firstDay = [](const ComingSoonFeed::ShowRow& row) -> std::string_view {
         return row.upcoming.empty() ? std::string_view("9999") : std::string_view(row.upcoming.front().day.raw);
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const ComingSoonFeed::ShowRow& a, const ComingSoonFeed::ShowRow& b) {
+    sortStably(rows, [&](std::size_t i, std::size_t j) {
+        const ComingSoonFeed::ShowRow &a = rows[i], &b = rows[j];
         if (a.nextIsOut != b.nextIsOut) return a.nextIsOut;
         if (int byDay = firstDay(a).compare(firstDay(b)); byDay != 0) return byDay < 0;
         return collator.less(a.name, b.name);

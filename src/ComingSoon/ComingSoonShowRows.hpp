@@ -2,6 +2,7 @@
 // The feed builder's show-row step: one followed show's row from its listed
 // airings, its episode items in the window and its progress, and the order
 // the rows are listed in.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,7 +20,9 @@ struct ComingSoonShowRows {
         const TVmazeAiring* airing = nullptr;
         std::string id;  // a special's; a numbered airing's is made with its item
         std::optional<double> instant;
-        std::optional<DayKey> date;  // the air date's day, for an airing without an exact moment
+        // The air date's day as its number (DayKey::number), for an airing
+        // without an exact moment; 0 for none.
+        std::int64_t date = 0;
 
         // The day of the exact moment in `calendar`, else the air date's.
         std::optional<DayKey> day(const unicode::ZoneCalendar& calendar) const;

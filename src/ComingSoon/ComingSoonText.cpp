@@ -64,7 +64,10 @@ std::string ComingSoonText::heading(const DayKey& day, const DayKey& today, cons
 }
 
 std::string ComingSoonText::time(double instant, const unicode::ZoneCalendar& calendar) {
-    unicode::WallTime wall = calendar.wall(instantOf(instant));
+    return time(calendar.wall(instantOf(instant)));
+}
+
+std::string ComingSoonText::time(const unicode::WallTime& wall) {
     int shown = wall.hour % 12 == 0 ? 12 : wall.hour % 12;
     char text[32];
     if (wall.minute != 0) std::snprintf(text, sizeof text, "%d:%02d", shown, wall.minute);

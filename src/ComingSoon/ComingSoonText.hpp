@@ -26,6 +26,8 @@ struct ComingSoonText {
     // "12am", "9am", "12:05pm", "7:30pm": the 12-hour clock in the
     // calendar's zone.
     static std::string time(double instant, const unicode::ZoneCalendar& calendar);
+    // The same of a wall time already read.
+    static std::string time(const unicode::WallTime& wall);
     // "ET", "CT", "MT", "PT" for the six US zones named so; any other zone
     // its abbreviation at `instant`, else its id.
     static std::string zone(std::string_view zoneId, double instant);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ComingSoon/FeedHash.hpp"
+#include "Core/Ascii.hpp"
 #include "MediaMetadata/ReplyDecoding.hpp"
 
 namespace orlen {
@@ -23,9 +24,6 @@ int daysIn(std::int64_t year, std::int64_t month) {
     return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
 }
 
-int twoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Calendar fields are ints; numbers beyond them form no date.
 bool fitsCalendar(std::int64_t value) { return value > -1000000 && value < 1000000; }
@@ -60,19 +58,25 @@ DayKey::DayKey(std::int64_t y, std::int64_t m, std::int64_t d) : year(y), month(
     raw = text;
 }
 
-std::optional<DayKey> DayKey::parse(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (!isDigit(text[i])) return std::nullopt;
-    std::int64_t y = twoDigits(text, 0) * 100 + twoDigits(text, 2);
-    std::int64_t m = twoDigits(text, 5), d = twoDigits(text, 8);
+std::int64_t DayKey::numberOf(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return 0;
+    const int century = Ascii::twoDigits(text, 0), yearOf = Ascii::twoDigits(text, 2);
+    const int m = Ascii::twoDigits(text, 5), d = Ascii::twoDigits(text, 8);
+    if ((century | yearOf | m | d) < 0) return 0;
+    const std::int64_t y = century * 100 + yearOf;
     // The Gregorian calendar has no year 0 (1 BC comes before 1 AD).
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysIn(y, m)) return std::nullopt;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysIn(y, m)) return 0;
+    return y * 10000 + m * 100 + d;
+}
+
+std::optional<DayKey> DayKey::parse(std::string_view text) {
+    const std::int64_t number = numberOf(text);
+    if (number == 0) return std::nullopt;
     DayKey key;
     key.raw.assign(text);
-    key.year = y;
-    key.month = m;
-    key.day = d;
+    key.year = number / 10000;
+    key.month = number / 100 % 100;
+    key.day = number % 100;
     return key;
 }
 

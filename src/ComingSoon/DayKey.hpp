@@ -32,6 +32,14 @@ struct DayKey {
     // (four digits, "-", two digits, "-", two digits) and name a day that
     // exists in the proleptic Gregorian calendar (year 1 or later).
     static std::optional<DayKey> parse(std::string_view text);
+    // The day as the number yyyymmdd (20260115): for keys of the years 0 to
+    // 9999 (what `parse` and `of` give) numbers order as the texts do.
+    std::int64_t number() const { return year * 10000 + month * 100 + day; }
+    // The number of the key `parse` makes of the text, without making it; 0
+    // for a text `parse` refuses.
+    static std::int64_t numberOf(std::string_view text);
+    // The key of a number `numberOf` gave.
+    static DayKey ofNumber(std::int64_t number) { return DayKey(number / 10000, number / 100 % 100, number % 100); }
     // The day on which `instant` falls in `calendar`.
     static DayKey of(double instant, const unicode::ZoneCalendar& calendar);
 

@@ -5,7 +5,8 @@
 // a row costs a count instead of a copy of every episode in it. Reading gives
 // the list itself (a const std::vector); a change to a list another copy
 // still holds first makes this copy its own, so copies stay independent
-// values.
+// values. An item can be shared alone the same way (a day's entries point
+// into its episodes).
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -50,6 +51,10 @@ public:
     const T& operator[](size_type i) const { return list()[i]; }
     const T& front() const { return list().front(); }
     const T& back() const { return list().back(); }
+    // Item `i` held by this list's storage: the item stays as it is for as
+    // long as the pointer lives, since a change to the list then makes the
+    // list its own copy first.
+    std::shared_ptr<const T> share(size_type i) const { return {items_, &(*items_)[i]}; }
 
     // Changing access: the list is made this copy's own first.
     iterator begin() { return own().begin(); }

@@ -2,6 +2,7 @@
 // Text helpers that look at ASCII only: letter case of protocol words, hosts
 // and schemes, and trimming of ASCII blanks. Bytes outside ASCII pass through
 // unchanged; Unicode-aware rules are in I18n.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ struct Ascii {
     // `text` read whole as a decimal number ("8", "-0.5", "1e3"), whatever the
     // locale; none when it is empty or anything else is left over.
     static std::optional<double> decimal(std::string_view text);
+    // The two digits 0-9 at `at` of `text` as a number, 0 to 99; -1 when
+    // either is anything else or lies past the end.
+    static int twoDigits(std::string_view text, std::size_t at) {
+        if (at + 2 > text.size()) return -1;
+        const unsigned high = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+        const unsigned low = static_cast<unsigned char>(text[at + 1]) - unsigned{'0'};
+        return high <= 9 && low <= 9 ? static_cast<int>(high * 10 + low) : -1;
+    }
 };
 
 }  // namespace orlen

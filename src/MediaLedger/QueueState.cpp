@@ -228,17 +228,20 @@ bool EpisodeProgress::isSeen(const EpisodeKey& k) const {
 }
 
 std::optional<EpisodeKey> EpisodeProgress::furthestSeen(const std::vector<EpisodeKey>& episodes) const {
-    std::vector<EpisodeKey> candidates = regularSorted(episodes);
-    const auto given = static_cast<std::ptrdiff_t>(candidates.size());
-    for (const auto& [key, tick] : ticks)  // in key order
-        if (key.season >= 1) candidates.push_back(key);
-    if (watermark && watermark->through.season >= 1) candidates.push_back(watermark->through);
-    std::sort(candidates.begin() + given, candidates.end());
-    std::inplace_merge(candidates.begin(), candidates.begin() + given, candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
-        if (isSeen(*it)) return *it;
-    return std::nullopt;
+    // With nothing ticked and no watermark nothing is seen.
+    if (ticks.empty() && !watermark) return std::nullopt;
+    // The greatest seen one: each list is walked from its end (the lists
+    // mostly come in order), and what is not above the best so far needs no
+    // look.
+    std::optional<EpisodeKey> best;
+    auto consider = [&](const EpisodeKey& key) {
+        if (key.season < 1 || (best && key <= *best)) return;
+        if (isSeen(key)) best = key;
+    };
+    if (watermark) consider(watermark->through);
+    for (auto it = ticks.rbegin(); it != ticks.rend(); ++it) consider(it->first);
+    for (auto it = episodes.rbegin(); it != episodes.rend(); ++it) consider(*it);
+    return best;
 }
 
 std::optional<EpisodeKey> EpisodeProgress::next(const std::vector<EpisodeKey>& episodes) const {
@@ -247,10 +250,11 @@ std::optional<EpisodeKey> EpisodeProgress::next(const std::vector<EpisodeKey>& e
 
 std::optional<EpisodeKey> EpisodeProgress::next(const std::vector<EpisodeKey>& episodes,
                                                 const std::optional<EpisodeKey>& furthest) {
-    std::vector<EpisodeKey> sorted = regularSorted(episodes);
-    if (!furthest) return sorted.empty() ? std::nullopt : std::optional(sorted.front());
-    auto after = std::upper_bound(sorted.begin(), sorted.end(), *furthest);
-    return after == sorted.end() ? std::nullopt : std::optional(*after);
+    // The least regular episode after the furthest, in one pass.
+    std::optional<EpisodeKey> first;
+    for (const EpisodeKey& e : episodes)
+        if (e.season >= 1 && (!furthest || *furthest < e) && (!first || e < *first)) first = e;
+    return first;
 }
 
 std::vector<EpisodeKey> EpisodeProgress::earlierUnseen(const std::vector<EpisodeKey>& episodes) const {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "Core/Ascii.hpp"
 #include "I18n/CalendarDay.hpp"
 #include "I18n/Graphemes.hpp"
 #include "I18n/ZoneCalendar.hpp"
@@ -17,34 +18,30 @@ namespace {
 
 using namespace std::chrono;
 
-// Decimal digits at [at, at + n) of `s`, or none.
-std::optional<int> digitsAt(std::string_view s, std::size_t at, std::size_t n) {
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
-}
-
-// "yyyy-MM-ddTHH:mm:ss" then "Z" or "+hh:mm" / "-hh:mm", strictly.
+// "yyyy-MM-ddTHH:mm:ss" then "Z" or "+hh:mm" / "-hh:mm", strictly. Read in
+// one pass of pairs of digits: a feed reads the stamp of every airing it
+// holds.
 std::optional<double> internetDateTime(std::string_view s) {
     if (s.size() != 20 && s.size() != 25) return std::nullopt;
     if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':') return std::nullopt;
-    auto date = unicode::parseISODate(s.substr(0, 10));
-    auto hour = digitsAt(s, 11, 2), minute = digitsAt(s, 14, 2), second = digitsAt(s, 17, 2);
-    if (!date || !hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+    const int century = Ascii::twoDigits(s, 0), yearOf = Ascii::twoDigits(s, 2);
+    const int monthOf = Ascii::twoDigits(s, 5), dayOf = Ascii::twoDigits(s, 8);
+    const int hour = Ascii::twoDigits(s, 11), minute = Ascii::twoDigits(s, 14), second = Ascii::twoDigits(s, 17);
+    if ((century | yearOf | monthOf | dayOf | hour | minute | second) < 0) return std::nullopt;
+    const year_month_day date{year{century * 100 + yearOf}, month{static_cast<unsigned>(monthOf)},
+                              std::chrono::day{static_cast<unsigned>(dayOf)}};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
     int offset = 0;
     if (s.size() == 20) {
         if (s[19] != 'Z') return std::nullopt;
     } else {
-        auto oh = digitsAt(s, 20, 2), om = digitsAt(s, 23, 2);
-        if ((s[19] != '+' && s[19] != '-') || s[22] != ':' || !oh || !om || *oh > 23 || *om > 59) return std::nullopt;
-        offset = (s[19] == '-' ? -1 : 1) * (*oh * 3600 + *om * 60);
+        const int oh = Ascii::twoDigits(s, 20), om = Ascii::twoDigits(s, 23);
+        if ((s[19] != '+' && s[19] != '-') || s[22] != ':' || oh < 0 || om < 0 || oh > 23 || om > 59)
+            return std::nullopt;
+        offset = (s[19] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
     }
-    sys_days day{year{date->year} / month{static_cast<unsigned>(date->month)} / std::chrono::day{static_cast<unsigned>(date->day)}};
-    return static_cast<double>(day.time_since_epoch().count()) * 86400.0 + *hour * 3600 + *minute * 60 + *second -
-           offset;
+    return static_cast<double>(sys_days(date).time_since_epoch().count()) * 86400.0 + hour * 3600 + minute * 60 +
+           second - offset;
 }
 
 // The host's calendar days at the moment it is made: one per operation, so a

@@ -1,5 +1,7 @@
 #include "MediaMetadata/TitleLinks.hpp"
 
+#include <initializer_list>
+
 #include "Core/PercentEscape.hpp"
 #include "I18n/Utf8.hpp"
 #include "I18n/WhiteSpace.hpp"
@@ -80,30 +82,41 @@ std::vector<TitleLinks::Link> TitleLinks::links(std::string_view title, Kind kin
     const bool searchable = !q.empty();
     const std::int64_t tmdb = tmdbID.value_or(0);
     const bool hasTMDB = tmdb >= 1;
+    const std::string tmdbText = hasTMDB ? std::to_string(tmdb) : std::string();
     std::vector<Link> out;
-    auto add = [&](const char* site, const std::string& host, bool hostUsable, const std::string& rest) {
-        if (hostUsable) out.push_back({site, "https://" + host + rest});
+    out.reserve(5);  // the most a kind gets
+    // Each address is made in one piece: "https://", the host, then the parts.
+    auto add = [&](const char* site, const std::string& host, bool hostUsable,
+                   std::initializer_list<std::string_view> rest) {
+        if (!hostUsable) return;
+        std::string url;
+        std::size_t size = 8 + host.size();
+        for (std::string_view part : rest) size += part.size();
+        url.reserve(size);
+        url.append("https://").append(host);
+        for (std::string_view part : rest) url.append(part);
+        out.push_back({site, std::move(url)});
     };
 
     if (isIMDbTitleID(imdbID))
-        add("IMDb", hosts.imdb, usable.imdb, "/title/" + *imdbID + "/");
+        add("IMDb", hosts.imdb, usable.imdb, {"/title/", *imdbID, "/"});
     else if (searchable)
-        add("IMDb", hosts.imdb, usable.imdb, "/find/?q=" + q);
-    if (searchable) add("Rotten Tomatoes", hosts.rottenTomatoes, usable.rottenTomatoes, "/search?search=" + q);
+        add("IMDb", hosts.imdb, usable.imdb, {"/find/?q=", q});
+    if (searchable) add("Rotten Tomatoes", hosts.rottenTomatoes, usable.rottenTomatoes, {"/search?search=", q});
     if (kind == Kind::film) {
         if (hasTMDB)
-            add("Letterboxd", hosts.letterboxd, usable.letterboxd, "/tmdb/" + std::to_string(tmdb) + "/");
+            add("Letterboxd", hosts.letterboxd, usable.letterboxd, {"/tmdb/", tmdbText, "/"});
         else if (searchable)
-            add("Letterboxd", hosts.letterboxd, usable.letterboxd, "/search/films/" + q + "/");
+            add("Letterboxd", hosts.letterboxd, usable.letterboxd, {"/search/films/", q, "/"});
     }
     if (hasTMDB)
         add("Trakt", hosts.trakt, usable.trakt,
-            "/search/tmdb/" + std::to_string(tmdb) + "?id_type=" + (kind == Kind::film ? "movie" : "show"));
+            {"/search/tmdb/", tmdbText, "?id_type=", kind == Kind::film ? "movie" : "show"});
     else if (searchable)
-        add("Trakt", hosts.trakt, usable.trakt, "/search?query=" + q);
+        add("Trakt", hosts.trakt, usable.trakt, {"/search?query=", q});
     if (kind == Kind::anime && searchable) {
-        add("AniList", hosts.aniList, usable.aniList, "/search/anime?search=" + q);
-        add("MyAnimeList", hosts.myAnimeList, usable.myAnimeList, "/anime.php?q=" + q + "&cat=anime");
+        add("AniList", hosts.aniList, usable.aniList, {"/search/anime?search=", q});
+        add("MyAnimeList", hosts.myAnimeList, usable.myAnimeList, {"/anime.php?q=", q, "&cat=anime"});
     }
     return out;
 }

@@ -31,12 +31,22 @@ TEST(DayKey, TheParserTakesOnlyCanonicalTextsOfRealDays) {
     EXPECT_EQ(std::tuple(key->year, key->month, key->day), std::tuple(2025, 1, 5));
     EXPECT_EQ(*key, DayKey(2025, 1, 5));
 
-    for (const char* good : {"2024-02-29", "2000-02-29", "0001-01-01", "9999-12-31", "2025-04-30"})
-        EXPECT_TRUE(DayKey::parse(good)) << good;
+    // The day number is read without the key, and takes what the parser
+    // takes: the key's number, and the key again from it; 0 for the rest.
+    for (const char* good : {"2024-02-29", "2000-02-29", "0001-01-01", "9999-12-31", "2025-04-30"}) {
+        auto parsed = DayKey::parse(good);
+        ASSERT_TRUE(parsed) << good;
+        EXPECT_EQ(DayKey::numberOf(good), parsed->number()) << good;
+        EXPECT_EQ(DayKey::ofNumber(DayKey::numberOf(good)), *parsed) << good;
+    }
+    EXPECT_EQ(DayKey::numberOf("2025-01-05"), 20250105);
     for (const char* bad : {"2025-1-5", "2025/01/05", "2025-02-29", "1900-02-29", "2025-04-31", "2025-13-01",
                             "2025-00-10", "2025-01-00", "2025-01-32", "2025--1-05", "+202-01-05", "-202-01-05",
-                            "0000-01-01", "2025-01-05 ", " 2025-01-5", "2025-01-0x", "20250-1-05", "", "2025-01-05T"})
+                            "0000-01-01", "2025-01-05 ", " 2025-01-5", "2025-01-0x", "20250-1-05", "", "2025-01-05T",
+                            "2025-0:-05", "2025-01-\xd9\xa1"}) {
         EXPECT_FALSE(DayKey::parse(bad)) << bad;
+        EXPECT_EQ(DayKey::numberOf(bad), 0) << bad;
+    }
 }
 
 TEST(DayKey, NumbersArePaddedAndOrderFollowsTheText) {

@@ -1,6 +1,7 @@
 // The shared list the feed's days and rows hold: copies share one list, yet
 // each copy stays its own value when it or another copy changes; equality
 // and hashing read the items, not who holds them.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,25 @@ TEST(SharedList, CopiesShareUntilOneChanges) {
         Names again = original;
         c.apply(original);
         EXPECT_EQ(again.list(), (Vector{"a", "b"})) << c.name;
+    }
+}
+
+// An item shared out of a list is the list's own item, and stays as it was
+// when the list changes afterwards, however it changes, or goes away.
+TEST(SharedList, ASharedItemOutlivesChangesToItsList) {
+    const std::vector<std::pair<const char*, void (*)(Names&)>> changes = {
+        {"index", [](Names& n) { n[1] = "x"; }},
+        {"push_back", [](Names& n) { n.push_back("c"); }},  // may move every item
+        {"iterate", [](Names& n) { for (auto& s : n) s += "!"; }},
+        {"clear", [](Names& n) { n.clear(); }},
+        {"gone", [](Names& n) { n = Names(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        Names list = Vector{"a", "b"};
+        const std::shared_ptr<const std::string> item = list.share(1);
+        EXPECT_EQ(item.get(), &list.list()[1]) << name;  // no copy
+        change(list);
+        EXPECT_EQ(*item, "b") << name;
     }
 }
 

@@ -36,6 +36,21 @@ TEST(Ascii, CaseChangesOnlyAsciiLetters) {
     EXPECT_FALSE(Ascii::startsWithIgnoringCase("orle", "orlen:"));
 }
 
+TEST(Ascii, TwoDigitsReadsOnlyAPairOfAsciiDigits) {
+    struct Case {
+        std::string_view text;
+        std::size_t at;
+        int number;
+    };
+    const std::vector<Case> cases = {
+        {"00", 0, 0},     {"09", 0, 9},    {"99", 0, 99},   {"x07y", 1, 7},
+        {"0/", 0, -1},    {"/0", 0, -1},   {"0:", 0, -1},   {":0", 0, -1},  // the neighbours of '0' and '9'
+        {"1a", 0, -1},    {" 1", 0, -1},   {"-1", 0, -1},   {"\xd9\xa1\xd9\xa1", 0, -1},  // other scripts' digits
+        {"12", 1, -1},    {"12", 2, -1},   {"", 0, -1},     {"1", 0, -1},   // past the end
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ascii::twoDigits(c.text, c.at), c.number) << c.text << " at " << c.at;
+}
+
 TEST(Ascii, TrimTakesTheBlanksAskedFromBothEnds) {
     struct Case {
         std::string_view text, blanks, want;

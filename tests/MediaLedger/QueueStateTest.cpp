@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -144,6 +145,47 @@ TEST(QueueState, FurthestNextAndEarlierUnseen) {
     EXPECT_EQ(EpisodeProgress::next(list, std::nullopt), (EpisodeKey{1, 1}));
     EXPECT_EQ(EpisodeProgress::next({{0, 4}}, std::nullopt), std::nullopt);
     EXPECT_EQ(EpisodeProgress::next(list, EpisodeKey{3, 1}), std::nullopt);
+}
+
+// The furthest seen episode is the greatest seen one of the list, the ticks
+// and the watermark (season 1 on), and the next the least regular episode
+// of the list above it: checked against sorting every candidate and walking
+// down, under both tick rules, for random ticks, watermarks and lists in any
+// order with repeats and specials.
+TEST(QueueState, FurthestAndNextAgreeWithSortingTheCandidates) {
+    std::mt19937_64 rng(7);
+    auto pick = [&](int n) { return static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n)); };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<LedgerOp> ops;
+        std::int64_t n = 1;
+        if (pick(2)) ops.push_back(seenOp(n++, pick(50), 5, pick(3), 1 + pick(6)));
+        for (std::int64_t t = pick(5); t > 0; --t)
+            ops.push_back(flagOp(n++, pick(50), "q.ep.5." + std::to_string(pick(3)) + "." + std::to_string(1 + pick(6)),
+                                 pick(2) == 1));
+        std::vector<EpisodeKey> list;
+        for (std::int64_t k = pick(8); k > 0; --k) list.push_back({pick(3), 1 + pick(6)});
+        Ledger ledger("observer");
+        for (const LedgerOp& o : ops) ASSERT_TRUE(ledger.apply(o)) << o.id;
+        for (EpisodeTickRule rule : {EpisodeTickRule::perEpisode, EpisodeTickRule::collapsed}) {
+            const EpisodeProgress progress = ledger.queue({.episodeTicks = rule}).progressFor(5);
+            std::vector<EpisodeKey> candidates, regular;
+            for (const EpisodeKey& k : list)
+                if (k.season >= 1) regular.push_back(k);
+            candidates = regular;
+            for (const auto& [key, tick] : progress.ticks) candidates.push_back(key);
+            if (progress.watermark) candidates.push_back(progress.watermark->through);
+            std::sort(candidates.begin(), candidates.end());
+            std::optional<EpisodeKey> furthest;
+            for (auto it = candidates.rbegin(); it != candidates.rend() && !furthest; ++it)
+                if (it->season >= 1 && progress.isSeen(*it)) furthest = *it;
+            std::sort(regular.begin(), regular.end());
+            auto after = furthest ? std::upper_bound(regular.begin(), regular.end(), *furthest) : regular.begin();
+            const std::optional<EpisodeKey> next = after == regular.end() ? std::nullopt : std::optional(*after);
+            EXPECT_EQ(progress.furthestSeen(list), furthest) << "round " << round;
+            EXPECT_EQ(progress.next(list), next) << "round " << round;
+            EXPECT_EQ(EpisodeProgress::next(list, furthest), next) << "round " << round;
+        }
+    }
 }
 
 TEST(QueueState, CollapsedTickRuleOnlyUnderItsRules) {
