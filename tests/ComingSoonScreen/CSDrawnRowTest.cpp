@@ -8,11 +8,13 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include "ComingSoonScreen/CSDrawnLabel.hpp"
 #include "ComingSoonScreen/CSDrawnRow.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonViewFixture.hpp"
+#include "MenuKit/SymbolView.hpp"
 #include "support/ProgramDisplay.hpp"
 
 namespace orlen {
@@ -152,6 +154,33 @@ TEST_F(CSDrawnRowTest, TextsInOrderAndThePosterAControlOnlyWhenItOpensSomething)
     bare.size_allocate(Gtk::Allocation(0, 0, 300, heightAt(bare, 300)), -1);
     EXPECT_EQ(bare.placed().at(0).x, 0);
     EXPECT_EQ(bare.placed().at(0).width, nat);
+}
+
+// An action's drawn symbol and title against the box of a symbol view and a
+// label it stands for: the same size either way, with or without the symbol.
+TEST_F(CSDrawnRowTest, ADrawnLabelTakesTheRoomOfItsSymbolAndLabel) {
+    views(false);
+    const CSText::Style style{11.5, W::medium, {}, 1, false, true};
+    for (const bool symbol : {true, false})
+        for (const char* title : {"Open on Netflix", "Episodes", "In your queue"}) {
+            auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+            if (symbol) box->append(*Gtk::make_managed<SymbolView>("play.fill", 11.5, RGB()));
+            box->append(*CSText::make(title, style));
+            std::optional<CSDrawnLabel::Symbol> mark;
+            if (symbol) mark = CSDrawnLabel::Symbol{"play.fill", 11.5, RGB()};
+            auto* drawn = Gtk::make_managed<CSDrawnLabel>(mark, title, style, 4);
+            auto sinkBox = Glib::make_refptr_for_instance(box);
+            auto sinkDrawn = Glib::make_refptr_for_instance(drawn);
+            box->reference();
+            drawn->reference();
+            EXPECT_EQ(drawn->text(), title);
+            for (auto o : {Gtk::Orientation::HORIZONTAL, Gtk::Orientation::VERTICAL}) {
+                int bm = 0, bn = 0, dm = 0, dn = 0, b1 = -1, b2 = -1;
+                box->measure(o, -1, bm, bn, b1, b2);
+                drawn->measure(o, -1, dm, dn, b1, b2);
+                EXPECT_EQ(std::make_pair(dm, dn), std::make_pair(bm, bn)) << title << " symbol " << symbol;
+            }
+        }
 }
 
 }  // namespace

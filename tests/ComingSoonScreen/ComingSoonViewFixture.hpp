@@ -11,6 +11,7 @@
 
 #include "ComingSoonModelFixture.hpp"
 #include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSDrawnLabel.hpp"
 #include "ComingSoonScreen/CSDrawnRow.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
@@ -143,6 +144,7 @@ inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
     eachWidget(root, [&](Gtk::Widget& w) {
         if (auto* l = dynamic_cast<Gtk::Label*>(&w)) out.push_back(l->get_text());
         if (auto* t = dynamic_cast<CSTextBlock*>(&w)) out.push_back(t->text());
+        if (auto* drawn = dynamic_cast<CSDrawnLabel*>(&w)) out.push_back(drawn->text());
         if (auto* row = dynamic_cast<CSDrawnRow*>(&w))
             for (auto& text : row->texts()) out.push_back(text);
     });

@@ -8,11 +8,11 @@
 #include <gtkmm/snapshot.h>
 
 #include "ComingSoonScreen/CSColumns.hpp"
+#include "ComingSoonScreen/CSDrawnLabel.hpp"
 #include "ComingSoonScreen/CSDrawnRow.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
-#include "MenuKit/SymbolView.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
 #include "Watching/TitleLinksMenu.hpp"
 
@@ -170,9 +170,11 @@ CSShape* CSKit::card(const CSContext& c, double padding, Gtk::Widget& content) {
 
 CSButton* CSKit::action(const std::string& title, const std::optional<std::string>& symbol, const std::string& id,
                         const CSContext& c, std::function<void()> run) {
-    auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-    if (symbol) label->append(*Gtk::make_managed<SymbolView>(*symbol, 11.5, c.palette.textPrimary));
-    label->append(*CSText::make(title, {11.5, W::medium, c.palette.textPrimary, 1, false, true}));
+    std::optional<CSDrawnLabel::Symbol> mark;
+    if (symbol) mark = CSDrawnLabel::Symbol{*symbol, 11.5, c.palette.textPrimary};
+    auto* label = Gtk::make_managed<CSDrawnLabel>(mark, title, CSText::Style{11.5, W::medium, c.palette.textPrimary, 1,
+                                                                             false, true},
+                                                  4);
     CSShape::Look look;
     look.capsule = true;
     look.fill = c.palette.background;
