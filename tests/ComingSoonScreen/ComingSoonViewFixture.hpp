@@ -11,6 +11,8 @@
 
 #include "ComingSoonModelFixture.hpp"
 #include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSDrawnLabel.hpp"
+#include "ComingSoonScreen/CSDrawnRow.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
 #include "ComingSoonScreen/CSShelves.hpp"
@@ -135,12 +137,16 @@ inline Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
     });
     return found;
 }
-// The texts of the labels under `root`, in order.
+// The texts of the labels and drawn rows under `root`, in order (a drawn
+// row's own texts before those of its controls).
 inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
     std::vector<std::string> out;
     eachWidget(root, [&](Gtk::Widget& w) {
         if (auto* l = dynamic_cast<Gtk::Label*>(&w)) out.push_back(l->get_text());
         if (auto* t = dynamic_cast<CSTextBlock*>(&w)) out.push_back(t->text());
+        if (auto* drawn = dynamic_cast<CSDrawnLabel*>(&w)) out.push_back(drawn->text());
+        if (auto* row = dynamic_cast<CSDrawnRow*>(&w))
+            for (auto& text : row->texts()) out.push_back(text);
     });
     return out;
 }

@@ -10,6 +10,7 @@
 #include "ComingSoonScreen/CSCapsules.hpp"
 #include "ComingSoonScreen/CSColumns.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonScreen/ComingSoonVerify.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
@@ -28,6 +29,20 @@ ORLEN_TEST_FILE_DRAWS();
 class ComingSoonViewsTest : public ComingSoonViewFixture {
 protected:
     ComingSoonScreen* screen = nullptr;
+
+    // One followed show and twenty days of four episodes, the model's feed.
+    ComingSoonFeed twentyDays() {
+        views(false);
+        FollowedShow one;
+        one.tmdbID = 1;
+        one.name = "Followed";
+        one.channelID = "netflix";
+        store->shows = std::vector<FollowedShow>{one};
+        auto feed = emptyFeed();
+        for (int d = 1; d <= 20; ++d) feed.days.push_back(day(DayKey{2027, 1, d}, 4, 0));
+        m->feed = feed;
+        return feed;
+    }
 
     void page(bool fixtures = true, int w = 1200, int h = 600) {
         views(fixtures);
@@ -75,15 +90,7 @@ TEST_F(ComingSoonViewsTest, RemoteUpEasesToTheTopDownMovesAPageAndOtherWordsDoNo
 }
 
 TEST_F(ComingSoonViewsTest, ThePageBuildsTheRowsInViewAndMoreAsItScrolls) {
-    views(false);
-    FollowedShow one;
-    one.tmdbID = 1;
-    one.name = "Followed";
-    one.channelID = "netflix";
-    store->shows = std::vector<FollowedShow>{one};
-    auto feed = emptyFeed();
-    for (int d = 1; d <= 20; ++d) feed.days.push_back(day(DayKey{2027, 1, d}, 4, 0));
-    m->feed = feed;
+    twentyDays();
     ASSERT_TRUE(test::drainMainLoop());
     screen = Gtk::make_managed<ComingSoonScreen>(*services, channels, Palette::dark());
     show(*screen, 1200, 600);
@@ -97,6 +104,35 @@ TEST_F(ComingSoonViewsTest, ThePageBuildsTheRowsInViewAndMoreAsItScrolls) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return screen->rowsBuilt() > first; }, test::waitCeiling));
     EXPECT_TRUE(MainQueue::runUntil([&] { return press->control("comingsoon.day.2027-01-20") != nullptr; },
                                     test::waitCeiling));
+}
+
+// The first layout makes only the rows in view; those just below follow once
+// that frame is out, with no scroll, and the far ones still wait.
+TEST_F(ComingSoonViewsTest, RowsNearTheViewFollowTheFirstFrame) {
+    const auto feed = twentyDays();
+    ASSERT_TRUE(test::drainMainLoop());
+    auto* lazy = Gtk::make_managed<CSLazyColumn>();
+    std::vector<CSRow> rows = CSAgenda::rows(std::make_shared<const ComingSoonFeed>(feed), context(), 0);
+    lazy->setRows(std::move(rows));
+    auto sink = Glib::make_refptr_for_instance(lazy);
+    lazy->reference();
+    // A view 100 high at the top of the column: within the first day.
+    lazy->setAdjustment(Gtk::Adjustment::create(0, 0, 100000, 90, 100, 100));
+    const auto layOut = [&] {
+        int min = 0, nat = 0, mb = -1, nb = -1;
+        lazy->measure(Gtk::Orientation::VERTICAL, 1200, min, nat, mb, nb);
+        lazy->size_allocate(Gtk::Allocation(0, 0, 1200, nat), -1);
+    };
+    layOut();
+    const int first = lazy->madeCount();
+    EXPECT_EQ(first, 1) << "nothing below the view in the first layout";
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        layOut();
+        return lazy->madeCount() > first;
+    }, test::waitCeiling)) << "the rows just below the view are made without a scroll";
+    ASSERT_TRUE(test::drainMainLoop());
+    layOut();
+    EXPECT_LT(lazy->madeCount(), 20) << "the far rows wait";
 }
 
 TEST_F(ComingSoonViewsTest, ChannelsLeavesForTheTilesWithNoChannelAndNoFlags) {

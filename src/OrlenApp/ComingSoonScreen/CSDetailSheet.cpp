@@ -287,7 +287,7 @@ Gtk::Box* CSDetailSheet::dayPage(const DayKey& key, const ComingSoonFeed& feed, 
     // Each entry's row and its divider, made as they scroll into view from
     // copies of the items (the feed may change before a refill).
     std::vector<CSRow> rows;
-    auto divided = [&](std::string id, std::function<Gtk::Box*()> make) {
+    auto divided = [&](std::string id, std::function<Gtk::Widget*()> make) {
         rows.push_back(CSRow{id, [make, id]() -> Gtk::Widget* {
                                  auto* entry = column(12);
                                  entry->set_margin_top(12);

@@ -8,10 +8,11 @@
 #include <gtkmm/snapshot.h>
 
 #include "ComingSoonScreen/CSColumns.hpp"
+#include "ComingSoonScreen/CSDrawnLabel.hpp"
+#include "ComingSoonScreen/CSDrawnRow.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
-#include "MenuKit/SymbolView.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
 #include "Watching/TitleLinksMenu.hpp"
 
@@ -23,20 +24,6 @@ using W = CSText::Weight;
 void roundedRect(GskRoundedRect& shape, float w, float h, float r) {
     const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, w, h);
     gsk_rounded_rect_init_from_rect(&shape, &area, std::min({r, w / 2, h / 2}));
-}
-
-Gtk::Box* box(Gtk::Orientation o, int spacing) {
-    auto* b = Gtk::make_managed<Gtk::Box>(o, spacing);
-    b->set_halign(Gtk::Align::FILL);
-    return b;
-}
-
-// A plain button around a poster.
-CSButton* posterButton(Gtk::Widget& poster, std::function<void()> run) {
-    auto* b = Gtk::make_managed<CSButton>(CSShape::Look{}, &poster, std::move(run));
-    b->set_valign(Gtk::Align::START);
-    b->set_halign(Gtk::Align::START);
-    return b;
 }
 
 CSButton* textButton(const std::string& text, const CSText::Style& style, std::function<void()> run) {
@@ -65,19 +52,22 @@ CSPoster::CSPoster(const std::optional<std::string>& url, double width, double h
     set_halign(Gtk::Align::START);
     set_valign(Gtk::Align::START);
     set_overflow(Gtk::Overflow::HIDDEN);
-    if (!url || url->empty() || !artwork) {
-        settled_ = true;
-        return;
-    }
-    auto done = [this](const Glib::RefPtr<Gdk::Texture>& texture) {
+    ticket_ = load(url, width, height, artwork, [this](const Glib::RefPtr<Gdk::Texture>& texture) {
         settled_ = true;
         ticket_.reset();
         if (!texture) return;  // no picture: the placeholder stays
         texture_ = texture;
         queue_draw();
-    };
+    });
+    if (!ticket_) settled_ = true;
+}
+
+std::unique_ptr<ArtworkLoader::Ticket> CSPoster::load(const std::optional<std::string>& url, double width,
+                                                      double height, ArtworkLoader* artwork,
+                                                      std::function<void(const Glib::RefPtr<Gdk::Texture>&)> done) {
+    if (!url || url->empty() || !artwork) return nullptr;
     // At twice the size in points, the stage's and a HiDPI screen's scale.
-    ticket_ = artwork->loadRounded(*url, int(std::ceil(width * 2)), int(std::ceil(height * 2)), 10, done);
+    return artwork->loadRounded(*url, int(std::ceil(width * 2)), int(std::ceil(height * 2)), 10, std::move(done));
 }
 
 CSPoster::~CSPoster() = default;
@@ -89,28 +79,32 @@ void CSPoster::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, in
 }
 
 void CSPoster::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    paint(snapshot, float(get_width()), float(get_height()), texture_, palette_);
+}
+
+void CSPoster::paint(const Glib::RefPtr<Gtk::Snapshot>& snapshot, float w, float h,
+                     const Glib::RefPtr<Gdk::Texture>& picture, const Palette& palette) {
     GtkSnapshot* s = snapshot->gobj();
-    const float w = float(get_width()), h = float(get_height());
-    const GdkRGBA line = palette_.textSecondary.gdk(0.18);
-    if (texture_) {
+    const GdkRGBA line = palette.textSecondary.gdk(0.18);
+    if (picture) {
         // Rounded at its own size by the loader: drawn as it is, cover-filled
         // when it came plain.
-        const double tw = texture_->get_width(), th = texture_->get_height();
+        const double tw = picture->get_width(), th = picture->get_height();
         const double k = std::max(w / tw, h / th);
         const graphene_rect_t at = GRAPHENE_RECT_INIT(float((w - tw * k) / 2), float((h - th * k) / 2),
                                                       float(tw * k), float(th * k));
         GskRoundedRect shape;
         roundedRect(shape, w, h, 5);
         gtk_snapshot_push_rounded_clip(s, &shape);
-        gtk_snapshot_append_texture(s, texture_->gobj(), &at);
+        gtk_snapshot_append_texture(s, picture->gobj(), &at);
         gtk_snapshot_pop(s);
         CSShape::paint(s, w, h, 5, nullptr, &line, 1);
         return;
     }
-    const GdkRGBA ground = palette_.background.gdk(1);
+    const GdkRGBA ground = palette.background.gdk(1);
     CSShape::paint(s, w, h, 5, &ground, &line, 1);
-    const RGB& t = palette_.textSecondary;
-    qx::QXSymbol::draw(*snapshot, "film", qx::QXRect{0, 0, w, h}, glyphSize(), qx::QXColor{t.r, t.g, t.b, 0.6});
+    const RGB& t = palette.textSecondary;
+    qx::QXSymbol::draw(*snapshot, "film", qx::QXRect{0, 0, w, h}, glyphSize(w, h), qx::QXColor{t.r, t.g, t.b, 0.6});
 }
 
 // ---- CSChannelDot
@@ -129,13 +123,17 @@ CSChannelDot::CSChannelDot(const std::optional<std::string>& channelID, const CS
 
 void CSChannelDot::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimum_baseline,
                                  int& natural_baseline) const {
-    minimum = natural = 8;
+    minimum = natural = size;
     minimum_baseline = natural_baseline = -1;
 }
 
 void CSChannelDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    const GdkRGBA fill = color_.gdk(1), line = outline_.gdk(0.4);
-    CSShape::paint(snapshot->gobj(), 8, 8, 2, &fill, &line, 0.5);
+    paint(snapshot->gobj(), color_, outline_);
+}
+
+void CSChannelDot::paint(GtkSnapshot* snapshot, const RGB& color, const RGB& outline) {
+    const GdkRGBA fill = color.gdk(1), line = outline.gdk(0.4);
+    CSShape::paint(snapshot, size, size, 2, &fill, &line, 0.5);
 }
 
 // ---- CSKit
@@ -172,9 +170,11 @@ CSShape* CSKit::card(const CSContext& c, double padding, Gtk::Widget& content) {
 
 CSButton* CSKit::action(const std::string& title, const std::optional<std::string>& symbol, const std::string& id,
                         const CSContext& c, std::function<void()> run) {
-    auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-    if (symbol) label->append(*Gtk::make_managed<SymbolView>(*symbol, 11.5, c.palette.textPrimary));
-    label->append(*CSText::make(title, {11.5, W::medium, c.palette.textPrimary, 1, false, true}));
+    std::optional<CSDrawnLabel::Symbol> mark;
+    if (symbol) mark = CSDrawnLabel::Symbol{*symbol, 11.5, c.palette.textPrimary};
+    auto* label = Gtk::make_managed<CSDrawnLabel>(mark, title, CSText::Style{11.5, W::medium, c.palette.textPrimary, 1,
+                                                                             false, true},
+                                                  4);
     CSShape::Look look;
     look.capsule = true;
     look.fill = c.palette.background;
@@ -193,30 +193,26 @@ std::string CSKit::episodeLabel(const ComingSoonFeed::EpisodeItem& e) {
     return e.label() + (e.seen ? "  \u00B7  Seen" : "");
 }
 
-Gtk::Box* CSKit::episodeRow(const ComingSoonFeed::EpisodeItem& e, const CSContext& c, double poster) {
+CSDrawnRow* CSKit::episodeRow(const ComingSoonFeed::EpisodeItem& e, const CSContext& c, double poster) {
     auto& model = c.model();
     ChannelState& state = c.state;
-    auto* row = box(Gtk::Orientation::HORIZONTAL, 12);
-    auto* picture = Gtk::make_managed<CSPoster>(e.posterURL(c.services.imageServer), poster, poster * 1.5, c.palette,
-                                                c.services.artwork);
-    row->append(*posterButton(*picture, [&model, &state, e] { model.openEpisode(e, state); }));
-
-    auto* texts = box(Gtk::Orientation::VERTICAL, 3);
-    texts->set_hexpand(true);
-    texts->append(*CSText::make(episodeLabel(e), {11, W::medium, c.palette.textSecondary, 1}));
+    auto* row = Gtk::make_managed<CSDrawnRow>(
+        CSDrawnRow::Poster{e.posterURL(c.services.imageServer), poster, poster * 1.5,
+                           [&model, &state, e] { model.openEpisode(e, state); }},
+        c.palette, c.services.artwork, 12, 3);
+    row->set_hexpand(true);
+    row->addText(episodeLabel(e), {11, W::medium, c.palette.textSecondary, 1});
     auto* name = textButton(e.showName, {14, W::semibold, c.palette.textPrimary, 1},
                             [&model, id = e.showID] { model.openShow(id); });
     csID(*name, "comingsoon.show." + std::to_string(e.showID), c.press());
-    texts->append(*name);
+    row->addChild(*name);
     if (e.title)
-        texts->append(*CSText::make(*e.title, {12, W::regular, c.palette.textPrimary, 1}));
+        row->addText(*e.title, {12, W::regular, c.palette.textPrimary, 1});
     else
-        texts->append(*CSText::make(noTitle, {12, W::regular, c.palette.textSecondary, 1}));
-    texts->append(*CSText::make(e.whenText, {12, W::regular, c.palette.textPrimary}));
-    auto* where = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    where->append(*Gtk::make_managed<CSChannelDot>(std::optional<std::string>(e.channelID), c));
-    where->append(*CSText::make(e.whereText, {12, W::regular, c.palette.textSecondary, 2}));
-    texts->append(*where);
+        row->addText(noTitle, {12, W::regular, c.palette.textSecondary, 1});
+    row->addText(e.whenText, {12, W::regular, c.palette.textPrimary});
+    row->addText(e.whereText, {12, W::regular, c.palette.textSecondary, 2},
+                 CSChannelDot::colorFor(std::optional<std::string>(e.channelID), c));
 
     auto* actions = Gtk::make_managed<CSFit>(6);
     actions->set_margin_top(2);
@@ -226,19 +222,16 @@ Gtk::Box* CSKit::episodeRow(const ComingSoonFeed::EpisodeItem& e, const CSContex
                             [&model, id = e.showID] { model.openShow(id); }));
     actions->append(*linksMenu(e.showName, e.isAnime ? TitleLinks::Kind::anime : TitleLinks::Kind::series, e.showID,
                                e.imdbID, c));
-    texts->append(*actions);
-    row->append(*texts);
+    row->addChild(*actions);
     return row;
 }
 
-Gtk::Box* CSKit::filmRow(const ComingSoonFeed::FilmItem& f, const CSContext& c, double poster) {
+CSDrawnRow* CSKit::filmRow(const ComingSoonFeed::FilmItem& f, const CSContext& c, double poster) {
     auto& model = c.model();
-    auto* row = box(Gtk::Orientation::HORIZONTAL, 12);
-    auto* picture = Gtk::make_managed<CSPoster>(f.posterURL, poster, poster * 1.5, c.palette, c.services.artwork);
-    row->append(*posterButton(*picture, [&model, f] { model.openFilm(f); }));
-
-    auto* texts = box(Gtk::Orientation::VERTICAL, 3);
-    texts->set_hexpand(true);
+    auto* row = Gtk::make_managed<CSDrawnRow>(
+        CSDrawnRow::Poster{f.posterURL, poster, poster * 1.5, [&model, f] { model.openFilm(f); }}, c.palette,
+        c.services.artwork, 12, 3);
+    row->set_hexpand(true);
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     heading->set_baseline_position(Gtk::BaselinePosition::TOP);
     auto* title = textButton(f.title, {14, W::semibold, c.palette.textPrimary, 2},
@@ -251,14 +244,11 @@ Gtk::Box* CSKit::filmRow(const ComingSoonFeed::FilmItem& f, const CSContext& c, 
         year->set_valign(Gtk::Align::BASELINE);
         heading->append(*year);
     }
-    texts->append(*heading);
-    for (const auto& offer : f.offers) {
-        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-        line->append(*Gtk::make_managed<CSChannelDot>(offer.channelID, c));
-        line->append(*CSText::make(offer.accessLabel, {12, W::regular, c.palette.textPrimary, 1}));
-        texts->append(*line);
-    }
-    texts->append(*CSText::make(f.whenText, {12, W::regular, c.palette.textSecondary, 1}));
+    row->addChild(*heading);
+    for (const auto& offer : f.offers)
+        row->addText(offer.accessLabel, {12, W::regular, c.palette.textPrimary, 1},
+                     CSChannelDot::colorFor(offer.channelID, c));
+    row->addText(f.whenText, {12, W::regular, c.palette.textSecondary, 1});
 
     auto* actions = Gtk::make_managed<CSFit>(6);
     actions->set_margin_top(2);
@@ -269,8 +259,7 @@ Gtk::Box* CSKit::filmRow(const ComingSoonFeed::FilmItem& f, const CSContext& c, 
     actions->append(*action("Details", std::nullopt, "comingsoon.filmdetail." + f.id, c,
                             [&model, f] { model.openFilm(f); }));
     actions->append(*linksMenu(f.title, TitleLinks::Kind::film, f.tmdbMovieID, f.imdbID, c));
-    texts->append(*actions);
-    row->append(*texts);
+    row->addChild(*actions);
     return row;
 }
 

@@ -6,6 +6,7 @@
 // fanned stack of film posters with its count. They keep no state: what they
 // show is the feed item they were made with, what they do goes through the
 // shared model's actions or the browser.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "ComingSoon/ComingSoonFeed.hpp"
 #include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSDrawnRow.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
 
@@ -37,6 +39,17 @@ public:
     // The load came back (with a picture or without).
     bool settled() const { return settled_; }
 
+    // The poster `width` × `height` at the snapshot's origin: `picture` when
+    // there is one, else the placeholder.
+    static void paint(const Glib::RefPtr<Gtk::Snapshot>& snapshot, float width, float height,
+                      const Glib::RefPtr<Gdk::Texture>& picture, const Palette& palette);
+    // Asks `artwork` for the picture at `url` for a poster of that size;
+    // none (and no call) without an address or a loader. `done` hears the
+    // picture, or none when the load failed.
+    static std::unique_ptr<ArtworkLoader::Ticket> load(const std::optional<std::string>& url, double width,
+                                                       double height, ArtworkLoader* artwork,
+                                                       std::function<void(const Glib::RefPtr<Gdk::Texture>&)> done);
+
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                        int& minimum_baseline, int& natural_baseline) const override;
@@ -56,6 +69,9 @@ class CSChannelDot : public Gtk::Widget {
 public:
     CSChannelDot(const std::optional<std::string>& channelID, const CSContext& context);
     static RGB colorFor(const std::optional<std::string>& channelID, const CSContext& context);
+    // The mark at the snapshot's origin.
+    static void paint(GtkSnapshot* snapshot, const RGB& color, const RGB& outline);
+    static constexpr int size = 8;
     const RGB& color() const { return color_; }
 
 protected:
@@ -82,8 +98,10 @@ struct CSKit {
     static CSButton* action(const std::string& title, const std::optional<std::string>& symbol, const std::string& id,
                             const CSContext& context, std::function<void()> run);
     // The episode's row: poster, texts, actions (a row when they fit, else a column).
-    static Gtk::Box* episodeRow(const ComingSoonFeed::EpisodeItem& e, const CSContext& context, double poster);
-    static Gtk::Box* filmRow(const ComingSoonFeed::FilmItem& f, const CSContext& context, double poster);
+    // Each drawn as one row (CSDrawnRow): its poster and texts drawn, its
+    // controls widgets.
+    static CSDrawnRow* episodeRow(const ComingSoonFeed::EpisodeItem& e, const CSContext& context, double poster);
+    static CSDrawnRow* filmRow(const ComingSoonFeed::FilmItem& f, const CSContext& context, double poster);
     // Up to three posters fanned by 0.55 of a poster, and "1 film" or "N films".
     static Gtk::Box* filmStack(const std::vector<ComingSoonFeed::FilmItem>& films, const CSContext& context,
                                double poster, bool stacked);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <glibmm/main.h>
+
 #include "ComingSoonScreen/CSColumns.hpp"
 
 namespace orlen {
@@ -14,6 +16,7 @@ CSLazyColumn::CSLazyColumn() : Glib::ObjectBase("OrlenCSLazyColumn") {
 
 CSLazyColumn::~CSLazyColumn() {
     moved_.disconnect();
+    ahead_.disconnect();
     release();
 }
 
@@ -47,7 +50,21 @@ void CSLazyColumn::setRows(std::vector<CSRow> rows) {
     release();
     rows_ = std::move(rows);
     made_.assign(rows_.size(), nullptr);
+    ahead_.disconnect();
+    reachesAhead_ = false;
     queue_resize();
+}
+
+void CSLazyColumn::reachAhead() {
+    if (reachesAhead_ || ahead_.connected()) return;
+    // An idle turn comes after the frame being drawn.
+    ahead_ = Glib::signal_idle().connect(
+        [this] {
+            reachesAhead_ = true;
+            queue_allocate();
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 int CSLazyColumn::madeCount() const {
@@ -120,7 +137,8 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
         };
         if (first > 0) y += int(spacing_);
         int h = lineHeight();
-        const bool near = y + h >= top - ahead && y <= top + page + ahead;
+        const double margin = reachesAhead_ ? ahead : 0;
+        const bool near = y + h >= top - margin && y <= top + page + margin;
         bool made = false;
         for (std::size_t i = first; i < end; ++i) {
             if (!made_[i] && near && rows_[i].make)
@@ -149,6 +167,7 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
     }
     // What was made may differ from its estimate: the page measures again.
     if (grew) queue_resize();
+    reachAhead();
 }
 
 }  // namespace orlen

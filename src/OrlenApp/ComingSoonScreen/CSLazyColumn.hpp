@@ -1,7 +1,9 @@
 #pragma once
 // The Coming Soon page's column: its rows one under another, each made only
 // when it first comes into the scrolled window's view (or near it), and kept
-// from then on, so the widgets grow with what has been seen. A row not made
+// from then on, so the widgets grow with what has been seen. After new rows
+// the first layout makes only those in view; the ones near it follow on the
+// next idle turn, once that frame is out. A row not made
 // yet takes the height its estimate gives at the column's width; a made one
 // its own. Given columns, the rows are cells of a grid instead: as many
 // columns of at least the minimum as the width holds (one below it), cells
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <glibmm/refptr.h>
+#include <sigc++/connection.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/widget.h>
 
@@ -53,10 +56,14 @@ private:
     int columnsAt(int width) const;
     int cellWidth(int width, int columns) const;
     void release();
+    // Lets the next layouts make rows near the view too.
+    void reachAhead();
     std::vector<CSRow> rows_;
     std::vector<Gtk::Widget*> made_;
     Glib::RefPtr<Gtk::Adjustment> vertical_;
     sigc::connection moved_;
+    sigc::connection ahead_;
+    bool reachesAhead_ = false;
     CSScrollSpan span_{Gtk::Orientation::VERTICAL};
     double minColumn_ = 0, spacing_ = 0;  // no minimum: one column
     int columns_ = 1;

@@ -1,0 +1,83 @@
+#pragma once
+// A CSText's Pango layout kept by the widget that draws it: the same face,
+// size, weight, colour, line limit and ellipsis a Gtk::Label gives the text,
+// measured and placed as a label measures and places it (start-aligned or
+// centred, centred in a taller box). It shapes its text once: a width that
+// holds the whole line lays nothing out again, and the heights found for
+// other widths are kept, so repeated measures cost a look-up each. One widget
+// can hold many (a row drawing all of its texts itself). Main thread only.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+#include <pangomm/attrlist.h>
+#include <pangomm/layout.h>
+
+#include "ComingSoonScreen/CSText.hpp"
+
+namespace orlen {
+
+class CSTextLayout {
+public:
+    // `owner` draws the text (its Pango context gives font and resolution)
+    // and outlives this. `fitted` asks no width of its own (as
+    // CSText::fitted); otherwise the whole text's width (a one-line style
+    // still ends in an ellipsis when squeezed below it).
+    CSTextLayout(Gtk::Widget& owner, std::string text, const CSText::Style& style, bool fitted);
+
+    const std::string& text() const { return text_; }
+    const CSText::Style& style() const { return style_; }
+    Pango::AttrList attributes() const { return CSText::attributes(style_); }
+
+    // A label's least and natural width, in pixels.
+    void widths(int& minimum, int& natural) const;
+    // A label's height at `width` (-1: unbounded).
+    int heightFor(int width) const;
+    // The width a label of this text takes when given `height`: its whole
+    // width on one line; a wrapping one the least width at which the text,
+    // unclipped, fits that height (how the toolkit narrows a start-aligned
+    // wrapping label to the lines it shows).
+    int widthForHeight(int height) const;
+    // Without a width: the line unbounded, or as wrapped in the width it
+    // asks at most.
+    int naturalHeight() const;
+    // Lines as laid out `width` wide.
+    int lineCount(int width) const;
+    // Lines centred on one another and in the width given.
+    void centre();
+    // Drawn as a label `width` × `height` whose top left is (`x`, `y`).
+    void draw(GtkSnapshot* snapshot, double x, double y, int width, int height) const;
+
+private:
+    void ensureLayout() const;
+    // Lays the text out `width` pixels wide (-1: unbounded); nothing when it
+    // already is.
+    void layOut(int width) const;
+    // The least width a label of this text would take, in pixels.
+    int narrowest() const;
+    // The height laid out `width` pixels wide (kept for a few widths).
+    int laidOutHeight(int width) const;
+    // The height at any width too narrow for the line, when that is one
+    // (two lines, clamped); 0 otherwise.
+    int clampedHeight() const;
+
+    Gtk::Widget& owner_;
+    std::string text_;
+    CSText::Style style_;
+    bool fitted_;
+    bool centred_ = false;
+    mutable Glib::RefPtr<Pango::Layout> layout_;
+    mutable int laidOut_ = -1;     // width the layout holds now (-1 unbounded)
+    mutable int wholeWidth_ = 0;   // unbounded, in Pango units
+    mutable int wholeHeight_ = 0;  // unbounded, in pixels
+    mutable int charWidth_ = 0;    // pixels
+    mutable int narrowest_ = -1;   // pixels, once worked out
+    mutable int clamped_ = -1;     // clampedHeight(), once worked out
+    mutable bool oneLine_ = true;  // unbounded, the text is one line
+    mutable std::vector<std::pair<int, int>> heights_;  // width, height
+    mutable std::vector<std::pair<int, int>> widths_;   // height, width
+};
+
+}  // namespace orlen
