@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <set>
 #include <utility>
 
 #include <gtk/gtk.h>
@@ -317,6 +319,7 @@ ShowsSettings::~ShowsSettings() {
     // The display the sheet went to (the widget itself may be going already).
     if (look_ && display_) Gtk::StyleContext::remove_provider_for_display(display_, look_);
     stopGrowing();
+    stopGrowingArrivals();
     storeChanged_.disconnect();
     arrivalsChanged_.disconnect();
     for (auto& c : fieldWatches_) c.disconnect();
@@ -797,6 +800,30 @@ void ShowsSettings::fillProblem(Gtk::Box& slot) {
     }
 }
 
+namespace {
+
+// Runs `more` on each frame from the one after the next on until it answers
+// that nothing is left; `tick` holds the callback meanwhile. The next frame
+// paints what was made at once and is left to it.
+void growOnFrames(Gtk::Widget& widget, std::optional<guint>& tick, std::function<bool()> more) {
+    tick = widget.add_tick_callback([&tick, more = std::move(more), first = true](
+                                        const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+        if (std::exchange(first, false)) return true;
+        if (more()) return true;
+        tick.reset();  // the toolkit drops the callback as it answers false
+        return false;
+    });
+}
+
+void stopOnFrames(Gtk::Widget& widget, std::optional<guint>& tick) {
+    if (!tick) return;
+    const guint id = *tick;
+    tick.reset();
+    widget.remove_tick_callback(id);
+}
+
+}  // namespace
+
 void ShowsSettings::growRows(std::size_t count) {
     const unsigned outer = filling_;
     filling_ = rowsPart;
@@ -804,27 +831,21 @@ void ShowsSettings::growRows(std::size_t count) {
         rowsSlot_->append(*makeFollowedRow(pendingRows_[nextRow_]));
     filling_ = outer;
     if (nextRow_ < pendingRows_.size() && !growing_)
-        // The first tick comes in the frame that paints the rows made at once:
-        // it is left to them, and the rest follow from the next frame on.
-        growing_ = add_tick_callback([this, first = true](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
-            if (std::exchange(first, false)) return true;
+        growOnFrames(*this, growing_, [this] {
             growRows(rowsPerFrame);
-            if (nextRow_ < pendingRows_.size()) return true;
-            growing_.reset();  // the toolkit drops the callback as it answers false
-            return false;
+            return nextRow_ < pendingRows_.size();
         });
 }
 
-void ShowsSettings::stopGrowing() {
-    if (!growing_) return;
-    const guint tick = *growing_;
-    growing_.reset();
-    remove_tick_callback(tick);
-}
+void ShowsSettings::stopGrowing() { stopOnFrames(*this, growing_); }
+
+void ShowsSettings::stopGrowingArrivals() { stopOnFrames(*this, arrivalsGrowing_); }
 
 void ShowsSettings::finishRows() {
     growRows(pendingRows_.size());
     stopGrowing();
+    if (arrivalsSection_) placeArrivalRows(pendingArrivals_.size(), std::numeric_limits<double>::infinity());
+    stopGrowingArrivals();
 }
 
 void ShowsSettings::openEpisodes(std::int64_t tmdbID) {
@@ -1068,6 +1089,10 @@ void ShowsSettings::fillArrivals(Gtk::Box& slot) {
         arrivalsSection_ = vbox(8, "arrivals");
         slot.append(*arrivalsSection_);
     }
+    stopGrowingArrivals();
+    // Rows from the section's top on that reach into the visible part are
+    // made at once, the rest over the next frames.
+    const double room = visibleArrivalRoom();
     GtkBox* box = GTK_BOX(arrivalsSection_->gobj());
     for (auto* w = arrivalsSection_->get_first_child(); w;) {
         auto* next = w->get_next_sibling();
@@ -1103,11 +1128,15 @@ void ShowsSettings::fillArrivals(Gtk::Box& slot) {
                                                                           : ShowsSettingsText::noArrivals,
                                         12, true, "shows-arrivals-empty")));
     }
-    placeArrivalRows(list);
     for (auto* w : before) {
         gtk_box_insert_child_after(box, w->gobj(), above);
         above = w->gobj();
     }
+    arrivalChannels_ = list.empty() ? std::vector<Channel>() : services_.visibleChannels();
+    pendingArrivals_ = std::move(list);
+    nextArrival_ = 0;
+    lastArrival_ = before.back();
+    placeArrivalRows(pendingArrivals_.size(), room);
     if (parts.list) {
         auto* credit = hbox(4, "shows-arrivals-credit");
         credit->append(*text(StreamingAvailability::attribution, 12, true, "shows-arrivals-attribution"));
@@ -1134,38 +1163,84 @@ void ShowsSettings::fillArrivals(Gtk::Box& slot) {
     }
 }
 
-void ShowsSettings::placeArrivalRows(const std::vector<StreamingAvailabilityArrival>& list) {
-    // The rows shown now (the section holds nothing else at this point), by
-    // name: one for the same arrival showing the same words stays (moved into
-    // its place when the order changed); the others are made, and the rows
-    // left over go.
+void ShowsSettings::placeArrivalRows(std::size_t budget, double room) {
+    // The rows not placed yet (all after the row placed last), by name: one
+    // for the same arrival showing the same words stays (moved into its place
+    // when the order changed); the others are made while the budget lasts.
     std::map<std::string, Gtk::Widget*> drawn;
-    for (auto* w = arrivalsSection_->get_first_child(); w; w = w->get_next_sibling()) drawn.emplace(w->get_name(), w);
-    const auto visible = list.empty() ? std::vector<Channel>() : services_.visibleChannels();
+    for (auto* w = lastArrival_ ? lastArrival_->get_next_sibling() : arrivalsSection_->get_first_child(); w;
+         w = w->get_next_sibling())
+        if (g_object_get_data(G_OBJECT(w->gobj()), drawnArrivalKey)) drawn.emplace(w->get_name(), w);
     GtkBox* box = GTK_BOX(arrivalsSection_->gobj());
-    GtkWidget* previous = nullptr;
-    for (const auto& a : list) {
-        DrawnArrival now{a, arrivalWords(a, visible)};
-        GtkWidget* row = nullptr;
+    auto after = [this] { return lastArrival_ ? lastArrival_->gobj() : nullptr; };
+    const unsigned outer = filling_;
+    filling_ = arrivalsPart;
+    for (; nextArrival_ < pendingArrivals_.size(); ++nextArrival_) {
+        const auto& a = pendingArrivals_[nextArrival_];
+        DrawnArrival now{a, arrivalWords(a, arrivalChannels_)};
+        Gtk::Widget* row = nullptr;
         if (auto it = drawn.find("shows-arrival-" + a.id()); it != drawn.end()) {
             const auto* was =
                 static_cast<const DrawnArrival*>(g_object_get_data(G_OBJECT(it->second->gobj()), drawnArrivalKey));
             if (was && *was == now) {
-                row = it->second->gobj();
-                drawn.erase(it);
-                if (gtk_widget_get_prev_sibling(row) != previous) gtk_box_reorder_child_after(box, row, previous);
+                row = it->second;
+                if (gtk_widget_get_prev_sibling(row->gobj()) != after())
+                    gtk_box_reorder_child_after(box, row->gobj(), after());
+            } else {
+                arrivalsSection_->remove(*it->second);
             }
+            drawn.erase(it);
         }
         if (!row) {
-            auto* made = makeArrivalRow(a, visible);
-            g_object_set_data_full(G_OBJECT(made->gobj()), drawnArrivalKey, new DrawnArrival(std::move(now)),
+            if (budget == 0 || room <= 0) break;
+            --budget;
+            row = makeArrivalRow(a, arrivalChannels_);
+            g_object_set_data_full(G_OBJECT(row->gobj()), drawnArrivalKey, new DrawnArrival(std::move(now)),
                                    [](gpointer data) { delete static_cast<DrawnArrival*>(data); });
-            row = made->gobj();
-            gtk_box_insert_child_after(box, row, previous);
+            gtk_box_insert_child_after(box, row->gobj(), after());
         }
-        previous = row;
+        lastArrival_ = row;
+        if (std::isfinite(room)) room -= arrivalRowHeight(*row);
     }
-    for (auto& [name, w] : drawn) arrivalsSection_->remove(*w);
+    filling_ = outer;
+    // The rows no arrival still to come shows go.
+    std::set<std::string> toCome;
+    for (std::size_t i = nextArrival_; i < pendingArrivals_.size(); ++i)
+        toCome.insert("shows-arrival-" + pendingArrivals_[i].id());
+    for (auto& [name, w] : drawn)
+        if (!toCome.contains(name)) arrivalsSection_->remove(*w);
+    if (nextArrival_ < pendingArrivals_.size() && !arrivalsGrowing_)
+        growOnFrames(*this, arrivalsGrowing_, [this] {
+            placeArrivalRows(rowsPerFrame, std::numeric_limits<double>::infinity());
+            return nextArrival_ < pendingArrivals_.size();
+        });
+}
+
+double ShowsSettings::visibleArrivalRoom() const {
+    const double all = std::numeric_limits<double>::infinity();
+    const int height = get_height();
+    if (!arrivalsSection_ || !arrivalsSection_->get_mapped() || height <= 0) return all;
+    // The section's top in the scroller's visible part (its own allocation,
+    // from the last layout).
+    const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+    graphene_point_t top;
+    if (!gtk_widget_compute_point(const_cast<GtkWidget*>(GTK_WIDGET(arrivalsSection_->gobj())),
+                                  const_cast<GtkWidget*>(GTK_WIDGET(gobj())), &origin, &top))
+        return all;
+    return height - top.y;
+}
+
+double ShowsSettings::arrivalRowHeight(Gtk::Widget& row) {
+    // Every row is as tall as the first one measured at the section's width
+    // (the toolkit keeps the answer for the layout that follows).
+    if (!arrivalRowHeight_ || arrivalRowWidth_ != arrivalsSection_->get_width()) {
+        arrivalRowWidth_ = arrivalsSection_->get_width();
+        int least = 0, natural = 0, baseline = -1;
+        row.measure(Gtk::Orientation::VERTICAL, arrivalRowWidth_ > 0 ? arrivalRowWidth_ : -1, least, natural, baseline,
+                    baseline);
+        arrivalRowHeight_ = natural + arrivalsSection_->get_spacing();
+    }
+    return *arrivalRowHeight_;
 }
 
 Gtk::Widget* ShowsSettings::makeKeyCard() {
