@@ -875,11 +875,18 @@ TEST_F(ShowsSettingsTest, ARedrawRemakesOnlyWhatChanged) {
     EXPECT_EQ(named(*pane, "shows-followed-1"), followedRow);
     EXPECT_EQ(row(kept), keptRow);
 
-    // The same arrival with the same words keeps its row; a new title makes a new one.
+    // The same arrival with the same words keeps its row; a new title makes
+    // a new one. The header and the credit around the rows stay.
+    Gtk::Widget* header = named(*pane, "shows-arrivals-header");
+    Gtk::Widget* credit = named(*pane, "shows-arrivals-credit");
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(credit, nullptr);
     renamed.title = "Renamed again";
     arrivals->arrivals = std::vector{kept, renamed};
     ASSERT_TRUE(test::drainMainLoop());
     EXPECT_EQ(row(kept), keptRow);
+    EXPECT_EQ(named(*pane, "shows-arrivals-header"), header);
+    EXPECT_EQ(named(*pane, "shows-arrivals-credit"), credit);
     ASSERT_NE(row(renamed), nullptr);
     EXPECT_EQ(labelOf(named(*row(renamed), "shows-arrival-title")), "Renamed again");
     EXPECT_EQ(named(*pane, "shows-followed-1"), followedRow);
@@ -889,6 +896,15 @@ TEST_F(ShowsSettingsTest, ARedrawRemakesOnlyWhatChanged) {
     ASSERT_TRUE(test::drainMainLoop());
     ASSERT_NE(row(kept), nullptr);
     EXPECT_EQ(labelOf(named(*row(kept), "shows-arrival-add")), "In your queue");
+
+    // A later fetch: the header says so.
+    const std::string updated = labelOf(named(*pane, "shows-arrivals-updated"));
+    arrivals->fetchedAt = now + 3 * 86400;
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_NE(labelOf(named(*pane, "shows-arrivals-updated")), updated);
+    EXPECT_EQ(labelOf(named(*pane, "shows-arrivals-updated")).rfind("Updated ", 0), 0u);
+    EXPECT_EQ(named(*pane, "shows-arrivals-credit"), credit);
+    EXPECT_EQ(childNames(*named(*pane, "arrivals")).front(), "shows-arrivals-header");
 }
 
 TEST_F(ShowsSettingsTest, KeptArrivalRowsFollowTheNewOrderInTheSameSection) {

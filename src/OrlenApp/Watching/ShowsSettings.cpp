@@ -1063,6 +1063,8 @@ struct DrawnArrival {
     bool operator==(const DrawnArrival&) const = default;
 };
 constexpr const char* drawnArrivalKey = "orlen-drawn-arrival";
+// The words an arrivals item other than a row shows, kept on the item.
+constexpr const char* drawnItemKey = "orlen-drawn-item";
 
 }  // namespace
 
@@ -1084,8 +1086,8 @@ std::string ShowsSettings::arrivalWords(const StreamingAvailabilityArrival& arri
 void ShowsSettings::fillArrivals(Gtk::Box& slot) {
     const Palette& palette = context_.palette();
     if (!arrivalsSection_) {
-        // Made once: each redraw makes its other items again and keeps the
-        // rows that show the same as before where they are.
+        // Made once: each redraw keeps the rows and the other items that show
+        // the same as before where they are, and makes the rest.
         arrivalsSection_ = vbox(8, "arrivals");
         slot.append(*arrivalsSection_);
     }
@@ -1094,28 +1096,55 @@ void ShowsSettings::fillArrivals(Gtk::Box& slot) {
     // made at once, the rest over the next frames.
     const double room = visibleArrivalRoom();
     GtkBox* box = GTK_BOX(arrivalsSection_->gobj());
+    // The items other than the rows, by name (the key card, with its field,
+    // is made again each time).
+    std::map<std::string, Gtk::Widget*> items;
     for (auto* w = arrivalsSection_->get_first_child(); w;) {
         auto* next = w->get_next_sibling();
-        if (!g_object_get_data(G_OBJECT(w->gobj()), drawnArrivalKey)) arrivalsSection_->remove(*w);
+        if (!g_object_get_data(G_OBJECT(w->gobj()), drawnArrivalKey)) {
+            if (g_object_get_data(G_OBJECT(w->gobj()), drawnItemKey))
+                items.emplace(w->get_name(), w);
+            else
+                arrivalsSection_->remove(*w);
+        }
         w = next;
     }
+    // The item `name` showing `words`: the one the section holds, else made.
+    auto item = [&](const std::string& name, const std::string& words, const std::function<Gtk::Widget*()>& make) {
+        if (auto it = items.find(name); it != items.end()) {
+            Gtk::Widget* was = it->second;
+            items.erase(it);
+            const auto* shown = static_cast<const std::string*>(g_object_get_data(G_OBJECT(was->gobj()), drawnItemKey));
+            if (shown && *shown == words) return was;
+            arrivalsSection_->remove(*was);
+        }
+        Gtk::Widget* made = make();
+        g_object_set_data_full(G_OBJECT(made->gobj()), drawnItemKey, new std::string(words),
+                               [](gpointer data) { delete static_cast<std::string*>(data); });
+        return made;
+    };
+
     // The items before the rows, in order.
-    GtkWidget* above = nullptr;
     std::vector<Gtk::Widget*> before;
-    auto* header = hbox(8, "shows-arrivals-header");
-    auto* title = text("Films coming to your services", 13, false, "shows-arrivals-title");
-    title->set_wrap(false);
-    header->append(*title);
-    header->append(*spacer(0));
+    std::optional<std::string> updatedAt;
     if (const auto& at = services_.arrivals.fetchedAt.get()) {
         const auto instant =
             unicode::Instant(std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(*at * 1e9))));
-        auto* updated = text("Updated " + LocalDays().calendar().formatMediumDateShortTime(instant, services_.locale),
-                             12, true, "shows-arrivals-updated");
-        updated->set_wrap(false);
-        header->append(*updated);
+        updatedAt = "Updated " + LocalDays().calendar().formatMediumDateShortTime(instant, services_.locale);
     }
-    before.push_back(inset(header));
+    before.push_back(item("shows-arrivals-header", updatedAt.value_or(""), [&] {
+        auto* header = hbox(8, "shows-arrivals-header");
+        auto* title = text("Films coming to your services", 13, false, "shows-arrivals-title");
+        title->set_wrap(false);
+        header->append(*title);
+        header->append(*spacer(0));
+        if (updatedAt) {
+            auto* updated = text(*updatedAt, 12, true, "shows-arrivals-updated");
+            updated->set_wrap(false);
+            header->append(*updated);
+        }
+        return inset(header);
+    }));
 
     const auto parts = ShowsSettingsText::keyParts(keyState(), replacingKey_);
     if (parts.entry) before.push_back(makeKeyCard());
@@ -1123,13 +1152,56 @@ void ShowsSettings::fillArrivals(Gtk::Box& slot) {
     if (parts.list) {
         list = services_.arrivals.upcoming();
         if (list.size() > ShowsSettingsText::arrivalRows) list.resize(ShowsSettingsText::arrivalRows);
-        if (list.empty())
-            before.push_back(inset(text(services_.arrivals.fetching.get() ? ShowsSettingsText::lookingUp
-                                                                          : ShowsSettingsText::noArrivals,
-                                        12, true, "shows-arrivals-empty")));
+        if (list.empty()) {
+            const std::string note =
+                services_.arrivals.fetching.get() ? ShowsSettingsText::lookingUp : ShowsSettingsText::noArrivals;
+            before.push_back(item("shows-arrivals-empty", note,
+                                  [&] { return inset(text(note, 12, true, "shows-arrivals-empty")); }));
+        }
     }
+    // The items after the rows, in order.
+    std::vector<Gtk::Widget*> after;
+    if (parts.list) {
+        const std::string about = StreamingAvailability::attributionURL(context_.preferences);
+        after.push_back(item("shows-arrivals-credit", about, [&] {
+            auto* credit = hbox(4, "shows-arrivals-credit");
+            credit->append(*text(StreamingAvailability::attribution, 12, true, "shows-arrivals-attribution"));
+            auto* link = Gtk::make_managed<WebLink>(context_, "About the data", about, palette);
+            link->set_name("shows-arrivals-about");
+            credit->append(*link);
+            return inset(credit);
+        }));
+    }
+    if (parts.replace)
+        after.push_back(item("shows-arrivals-replace", "", [&] {
+            auto* replace = Gtk::make_managed<Gtk::Button>("Replace key");
+            replace->set_name("shows-arrivals-replace");
+            replace->set_halign(Gtk::Align::START);
+            orlenLink(*replace, context_.appearance, palette, false);
+            replace->signal_clicked().connect([this] { afterThisTurn([this] { replaceKey(); }); });
+            return inset(replace);
+        }));
+    auto problem = services_.render.watchingProblem();
+    if (!problem) problem = services_.arrivals.problem.get();
+    if (problem)
+        after.push_back(item("shows-arrivals-problem", *problem, [&] {
+            auto* line = text(*problem, 12, true, "shows-arrivals-problem");
+            TextStyles::apply(*line, 12, Pango::Weight::MEDIUM, palette.offline);
+            return inset(line);
+        }));
+    for (auto& [name, w] : items) arrivalsSection_->remove(*w);
+
+    // Puts `w` right after `previous` (first when none), moving it only when
+    // it is elsewhere.
+    auto place = [&](Gtk::Widget* w, GtkWidget* previous) {
+        if (w->get_parent() != arrivalsSection_)
+            gtk_box_insert_child_after(box, w->gobj(), previous);
+        else if (gtk_widget_get_prev_sibling(w->gobj()) != previous)
+            gtk_box_reorder_child_after(box, w->gobj(), previous);
+    };
+    GtkWidget* above = nullptr;
     for (auto* w : before) {
-        gtk_box_insert_child_after(box, w->gobj(), above);
+        place(w, above);
         above = w->gobj();
     }
     arrivalChannels_ = list.empty() ? std::vector<Channel>() : services_.visibleChannels();
@@ -1137,29 +1209,14 @@ void ShowsSettings::fillArrivals(Gtk::Box& slot) {
     nextArrival_ = 0;
     lastArrival_ = before.back();
     placeArrivalRows(pendingArrivals_.size(), room);
-    if (parts.list) {
-        auto* credit = hbox(4, "shows-arrivals-credit");
-        credit->append(*text(StreamingAvailability::attribution, 12, true, "shows-arrivals-attribution"));
-        auto* about = Gtk::make_managed<WebLink>(context_, "About the data",
-                                                 StreamingAvailability::attributionURL(context_.preferences), palette);
-        about->set_name("shows-arrivals-about");
-        credit->append(*about);
-        arrivalsSection_->append(*inset(credit));
-    }
-    if (parts.replace) {
-        auto* replace = Gtk::make_managed<Gtk::Button>("Replace key");
-        replace->set_name("shows-arrivals-replace");
-        replace->set_halign(Gtk::Align::START);
-        orlenLink(*replace, context_.appearance, palette, false);
-        replace->signal_clicked().connect([this] { afterThisTurn([this] { replaceKey(); }); });
-        arrivalsSection_->append(*inset(replace));
-    }
-    auto problem = services_.render.watchingProblem();
-    if (!problem) problem = services_.arrivals.problem.get();
-    if (problem) {
-        auto* line = text(*problem, 12, true, "shows-arrivals-problem");
-        TextStyles::apply(*line, 12, Pango::Weight::MEDIUM, palette.offline);
-        arrivalsSection_->append(*inset(line));
+    // The items after the rows go last, after any row still to be placed.
+    std::set<GtkWidget*> tail;
+    for (auto* w : after) tail.insert(w->gobj());
+    GtkWidget* last = gtk_widget_get_last_child(GTK_WIDGET(box));
+    while (last && tail.contains(last)) last = gtk_widget_get_prev_sibling(last);
+    for (auto* w : after) {
+        place(w, last);
+        last = w->gobj();
     }
 }
 
