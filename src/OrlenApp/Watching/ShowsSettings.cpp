@@ -1094,7 +1094,7 @@ void ShowsSettings::fillArrivals(Gtk::Box& slot) {
     stopGrowingArrivals();
     // Rows from the section's top on that reach into the visible part are
     // made at once, the rest over the next frames.
-    const double room = visibleArrivalRoom();
+    double room = visibleArrivalRoom();
     GtkBox* box = GTK_BOX(arrivalsSection_->gobj());
     // The items other than the rows, by name (the key card, with its field,
     // is made again each time).
@@ -1201,6 +1201,10 @@ void ShowsSettings::fillArrivals(Gtk::Box& slot) {
     };
     GtkWidget* above = nullptr;
     for (auto* w : before) {
+        // The rows start below the items kept above them (one made now has
+        // no height yet and takes none off).
+        if (std::isfinite(room) && w->get_parent() == arrivalsSection_)
+            room -= w->get_height() + arrivalsSection_->get_spacing();
         place(w, above);
         above = w->gobj();
     }
