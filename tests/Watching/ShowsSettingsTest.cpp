@@ -932,11 +932,18 @@ TEST_F(ShowsSettingsTest, ARedrawRemakesOnlyWhatChanged) {
     EXPECT_EQ(named(*pane, "shows-followed-1"), followedRow);
     EXPECT_EQ(row(kept), keptRow);
 
-    // The same arrival with the same words keeps its row; a new title makes a new one.
+    // The same arrival with the same words keeps its row; a new title makes
+    // a new one. The header and the credit around the rows stay.
+    Gtk::Widget* header = named(*pane, "shows-arrivals-header");
+    Gtk::Widget* credit = named(*pane, "shows-arrivals-credit");
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(credit, nullptr);
     renamed.title = "Renamed again";
     arrivals->arrivals = std::vector{kept, renamed};
     ASSERT_TRUE(test::drainMainLoop());
     EXPECT_EQ(row(kept), keptRow);
+    EXPECT_EQ(named(*pane, "shows-arrivals-header"), header);
+    EXPECT_EQ(named(*pane, "shows-arrivals-credit"), credit);
     ASSERT_NE(row(renamed), nullptr);
     EXPECT_EQ(labelOf(named(*row(renamed), "shows-arrival-title")), "Renamed again");
     EXPECT_EQ(named(*pane, "shows-followed-1"), followedRow);
@@ -946,6 +953,15 @@ TEST_F(ShowsSettingsTest, ARedrawRemakesOnlyWhatChanged) {
     ASSERT_TRUE(test::drainMainLoop());
     ASSERT_NE(row(kept), nullptr);
     EXPECT_EQ(labelOf(named(*row(kept), "shows-arrival-add")), "In your queue");
+
+    // A later fetch: the header says so.
+    const std::string updated = labelOf(named(*pane, "shows-arrivals-updated"));
+    arrivals->fetchedAt = now + 3 * 86400;
+    ASSERT_TRUE(test::drainMainLoop());
+    EXPECT_NE(labelOf(named(*pane, "shows-arrivals-updated")), updated);
+    EXPECT_EQ(labelOf(named(*pane, "shows-arrivals-updated")).rfind("Updated ", 0), 0u);
+    EXPECT_EQ(named(*pane, "shows-arrivals-credit"), credit);
+    EXPECT_EQ(childNames(*named(*pane, "arrivals")).front(), "shows-arrivals-header");
 }
 
 TEST_F(ShowsSettingsTest, KeptArrivalRowsFollowTheNewOrderInTheSameSection) {
@@ -1009,6 +1025,8 @@ TEST_F(ShowsSettingsTest, ArrivalsListItsNotesRowsAndCredit) {
         arrivals->arrivals = many;
         arrivals->fetchedAt = now;
         ASSERT_TRUE(test::drainMainLoop());
+        // Rows below the visible part come over the next frames.
+        ASSERT_TRUE(MainQueue::runUntil([&] { return !pane->arrivalRowsPending(); }, 10.0));
         const auto names = childNames(*named(*pane, "arrivals"));
         EXPECT_EQ(std::count_if(names.begin(), names.end(),
                                 [](const std::string& n) { return n.rfind("shows-arrival-", 0) == 0 &&
@@ -1042,6 +1060,63 @@ TEST_F(ShowsSettingsTest, ArrivalsListItsNotesRowsAndCredit) {
     EXPECT_EQ(ahead, ArrivalsStore::when(today + 2 * 86400 + 43200, now, "en_US"));
     EXPECT_EQ(ahead.find(','), std::string::npos) << ahead;
     EXPECT_NE(back.find(','), std::string::npos) << back;
+}
+
+// Rows past the visible part of the scroller come on the next frames, in
+// order and before the credit; a redraw while they come starts over from the
+// new list and keeps the rows already made.
+TEST_F(ShowsSettingsTest, ArrivalRowsBelowTheVisiblePartFollowOnTheNextFrames) {
+    const double now = time->wall();
+    arrivals->keyInstalled = true;
+    arrivals->fetchedAt = now;
+    arrivals->arrivals = std::vector<StreamingAvailabilityArrival>{};
+    open();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "arrivals")->get_mapped(); }, 10.0));
+    auto list = [&](const std::string& prefix) {
+        std::vector<StreamingAvailabilityArrival> many;
+        for (int i = 0; i < 24; ++i)
+            many.push_back(arriving(prefix + std::to_string(i), now + 3600.0 * (i + 1), 1 + i));
+        return many;
+    };
+    auto rows = [&] {
+        std::vector<std::string> names;
+        for (const auto& n : childNames(*named(*pane, "arrivals")))
+            if (n.rfind("shows-arrival-", 0) == 0 && n.find('|') != std::string::npos) names.push_back(n);
+        return names;
+    };
+    auto namesOf = [](const std::vector<StreamingAvailabilityArrival>& many, std::size_t count) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < count; ++i) names.push_back("shows-arrival-" + many[i].id());
+        return names;
+    };
+    const auto first = list("Film ");
+    arrivals->arrivals = first;
+    ASSERT_TRUE(test::drainPosted());
+    // What the window shows at once: the first rows, not all 24.
+    const auto atOnce = rows();
+    ASSERT_TRUE(pane->arrivalRowsPending());
+    ASSERT_GT(atOnce.size(), 0u);
+    ASSERT_LT(atOnce.size(), 24u);
+    EXPECT_EQ(atOnce, namesOf(first, atOnce.size()));
+    EXPECT_EQ(childNames(*named(*pane, "arrivals")).back(), "shows-arrivals-replace");
+
+    // A new list while the rows come: the rows of the first list that stay
+    // are kept; the rest follow the new order.
+    auto second = first;
+    std::reverse(second.begin() + 2, second.end());
+    second[0] = arriving("Replaced", now + 60, 99);
+    Gtk::Widget* kept = named(*pane, "shows-arrival-" + first[1].id());
+    ASSERT_NE(kept, nullptr);
+    arrivals->arrivals = second;
+    ASSERT_TRUE(test::drainPosted());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !pane->arrivalRowsPending(); }, 10.0));
+    EXPECT_EQ(rows(), namesOf(second, 24));
+    EXPECT_EQ(named(*pane, "shows-arrival-" + first[1].id()), kept);
+    EXPECT_EQ(named(*pane, "shows-arrival-" + first[0].id()), nullptr);
+    const auto names = childNames(*named(*pane, "arrivals"));
+    EXPECT_EQ(names.front(), "shows-arrivals-header");
+    EXPECT_EQ((std::vector<std::string>(names.end() - 2, names.end())),
+              (std::vector<std::string>{"shows-arrivals-credit", "shows-arrivals-replace"}));
 }
 
 TEST_F(ShowsSettingsTest, WithoutAKeyOnlyTheEntryAndTheProblemShow) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <set>
 #include <utility>
 
 #include <gtk/gtk.h>
@@ -318,6 +320,7 @@ ShowsSettings::~ShowsSettings() {
     if (look_ && display_) Gtk::StyleContext::remove_provider_for_display(display_, look_);
     stopGrowing();
     if (holding_) remove_tick_callback(*std::exchange(holding_, std::nullopt));
+    stopGrowingArrivals();
     storeChanged_.disconnect();
     arrivalsChanged_.disconnect();
     for (auto& c : fieldWatches_) c.disconnect();
@@ -805,6 +808,30 @@ void ShowsSettings::fillProblem(Gtk::Box& slot) {
     }
 }
 
+namespace {
+
+// Runs `more` on each frame from the one after the next on until it answers
+// that nothing is left; `tick` holds the callback meanwhile. The next frame
+// paints what was made at once and is left to it.
+void growOnFrames(Gtk::Widget& widget, std::optional<guint>& tick, std::function<bool()> more) {
+    tick = widget.add_tick_callback([&tick, more = std::move(more), first = true](
+                                        const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+        if (std::exchange(first, false)) return true;
+        if (more()) return true;
+        tick.reset();  // the toolkit drops the callback as it answers false
+        return false;
+    });
+}
+
+void stopOnFrames(Gtk::Widget& widget, std::optional<guint>& tick) {
+    if (!tick) return;
+    const guint id = *tick;
+    tick.reset();
+    widget.remove_tick_callback(id);
+}
+
+}  // namespace
+
 void ShowsSettings::growRows(std::size_t count) {
     const unsigned outer = filling_;
     filling_ = rowsPart;
@@ -813,23 +840,15 @@ void ShowsSettings::growRows(std::size_t count) {
     filling_ = outer;
     if (nextRow_ > 0 && !held(*rowsSlot_)) rowsSlot_->set_visible(true);
     if (nextRow_ < pendingRows_.size() && !growing_)
-        // The first tick comes in the frame that paints the rows made at once:
-        // it is left to them, and the rest follow from the next frame on.
-        growing_ = add_tick_callback([this, first = true](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
-            if (std::exchange(first, false)) return true;
+        growOnFrames(*this, growing_, [this] {
             growRows(rowsPerFrame);
-            if (nextRow_ < pendingRows_.size()) return true;
-            growing_.reset();  // the toolkit drops the callback as it answers false
-            return false;
+            return nextRow_ < pendingRows_.size();
         });
 }
 
-void ShowsSettings::stopGrowing() {
-    if (!growing_) return;
-    const guint tick = *growing_;
-    growing_.reset();
-    remove_tick_callback(tick);
-}
+void ShowsSettings::stopGrowing() { stopOnFrames(*this, growing_); }
+
+void ShowsSettings::stopGrowingArrivals() { stopOnFrames(*this, arrivalsGrowing_); }
 
 bool ShowsSettings::held(const Gtk::Widget& item) const {
     return std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h.first == &item; });
@@ -841,6 +860,8 @@ void ShowsSettings::finishRows() {
     releaseHold();
     growRows(pendingRows_.size());
     stopGrowing();
+    if (arrivalsSection_) placeArrivalRows(pendingArrivals_.size(), std::numeric_limits<double>::infinity());
+    stopGrowingArrivals();
 }
 
 void ShowsSettings::holdBelowFold() {
@@ -1121,6 +1142,8 @@ struct DrawnArrival {
     bool operator==(const DrawnArrival&) const = default;
 };
 constexpr const char* drawnArrivalKey = "orlen-drawn-arrival";
+// The words an arrivals item other than a row shows, kept on the item.
+constexpr const char* drawnItemKey = "orlen-drawn-item";
 
 }  // namespace
 
@@ -1142,34 +1165,65 @@ std::string ShowsSettings::arrivalWords(const StreamingAvailabilityArrival& arri
 void ShowsSettings::fillArrivals(Gtk::Box& slot) {
     const Palette& palette = context_.palette();
     if (!arrivalsSection_) {
-        // Made once: each redraw makes its other items again and keeps the
-        // rows that show the same as before where they are.
+        // Made once: each redraw keeps the rows and the other items that show
+        // the same as before where they are, and makes the rest.
         arrivalsSection_ = vbox(8, "arrivals");
         slot.append(*arrivalsSection_);
     }
+    stopGrowingArrivals();
+    // Rows from the section's top on that reach into the visible part are
+    // made at once, the rest over the next frames.
+    double room = visibleArrivalRoom();
     GtkBox* box = GTK_BOX(arrivalsSection_->gobj());
+    // The items other than the rows, by name (the key card, with its field,
+    // is made again each time).
+    std::map<std::string, Gtk::Widget*> items;
     for (auto* w = arrivalsSection_->get_first_child(); w;) {
         auto* next = w->get_next_sibling();
-        if (!g_object_get_data(G_OBJECT(w->gobj()), drawnArrivalKey)) arrivalsSection_->remove(*w);
+        if (!g_object_get_data(G_OBJECT(w->gobj()), drawnArrivalKey)) {
+            if (g_object_get_data(G_OBJECT(w->gobj()), drawnItemKey))
+                items.emplace(w->get_name(), w);
+            else
+                arrivalsSection_->remove(*w);
+        }
         w = next;
     }
+    // The item `name` showing `words`: the one the section holds, else made.
+    auto item = [&](const std::string& name, const std::string& words, const std::function<Gtk::Widget*()>& make) {
+        if (auto it = items.find(name); it != items.end()) {
+            Gtk::Widget* was = it->second;
+            items.erase(it);
+            const auto* shown = static_cast<const std::string*>(g_object_get_data(G_OBJECT(was->gobj()), drawnItemKey));
+            if (shown && *shown == words) return was;
+            arrivalsSection_->remove(*was);
+        }
+        Gtk::Widget* made = make();
+        g_object_set_data_full(G_OBJECT(made->gobj()), drawnItemKey, new std::string(words),
+                               [](gpointer data) { delete static_cast<std::string*>(data); });
+        return made;
+    };
+
     // The items before the rows, in order.
-    GtkWidget* above = nullptr;
     std::vector<Gtk::Widget*> before;
-    auto* header = hbox(8, "shows-arrivals-header");
-    auto* title = text("Films coming to your services", 13, false, "shows-arrivals-title");
-    title->set_wrap(false);
-    header->append(*title);
-    header->append(*spacer(0));
+    std::optional<std::string> updatedAt;
     if (const auto& at = services_.arrivals.fetchedAt.get()) {
         const auto instant =
             unicode::Instant(std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(*at * 1e9))));
-        auto* updated = text("Updated " + LocalDays().calendar().formatMediumDateShortTime(instant, services_.locale),
-                             12, true, "shows-arrivals-updated");
-        updated->set_wrap(false);
-        header->append(*updated);
+        updatedAt = "Updated " + LocalDays().calendar().formatMediumDateShortTime(instant, services_.locale);
     }
-    before.push_back(inset(header));
+    before.push_back(item("shows-arrivals-header", updatedAt.value_or(""), [&] {
+        auto* header = hbox(8, "shows-arrivals-header");
+        auto* title = text("Films coming to your services", 13, false, "shows-arrivals-title");
+        title->set_wrap(false);
+        header->append(*title);
+        header->append(*spacer(0));
+        if (updatedAt) {
+            auto* updated = text(*updatedAt, 12, true, "shows-arrivals-updated");
+            updated->set_wrap(false);
+            header->append(*updated);
+        }
+        return inset(header);
+    }));
 
     const auto parts = ShowsSettingsText::keyParts(keyState(), replacingKey_);
     if (parts.entry) before.push_back(makeKeyCard());
@@ -1177,74 +1231,156 @@ void ShowsSettings::fillArrivals(Gtk::Box& slot) {
     if (parts.list) {
         list = services_.arrivals.upcoming();
         if (list.size() > ShowsSettingsText::arrivalRows) list.resize(ShowsSettingsText::arrivalRows);
-        if (list.empty())
-            before.push_back(inset(text(services_.arrivals.fetching.get() ? ShowsSettingsText::lookingUp
-                                                                          : ShowsSettingsText::noArrivals,
-                                        12, true, "shows-arrivals-empty")));
+        if (list.empty()) {
+            const std::string note =
+                services_.arrivals.fetching.get() ? ShowsSettingsText::lookingUp : ShowsSettingsText::noArrivals;
+            before.push_back(item("shows-arrivals-empty", note,
+                                  [&] { return inset(text(note, 12, true, "shows-arrivals-empty")); }));
+        }
     }
-    placeArrivalRows(list);
-    for (auto* w : before) {
-        gtk_box_insert_child_after(box, w->gobj(), above);
-        above = w->gobj();
-    }
+    // The items after the rows, in order.
+    std::vector<Gtk::Widget*> after;
     if (parts.list) {
-        auto* credit = hbox(4, "shows-arrivals-credit");
-        credit->append(*text(StreamingAvailability::attribution, 12, true, "shows-arrivals-attribution"));
-        auto* about = Gtk::make_managed<WebLink>(context_, "About the data",
-                                                 StreamingAvailability::attributionURL(context_.preferences), palette);
-        about->set_name("shows-arrivals-about");
-        credit->append(*about);
-        arrivalsSection_->append(*inset(credit));
+        const std::string about = StreamingAvailability::attributionURL(context_.preferences);
+        after.push_back(item("shows-arrivals-credit", about, [&] {
+            auto* credit = hbox(4, "shows-arrivals-credit");
+            credit->append(*text(StreamingAvailability::attribution, 12, true, "shows-arrivals-attribution"));
+            auto* link = Gtk::make_managed<WebLink>(context_, "About the data", about, palette);
+            link->set_name("shows-arrivals-about");
+            credit->append(*link);
+            return inset(credit);
+        }));
     }
-    if (parts.replace) {
-        auto* replace = Gtk::make_managed<Gtk::Button>("Replace key");
-        replace->set_name("shows-arrivals-replace");
-        replace->set_halign(Gtk::Align::START);
-        orlenLink(*replace, context_.appearance, palette, false);
-        replace->signal_clicked().connect([this] { afterThisTurn([this] { replaceKey(); }); });
-        arrivalsSection_->append(*inset(replace));
-    }
+    if (parts.replace)
+        after.push_back(item("shows-arrivals-replace", "", [&] {
+            auto* replace = Gtk::make_managed<Gtk::Button>("Replace key");
+            replace->set_name("shows-arrivals-replace");
+            replace->set_halign(Gtk::Align::START);
+            orlenLink(*replace, context_.appearance, palette, false);
+            replace->signal_clicked().connect([this] { afterThisTurn([this] { replaceKey(); }); });
+            return inset(replace);
+        }));
     auto problem = services_.render.watchingProblem();
     if (!problem) problem = services_.arrivals.problem.get();
-    if (problem) {
-        auto* line = text(*problem, 12, true, "shows-arrivals-problem");
-        TextStyles::apply(*line, 12, Pango::Weight::MEDIUM, palette.offline);
-        arrivalsSection_->append(*inset(line));
+    if (problem)
+        after.push_back(item("shows-arrivals-problem", *problem, [&] {
+            auto* line = text(*problem, 12, true, "shows-arrivals-problem");
+            TextStyles::apply(*line, 12, Pango::Weight::MEDIUM, palette.offline);
+            return inset(line);
+        }));
+    for (auto& [name, w] : items) arrivalsSection_->remove(*w);
+
+    // Puts `w` right after `previous` (first when none), moving it only when
+    // it is elsewhere.
+    auto place = [&](Gtk::Widget* w, GtkWidget* previous) {
+        if (w->get_parent() != arrivalsSection_)
+            gtk_box_insert_child_after(box, w->gobj(), previous);
+        else if (gtk_widget_get_prev_sibling(w->gobj()) != previous)
+            gtk_box_reorder_child_after(box, w->gobj(), previous);
+    };
+    GtkWidget* above = nullptr;
+    for (auto* w : before) {
+        // The rows start below the items kept above them (one made now has
+        // no height yet and takes none off).
+        if (std::isfinite(room) && w->get_parent() == arrivalsSection_)
+            room -= w->get_height() + arrivalsSection_->get_spacing();
+        place(w, above);
+        above = w->gobj();
+    }
+    arrivalChannels_ = list.empty() ? std::vector<Channel>() : services_.visibleChannels();
+    pendingArrivals_ = std::move(list);
+    nextArrival_ = 0;
+    lastArrival_ = before.back();
+    placeArrivalRows(pendingArrivals_.size(), room);
+    // The items after the rows go last, after any row still to be placed.
+    std::set<GtkWidget*> tail;
+    for (auto* w : after) tail.insert(w->gobj());
+    GtkWidget* last = gtk_widget_get_last_child(GTK_WIDGET(box));
+    while (last && tail.contains(last)) last = gtk_widget_get_prev_sibling(last);
+    for (auto* w : after) {
+        place(w, last);
+        last = w->gobj();
     }
 }
 
-void ShowsSettings::placeArrivalRows(const std::vector<StreamingAvailabilityArrival>& list) {
-    // The rows shown now (the section holds nothing else at this point), by
-    // name: one for the same arrival showing the same words stays (moved into
-    // its place when the order changed); the others are made, and the rows
-    // left over go.
+void ShowsSettings::placeArrivalRows(std::size_t budget, double room) {
+    // The rows not placed yet (all after the row placed last), by name: one
+    // for the same arrival showing the same words stays (moved into its place
+    // when the order changed); the others are made while the budget lasts.
     std::map<std::string, Gtk::Widget*> drawn;
-    for (auto* w = arrivalsSection_->get_first_child(); w; w = w->get_next_sibling()) drawn.emplace(w->get_name(), w);
-    const auto visible = list.empty() ? std::vector<Channel>() : services_.visibleChannels();
+    for (auto* w = lastArrival_ ? lastArrival_->get_next_sibling() : arrivalsSection_->get_first_child(); w;
+         w = w->get_next_sibling())
+        if (g_object_get_data(G_OBJECT(w->gobj()), drawnArrivalKey)) drawn.emplace(w->get_name(), w);
     GtkBox* box = GTK_BOX(arrivalsSection_->gobj());
-    GtkWidget* previous = nullptr;
-    for (const auto& a : list) {
-        DrawnArrival now{a, arrivalWords(a, visible)};
-        GtkWidget* row = nullptr;
+    auto after = [this] { return lastArrival_ ? lastArrival_->gobj() : nullptr; };
+    const unsigned outer = filling_;
+    filling_ = arrivalsPart;
+    for (; nextArrival_ < pendingArrivals_.size(); ++nextArrival_) {
+        const auto& a = pendingArrivals_[nextArrival_];
+        DrawnArrival now{a, arrivalWords(a, arrivalChannels_)};
+        Gtk::Widget* row = nullptr;
         if (auto it = drawn.find("shows-arrival-" + a.id()); it != drawn.end()) {
             const auto* was =
                 static_cast<const DrawnArrival*>(g_object_get_data(G_OBJECT(it->second->gobj()), drawnArrivalKey));
             if (was && *was == now) {
-                row = it->second->gobj();
-                drawn.erase(it);
-                if (gtk_widget_get_prev_sibling(row) != previous) gtk_box_reorder_child_after(box, row, previous);
+                row = it->second;
+                if (gtk_widget_get_prev_sibling(row->gobj()) != after())
+                    gtk_box_reorder_child_after(box, row->gobj(), after());
+            } else {
+                arrivalsSection_->remove(*it->second);
             }
+            drawn.erase(it);
         }
         if (!row) {
-            auto* made = makeArrivalRow(a, visible);
-            g_object_set_data_full(G_OBJECT(made->gobj()), drawnArrivalKey, new DrawnArrival(std::move(now)),
+            if (budget == 0 || room <= 0) break;
+            --budget;
+            row = makeArrivalRow(a, arrivalChannels_);
+            g_object_set_data_full(G_OBJECT(row->gobj()), drawnArrivalKey, new DrawnArrival(std::move(now)),
                                    [](gpointer data) { delete static_cast<DrawnArrival*>(data); });
-            row = made->gobj();
-            gtk_box_insert_child_after(box, row, previous);
+            gtk_box_insert_child_after(box, row->gobj(), after());
         }
-        previous = row;
+        lastArrival_ = row;
+        if (std::isfinite(room)) room -= arrivalRowHeight(*row);
     }
-    for (auto& [name, w] : drawn) arrivalsSection_->remove(*w);
+    filling_ = outer;
+    // The rows no arrival still to come shows go.
+    std::set<std::string> toCome;
+    for (std::size_t i = nextArrival_; i < pendingArrivals_.size(); ++i)
+        toCome.insert("shows-arrival-" + pendingArrivals_[i].id());
+    for (auto& [name, w] : drawn)
+        if (!toCome.contains(name)) arrivalsSection_->remove(*w);
+    if (nextArrival_ < pendingArrivals_.size() && !arrivalsGrowing_)
+        growOnFrames(*this, arrivalsGrowing_, [this] {
+            placeArrivalRows(rowsPerFrame, std::numeric_limits<double>::infinity());
+            return nextArrival_ < pendingArrivals_.size();
+        });
+}
+
+double ShowsSettings::visibleArrivalRoom() const {
+    const double all = std::numeric_limits<double>::infinity();
+    const int height = get_height();
+    if (!arrivalsSection_ || !arrivalsSection_->get_mapped() || height <= 0) return all;
+    // The section's top in the scroller's visible part (its own allocation,
+    // from the last layout).
+    const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+    graphene_point_t top;
+    if (!gtk_widget_compute_point(const_cast<GtkWidget*>(GTK_WIDGET(arrivalsSection_->gobj())),
+                                  const_cast<GtkWidget*>(GTK_WIDGET(gobj())), &origin, &top))
+        return all;
+    return height - top.y;
+}
+
+double ShowsSettings::arrivalRowHeight(Gtk::Widget& row) {
+    // Every row is as tall as the first one measured at the section's width
+    // (the toolkit keeps the answer for the layout that follows).
+    if (!arrivalRowHeight_ || arrivalRowWidth_ != arrivalsSection_->get_width()) {
+        arrivalRowWidth_ = arrivalsSection_->get_width();
+        int least = 0, natural = 0, baseline = -1;
+        row.measure(Gtk::Orientation::VERTICAL, arrivalRowWidth_ > 0 ? arrivalRowWidth_ : -1, least, natural, baseline,
+                    baseline);
+        arrivalRowHeight_ = natural + arrivalsSection_->get_spacing();
+    }
+    return *arrivalRowHeight_;
 }
 
 Gtk::Widget* ShowsSettings::makeKeyCard() {

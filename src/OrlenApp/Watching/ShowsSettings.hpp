@@ -145,12 +145,15 @@ public:
     void subscribeCalendar();
     // What "Subscribe" last had to say (the missing handler's notice).
     const std::optional<std::string>& calendarNotice() const { return calendarNotice_; }
-    // Makes the followed rows still to come at once (they otherwise follow
-    // over the next frames), and shows the parts held below the fold.
+    // Makes the followed rows and the arrival rows still to come at once
+    // (they otherwise follow over the next frames), and shows the parts held
+    // below the fold.
     void finishRows();
     // The parts of the lower column hidden for the first frame, as they lie
     // wholly below the window's first screenful.
     std::size_t heldParts() const { return held_.size(); }
+    // Whether arrival rows below the visible part are still to be made.
+    bool arrivalRowsPending() const { return arrivalsGrowing_.has_value(); }
     // Followed rows made at once, and on each frame after the first painted one.
     static constexpr std::size_t firstRows = 10;
     static constexpr std::size_t rowsPerFrame = 6;
@@ -203,8 +206,17 @@ private:
     Gtk::Widget* makeFilmsSection();
     Gtk::Widget* makeQueuedFilmRow(const QueueFilm& film);
     void fillArrivals(Gtk::Box& slot);
-    // Shows `list` in the arrivals' rows, keeping each row that shows the same.
-    void placeArrivalRows(const std::vector<StreamingAvailabilityArrival>& list);
+    // Shows `pendingArrivals_` from `nextArrival_` on in the arrivals' rows
+    // after `lastArrival_`, keeping each row that shows the same and making
+    // new ones while `budget` rows and `room` pixels last; the rest follow
+    // on the next frames.
+    void placeArrivalRows(std::size_t budget, double room);
+    // The height from the arrivals section's top to the bottom of the
+    // scroller's visible part (unbounded before the pane has been laid out).
+    double visibleArrivalRoom() const;
+    // An arrival row's height with the gap after it.
+    double arrivalRowHeight(Gtk::Widget& row);
+    void stopGrowingArrivals();
     Gtk::Widget* makeKeyCard();
     Gtk::Widget* makeArrivalRow(const StreamingAvailabilityArrival& arrival, const std::vector<Channel>& visible);
     Gtk::Widget* makeCalendarSection();
@@ -273,6 +285,16 @@ private:
     // The followed rows are made from the first showing on (or finishRows()).
     bool rowsNow_ = false;
     unsigned redrawWhenReleased_ = 0;
+    // The arrivals still to place, the next one, the row placed last (none:
+    // the rows start after the section's header items) and the channels on
+    // Home they were drawn against.
+    std::vector<StreamingAvailabilityArrival> pendingArrivals_;
+    std::size_t nextArrival_ = 0;
+    Gtk::Widget* lastArrival_ = nullptr;
+    std::vector<Channel> arrivalChannels_;
+    std::optional<guint> arrivalsGrowing_;
+    std::optional<double> arrivalRowHeight_;
+    int arrivalRowWidth_ = 0;
     // The thumbnails' loads by part, dropped with the rows that asked; the
     // part being filled.
     std::map<unsigned, std::vector<std::unique_ptr<ArtworkLoader::Ticket>>> tickets_;

@@ -62,12 +62,16 @@ TitleLinksMenu::TitleLinksMenu(const std::string& title, TitleLinks::Kind kind, 
 TitleLinksMenu::TitleLinksMenu(const std::string& title, TitleLinks::Kind kind, std::optional<std::int64_t> tmdbID,
                                const std::optional<std::string>& imdbID, qx::QXPopupPresenter& presenter,
                                Options options)
+    : TitleLinksMenu(title, linksOf(title, kind, tmdbID, imdbID, options.hosts), presenter, options) {}
+
+TitleLinksMenu::TitleLinksMenu(const std::string& title, std::vector<TitleLinks::Link> links,
+                               qx::QXPopupPresenter& presenter, const Options& options)
     : Glib::ObjectBase("OrlenTitleLinksMenu"),
       OActionMenu(accessibilityLabel(title),
-                  sectionsFor(linksOf(title, kind, tmdbID, imdbID, options.hosts),
-                           options.open ? options.open : Open([](const std::string& url) { openInBrowser(url); })),
+                  sectionsFor(links,
+                              options.open ? options.open : Open([](const std::string& url) { openInBrowser(url); })),
                   makeLabel(options.palette ? *options.palette : Palette::light()), presenter),
-      links_(linksOf(title, kind, tmdbID, imdbID, options.hosts)) {
+      links_(std::move(links)) {
     set_tooltip_text(tooltip(title));
     set_halign(Gtk::Align::START);
     set_valign(Gtk::Align::CENTER);

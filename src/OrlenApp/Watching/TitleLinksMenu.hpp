@@ -43,6 +43,9 @@ public:
     const std::vector<TitleLinks::Link>& links() const { return links_; }
 
 private:
+    // The links worked out once, for the rows and for the list kept.
+    TitleLinksMenu(const std::string& title, std::vector<TitleLinks::Link> links, qx::QXPopupPresenter& presenter,
+                   const Options& options);
     static Gtk::Widget& makeLabel(const Palette& palette);
 
     std::vector<TitleLinks::Link> links_;
