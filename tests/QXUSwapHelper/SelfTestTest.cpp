@@ -6,8 +6,10 @@
 // first exchange control fail.
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,16 +155,39 @@ std::string summaryOf(const std::string& output) {
     return lines.empty() ? std::string() : lines.back();
 }
 
+// The self-test works in the machine's shared lock folder, which every run
+// on the machine shares: two suites run side by side on one machine (a soak
+// beside a build's own run) would see each other's lock files and decoys.
+// Each case holds this machine-wide lock, so such runs take turns.
+class MachineTurn {
+public:
+    MachineTurn() : fd_(::open("/var/tmp/orlen-swap-selftest.turn", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~MachineTurn() {
+        if (fd_ >= 0) ::close(fd_);  // the lock goes with the descriptor
+    }
+    MachineTurn(const MachineTurn&) = delete;
+    MachineTurn& operator=(const MachineTurn&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
 class SwapSelfTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "the self-test is dropped to its accounts from root";
+        turn.emplace();
+        ASSERT_TRUE(turn->held()) << "the machine-wide turn file in /var/tmp could not be opened";
         a = account("qxu-selftest");
         b = account("qxu-selftest-b");
         ASSERT_TRUE(a && b) << "the accounts qxu-selftest and qxu-selftest-b are missing: scripts/setup makes them";
         ASSERT_EQ(a->groups.size(), 2u) << "qxu-selftest is not in two supplementary groups";
         ASSERT_EQ(notDropped(dropTo(*a), *a), std::nullopt);
     }
+    std::optional<MachineTurn> turn;
     std::optional<Account> a, b;
 };
 
