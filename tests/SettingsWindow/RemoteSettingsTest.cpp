@@ -614,7 +614,11 @@ TEST_F(RemotePane, RemoveAccessRunsTheRemoveVerbAndTheRowFollowsTheReading) {
     EXPECT_FALSE(remove.sentenceLabel().get_visible());
     const auto shots = test::binaryDir() / "tests" / "shots";
     fs::create_directories(shots);
-    EXPECT_TRUE(test::saveWidgetPng(*p.accessRow().get_parent(), shots / "remote-pane-access-on.png"));
+    // A loaded machine may not have laid the row out yet: the picture is
+    // taken once the row can be drawn.
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] { return test::saveWidgetPng(*p.accessRow().get_parent(), shots / "remote-pane-access-on.png"); },
+        test::waitCeiling));
 
     clickNow(remove.button());
     clickNow(remove.button());
@@ -628,7 +632,9 @@ TEST_F(RemotePane, RemoveAccessRunsTheRemoveVerbAndTheRowFollowsTheReading) {
     EXPECT_EQ(p.accessButton().get_label(), Copy::setUpRemote);
     EXPECT_FALSE(paneOnScreen(remove, p));
     ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
-    EXPECT_TRUE(test::saveWidgetPng(*p.accessRow().get_parent(), shots / "remote-pane-access-removed.png"));
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] { return test::saveWidgetPng(*p.accessRow().get_parent(), shots / "remote-pane-access-removed.png"); },
+        test::waitCeiling));
 }
 
 // The activity lines newest first, the last command, and the empty text; a
