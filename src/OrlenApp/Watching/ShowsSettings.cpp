@@ -314,12 +314,36 @@ ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
     rebuild();
 }
 
+namespace {
+
+// Runs `more` on each frame from the one after the next on until it answers
+// that nothing is left; `tick` holds the callback meanwhile. The next frame
+// paints what was made at once and is left to it.
+void growOnFrames(Gtk::Widget& widget, std::optional<guint>& tick, std::function<bool()> more) {
+    tick = widget.add_tick_callback([&tick, more = std::move(more), first = true](
+                                        const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+        if (std::exchange(first, false)) return true;
+        if (more()) return true;
+        tick.reset();  // the toolkit drops the callback as it answers false
+        return false;
+    });
+}
+
+void stopOnFrames(Gtk::Widget& widget, std::optional<guint>& tick) {
+    if (!tick) return;
+    const guint id = *tick;
+    tick.reset();
+    widget.remove_tick_callback(id);
+}
+
+}  // namespace
+
 ShowsSettings::~ShowsSettings() {
     *alive_ = false;
     // The display the sheet went to (the widget itself may be going already).
     if (look_ && display_) Gtk::StyleContext::remove_provider_for_display(display_, look_);
     stopGrowing();
-    if (holding_) remove_tick_callback(*std::exchange(holding_, std::nullopt));
+    stopOnFrames(*this, holding_);
     stopGrowingArrivals();
     storeChanged_.disconnect();
     arrivalsChanged_.disconnect();
@@ -808,30 +832,6 @@ void ShowsSettings::fillProblem(Gtk::Box& slot) {
     }
 }
 
-namespace {
-
-// Runs `more` on each frame from the one after the next on until it answers
-// that nothing is left; `tick` holds the callback meanwhile. The next frame
-// paints what was made at once and is left to it.
-void growOnFrames(Gtk::Widget& widget, std::optional<guint>& tick, std::function<bool()> more) {
-    tick = widget.add_tick_callback([&tick, more = std::move(more), first = true](
-                                        const Glib::RefPtr<Gdk::FrameClock>&) mutable {
-        if (std::exchange(first, false)) return true;
-        if (more()) return true;
-        tick.reset();  // the toolkit drops the callback as it answers false
-        return false;
-    });
-}
-
-void stopOnFrames(Gtk::Widget& widget, std::optional<guint>& tick) {
-    if (!tick) return;
-    const guint id = *tick;
-    tick.reset();
-    widget.remove_tick_callback(id);
-}
-
-}  // namespace
-
 void ShowsSettings::growRows(std::size_t count) {
     const unsigned outer = filling_;
     filling_ = rowsPart;
@@ -901,16 +901,15 @@ void ShowsSettings::holdBelowFold() {
     if (held_.empty()) return;
     // The first tick falls in the frame that first paints the pane; the
     // second in the next one.
-    holding_ = add_tick_callback([this, first = true](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
-        if (std::exchange(first, false)) return true;
-        holding_.reset();  // the toolkit drops the callback as it answers false
+    growOnFrames(*this, holding_, [this] {
+        holding_.reset();  // this callback ends as it answers: releaseHold leaves it be
         releaseHold();
         return false;
     });
 }
 
 void ShowsSettings::releaseHold() {
-    if (holding_) remove_tick_callback(*std::exchange(holding_, std::nullopt));
+    stopOnFrames(*this, holding_);
     const auto held = std::exchange(held_, {});
     const std::vector<Gtk::Box*> slots{searchSlot_, offersSlot_, headerSlot_, rowsSlot_,
                                        problemSlot_, filmsSlot_, arrivalsSlot_, calendarSlot_};
