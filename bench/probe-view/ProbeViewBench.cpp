@@ -75,16 +75,25 @@ std::string privateMB(int pid) {
     return " (" + std::to_string(kb / 1024) + " MB written)";
 }
 
+// Every process under this program (its WebKit processes and their helpers).
+std::vector<int> children() {
+    std::vector<int> pids;
+    const int self = ::getpid();
+    for (auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int pid = std::stoi(name);
+        if (pid != self && bench::descends(pid, self)) pids.push_back(pid);
+    }
+    return pids;
+}
+
 // This program and every process under it, in MB; `detail` gets a line for each.
 double pssMB(std::string* detail = nullptr) {
     const int self = ::getpid();
     long kb = bench::pss(self);
     if (detail) *detail += " self " + std::to_string(kb / 1024) + " MB" + privateMB(self);
-    for (auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const int pid = std::stoi(name);
-        if (pid == self || !bench::descends(pid, self)) continue;
+    for (const int pid : children()) {
         const long one = bench::pss(pid);
         kb += one;
         if (detail) *detail += ", " + commandOf(pid) + " " + std::to_string(one / 1024) + " MB" + privateMB(pid);
@@ -92,16 +101,10 @@ double pssMB(std::string* detail = nullptr) {
     return kb / 1024.0;
 }
 
-// Each WebKit process under this program, as "pid pid ...".
-std::string webkitChildren() {
+// The processes under this program, as "pid pid ...".
+std::string childList() {
     std::string pids;
-    const int self = ::getpid();
-    for (auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const int pid = std::stoi(name);
-        if (pid != self && bench::descends(pid, self)) pids += (pids.empty() ? "" : " ") + name;
-    }
+    for (const int pid : children()) pids += (pids.empty() ? "" : " ") + std::to_string(pid);
     return pids;
 }
 
@@ -147,7 +150,7 @@ int plainPeer() {
         }
         std::string afterDetail;
         const double after = pssMB(&afterDetail);
-        std::printf("plain %.1f %.1f\nchildren %s\n", before, after, webkitChildren().c_str());
+        std::printf("plain %.1f %.1f\nchildren %s\n", before, after, childList().c_str());
         std::printf("# plain peer before the first load:%s\n# plain peer after six loads:%s\n", beforeDetail.c_str(),
                     afterDetail.c_str());
         std::fflush(stdout);
