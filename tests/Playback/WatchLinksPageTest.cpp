@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -195,6 +196,16 @@ protected:
             return s["results"].size() > leg && s["results"][leg]["stage"] == text;
         });
     }
+    // The imitation Disney+ page draws its rows on a timer of its own after
+    // the load: on a busy machine the first look at t = 6 s, which the manual
+    // time line brings at once, could otherwise come before them.
+    bool rowsDrawn() const {
+        return test::waitFor([&] {
+            WebKitWebView* v = view();
+            const char* title = v ? webkit_web_view_get_title(v) : nullptr;
+            return title && std::string_view(title).ends_with("rows drawn");
+        });
+    }
     WebKitWebView* view() const {
         GtkWidget* child = gtk_widget_get_last_child(host);
         return child ? WEBKIT_WEB_VIEW(child) : nullptr;
@@ -225,6 +236,7 @@ TEST_F(WatchLinksPageTest, ReadsEachLegsPageInTheChannelsStore) {
     EXPECT_EQ(summary()["state"], "partial");
     EXPECT_EQ(summary()["planned"], 3);
     ASSERT_TRUE(waitStage(0, "loaded, waiting for the rows to build"));
+    ASSERT_TRUE(rowsDrawn());
     pass(6);
     ASSERT_TRUE(waitStage(1, "loaded, waiting for the rows to build"));
     auto disney = one("disneyplus");
@@ -285,10 +297,17 @@ TEST_F(WatchLinksPageTest, RowsThatComeLateAreWaitedForWithHeartbeats) {
 TEST_F(WatchLinksPageTest, FreshJarReadsSignedOutAndLeavesNoStore) {
     signIn("disneyplus");
     signIn("hbomax");
+    // The stores' folders (two deep: "data/store-…", "cache/store-…"); what
+    // the network process fills in below a store of the sign-ins it may do
+    // late, on its own time.
     auto listing = [this] {
         std::set<std::string> names;
-        for (auto& e : std::filesystem::recursive_directory_iterator(folder))
-            if (e.is_directory()) names.insert(e.path().string());
+        for (auto it = std::filesystem::recursive_directory_iterator(folder);
+             it != std::filesystem::recursive_directory_iterator(); ++it) {
+            if (!it->is_directory()) continue;
+            names.insert(it->path().string());
+            if (it.depth() >= 1) it.disable_recursion_pending();
+        }
         return names;
     };
     const auto before = listing();
@@ -436,6 +455,7 @@ TEST_F(WatchLinksPageTest, ReadsOverOneStoreShareOneWebProcessUntilLetGo) {
         EXPECT_TRUE(test::waitFor([&] { return !progress.empty() && progress.back().starts_with("loaded"); }));
         gpointer& watched = firstView ? laterView : firstView;
         if ((watched = view())) g_object_add_weak_pointer(G_OBJECT(watched), &watched);
+        EXPECT_TRUE(rowsDrawn());
         pass(6);
         EXPECT_TRUE(test::waitFor([&] { return reads.size() == n + 1; }));
         test::drainPosted();
