@@ -107,9 +107,11 @@ void AlbumTile::Face::measure_vfunc(Gtk::Orientation orientation, int for_size, 
     }
     int coverMin = 0, coverNat = 0, b0 = 0, b1 = 0;
     art.measure(Gtk::Orientation::VERTICAL, for_size, coverMin, coverNat, b0, b1);
-    // The lines are cut at the width they are measured for, which is the
-    // width they are then given: each is shaped once, not again when drawn.
-    if (for_size >= 0) setLineWidth(for_size);
+    // One line each, as tall whatever width cuts it: the lines are cut at
+    // the width they are first measured for (the width they are then given)
+    // and kept at the width given, not shaped again at each width a measure
+    // asks about.
+    if (for_size >= 0 && title->get_width() < 0) setLineWidth(for_size);
     minimum = faceHeight(coverMin, title, artist);
     natural = faceHeight(coverNat, title, artist);
 }
