@@ -146,6 +146,63 @@ TEST_F(MusicViewsTest, GridColumnsFollowTheAllocation) {
     }
 }
 
+TEST_F(MusicViewsTest, PlacesInViewDrawTheirTilesInTheFirstFrameAndTheRestFollow) {
+    // GTK keeps some 30 rows of places; the first frame draws real tiles in
+    // every place in view while most places far off screen still wait, and
+    // those make theirs over the next frames. A waiting place keeps the
+    // height its tile then takes, so no row moves when the tiles come.
+    music.setAlbums(MusicViewsSnapshot::fixtureAlbums(600, 2));
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    window.set_default_size(796, 600);
+    window.set_child(home);
+    window.set_visible(true);
+    struct FirstFrame {
+        MusicHome* home;
+        std::size_t places = 0, made = 0, inView = 0, inViewMade = 0;
+        bool seen = false;
+    } first{&home};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    ASSERT_NE(clock, nullptr);
+    const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](FirstFrame* f) {
+                                                   if (f->seen) return;
+                                                   Gtk::Widget* grid = f->home->grid();
+                                                   if (!grid->get_mapped() || grid->get_height() <= 0) return;
+                                                   f->seen = true;
+                                                   f->made = f->home->tilesMade();
+                                                   for (auto* c = grid->get_first_child(); c; c = c->get_next_sibling()) {
+                                                       if (!c->get_visible()) continue;
+                                                       ++f->places;
+                                                       graphene_rect_t b;
+                                                       if (!gtk_widget_compute_bounds(c->gobj(), grid->gobj(), &b) ||
+                                                           b.size.height <= 0 || b.origin.y > float(grid->get_height()))
+                                                           continue;
+                                                       ++f->inView;
+                                                       // The place's child is its tile once made.
+                                                       if (c->get_first_child() && c->get_first_child()->get_first_child())
+                                                           ++f->inViewMade;
+                                                   }
+                                               }),
+                                               &first);
+    ASSERT_TRUE(waitFor([&] { return first.seen; }));
+    g_signal_handler_disconnect(clock, id);
+    EXPECT_GT(first.inView, 0u);
+    EXPECT_EQ(first.inViewMade, first.inView);
+    EXPECT_LT(first.made, first.places / 2);
+
+    // The rest follow, frame after frame; a tile measures as its place did
+    // before it came, so no row moves when it comes.
+    ASSERT_TRUE(waitFor([&] { return home.tilesMade() == first.places; }));
+    auto* tile = home.tileAt(0);
+    ASSERT_NE(tile, nullptr);
+    int minimum = 0, natural = 0, b0 = 0, b1 = 0;
+    for (const int width : {-1, 120, tile->get_width()}) {
+        SCOPED_TRACE(width);
+        tile->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b0, b1);
+        EXPECT_EQ(natural, AlbumTile::expectedHeight(width, home.grid()->get_pango_context()));
+    }
+    window.unset_child();
+}
+
 TEST_F(MusicViewsTest, TheCurrentAlbumsControlShowsWithoutHover) {
     MusicHome home(shell, music, Palette::light(), nullptr);
     ASSERT_TRUE(show(home));

@@ -65,7 +65,7 @@ void AlbumArtwork::measure_vfunc(Gtk::Orientation orientation, int for_size, int
         // As wide as it is given: a tile's width comes from its place.
         minimum = natural = 0;
     } else {
-        minimum = natural = for_size >= 0 ? for_size : 168;
+        minimum = natural = for_size >= 0 ? for_size : sideWithoutWidth;
     }
 }
 

@@ -28,6 +28,9 @@ public:
         int side = 0;         // 0: as wide as it is given
     };
 
+    // The height of a card as wide as it is given, asked without a width.
+    static constexpr int sideWithoutWidth = 168;
+
     AlbumArtwork(ArtworkLoader* loader, Look look);
     ~AlbumArtwork() override;
 

@@ -188,39 +188,31 @@ void AlbumPage::buildRows(std::size_t count) {
 
 void AlbumPage::followFrames(bool on) {
     batch_.disconnect();
-    if (clock_) {
-        g_signal_handler_disconnect(clock_, painted_);
-        g_object_unref(clock_);
-        clock_ = nullptr;
-        painted_ = 0;
-    }
+    frames_.stop();
     if (!on || complete()) return;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
-    if (!clock) {
+    // After each painted frame the next batch is built (outside the clock's
+    // own signal) and lays out in the frame it asks for.
+    const bool shown = frames_.start(*this, [this] {
+        if (complete()) {
+            followFrames(false);
+            return;
+        }
+        if (batch_.connected()) return;
+        batch_ = Glib::signal_idle().connect(
+            [this] {
+                buildRows(rows_.size() + firstRows);
+                refresh();
+                return false;
+            },
+            Glib::PRIORITY_HIGH_IDLE);
+    });
+    if (!shown) {
         // Drawn without a frame clock (rendered off screen): every row now.
         buildRows(album_.tracks().size());
         refresh();
         return;
     }
-    clock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
-    // After each painted frame the next batch is built (outside the clock's
-    // own signal) and lays out in the frame it asks for.
-    painted_ = g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(+[](AlbumPage* page) {
-                                            if (page->complete()) {
-                                                page->followFrames(false);
-                                                return;
-                                            }
-                                            if (page->batch_.connected()) return;
-                                            page->batch_ = Glib::signal_idle().connect(
-                                                [page] {
-                                                    page->buildRows(page->rows_.size() + firstRows);
-                                                    page->refresh();
-                                                    return false;
-                                                },
-                                                Glib::PRIORITY_HIGH_IDLE);
-                                        }),
-                                        this);
-    gdk_frame_clock_request_phase(clock_, GDK_FRAME_CLOCK_PHASE_PAINT);
+    frames_.requestFrame();
 }
 
 void AlbumPage::refresh() {

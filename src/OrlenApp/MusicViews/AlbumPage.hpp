@@ -20,6 +20,7 @@
 
 #include "Library/PanePieces.hpp"
 #include "MediaShell/MusicState.hpp"
+#include "MusicViews/AfterPaint.hpp"
 #include "MusicViews/AlbumArtwork.hpp"
 #include "MusicViews/TrackRow.hpp"
 
@@ -67,9 +68,8 @@ private:
     std::vector<TrackRow*> rows_;
     std::vector<Gtk::Label*> headings_;
     sigc::connection shellChanged_, musicChanged_;
-    // The frame clock whose painted frames build the next rows, while shown.
-    GdkFrameClock* clock_ = nullptr;
-    gulong painted_ = 0;
+    // The painted frames that build the next rows, while shown.
+    AfterPaint frames_;
     sigc::connection batch_;
 
     // Builds the rows (with their headings and dividers) up to `count`.

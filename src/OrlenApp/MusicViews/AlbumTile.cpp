@@ -29,7 +29,38 @@ double lineStart(const Glib::RefPtr<Pango::Layout>& layout, int width, bool rtl)
     return std::floor(xalign * (width - logical.get_width()) - logical.get_x());
 }
 
+// The two lines' looks: the title 13 medium in textPrimary, the artist 12
+// regular in textSecondary.
+Pango::AttrList titleAttributes(const Palette& palette) {
+    return TextStyles::attributes(13, Pango::Weight::MEDIUM, palette.textPrimary);
+}
+Pango::AttrList artistAttributes(const Palette& palette) {
+    return TextStyles::attributes(12, Pango::Weight::NORMAL, palette.textSecondary);
+}
+
+// The cover, a line, the other line: the height of the face whose lines are
+// `title` and `artist`.
+int faceHeight(int cover, const Glib::RefPtr<Pango::Layout>& title, const Glib::RefPtr<Pango::Layout>& artist) {
+    return cover + AlbumTile::lineSpacing + lineHeight(title) + AlbumTile::lineSpacing + lineHeight(artist);
+}
+
 }  // namespace
+
+int AlbumTile::linesHeight(const Glib::RefPtr<Pango::Context>& context) {
+    // The fonts' own line heights: one line of letters of the primary font
+    // in each look (colours do not change a height).
+    auto title = Pango::Layout::create(context), artist = Pango::Layout::create(context);
+    auto titleLook = titleAttributes(Palette::light()), artistLook = artistAttributes(Palette::light());
+    title->set_attributes(titleLook);
+    artist->set_attributes(artistLook);
+    title->set_text("Ag");
+    artist->set_text("Ag");
+    return faceHeight(0, title, artist);
+}
+
+int AlbumTile::expectedHeight(int width, const Glib::RefPtr<Pango::Context>& context) {
+    return (width >= 0 ? width : AlbumArtwork::sideWithoutWidth) + linesHeight(context);
+}
 
 AlbumTile::Face::Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>& lines)
     : Glib::ObjectBase("OrlenAlbumTileFace"), art(loader, AlbumArtwork::Look{}) {
@@ -76,12 +107,13 @@ void AlbumTile::Face::measure_vfunc(Gtk::Orientation orientation, int for_size, 
     }
     int coverMin = 0, coverNat = 0, b0 = 0, b1 = 0;
     art.measure(Gtk::Orientation::VERTICAL, for_size, coverMin, coverNat, b0, b1);
-    // The lines are cut at the width they are measured for, which is the
-    // width they are then given: each is shaped once, not again when drawn.
-    if (for_size >= 0) setLineWidth(for_size);
-    const int lines = lineSpacing + lineHeight(title) + lineSpacing + lineHeight(artist);
-    minimum = coverMin + lines;
-    natural = coverNat + lines;
+    // One line each, as tall whatever width cuts it: the lines are cut at
+    // the width they are first measured for (the width they are then given)
+    // and kept at the width given, not shaped again at each width a measure
+    // asks about.
+    if (for_size >= 0 && title->get_width() < 0) setLineWidth(for_size);
+    minimum = faceHeight(coverMin, title, artist);
+    natural = faceHeight(coverNat, title, artist);
 }
 
 void AlbumTile::Face::size_allocate_vfunc(int width, int, int) {
@@ -174,8 +206,7 @@ void AlbumTile::show(const AlbumGroup& album, const Palette& palette, bool isPla
     }
     if (newPalette) {
         styled_ = palette;
-        auto title = TextStyles::attributes(13, Pango::Weight::MEDIUM, palette.textPrimary);
-        auto artist = TextStyles::attributes(12, Pango::Weight::NORMAL, palette.textSecondary);
+        auto title = titleAttributes(palette), artist = artistAttributes(palette);
         open_.title->set_attributes(title);
         open_.artist->set_attributes(artist);
         open_.queue_resize();

@@ -39,6 +39,14 @@ public:
 
     void show(const AlbumGroup& album, const Palette& palette, bool isPlaying, Actions actions);
 
+    // The height a tile of the grid's cards, with lines of one font each,
+    // takes at `width` (-1: none given), its lines laid out in `context`:
+    // what a tile measures before its texts are shaped. A line of glyphs
+    // from a fallback font may stand taller.
+    static int expectedHeight(int width, const Glib::RefPtr<Pango::Context>& context);
+    // The part of that height below the cover: the two lines and their spacing.
+    static int linesHeight(const Glib::RefPtr<Pango::Context>& context);
+
     // "<title>, <artist>, <n tracks>".
     static std::string accessibleName(const AlbumGroup& album);
 

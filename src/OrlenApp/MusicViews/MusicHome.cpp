@@ -1,6 +1,7 @@
 #include "MusicViews/MusicHome.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <gio/gio.h>
 #include <glibmm/main.h>
@@ -18,19 +19,75 @@
 
 namespace orlen {
 
-// One place of the album grid: the tile itself, 9 in from both sides (18
-// between columns with the grid's own 9 at its edges) and 22 above the next
-// row.
-struct MusicHome::Cell : AlbumTile {
-    Cell(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines) : AlbumTile(loader, std::move(lines)) {
+// One place of the album grid: 9 in from both sides (18 between columns
+// with the grid's own 9 at its edges) and 22 above the next row. GTK keeps
+// some 30 rows of places, most of them far off screen, so a place makes its
+// tile only once it comes near the view or, a row after each painted frame,
+// on an idle turn; until then it measures as its tile will with one-line
+// texts, and draws nothing.
+struct MusicHome::Cell : Gtk::Widget {
+    explicit Cell(MusicHome& home) : Glib::ObjectBase("OrlenMusicCell"), home(home) {
         set_size_request(int(AlbumGridColumns::minimum), -1);
         set_margin_start(9);
         set_margin_end(9);
         set_margin_bottom(int(AlbumGridColumns::rowSpacing));
         set_hexpand(true);
         set_halign(Gtk::Align::FILL);
+        // A grid lets its places go as the toolkit's objects: the tile is
+        // let go with its place, not after it.
+        signal_destroy().connect([this] { letTileGo(); });
     }
+    ~Cell() override { letTileGo(); }
+    void letTileGo() {
+        if (tile) tile->unparent();
+        tile = nullptr;
+    }
+    MusicHome& home;
+    AlbumTile* tile = nullptr;  // the child, once made
     unsigned position = 0;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                       int& natural_baseline) const override {
+        if (tile) {
+            tile->measure(orientation, for_size, minimum, natural, minimum_baseline, natural_baseline);
+            return;
+        }
+        minimum_baseline = natural_baseline = -1;
+        // A tile's width comes from its place, never from its texts.
+        minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? 0 : home.expectedTileHeight(for_size);
+    }
+    void size_allocate_vfunc(int width, int height, int) override {
+        if (tile) tile->size_allocate(Gtk::Allocation(0, 0, width, height), -1);
+    }
+};
+
+// The album grid: the places it gives a place in view (GTK 4.8 allocates
+// only those) make their tiles, and are placed again with them at once, in
+// the same frame, at the height they kept for them.
+struct MusicHome::Grid : PaneGridView {
+    Grid(MusicHome& home, const Glib::RefPtr<Gtk::SelectionModel>& model,
+         const Glib::RefPtr<Gtk::ListItemFactory>& factory)
+        : Glib::ObjectBase("OrlenMusicGrid"), PaneGridView(model, factory), home(home) {}
+    MusicHome& home;
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        PaneGridView::size_allocate_vfunc(width, height, baseline);
+        for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
+            auto* cell = dynamic_cast<Cell*>(child->get_first_child());
+            if (!cell || cell->tile || !child->get_visible()) continue;
+            graphene_rect_t bounds;
+            if (!gtk_widget_compute_bounds(child->gobj(), GTK_WIDGET(gobj()), &bounds) || bounds.size.height <= 0 ||
+                bounds.origin.y + bounds.size.height < 0 || bounds.origin.y > float(height))
+                continue;
+            home.makeTile(*cell);
+            const GtkAllocation place{int(std::lround(bounds.origin.x)), int(std::lround(bounds.origin.y)),
+                                      int(std::lround(bounds.size.width)), int(std::lround(bounds.size.height))};
+            gtk_widget_size_allocate(child->gobj(), &place, -1);
+        }
+    }
 };
 
 namespace {
@@ -106,9 +163,7 @@ MusicHome::MusicHome(ShellState& state, MusicState& music, const Palette& palett
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& li) {
         li->set_activatable(false);
-        // The tiles lay out their lines in the grid's own context: one for
-        // all of them rather than one made for each.
-        li->set_child(*Gtk::make_managed<Cell>(loader_, grid_ ? grid_->get_pango_context() : Glib::RefPtr<Pango::Context>()));
+        li->set_child(*Gtk::make_managed<Cell>(*this));
     });
     factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& li) {
         if (auto* cell = dynamic_cast<Cell*>(li->get_child())) {
@@ -116,7 +171,7 @@ MusicHome::MusicHome(ShellState& state, MusicState& music, const Palette& palett
             bind(*cell, cell->position);
         }
     });
-    gridOwner_ = std::make_unique<PaneGridView>(noSelection(model_), factory);
+    gridOwner_ = std::make_unique<Grid>(*this, noSelection(model_), factory);
     grid_ = gridOwner_.get();
     grid_->add_css_class("orlen-pane-grid");
     grid_->add_css_class("orlen-music-grid");
@@ -138,43 +193,97 @@ MusicHome::MusicHome(ShellState& state, MusicState& music, const Palette& palett
     shellChanged_ = state_.changed.connect([this] { refresh(); });
     musicChanged_ = music_.changed.connect([this] { refresh(); });
     refresh();
-    signal_map().connect([this] { warmPageOnIdle(true); });
-    signal_unmap().connect([this] { warmPageOnIdle(false); });
+    signal_map().connect([this] {
+        warmPageOnIdle(true);
+        followFrames(true);
+    });
+    signal_unmap().connect([this] {
+        warmPageOnIdle(false);
+        followFrames(false);
+    });
 }
 
 MusicHome::~MusicHome() {
     warmPageOnIdle(false);
+    followFrames(false);
     shellChanged_.disconnect();
     musicChanged_.disconnect();
     scroll_.unset_child();
     g_object_unref(model_);
 }
 
-void MusicHome::forgetWarmClock() {
-    if (!warmClock_) return;
-    g_signal_handler_disconnect(warmClock_, warmPainted_);
-    g_object_unref(warmClock_);
-    warmClock_ = nullptr;
-    warmPainted_ = 0;
-}
-
 void MusicHome::warmPageOnIdle(bool on) {
     warm_.disconnect();
-    forgetWarmClock();
+    warmFrames_.stop();
     if (!on || warmed_) return;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
-    if (!clock) return;  // drawn off screen: nothing waits for a click
-    warmClock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
-    warmPainted_ = g_signal_connect_swapped(warmClock_, "after-paint", G_CALLBACK(+[](MusicHome* home) {
-                                                if (home->warm_.connected()) return;
-                                                home->warm_ = Glib::signal_idle().connect(
-                                                    [home] {
-                                                        home->warmPage();
-                                                        return false;
-                                                    },
-                                                    Glib::PRIORITY_LOW);
-                                            }),
-                                            this);
+    // Drawn off screen (no frame clock): nothing waits for a click.
+    warmFrames_.start(*this, [this] {
+        if (warm_.connected()) return;
+        warm_ = Glib::signal_idle().connect(
+            [this] {
+                warmPage();
+                return false;
+            },
+            Glib::PRIORITY_LOW);
+    });
+}
+
+void MusicHome::followFrames(bool on) {
+    tileBatch_.disconnect();
+    tileFrames_.stop();
+    if (!on) return;
+    // After each painted frame, one row of the places still without a tile
+    // makes its tiles (outside the clock's own signal); the frame they ask
+    // for brings the next row. Drawn off screen (no frame clock), the
+    // allocation makes every tile in view.
+    tileFrames_.start(*this, [this] {
+        if (tileBatch_.connected() || !tilesToMake()) return;
+        tileBatch_ = Glib::signal_idle().connect(
+            [this] {
+                makeTiles(grid_->get_max_columns());
+                return false;
+            },
+            Glib::PRIORITY_LOW);
+    });
+}
+
+int MusicHome::expectedTileHeight(int width) const {
+    // The lines' height is that of the grid's fonts: measured again only
+    // when its context changes (a new font, scale or display).
+    const auto context = grid_->get_pango_context();
+    const guint serial = pango_context_get_serial(context->gobj());
+    if (!linesHeight_ || linesSerial_ != serial) {
+        linesHeight_ = AlbumTile::linesHeight(context);
+        linesSerial_ = serial;
+    }
+    return (width >= 0 ? width : AlbumArtwork::sideWithoutWidth) + *linesHeight_;
+}
+
+void MusicHome::makeTile(Cell& cell) {
+    if (cell.tile) return;
+    // The tiles lay out their lines in the grid's own context: one for all
+    // of them rather than one made for each.
+    cell.tile = Gtk::make_managed<AlbumTile>(loader_, grid_->get_pango_context());
+    cell.tile->set_parent(cell);
+    bind(cell, cell.position);
+    cell.queue_resize();
+}
+
+bool MusicHome::tilesToMake() const {
+    for (auto* child = grid_->get_first_child(); child; child = child->get_next_sibling()) {
+        auto* cell = dynamic_cast<Cell*>(child->get_first_child());
+        if (cell && !cell->tile) return true;
+    }
+    return false;
+}
+
+void MusicHome::makeTiles(unsigned count) {
+    for (auto* child = grid_->get_first_child(); child && count > 0; child = child->get_next_sibling()) {
+        auto* cell = dynamic_cast<Cell*>(child->get_first_child());
+        if (!cell || cell->tile) continue;
+        makeTile(*cell);
+        --count;
+    }
 }
 
 void MusicHome::warmPage() {
@@ -189,7 +298,7 @@ void MusicHome::warmPage() {
     // Its texts drawn once into a scratch mask: the glyphs are rendered (and
     // kept by their fonts) before the real page's first frame needs them.
     drawTexts(page);
-    forgetWarmClock();
+    warmFrames_.stop();
 }
 
 void MusicHome::drawTexts(Gtk::Widget& widget) {
@@ -287,33 +396,48 @@ void MusicHome::refresh() {
     const unsigned size = unsigned(filtered_.size());
     for (auto* child = grid_->get_first_child(); child; child = child->get_next_sibling()) {
         auto* cell = dynamic_cast<Cell*>(child->get_first_child());
-        if (cell && cell->position < size) bind(*cell, cell->position);
+        if (cell && cell->tile && cell->position < size) bind(*cell, cell->position);
     }
     PositionModel::resize(model_, size);
 }
 
 void MusicHome::bind(Cell& cell, unsigned position) {
-    if (position >= filtered_.size()) return;
+    // A place without its tile yet is bound when it makes one.
+    if (!cell.tile || position >= filtered_.size()) return;
     const AlbumGroup& album = filtered_[position];
-    cell.show(album, palette_, holdsCurrent(album, current_),
+    cell.tile->show(album, palette_, holdsCurrent(album, current_),
                     {[this, album] { music_.openAlbum = album; }, [this, album] { music_.play(album); }});
 }
 
-AlbumTile* MusicHome::tileAt(unsigned position) const {
+AlbumTile* MusicHome::tileAt(unsigned position) {
     for (auto* child = grid_->get_first_child(); child; child = child->get_next_sibling()) {
         auto* cell = dynamic_cast<Cell*>(child->get_first_child());
-        if (cell && child->get_visible() && cell->position == position) return cell;
+        if (cell && child->get_visible() && cell->position == position) {
+            makeTile(*cell);
+            return cell->tile;
+        }
     }
     return nullptr;
 }
 
-std::vector<AlbumTile*> MusicHome::tiles() const {
+std::vector<AlbumTile*> MusicHome::tiles() {
     std::vector<AlbumTile*> out;
     for (auto* child = grid_->get_first_child(); child; child = child->get_next_sibling()) {
         auto* cell = dynamic_cast<Cell*>(child->get_first_child());
-        if (cell && child->get_visible()) out.push_back(cell);
+        if (!cell || !child->get_visible()) continue;
+        makeTile(*cell);
+        out.push_back(cell->tile);
     }
     return out;
+}
+
+std::size_t MusicHome::tilesMade() const {
+    std::size_t made = 0;
+    for (auto* child = grid_->get_first_child(); child; child = child->get_next_sibling()) {
+        auto* cell = dynamic_cast<Cell*>(child->get_first_child());
+        if (cell && child->get_visible() && cell->tile) ++made;
+    }
+    return made;
 }
 
 }  // namespace orlen

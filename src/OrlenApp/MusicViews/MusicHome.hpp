@@ -19,13 +19,13 @@
 #include <gtkmm/togglebutton.h>
 
 #include "MediaShell/MusicState.hpp"
+#include "MusicViews/AfterPaint.hpp"
 #include "MusicViews/AlbumPage.hpp"
 #include "MusicViews/AlbumTile.hpp"
 #include "MusicViews/ArtistList.hpp"
 #include "MusicViews/MusicRules.hpp"
 
 typedef struct _GListModel GListModel;
-typedef struct _GdkFrameClock GdkFrameClock;
 
 namespace orlen {
 
@@ -60,15 +60,26 @@ public:
     // The spinner and progress line; hidden without a progress line.
     const Gtk::Box& progressRow() const { return progress_; }
     const Gtk::Label& progressLabel() const { return progressText_; }
-    // The grid's tiles on screen, by their position.
-    AlbumTile* tileAt(unsigned position) const;
-    std::vector<AlbumTile*> tiles() const;
+    // The grid's tiles on screen, by their position; a place that has not
+    // made its tile yet makes it now.
+    AlbumTile* tileAt(unsigned position);
+    std::vector<AlbumTile*> tiles();
+    // How many of the grid's places have made their tiles.
+    std::size_t tilesMade() const;
 
     struct Cell;
+    struct Grid;
 
 private:
     void show(bool page);
     void bind(Cell& cell, unsigned position);
+    void makeTile(Cell& cell);
+    void makeTiles(unsigned count);
+    bool tilesToMake() const;
+    // The height a place `width` wide keeps before its tile is made.
+    int expectedTileHeight(int width) const;
+    // While mapped: after each painted frame, a row of tiles not made yet.
+    void followFrames(bool on);
 
     ShellState& state_;
     MusicState& music_;
@@ -96,17 +107,19 @@ private:
     ArtistList* artists_ = nullptr;
     AlbumPage* page_ = nullptr;
     bool settingToggles_ = false;
+    AfterPaint tileFrames_;
+    sigc::connection tileBatch_;
+    mutable std::optional<int> linesHeight_;
+    mutable unsigned linesSerial_ = 0;
     sigc::connection shellChanged_, musicChanged_;
     // Once the home has painted its first frame, one album page is built off
     // screen and measured on an idle, so that the fonts and glyphs a page
     // draws with are loaded before the first album is opened rather than in
     // that click's frame.
-    GdkFrameClock* warmClock_ = nullptr;
-    gulong warmPainted_ = 0;
+    AfterPaint warmFrames_;
     sigc::connection warm_;
     bool warmed_ = false;
     void warmPageOnIdle(bool on);
-    void forgetWarmClock();
     static void drawTexts(Gtk::Widget& widget);
     void warmPage();
 };

@@ -13,6 +13,7 @@
 
 #include "Library/PanePieces.hpp"
 #include "MediaShell/MusicState.hpp"
+#include "MediaShell/Palette.hpp"
 
 namespace orlen {
 
