@@ -364,6 +364,39 @@ TEST_F(CSLayoutsTest, ACellGivenLessHeightFallsBackToFewerEpisodes) {
     EXPECT_EQ(labelTexts(*fit->children()[1]).back(), "+3 more");
 }
 
+TEST_F(CSLayoutsTest, ACellsEntriesSitAtTheTopAsHighAsTheyAsk) {
+    views();
+    const auto d = day(DayKey{2027, 1, 6}, 5, 2);
+    const auto feed = weeks({d});
+    const auto& cell = feed.weeks[0].cells[2];
+    auto* fit = Gtk::make_managed<CSFirstFit>();
+    auto sink = Glib::make_refptr_for_instance<Gtk::Widget>(fit);
+    for (std::size_t n : CSMonthGrid::candidates(d)) fit->append(*CSMonthGrid::dayBody(cell, d, n, feed, context()));
+    auto natural = [&](std::size_t i, int width) {
+        int mn = 0, nt = 0, b1 = -1, b2 = -1;
+        fit->children()[i]->measure(Gtk::Orientation::VERTICAL, width, mn, nt, b1, b2);
+        return std::max(mn, nt);
+    };
+    struct Case {
+        const char* what;
+        int height;            // the cell's room; -1: 40 more than the first asks
+        std::size_t shown;     // the candidate on screen
+        bool ownHeight;        // as high as it asks (else as high as the room)
+    };
+    for (const auto& c : std::vector<Case>{{"roomy", -1, 0, true}, {"exact", 0, 0, true}, {"squeezed", 1, 3, false}})
+        for (int width : {150, 211}) {
+            const int room = c.height < 0 ? natural(0, width) + 40 : c.height == 0 ? natural(0, width) : c.height;
+            fit->size_allocate(Gdk::Rectangle(0, 0, width, room), -1);
+            ASSERT_EQ(fit->current(), int(c.shown)) << c.what;
+            auto* shown = fit->children()[c.shown];
+            graphene_rect_t r;
+            ASSERT_TRUE(gtk_widget_compute_bounds(shown->gobj(), fit->gobj(), &r)) << c.what;
+            EXPECT_EQ(int(r.origin.y), 0) << c.what << " at " << width;
+            EXPECT_EQ(int(r.size.width), width) << c.what << " at " << width;
+            EXPECT_EQ(int(r.size.height), c.ownHeight ? natural(c.shown, width) : room) << c.what << " at " << width;
+        }
+}
+
 TEST_F(CSLayoutsTest, DayPanelSaysNothingLandsOrCaptionsItsGroups) {
     views();
     const auto feed = weeks({day(DayKey{2027, 1, 6}, 1, 3)});

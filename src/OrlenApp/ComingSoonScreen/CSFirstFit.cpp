@@ -57,6 +57,15 @@ int CSFirstFit::naturalHeight(const Gtk::Widget& child, int width) const {
     return nat;
 }
 
+int CSFirstFit::placedHeight(const Gtk::Widget& child, int width, int height) const {
+    // At the top, no higher than it asks at this width: what a child aligned
+    // to the start gets, without the toolkit's width-for-height measure of
+    // the whole child that such an alignment costs.
+    int min = 0, nat = 0, mb = -1, nb = -1;
+    child.measure(Gtk::Orientation::VERTICAL, width, min, nat, mb, nb);
+    return std::min(height, std::max(min, nat));
+}
+
 std::size_t CSFirstFit::choose(int width, int height) {
     for (std::size_t i = 0; i + 1 < children_.size(); ++i)
         if (naturalHeight(made(i), width) <= height) return i;
@@ -94,7 +103,7 @@ void CSFirstFit::size_allocate_vfunc(int width, int height, int baseline) {
         if (!children_[i]) continue;
         const bool on = i == pick;
         children_[i]->set_child_visible(on);
-        if (on) children_[i]->size_allocate(Gdk::Rectangle(0, 0, width, height), -1);
+        if (on) children_[i]->size_allocate(Gdk::Rectangle(0, 0, width, placedHeight(*children_[i], width, height)), -1);
     }
     // A child made now enrolled its controls as it was made: the one on
     // screen is heard again so that they are its own.

@@ -1,6 +1,8 @@
 #pragma once
 // The first of its children whose natural height at the allocated width fits
-// the allocated height, the others hidden (the last when none fits). It asks
+// the allocated height, the others hidden (the last when none fits); the one
+// shown sits at the top, as high as it asks at that width (no higher than
+// the allocation), so its children need no alignment of their own. It asks
 // the first child's natural height and no less than the last's. `shown`
 // hears the child each time one comes on screen (and again when a child was
 // made in that allocation), not when it goes. A child
@@ -37,6 +39,8 @@ protected:
 
 private:
     int naturalHeight(const Gtk::Widget& child, int width) const;
+    // The height the child on screen is given: its own at `width`, within `height`.
+    int placedHeight(const Gtk::Widget& child, int width, int height) const;
     Gtk::Widget& made(std::size_t index);
     std::function<void(Gtk::Widget&)> shown_;
     std::vector<Gtk::Widget*> children_;

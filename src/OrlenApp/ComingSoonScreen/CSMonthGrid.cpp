@@ -13,6 +13,7 @@
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
+#include "ComingSoonScreen/CSWeekRow.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "Platform/MainQueue.hpp"
 
@@ -131,8 +132,8 @@ std::string CSMonthGrid::hiddenFilms(const ComingSoonFeed::Day& day, std::size_t
 Gtk::Box* CSMonthGrid::dayBody(const ComingSoonFeed::Cell& cell, const ComingSoonFeed::Day& day, std::size_t shown,
                                const ComingSoonFeed& feed, const CSContext& c) {
     auto& model = c.model();
+    // At the top of its cell (its first-fit places it so).
     auto* body = gridStack(Gtk::Orientation::VERTICAL, 4);
-    body->set_valign(Gtk::Align::START);
     shown = std::min(shown, day.episodes.size());
     for (std::size_t i = 0; i < shown; ++i) body->append(*gridEpisodeChip(day.episodes[i], c));
     auto open = [&model, key = cell.key] { model.openDay(key); };
@@ -219,8 +220,7 @@ Gtk::Widget* CSMonthGrid::grid() {
         }
     g->append(*weekdays);
     for (const auto& week : feed_->weeks) {
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, int(spacing));
-        row->set_homogeneous(true);
+        auto* row = Gtk::make_managed<CSWeekRow>(int(spacing));
         row->set_name("comingsoon-week-" + week.id());
         for (const auto& cell : week.cells) row->append(*cellView(cell));
         g->append(*row);
