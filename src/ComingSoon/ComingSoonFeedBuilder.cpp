@@ -48,16 +48,22 @@ void appendNumber(std::string& text, std::int64_t number) {
 
 // "1399-S8E3"; a special "1399-S0-special-2026-01-10-Behind the Scenes".
 std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
-    std::string id;
-    appendNumber(id, showID);
-    id += "-S";
-    appendNumber(id, airing.season);
+    char text[72];
+    char* end = std::to_chars(text, text + sizeof text, showID).ptr;
+    *end++ = '-';
+    *end++ = 'S';
+    end = std::to_chars(end, text + sizeof text, airing.season).ptr;
     if (airing.number) {
-        id += 'E';
-        appendNumber(id, *airing.number);
-        return id;
+        *end++ = 'E';
+        end = std::to_chars(end, text + sizeof text, *airing.number).ptr;
+        return std::string(text, end);
     }
-    return id + "-special-" + airing.airDate.value_or("") + "-" + airing.name;
+    constexpr std::string_view special = "-special-";
+    const std::string_view date = airing.airDate ? std::string_view(*airing.airDate) : std::string_view();
+    std::string id;
+    id.reserve(static_cast<std::size_t>(end - text) + special.size() + date.size() + 1 + airing.name.size());
+    id.append(text, end).append(special).append(date).append(1, '-').append(airing.name);
+    return id;
 }
 
 // By exact moment, an airing without one before any with one.
@@ -226,15 +232,23 @@ private:
             // The day and the clock time of one reading of the calendar.
             const unicode::WallTime wall = calendar.wall(instantOf(*listed.instant));
             e.day = DayKey(wall.year, wall.month, wall.day);
-            e.timeText = ComingSoonText::time(wall) + " " + zoneText(*listed.instant);
+            std::string time = ComingSoonText::time(wall);
+            const std::string& zone = zoneText(*listed.instant);
+            time.reserve(time.size() + 1 + zone.size());
+            e.timeText = std::move(time.append(1, ' ').append(zone));
         } else {
             e.day = *listed.day(calendar);
         }
         e.isBroadcast = airing.kind == TVmazeAiring::Kind::broadcast;
         if (airing.outlet && !airing.outlet->empty()) e.outlet = airing.outlet;
         e.whereText = Feed::whereText(show, &airing, e.timeText);
-        e.whenText = longText(e.day);
-        if (!e.isBroadcast && e.timeText) e.whenText.append(", ").append(*e.timeText);
+        const std::string& dayText = longText(e.day);
+        if (!e.isBroadcast && e.timeText) {
+            e.whenText.reserve(dayText.size() + 2 + e.timeText->size());
+            e.whenText.append(dayText).append(", ").append(*e.timeText);
+        } else {
+            e.whenText = dayText;
+        }
         e.isPremiere = airing.number == 1 && airing.season >= 1;
         e.aired = listed.isOut(now_, feed_.today);
         e.seen = e.key && progress.isSeen(*e.key);

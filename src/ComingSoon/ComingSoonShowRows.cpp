@@ -1,6 +1,8 @@
 #include "ComingSoon/ComingSoonShowRows.hpp"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoon/SortStably.hpp"
@@ -25,15 +27,25 @@ std::string ComingSoonFeed::countrySuffix(const std::optional<std::string>& coun
 
 std::string ComingSoonFeed::whereText(const ComingSoonSnapshot::Show& show, const TVmazeAiring* airing,
                                       const std::optional<std::string>& time) {
-    if (!airing) return "Streaming on " + show.channelName;
+    // Each text in one piece: every listed episode has one.
+    auto joined = [](std::initializer_list<std::string_view> parts) {
+        std::size_t size = 0;
+        for (std::string_view part : parts) size += part.size();
+        std::string text;
+        text.reserve(size);
+        for (std::string_view part : parts) text.append(part);
+        return text;
+    };
+    if (!airing) return joined({"Streaming on ", show.channelName});
     const bool outlet = hasText(airing->outlet);
-    if (airing->kind == TVmazeAiring::Kind::streaming) return "Streaming on " + (outlet ? *airing->outlet : show.channelName);
-    const std::string at = time ? " at " + *time : std::string();
-    const std::string alsoStreaming = ", streaming on " + show.channelName;
-    if (!outlet) return "Broadcast" + at + alsoStreaming;
-    std::string where = "Broadcast on " + *airing->outlet + countrySuffix(airing->country) + at;
-    if (Ascii::equalIgnoringCase(*airing->outlet, show.channelName)) return where;
-    return where + alsoStreaming;
+    if (airing->kind == TVmazeAiring::Kind::streaming)
+        return joined({"Streaming on ", outlet ? std::string_view(*airing->outlet) : std::string_view(show.channelName)});
+    const std::string_view at = time ? " at " : "", timeText = time ? std::string_view(*time) : "";
+    if (!outlet) return joined({"Broadcast", at, timeText, ", streaming on ", show.channelName});
+    const std::string country = countrySuffix(airing->country);
+    if (Ascii::equalIgnoringCase(*airing->outlet, show.channelName))
+        return joined({"Broadcast on ", *airing->outlet, country, at, timeText});
+    return joined({"Broadcast on ", *airing->outlet, country, at, timeText, ", streaming on ", show.channelName});
 }
 
 std::optional<DayKey> ComingSoonFeed::day(const TVmazeAiring& airing, const unicode::ZoneCalendar& calendar) {

@@ -1,6 +1,7 @@
 #include "MediaMetadata/TVmazeShow.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -178,8 +179,20 @@ std::optional<TVmazeAiring::Kind> airingKind(std::string_view raw) {
 }
 
 std::string TVmazeAiring::code() const {
-    std::string out = "S" + std::to_string(season);
-    return number ? out + " E" + std::to_string(*number) : out + " Special";
+    // Made in one piece: the feed asks it of every airing it lists.
+    char text[48];
+    char* end = text;
+    *end++ = 'S';
+    end = std::to_chars(end, text + sizeof text, season).ptr;
+    if (number) {
+        *end++ = ' ';
+        *end++ = 'E';
+        end = std::to_chars(end, text + sizeof text, *number).ptr;
+        return std::string(text, end);
+    }
+    constexpr std::string_view special = " Special";
+    end = std::copy(special.begin(), special.end(), end);
+    return std::string(text, end);
 }
 
 std::optional<double> TVmazeAiring::instant() const {
