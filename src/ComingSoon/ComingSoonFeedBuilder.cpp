@@ -39,23 +39,17 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 std::int64_t seasonOf(const Feed::EpisodeItem& item) { return item.key ? item.key->season : 0; }
 std::int64_t numberOf(const Feed::EpisodeItem& item) { return item.key ? item.key->number : 0; }
 
-// Appends the number in decimal.
-void appendNumber(std::string& text, std::int64_t number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    text.append(digits, end);
-}
-
 // "1399-S8E3"; a special "1399-S0-special-2026-01-10-Behind the Scenes".
 std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
-    char text[72];
-    char* end = std::to_chars(text, text + sizeof text, showID).ptr;
+    // Each number takes at most 20 characters.
+    char text[64];
+    char* end = std::to_chars(text, text + 20, showID).ptr;
     *end++ = '-';
     *end++ = 'S';
-    end = std::to_chars(end, text + sizeof text, airing.season).ptr;
+    end = std::to_chars(end, end + 20, airing.season).ptr;
     if (airing.number) {
         *end++ = 'E';
-        end = std::to_chars(end, text + sizeof text, *airing.number).ptr;
+        end = std::to_chars(end, end + 20, *airing.number).ptr;
         return std::string(text, end);
     }
     constexpr std::string_view special = "-special-";
@@ -69,12 +63,34 @@ std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
 // By exact moment, an airing without one before any with one.
 bool earlier(const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) { return a.instant < b.instant; }
 
+// An item of the window with its sort keys: its day as DayKey::number, and
+// its show's name as its rank in code-point order (equal names share one).
+struct Placed {
+    const Feed::EpisodeItem* item = nullptr;
+    std::int64_t day = 0;
+    std::size_t nameRank = 0;
+};
+
 // The order of a day's list: by exact moment, show, season and number.
-bool beforeInDay(const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) {
-    if (a.instant != b.instant) return earlier(a, b);
-    if (a.showName != b.showName) return a.showName < b.showName;
-    if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
-    return numberOf(a) < numberOf(b);
+bool beforeInDay(const Placed& a, const Placed& b) {
+    if (a.item->instant != b.item->instant) return earlier(*a.item, *b.item);
+    if (a.nameRank != b.nameRank) return a.nameRank < b.nameRank;
+    if (seasonOf(*a.item) != seasonOf(*b.item)) return seasonOf(*a.item) < seasonOf(*b.item);
+    return numberOf(*a.item) < numberOf(*b.item);
+}
+
+// Each show's name's rank among all the shows' names in code-point order.
+std::vector<std::size_t> nameRanksOf(const std::vector<const ComingSoonSnapshot::Show*>& shows) {
+    std::vector<std::size_t> order(shows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return shows[a]->name < shows[b]->name; });
+    std::vector<std::size_t> ranks(shows.size());
+    std::size_t rank = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && shows[order[i]]->name != shows[order[i - 1]]->name) ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
 }
 
 class Builder {
@@ -112,16 +128,18 @@ public:
                 items += rows.back().upcoming.size();
             }
             // The items stay in their rows' lists, which the rows' moves and
-            // copies share: the feed's order is a list of pointers to them.
+            // copies share: the feed's order is a list of pointers to them,
+            // sorted by keys worked out once (the day's number, the show
+            // name's rank among the shows).
+            const std::vector<std::size_t> nameRanks = nameRanksOf(shows_);
             episodes_.reserve(items);
-            for (const Feed::ShowRow& row : rows)
-                for (const Feed::EpisodeItem& e : row.upcoming) episodes_.push_back(&e);
-            using Item = const Feed::EpisodeItem*;
-            std::stable_sort(episodes_.begin(), episodes_.end(), [](Item a, Item b) {
-                if (int byDay = a->day.raw.compare(b->day.raw); byDay != 0) return byDay < 0;
-                if (a->instant != b->instant) return earlier(*a, *b);
-                if (int byName = a->showName.compare(b->showName); byName != 0) return byName < 0;
-                return a->id < b->id;
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                for (const Feed::EpisodeItem& e : rows[r].upcoming) episodes_.push_back({&e, e.day.number(), nameRanks[r]});
+            std::stable_sort(episodes_.begin(), episodes_.end(), [](const Placed& a, const Placed& b) {
+                if (a.day != b.day) return a.day < b.day;
+                if (a.item->instant != b.item->instant) return earlier(*a.item, *b.item);
+                if (a.nameRank != b.nameRank) return a.nameRank < b.nameRank;
+                return a.item->id < b.item->id;
             });
             ComingSoonShowRows::sort(rows, unicode::Collator::make(sources_.collationLocale,
                                                                    unicode::Collator::Strength::secondary));
@@ -339,22 +357,22 @@ private:
         // its copies in the weeks grid and the week lists share them all.
         const std::vector<Feed::FilmItem>& films = feed_.films;
         std::size_t e = 0, f = 0;
-        std::vector<const Feed::EpisodeItem*> list;
+        std::vector<Placed> list;
         while (e < episodes_.size() || f < films.size()) {
             const bool episodeFirst =
-                e < episodes_.size() && (f == films.size() || episodes_[e]->day.raw <= films[f].day.raw);
+                e < episodes_.size() && (f == films.size() || episodes_[e].day <= films[f].day.number());
             Feed::Day day;
-            day.key = episodeFirst ? episodes_[e]->day : films[f].day;
+            day.key = episodeFirst ? episodes_[e].item->day : films[f].day;
+            const std::int64_t dayNumber = day.key.number();
             list.clear();
-            while (e < episodes_.size() && episodes_[e]->day.raw == day.key.raw) list.push_back(episodes_[e++]);
+            while (e < episodes_.size() && episodes_[e].day == dayNumber) list.push_back(episodes_[e++]);
             const std::size_t filmsFrom = f;
-            while (f < films.size() && films[f].day.raw == day.key.raw) ++f;
+            while (f < films.size() && films[f].day.number() == dayNumber) ++f;
 
-            std::stable_sort(list.begin(), list.end(),
-                             [](const Feed::EpisodeItem* a, const Feed::EpisodeItem* b) { return beforeInDay(*a, *b); });
+            std::stable_sort(list.begin(), list.end(), beforeInDay);
             std::vector<Feed::EpisodeItem> episodes;
             episodes.reserve(list.size());
-            for (const Feed::EpisodeItem* item : list) episodes.push_back(*item);
+            for (const Placed& placed : list) episodes.push_back(*placed.item);
             day.isToday = day.key == feed_.today;
             day.episodes = std::move(episodes);
             day.films = std::vector<Feed::FilmItem>(films.begin() + static_cast<std::ptrdiff_t>(filmsFrom),
@@ -417,10 +435,10 @@ private:
     }
 
     std::optional<Feed::EpisodeItem> spotlight() const {
-        for (const Feed::EpisodeItem* e : episodes_)
-            if (e->isPremiere && !e->aired) return *e;
-        for (const Feed::EpisodeItem* e : episodes_)
-            if (!e->aired) return *e;
+        for (const Placed& e : episodes_)
+            if (e.item->isPremiere && !e.item->aired) return *e.item;
+        for (const Placed& e : episodes_)
+            if (!e.item->aired) return *e.item;
         return std::nullopt;
     }
 
@@ -475,7 +493,7 @@ private:
 
     std::unordered_set<std::int64_t> seenShows_;
     std::vector<const ComingSoonSnapshot::Show*> shows_;  // first of each TMDB id, in snapshot order
-    std::vector<const Feed::EpisodeItem*> episodes_;      // the window's items in the feed's order, in the rows' lists
+    std::vector<Placed> episodes_;                        // the window's items in the feed's order, in the rows' lists
     std::vector<Feed::FilmItem> films_;                   // every film in the window, until the feed takes them
     std::size_t filmsInWindow_ = 0;
     EpisodeProgress noProgress_;                          // a show's with nothing seen

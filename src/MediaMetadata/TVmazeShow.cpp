@@ -180,14 +180,15 @@ std::optional<TVmazeAiring::Kind> airingKind(std::string_view raw) {
 
 std::string TVmazeAiring::code() const {
     // Made in one piece: the feed asks it of every airing it lists.
+    // Each number takes at most 20 characters.
     char text[48];
     char* end = text;
     *end++ = 'S';
-    end = std::to_chars(end, text + sizeof text, season).ptr;
+    end = std::to_chars(end, end + 20, season).ptr;
     if (number) {
         *end++ = ' ';
         *end++ = 'E';
-        end = std::to_chars(end, text + sizeof text, *number).ptr;
+        end = std::to_chars(end, end + 20, *number).ptr;
         return std::string(text, end);
     }
     constexpr std::string_view special = " Special";

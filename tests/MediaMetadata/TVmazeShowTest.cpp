@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -52,6 +53,8 @@ TEST(TVmazeValues, CodesYearsAndTheEndedWord) {
         {datedAiring(0, std::nullopt, ""), "S0 Special"},
         {datedAiring(3, std::nullopt, ""), "S3 Special"},
         {datedAiring(-1, -2, ""), "S-1 E-2"},
+        {datedAiring(INT64_MIN, INT64_MIN, ""), "S-9223372036854775808 E-9223372036854775808"},
+        {datedAiring(INT64_MIN, std::nullopt, ""), "S-9223372036854775808 Special"},
     };
     for (auto& [airing, code] : table) EXPECT_EQ(airing.code(), code);
 
