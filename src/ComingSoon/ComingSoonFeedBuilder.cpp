@@ -346,7 +346,9 @@ private:
             }
         f.links = TitleLinks::links(first.title, TitleLinks::Kind::film, first.tmdbMovieID, first.imdbID,
                                     sources_.linkHosts, usableHosts_);
-        f.whenText = "Arrives " + ComingSoonText::longText(day, feed_.calendar);
+        const std::string& dayText = longText(day);
+        f.whenText.reserve(8 + dayText.size());
+        f.whenText.append("Arrives ").append(dayText);
         return f;
     }
 
@@ -356,6 +358,7 @@ private:
         // its entries point into; its films list is shared by its entry, and
         // its copies in the weeks grid and the week lists share them all.
         const std::vector<Feed::FilmItem>& films = feed_.films;
+        const DayKey tomorrow = feed_.today.adding(1, feed_.calendar);
         std::size_t e = 0, f = 0;
         std::vector<Placed> list;
         while (e < episodes_.size() || f < films.size()) {
@@ -386,7 +389,7 @@ private:
                 entries.push_back(Feed::Entry::episode(day.episodes.share(i)));
             if (withFilms && !hooks_.filmsFirst) entries.push_back(Feed::Entry::films(day.films));
             day.entries = std::move(entries);
-            day.heading = ComingSoonText::heading(day.key, feed_.today, feed_.calendar);
+            day.heading = ComingSoonText::heading(day.key, feed_.today, tomorrow, longText(day.key));
             if (episodeCount > 0) day.summary = counted(episodeCount, "episode", "episodes");
             if (withFilms) {
                 if (!day.summary.empty()) day.summary += ", ";

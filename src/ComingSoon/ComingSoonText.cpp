@@ -59,9 +59,16 @@ std::string ComingSoonText::longText(const DayKey& day, const unicode::ZoneCalen
 }
 
 std::string ComingSoonText::heading(const DayKey& day, const DayKey& today, const unicode::ZoneCalendar& calendar) {
-    if (day == today) return "Today, " + longText(day, calendar);
-    if (day == today.adding(1, calendar)) return "Tomorrow, " + longText(day, calendar);
-    return longText(day, calendar);
+    return heading(day, today, today.adding(1, calendar), longText(day, calendar));
+}
+
+std::string ComingSoonText::heading(const DayKey& day, const DayKey& today, const DayKey& tomorrow,
+                                    std::string_view longText) {
+    const std::string_view lead = day == today ? "Today, " : day == tomorrow ? "Tomorrow, " : "";
+    std::string text;
+    text.reserve(lead.size() + longText.size());
+    text.append(lead).append(longText);
+    return text;
 }
 
 std::string ComingSoonText::time(double instant, const unicode::ZoneCalendar& calendar) {
