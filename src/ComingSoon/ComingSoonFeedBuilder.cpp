@@ -2,6 +2,7 @@
 // screen calendar to one whole feed.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -181,21 +182,25 @@ private:
         for (std::size_t i = 0; i < count; ++i)
             if (const TVmazeAiring& a = show.episodes[i]; a.number) byKey.push_back({{a.season, *a.number}, i});
         if (!std::is_sorted(byKey.begin(), byKey.end())) std::sort(byKey.begin(), byKey.end());  // mostly in order
-        auto& dropped = dropped_;
-        dropped.assign(count, false);
+        // Where each airing is in `airings`; a repeated key's position marks
+        // it dropped.
+        constexpr std::size_t dropped = SIZE_MAX;
+        auto& listedAt = listedAt_;
+        listedAt.assign(count, 0);
         for (std::size_t j = 1; j < byKey.size(); ++j)
-            if (byKey[j].first == byKey[j - 1].first) dropped[byKey[j].second] = true;
+            if (byKey[j].first == byKey[j - 1].first) listedAt[byKey[j].second] = dropped;
 
+        // Room for every airing, so the pointers into the list stay put.
         auto& airings = airings_;
         airings.clear();
         airings.reserve(count);
-        auto& listedAt = listedAt_;
-        listedAt.assign(count, 0);
+        auto& listedHere = listedHere_;
+        listedHere.clear();
         std::unordered_set<std::string> specials;
         for (std::size_t i = 0; i < count; ++i) {
             const TVmazeAiring& airing = show.episodes[i];
             std::string id;
-            if (dropped[i]) continue;
+            if (listedAt[i] == dropped) continue;
             if (!airing.number && !specials.insert(id = episodeID(show.tmdbID, airing)).second) continue;
             listedAt[i] = airings.size();
             Listed& listed = airings.emplace_back();
@@ -203,17 +208,6 @@ private:
             if (!airing.number) listed.id = std::move(id);
             listed.instant = airing.instant();
             if (!listed.instant && airing.airDate) listed.date = DayKey::numberOf(*airing.airDate);
-        }
-        auto& index = index_;
-        index.clear();
-        for (const auto& [key, position] : byKey)
-            if (!dropped[position]) index.push_back({key, &airings[listedAt[position]]});
-
-        const auto found = queue_.progress.find(show.tmdbID);
-        const EpisodeProgress& progress = found == queue_.progress.end() ? noProgress_ : found->second;
-        auto& listedHere = listedHere_;
-        listedHere.clear();
-        for (const Listed& listed : airings) {
             // A timed airing is in the window when its moment falls between
             // today's first instant and the one after `end`: its day is only
             // worked out when it is.
@@ -221,6 +215,13 @@ private:
                                : listed.date && listed.date >= todayNumber_ && listed.date <= endNumber_)
                 listedHere.push_back(&listed);
         }
+        auto& index = index_;
+        index.clear();
+        for (const auto& [key, position] : byKey)
+            if (listedAt[position] != dropped) index.push_back({key, &airings[listedAt[position]]});
+
+        const auto found = queue_.progress.find(show.tmdbID);
+        const EpisodeProgress& progress = found == queue_.progress.end() ? noProgress_ : found->second;
         std::vector<Feed::EpisodeItem> items(listedHere.size());
         for (std::size_t i = 0; i < items.size(); ++i) fill(items[i], show, *listedHere[i], progress);
         sortStably(items, [&](std::size_t i, std::size_t j) {
@@ -506,9 +507,8 @@ private:
 
     // A show's working lists, kept from show to show for their room.
     std::vector<std::pair<EpisodeKey, std::size_t>> byKey_;  // numbered airings by key, then position
-    std::vector<bool> dropped_;                              // by position: a repeated key
     std::vector<Listed> airings_;                            // the show's airings after repeats are dropped
-    std::vector<std::size_t> listedAt_;                      // by position: where the airing is in `airings_`
+    std::vector<std::size_t> listedAt_;                      // by position: where the airing is in `airings_`, or dropped
     ComingSoonShowRows::KeyIndex index_;
     std::vector<const Listed*> listedHere_;                  // the airings in the window
     mutable std::map<int, std::string> zoneTexts_;        // by offset from UTC in seconds
