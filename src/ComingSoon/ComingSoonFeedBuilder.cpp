@@ -304,15 +304,22 @@ private:
             if (arrival.timestamp < 0 || arrival.timestamp > latestArrival) continue;
             DayKey day = DayKey::of(static_cast<double>(arrival.timestamp), filmCalendar);
             if (!inWindow(day)) continue;
-            std::string key = (arrival.tmdbMovieID ? "tmdb" + std::to_string(*arrival.tmdbMovieID)
-                                                   : "sa" + arrival.showID) +
-                              "-" + day.raw;
+            // "tmdb603-2026-01-15" or "sa82811-2026-01-15", in one piece.
+            std::string key;
+            char digits[24];
+            std::string_view id = arrival.showID;
+            if (arrival.tmdbMovieID)
+                id = std::string_view(digits, std::to_chars(digits, digits + sizeof digits, *arrival.tmdbMovieID).ptr);
+            key.reserve(4 + id.size() + 1 + day.raw.size());
+            key.append(arrival.tmdbMovieID ? "tmdb" : "sa").append(id).append(1, '-').append(day.raw);
             auto [at, opened] = byKey.emplace(key, groups.size());
             if (opened) groups.push_back({std::move(key), std::move(day), {}});
             groups[at->second].rows.push_back(&arrival);
         }
 
         std::vector<std::string> lowered;
+        films_.reserve(groups.size());
+        lowered.reserve(groups.size());
         for (const Group& group : groups) {
             films_.push_back(film(group.key, group.day, group.rows));
             lowered.push_back(unicode::lower(films_.back().title));
@@ -327,7 +334,8 @@ private:
                         const std::vector<const StreamingAvailabilityArrival*>& rows) const {
         const StreamingAvailabilityArrival& first = *rows.front();
         Feed::FilmItem f;
-        f.id = "film-" + key;
+        f.id.reserve(5 + key.size());
+        f.id.append("film-").append(key);
         f.tmdbMovieID = first.tmdbMovieID;
         f.title = first.title;
         f.year = first.year;
