@@ -2,6 +2,7 @@
 // screen calendar to one whole feed.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,36 +40,58 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 std::int64_t seasonOf(const Feed::EpisodeItem& item) { return item.key ? item.key->season : 0; }
 std::int64_t numberOf(const Feed::EpisodeItem& item) { return item.key ? item.key->number : 0; }
 
-// Appends the number in decimal.
-void appendNumber(std::string& text, std::int64_t number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    text.append(digits, end);
-}
-
 // "1399-S8E3"; a special "1399-S0-special-2026-01-10-Behind the Scenes".
 std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
-    std::string id;
-    appendNumber(id, showID);
-    id += "-S";
-    appendNumber(id, airing.season);
+    // Each number takes at most 20 characters.
+    char text[64];
+    char* end = std::to_chars(text, text + 20, showID).ptr;
+    *end++ = '-';
+    *end++ = 'S';
+    end = std::to_chars(end, end + 20, airing.season).ptr;
     if (airing.number) {
-        id += 'E';
-        appendNumber(id, *airing.number);
-        return id;
+        *end++ = 'E';
+        end = std::to_chars(end, end + 20, *airing.number).ptr;
+        return std::string(text, end);
     }
-    return id + "-special-" + airing.airDate.value_or("") + "-" + airing.name;
+    constexpr std::string_view special = "-special-";
+    const std::string_view date = airing.airDate ? std::string_view(*airing.airDate) : std::string_view();
+    std::string id;
+    id.reserve(static_cast<std::size_t>(end - text) + special.size() + date.size() + 1 + airing.name.size());
+    id.append(text, end).append(special).append(date).append(1, '-').append(airing.name);
+    return id;
 }
 
 // By exact moment, an airing without one before any with one.
 bool earlier(const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) { return a.instant < b.instant; }
 
+// An item of the window with its sort keys: its day as DayKey::number, and
+// its show's name as its rank in code-point order (equal names share one).
+struct Placed {
+    const Feed::EpisodeItem* item = nullptr;
+    std::int64_t day = 0;
+    std::size_t nameRank = 0;
+};
+
 // The order of a day's list: by exact moment, show, season and number.
-bool beforeInDay(const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) {
-    if (a.instant != b.instant) return earlier(a, b);
-    if (a.showName != b.showName) return a.showName < b.showName;
-    if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
-    return numberOf(a) < numberOf(b);
+bool beforeInDay(const Placed& a, const Placed& b) {
+    if (a.item->instant != b.item->instant) return earlier(*a.item, *b.item);
+    if (a.nameRank != b.nameRank) return a.nameRank < b.nameRank;
+    if (seasonOf(*a.item) != seasonOf(*b.item)) return seasonOf(*a.item) < seasonOf(*b.item);
+    return numberOf(*a.item) < numberOf(*b.item);
+}
+
+// Each show's name's rank among all the shows' names in code-point order.
+std::vector<std::size_t> nameRanksOf(const std::vector<const ComingSoonSnapshot::Show*>& shows) {
+    std::vector<std::size_t> order(shows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return shows[a]->name < shows[b]->name; });
+    std::vector<std::size_t> ranks(shows.size());
+    std::size_t rank = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && shows[order[i]]->name != shows[order[i - 1]]->name) ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
 }
 
 class Builder {
@@ -106,16 +129,18 @@ public:
                 items += rows.back().upcoming.size();
             }
             // The items stay in their rows' lists, which the rows' moves and
-            // copies share: the feed's order is a list of pointers to them.
+            // copies share: the feed's order is a list of pointers to them,
+            // sorted by keys worked out once (the day's number, the show
+            // name's rank among the shows).
+            const std::vector<std::size_t> nameRanks = nameRanksOf(shows_);
             episodes_.reserve(items);
-            for (const Feed::ShowRow& row : rows)
-                for (const Feed::EpisodeItem& e : row.upcoming) episodes_.push_back(&e);
-            using Item = const Feed::EpisodeItem*;
-            std::stable_sort(episodes_.begin(), episodes_.end(), [](Item a, Item b) {
-                if (int byDay = a->day.raw.compare(b->day.raw); byDay != 0) return byDay < 0;
-                if (a->instant != b->instant) return earlier(*a, *b);
-                if (int byName = a->showName.compare(b->showName); byName != 0) return byName < 0;
-                return a->id < b->id;
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                for (const Feed::EpisodeItem& e : rows[r].upcoming) episodes_.push_back({&e, e.day.number(), nameRanks[r]});
+            std::stable_sort(episodes_.begin(), episodes_.end(), [](const Placed& a, const Placed& b) {
+                if (a.day != b.day) return a.day < b.day;
+                if (a.item->instant != b.item->instant) return earlier(*a.item, *b.item);
+                if (a.nameRank != b.nameRank) return a.nameRank < b.nameRank;
+                return a.item->id < b.item->id;
             });
             ComingSoonShowRows::sort(rows, unicode::Collator::make(sources_.collationLocale,
                                                                    unicode::Collator::Strength::secondary));
@@ -157,21 +182,25 @@ private:
         for (std::size_t i = 0; i < count; ++i)
             if (const TVmazeAiring& a = show.episodes[i]; a.number) byKey.push_back({{a.season, *a.number}, i});
         if (!std::is_sorted(byKey.begin(), byKey.end())) std::sort(byKey.begin(), byKey.end());  // mostly in order
-        auto& dropped = dropped_;
-        dropped.assign(count, false);
+        // Where each airing is in `airings`; a repeated key's position marks
+        // it dropped.
+        constexpr std::size_t dropped = SIZE_MAX;
+        auto& listedAt = listedAt_;
+        listedAt.assign(count, 0);
         for (std::size_t j = 1; j < byKey.size(); ++j)
-            if (byKey[j].first == byKey[j - 1].first) dropped[byKey[j].second] = true;
+            if (byKey[j].first == byKey[j - 1].first) listedAt[byKey[j].second] = dropped;
 
+        // Room for every airing, so the pointers into the list stay put.
         auto& airings = airings_;
         airings.clear();
         airings.reserve(count);
-        auto& listedAt = listedAt_;
-        listedAt.assign(count, 0);
+        auto& listedHere = listedHere_;
+        listedHere.clear();
         std::unordered_set<std::string> specials;
         for (std::size_t i = 0; i < count; ++i) {
             const TVmazeAiring& airing = show.episodes[i];
             std::string id;
-            if (dropped[i]) continue;
+            if (listedAt[i] == dropped) continue;
             if (!airing.number && !specials.insert(id = episodeID(show.tmdbID, airing)).second) continue;
             listedAt[i] = airings.size();
             Listed& listed = airings.emplace_back();
@@ -179,17 +208,6 @@ private:
             if (!airing.number) listed.id = std::move(id);
             listed.instant = airing.instant();
             if (!listed.instant && airing.airDate) listed.date = DayKey::numberOf(*airing.airDate);
-        }
-        auto& index = index_;
-        index.clear();
-        for (const auto& [key, position] : byKey)
-            if (!dropped[position]) index.push_back({key, &airings[listedAt[position]]});
-
-        const auto found = queue_.progress.find(show.tmdbID);
-        const EpisodeProgress& progress = found == queue_.progress.end() ? noProgress_ : found->second;
-        auto& listedHere = listedHere_;
-        listedHere.clear();
-        for (const Listed& listed : airings) {
             // A timed airing is in the window when its moment falls between
             // today's first instant and the one after `end`: its day is only
             // worked out when it is.
@@ -197,6 +215,13 @@ private:
                                : listed.date && listed.date >= todayNumber_ && listed.date <= endNumber_)
                 listedHere.push_back(&listed);
         }
+        auto& index = index_;
+        index.clear();
+        for (const auto& [key, position] : byKey)
+            if (listedAt[position] != dropped) index.push_back({key, &airings[listedAt[position]]});
+
+        const auto found = queue_.progress.find(show.tmdbID);
+        const EpisodeProgress& progress = found == queue_.progress.end() ? noProgress_ : found->second;
         std::vector<Feed::EpisodeItem> items(listedHere.size());
         for (std::size_t i = 0; i < items.size(); ++i) fill(items[i], show, *listedHere[i], progress);
         sortStably(items, [&](std::size_t i, std::size_t j) {
@@ -226,15 +251,23 @@ private:
             // The day and the clock time of one reading of the calendar.
             const unicode::WallTime wall = calendar.wall(instantOf(*listed.instant));
             e.day = DayKey(wall.year, wall.month, wall.day);
-            e.timeText = ComingSoonText::time(wall) + " " + zoneText(*listed.instant);
+            std::string time = ComingSoonText::time(wall);
+            const std::string& zone = zoneText(*listed.instant);
+            time.reserve(time.size() + 1 + zone.size());
+            e.timeText = std::move(time.append(1, ' ').append(zone));
         } else {
             e.day = *listed.day(calendar);
         }
         e.isBroadcast = airing.kind == TVmazeAiring::Kind::broadcast;
         if (airing.outlet && !airing.outlet->empty()) e.outlet = airing.outlet;
         e.whereText = Feed::whereText(show, &airing, e.timeText);
-        e.whenText = longText(e.day);
-        if (!e.isBroadcast && e.timeText) e.whenText.append(", ").append(*e.timeText);
+        const std::string& dayText = longText(e.day);
+        if (!e.isBroadcast && e.timeText) {
+            e.whenText.reserve(dayText.size() + 2 + e.timeText->size());
+            e.whenText.append(dayText).append(", ").append(*e.timeText);
+        } else {
+            e.whenText = dayText;
+        }
         e.isPremiere = airing.number == 1 && airing.season >= 1;
         e.aired = listed.isOut(now_, feed_.today);
         e.seen = e.key && progress.isSeen(*e.key);
@@ -271,15 +304,22 @@ private:
             if (arrival.timestamp < 0 || arrival.timestamp > latestArrival) continue;
             DayKey day = DayKey::of(static_cast<double>(arrival.timestamp), filmCalendar);
             if (!inWindow(day)) continue;
-            std::string key = (arrival.tmdbMovieID ? "tmdb" + std::to_string(*arrival.tmdbMovieID)
-                                                   : "sa" + arrival.showID) +
-                              "-" + day.raw;
+            // "tmdb603-2026-01-15" or "sa82811-2026-01-15", in one piece.
+            std::string key;
+            char digits[24];
+            std::string_view id = arrival.showID;
+            if (arrival.tmdbMovieID)
+                id = std::string_view(digits, std::to_chars(digits, digits + sizeof digits, *arrival.tmdbMovieID).ptr);
+            key.reserve(4 + id.size() + 1 + day.raw.size());
+            key.append(arrival.tmdbMovieID ? "tmdb" : "sa").append(id).append(1, '-').append(day.raw);
             auto [at, opened] = byKey.emplace(key, groups.size());
             if (opened) groups.push_back({std::move(key), std::move(day), {}});
             groups[at->second].rows.push_back(&arrival);
         }
 
         std::vector<std::string> lowered;
+        films_.reserve(groups.size());
+        lowered.reserve(groups.size());
         for (const Group& group : groups) {
             films_.push_back(film(group.key, group.day, group.rows));
             lowered.push_back(unicode::lower(films_.back().title));
@@ -294,7 +334,8 @@ private:
                         const std::vector<const StreamingAvailabilityArrival*>& rows) const {
         const StreamingAvailabilityArrival& first = *rows.front();
         Feed::FilmItem f;
-        f.id = "film-" + key;
+        f.id.reserve(5 + key.size());
+        f.id.append("film-").append(key);
         f.tmdbMovieID = first.tmdbMovieID;
         f.title = first.title;
         f.year = first.year;
@@ -314,7 +355,9 @@ private:
             }
         f.links = TitleLinks::links(first.title, TitleLinks::Kind::film, first.tmdbMovieID, first.imdbID,
                                     sources_.linkHosts, usableHosts_);
-        f.whenText = "Arrives " + ComingSoonText::longText(day, feed_.calendar);
+        const std::string& dayText = longText(day);
+        f.whenText.reserve(8 + dayText.size());
+        f.whenText.append("Arrives ").append(dayText);
         return f;
     }
 
@@ -324,23 +367,24 @@ private:
         // its entries point into; its films list is shared by its entry, and
         // its copies in the weeks grid and the week lists share them all.
         const std::vector<Feed::FilmItem>& films = feed_.films;
+        const DayKey tomorrow = feed_.today.adding(1, feed_.calendar);
         std::size_t e = 0, f = 0;
-        std::vector<const Feed::EpisodeItem*> list;
+        std::vector<Placed> list;
         while (e < episodes_.size() || f < films.size()) {
             const bool episodeFirst =
-                e < episodes_.size() && (f == films.size() || episodes_[e]->day.raw <= films[f].day.raw);
+                e < episodes_.size() && (f == films.size() || episodes_[e].day <= films[f].day.number());
             Feed::Day day;
-            day.key = episodeFirst ? episodes_[e]->day : films[f].day;
+            day.key = episodeFirst ? episodes_[e].item->day : films[f].day;
+            const std::int64_t dayNumber = day.key.number();
             list.clear();
-            while (e < episodes_.size() && episodes_[e]->day.raw == day.key.raw) list.push_back(episodes_[e++]);
+            while (e < episodes_.size() && episodes_[e].day == dayNumber) list.push_back(episodes_[e++]);
             const std::size_t filmsFrom = f;
-            while (f < films.size() && films[f].day.raw == day.key.raw) ++f;
+            while (f < films.size() && films[f].day.number() == dayNumber) ++f;
 
-            std::stable_sort(list.begin(), list.end(),
-                             [](const Feed::EpisodeItem* a, const Feed::EpisodeItem* b) { return beforeInDay(*a, *b); });
+            std::stable_sort(list.begin(), list.end(), beforeInDay);
             std::vector<Feed::EpisodeItem> episodes;
             episodes.reserve(list.size());
-            for (const Feed::EpisodeItem* item : list) episodes.push_back(*item);
+            for (const Placed& placed : list) episodes.push_back(*placed.item);
             day.isToday = day.key == feed_.today;
             day.episodes = std::move(episodes);
             day.films = std::vector<Feed::FilmItem>(films.begin() + static_cast<std::ptrdiff_t>(filmsFrom),
@@ -354,7 +398,7 @@ private:
                 entries.push_back(Feed::Entry::episode(day.episodes.share(i)));
             if (withFilms && !hooks_.filmsFirst) entries.push_back(Feed::Entry::films(day.films));
             day.entries = std::move(entries);
-            day.heading = ComingSoonText::heading(day.key, feed_.today, feed_.calendar);
+            day.heading = ComingSoonText::heading(day.key, feed_.today, tomorrow, longText(day.key));
             if (episodeCount > 0) day.summary = counted(episodeCount, "episode", "episodes");
             if (withFilms) {
                 if (!day.summary.empty()) day.summary += ", ";
@@ -403,10 +447,10 @@ private:
     }
 
     std::optional<Feed::EpisodeItem> spotlight() const {
-        for (const Feed::EpisodeItem* e : episodes_)
-            if (e->isPremiere && !e->aired) return *e;
-        for (const Feed::EpisodeItem* e : episodes_)
-            if (!e->aired) return *e;
+        for (const Placed& e : episodes_)
+            if (e.item->isPremiere && !e.item->aired) return *e.item;
+        for (const Placed& e : episodes_)
+            if (!e.item->aired) return *e.item;
         return std::nullopt;
     }
 
@@ -461,7 +505,7 @@ private:
 
     std::unordered_set<std::int64_t> seenShows_;
     std::vector<const ComingSoonSnapshot::Show*> shows_;  // first of each TMDB id, in snapshot order
-    std::vector<const Feed::EpisodeItem*> episodes_;      // the window's items in the feed's order, in the rows' lists
+    std::vector<Placed> episodes_;                        // the window's items in the feed's order, in the rows' lists
     std::vector<Feed::FilmItem> films_;                   // every film in the window, until the feed takes them
     std::size_t filmsInWindow_ = 0;
     EpisodeProgress noProgress_;                          // a show's with nothing seen
@@ -471,9 +515,8 @@ private:
 
     // A show's working lists, kept from show to show for their room.
     std::vector<std::pair<EpisodeKey, std::size_t>> byKey_;  // numbered airings by key, then position
-    std::vector<bool> dropped_;                              // by position: a repeated key
     std::vector<Listed> airings_;                            // the show's airings after repeats are dropped
-    std::vector<std::size_t> listedAt_;                      // by position: where the airing is in `airings_`
+    std::vector<std::size_t> listedAt_;                      // by position: where the airing is in `airings_`, or dropped
     ComingSoonShowRows::KeyIndex index_;
     std::vector<const Listed*> listedHere_;                  // the airings in the window
     mutable std::map<int, std::string> zoneTexts_;        // by offset from UTC in seconds

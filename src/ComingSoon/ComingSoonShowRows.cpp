@@ -1,6 +1,8 @@
 #include "ComingSoon/ComingSoonShowRows.hpp"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoon/SortStably.hpp"
@@ -25,15 +27,25 @@ std::string ComingSoonFeed::countrySuffix(const std::optional<std::string>& coun
 
 std::string ComingSoonFeed::whereText(const ComingSoonSnapshot::Show& show, const TVmazeAiring* airing,
                                       const std::optional<std::string>& time) {
-    if (!airing) return "Streaming on " + show.channelName;
+    // Each text in one piece: every listed episode has one.
+    auto joined = [](std::initializer_list<std::string_view> parts) {
+        std::size_t size = 0;
+        for (std::string_view part : parts) size += part.size();
+        std::string text;
+        text.reserve(size);
+        for (std::string_view part : parts) text.append(part);
+        return text;
+    };
+    if (!airing) return joined({"Streaming on ", show.channelName});
     const bool outlet = hasText(airing->outlet);
-    if (airing->kind == TVmazeAiring::Kind::streaming) return "Streaming on " + (outlet ? *airing->outlet : show.channelName);
-    const std::string at = time ? " at " + *time : std::string();
-    const std::string alsoStreaming = ", streaming on " + show.channelName;
-    if (!outlet) return "Broadcast" + at + alsoStreaming;
-    std::string where = "Broadcast on " + *airing->outlet + countrySuffix(airing->country) + at;
-    if (Ascii::equalIgnoringCase(*airing->outlet, show.channelName)) return where;
-    return where + alsoStreaming;
+    if (airing->kind == TVmazeAiring::Kind::streaming)
+        return joined({"Streaming on ", outlet ? std::string_view(*airing->outlet) : std::string_view(show.channelName)});
+    const std::string_view at = time ? " at " : "", timeText = time ? std::string_view(*time) : "";
+    if (!outlet) return joined({"Broadcast", at, timeText, ", streaming on ", show.channelName});
+    const std::string country = countrySuffix(airing->country);
+    if (Ascii::equalIgnoringCase(*airing->outlet, show.channelName))
+        return joined({"Broadcast on ", *airing->outlet, country, at, timeText});
+    return joined({"Broadcast on ", *airing->outlet, country, at, timeText, ", streaming on ", show.channelName});
 }
 
 std::optional<DayKey> ComingSoonFeed::day(const TVmazeAiring& airing, const unicode::ZoneCalendar& calendar) {
@@ -62,25 +74,30 @@ ComingSoonFeed::ShowRow ComingSoonShowRows::row(const ComingSoonSnapshot::Show& 
     row.name = show.name;
     copyShow(show, row);
 
-    // The ledger's rules take the keys in any order.
-    std::vector<EpisodeKey> keys;
-    keys.reserve(index.size());
-    for (const auto& [key, listed] : index) keys.push_back(key);
-    auto airingOf = [&](const EpisodeKey& key) -> const Listed& {
-        return *std::lower_bound(index.begin(), index.end(), key,
-                                 [](const auto& entry, const EpisodeKey& k) { return entry.first < k; })
-                    ->second;
-    };
-
-    const std::optional<EpisodeKey> seen = progress.furthestSeen(keys);
+    // The index runs ascending and each key once. With nothing ticked and no
+    // watermark nothing is seen, and the ledger's rules need no key list.
+    const bool anySeen = !progress.ticks.empty() || progress.watermark.has_value();
+    std::optional<EpisodeKey> seen;
+    if (anySeen) {
+        std::vector<EpisodeKey> keys;
+        keys.reserve(index.size());
+        for (const auto& [key, listed] : index) keys.push_back(key);
+        seen = progress.furthestSeen(keys);
+    }
     if (seen) row.seenThrough = codeOf(*seen);
 
-    if (!keys.empty()) {
-        row.next = EpisodeProgress::next(keys, seen);
-        if (!row.next) {
+    // The keys after the furthest seen (which is of season 1 or later), else
+    // all of them: the next is the first of season 1 or later among them.
+    const auto after = seen ? std::upper_bound(index.begin(), index.end(), *seen,
+                                               [](const EpisodeKey& k, const auto& entry) { return k < entry.first; })
+                            : index.begin();
+    if (!index.empty()) {
+        const auto nextAt = std::find_if(after, index.end(), [](const auto& entry) { return entry.first.season >= 1; });
+        if (nextAt == index.end()) {
             row.nextText = "Caught up";
         } else {
-            const Listed& next = airingOf(*row.next);
+            row.next = nextAt->first;
+            const Listed& next = *nextAt->second;
             const std::string lead = "Next: " + codeOf(*row.next) + ", ";
             row.nextIsOut = next.isOut(context.now, *context.today);
             const std::optional<DayKey> day = next.day(*context.calendar);
@@ -94,9 +111,9 @@ ComingSoonFeed::ShowRow ComingSoonShowRows::row(const ComingSoonSnapshot::Show& 
         }
     }
 
-    for (const auto& [key, listed] : index) {
-        if ((seen && key <= *seen) || progress.isSeen(key)) continue;
-        if (listed->isOut(context.now, *context.today)) ++row.unwatchedOut;
+    for (auto at = after; at != index.end(); ++at) {
+        if (anySeen && progress.isSeen(at->first)) continue;
+        if (at->second->isOut(context.now, *context.today)) ++row.unwatchedOut;
     }
     if (row.unwatchedOut > 0)
         row.unwatchedText = std::to_string(row.unwatchedOut) +

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "Core/Ascii.hpp"
 #include "I18n/SharedPattern.hpp"
 #include "I18n/Utf8.hpp"
 #include "I18n/WhiteSpace.hpp"
@@ -58,9 +59,16 @@ std::string ComingSoonText::longText(const DayKey& day, const unicode::ZoneCalen
 }
 
 std::string ComingSoonText::heading(const DayKey& day, const DayKey& today, const unicode::ZoneCalendar& calendar) {
-    if (day == today) return "Today, " + longText(day, calendar);
-    if (day == today.adding(1, calendar)) return "Tomorrow, " + longText(day, calendar);
-    return longText(day, calendar);
+    return heading(day, today, today.adding(1, calendar), longText(day, calendar));
+}
+
+std::string ComingSoonText::heading(const DayKey& day, const DayKey& today, const DayKey& tomorrow,
+                                    std::string_view longText) {
+    const std::string_view lead = day == today ? "Today, " : day == tomorrow ? "Tomorrow, " : "";
+    std::string text;
+    text.reserve(lead.size() + longText.size());
+    text.append(lead).append(longText);
+    return text;
 }
 
 std::string ComingSoonText::time(double instant, const unicode::ZoneCalendar& calendar) {
@@ -68,11 +76,19 @@ std::string ComingSoonText::time(double instant, const unicode::ZoneCalendar& ca
 }
 
 std::string ComingSoonText::time(const unicode::WallTime& wall) {
-    int shown = wall.hour % 12 == 0 ? 12 : wall.hour % 12;
-    char text[32];
-    if (wall.minute != 0) std::snprintf(text, sizeof text, "%d:%02d", shown, wall.minute);
-    else std::snprintf(text, sizeof text, "%d", shown);
-    return std::string(text) + (wall.hour < 12 ? "am" : "pm");
+    // "9pm", "12:05am": digit by digit, as every timed airing of a feed has one.
+    const int shown = wall.hour % 12 == 0 ? 12 : wall.hour % 12;
+    std::string text;
+    text.reserve(8);
+    if (shown >= 10) text.push_back(static_cast<char>('0' + shown / 10));
+    text.push_back(static_cast<char>('0' + shown % 10));
+    if (wall.minute != 0) {
+        text.push_back(':');
+        text.push_back(static_cast<char>('0' + wall.minute / 10));
+        text.push_back(static_cast<char>('0' + wall.minute % 10));
+    }
+    text.append(wall.hour < 12 ? "am" : "pm");
+    return text;
 }
 
 namespace {
@@ -98,14 +114,17 @@ std::string ComingSoonText::zone(const unicode::ZoneCalendar& calendar, double i
 }
 
 std::optional<std::string> ComingSoonText::realTitle(std::string_view title) {
-    if (!unicode::isValidUTF8(title)) return std::nullopt;
-    std::string_view trimmed = unicode::trimWhiteSpace(title);
+    // ASCII, as most titles are, is UTF-8 and trims by its own blanks (the
+    // white space among its characters).
+    const bool asciiTitle = unicode::isASCII(title);
+    if (!asciiTitle && !unicode::isValidUTF8(title)) return std::nullopt;
+    std::string_view trimmed = asciiTitle ? Ascii::trim(title, Ascii::whiteSpace) : unicode::trimWhiteSpace(title);
     if (trimmed.empty()) return std::nullopt;
     static const unicode::SharedPattern placeholder(R"(^(TBA|TBD|Episode \d+)$)", {.caseInsensitive = true});
     // In ASCII a placeholder has three letters, or a digit after "Episode ":
     // other ASCII titles skip the match (letters that fold to ASCII ones and
     // other scripts' digits take it).
-    const bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return (c & 0x80) == 0; });
+    const bool ascii = asciiTitle || unicode::isASCII(trimmed);
     const bool couldBePlaceholder = !ascii || trimmed.size() == 3 ||
                                     (trimmed.size() >= 9 && trimmed[8] >= '0' && trimmed[8] <= '9');
     if (couldBePlaceholder && placeholder.matchesWhole(trimmed)) return std::nullopt;

@@ -23,6 +23,9 @@ struct ComingSoonText {
     // "Today, Wednesday, March 4", "Tomorrow, Thursday, March 5", else the
     // long text.
     static std::string heading(const DayKey& day, const DayKey& today, const unicode::ZoneCalendar& calendar);
+    // The same with the day after today and the day's long text already
+    // worked out (a feed heads every day of its window).
+    static std::string heading(const DayKey& day, const DayKey& today, const DayKey& tomorrow, std::string_view longText);
     // "12am", "9am", "12:05pm", "7:30pm": the 12-hour clock in the
     // calendar's zone.
     static std::string time(double instant, const unicode::ZoneCalendar& calendar);

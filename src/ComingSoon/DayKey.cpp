@@ -60,13 +60,19 @@ DayKey::DayKey(std::int64_t y, std::int64_t m, std::int64_t d) : year(y), month(
 
 std::int64_t DayKey::numberOf(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return 0;
-    const int century = Ascii::twoDigits(text, 0), yearOf = Ascii::twoDigits(text, 2);
-    const int m = Ascii::twoDigits(text, 5), d = Ascii::twoDigits(text, 8);
-    if ((century | yearOf | m | d) < 0) return 0;
-    const std::int64_t y = century * 100 + yearOf;
+    // A byte less '0' (modulo 256) plus 6 stays below 16 only for a digit.
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    unsigned spill = 0;
+    auto digit = [p, &spill](std::size_t at) {
+        const unsigned value = static_cast<unsigned char>(p[at] - '0');
+        spill |= value + 6;
+        return value;
+    };
+    const unsigned y = ((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3);
+    const unsigned m = digit(5) * 10 + digit(6), d = digit(8) * 10 + digit(9);
     // The Gregorian calendar has no year 0 (1 BC comes before 1 AD).
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysIn(y, m)) return 0;
-    return y * 10000 + m * 100 + d;
+    if ((spill & ~0xFu) || y < 1 || m < 1 || m > 12 || d < 1 || d > static_cast<unsigned>(daysIn(y, m))) return 0;
+    return static_cast<std::int64_t>(y) * 10000 + m * 100 + d;
 }
 
 std::optional<DayKey> DayKey::parse(std::string_view text) {

@@ -230,6 +230,14 @@ bool EpisodeProgress::isSeen(const EpisodeKey& k) const {
 std::optional<EpisodeKey> EpisodeProgress::furthestSeen(const std::vector<EpisodeKey>& episodes) const {
     // With nothing ticked and no watermark nothing is seen.
     if (ticks.empty() && !watermark) return std::nullopt;
+    // Ticked one by one without a watermark, only a tick that says seen
+    // makes its episode seen: the greatest such one of season 1 or later is
+    // the furthest, whatever `episodes` holds.
+    if (rule == EpisodeTickRule::perEpisode && !watermark) {
+        for (auto it = ticks.rbegin(); it != ticks.rend() && it->first.season >= 1; ++it)
+            if (it->second.seen) return it->first;
+        return std::nullopt;
+    }
     // The greatest seen one: each list is walked from its end (the lists
     // mostly come in order), and what is not above the best so far needs no
     // look.

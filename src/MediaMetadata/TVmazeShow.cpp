@@ -1,6 +1,7 @@
 #include "MediaMetadata/TVmazeShow.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -19,29 +20,43 @@ namespace {
 using namespace std::chrono;
 
 // "yyyy-MM-ddTHH:mm:ss" then "Z" or "+hh:mm" / "-hh:mm", strictly. Read in
-// one pass of pairs of digits: a feed reads the stamp of every airing it
-// holds.
+// one pass over the digits with the day count worked out in integers: a feed
+// reads the stamp of every airing it holds.
 std::optional<double> internetDateTime(std::string_view s) {
-    if (s.size() != 20 && s.size() != 25) return std::nullopt;
-    if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':') return std::nullopt;
-    const int century = Ascii::twoDigits(s, 0), yearOf = Ascii::twoDigits(s, 2);
-    const int monthOf = Ascii::twoDigits(s, 5), dayOf = Ascii::twoDigits(s, 8);
-    const int hour = Ascii::twoDigits(s, 11), minute = Ascii::twoDigits(s, 14), second = Ascii::twoDigits(s, 17);
-    if ((century | yearOf | monthOf | dayOf | hour | minute | second) < 0) return std::nullopt;
-    const year_month_day date{year{century * 100 + yearOf}, month{static_cast<unsigned>(monthOf)},
-                              std::chrono::day{static_cast<unsigned>(dayOf)}};
-    if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    const std::size_t size = s.size();
+    if (size != 20 && size != 25) return std::nullopt;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    if (p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':') return std::nullopt;
+    // A byte less '0' (modulo 256) plus 6 stays below 16 only for a digit.
+    unsigned spill = 0;
+    auto pair = [p, &spill](std::size_t at) {
+        const unsigned high = static_cast<unsigned char>(p[at] - '0'), low = static_cast<unsigned char>(p[at + 1] - '0');
+        spill |= (high + 6) | (low + 6);
+        return high * 10 + low;
+    };
+    const unsigned y = pair(0) * 100 + pair(2), m = pair(5), d = pair(8);
+    const unsigned hour = pair(11), minute = pair(14), second = pair(17);
+    if ((spill & ~0xFu) || m < 1 || m > 12 || d < 1 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    static constexpr unsigned char lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    if (d > lengths[m - 1] + (m == 2 && leap ? 1u : 0u)) return std::nullopt;
     int offset = 0;
-    if (s.size() == 20) {
-        if (s[19] != 'Z') return std::nullopt;
+    if (size == 20) {
+        if (p[19] != 'Z') return std::nullopt;
     } else {
-        const int oh = Ascii::twoDigits(s, 20), om = Ascii::twoDigits(s, 23);
-        if ((s[19] != '+' && s[19] != '-') || s[22] != ':' || oh < 0 || om < 0 || oh > 23 || om > 59)
+        const unsigned oh = pair(20), om = pair(23);
+        if ((p[19] != '+' && p[19] != '-') || p[22] != ':' || (spill & ~0xFu) || oh > 23 || om > 59)
             return std::nullopt;
-        offset = (s[19] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+        offset = (p[19] == '-' ? -1 : 1) * static_cast<int>(oh * 3600 + om * 60);
     }
-    return static_cast<double>(sys_days(date).time_since_epoch().count()) * 86400.0 + hour * 3600 + minute * 60 +
-           second - offset;
+    // Days since 1970-01-01 of the proleptic Gregorian date, in years that
+    // start on March 1 so the leap day comes last (years 0 to 9999 here).
+    const unsigned shifted = m <= 2 ? y - 1 + 400 : y + 400;  // one era on: never below 0
+    const unsigned era = shifted / 400, yearOfEra = shifted % 400;
+    const unsigned dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468 - 146097;
+    return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - offset);
 }
 
 // The host's calendar days at the moment it is made: one per operation, so a
@@ -164,8 +179,21 @@ std::optional<TVmazeAiring::Kind> airingKind(std::string_view raw) {
 }
 
 std::string TVmazeAiring::code() const {
-    std::string out = "S" + std::to_string(season);
-    return number ? out + " E" + std::to_string(*number) : out + " Special";
+    // Made in one piece: the feed asks it of every airing it lists.
+    // Each number takes at most 20 characters.
+    char text[48];
+    char* end = text;
+    *end++ = 'S';
+    end = std::to_chars(end, end + 20, season).ptr;
+    if (number) {
+        *end++ = ' ';
+        *end++ = 'E';
+        end = std::to_chars(end, end + 20, *number).ptr;
+        return std::string(text, end);
+    }
+    constexpr std::string_view special = " Special";
+    end = std::copy(special.begin(), special.end(), end);
+    return std::string(text, end);
 }
 
 std::optional<double> TVmazeAiring::instant() const {

@@ -281,6 +281,20 @@ TEST(ComingSoonFeedBuilder, TheSpotlightIsTheFirstUnairedPremiereElseTheFirstUna
     EXPECT_FALSE(build(s, "UTC", ComingSoonFilter::everything, mondayJan5 + 2 * day).spotlight);
 }
 
+// Names order by code points (capitals before small letters), and the
+// spotlight takes the first of the feed's order: equal names by id.
+TEST(ComingSoonFeedBuilder, EpisodeNamesOrderByCodePoints) {
+    auto s = snapshot({show(7, "beta", {airing(1, 1, "2026-01-06")}), show(5, "Zeta", {airing(1, 1, "2026-01-06")}),
+                       show(40, "Same", {airing(2, 1, "2026-01-06")}), show(300, "Same", {airing(1, 1, "2026-01-06")})});
+    Feed feed = build(s);
+    EXPECT_EQ(ids(feed.days[0].episodes), (std::vector<std::string>{"300-S1E1", "40-S2E1", "5-S1E1", "7-S1E1"}));
+    EXPECT_EQ(feed.spotlight->id, "300-S1E1");
+    s.shows[3].episodes[0].season = 3;  // 300-S3E1: after 40-S2E1 in the day, still first by id
+    feed = build(s);
+    EXPECT_EQ(ids(feed.days[0].episodes), (std::vector<std::string>{"40-S2E1", "300-S3E1", "5-S1E1", "7-S1E1"}));
+    EXPECT_EQ(feed.spotlight->id, "300-S3E1");
+}
+
 TEST(ComingSoonFeedBuilder, EpisodesOrderByDayMomentNameAndId) {
     auto s = snapshot({show(2, "Zeta", {airing(1, 2, "2026-01-06", "2026-01-06T20:00:00Z"), airing(1, 1, "2026-01-06")}),
                        show(1, "Alpha", {airing(1, 9, "2026-01-06", "2026-01-06T20:00:00Z"), airing(1, 3, "2026-01-06"),

@@ -92,6 +92,11 @@ TEST(ComingSoonText, RealTitles) {
         {"Epi\u017Fode 12", std::nullopt},
         {"Episode \u0661\u0662", std::nullopt},
         {"Episode called 12", "Episode called 12"},
+        // Every ASCII blank trims; white space beyond ASCII around an ASCII title too.
+        {"\v\f\r The Night\t\r", "The Night"},
+        {"\u00A0Episode 4\u3000", std::nullopt},
+        {"\u3000Pilot\u00A0", "Pilot"},
+        {"\xFFPilot", std::nullopt},
     };
     for (const auto& [text, expected] : titles) EXPECT_EQ(ComingSoonText::realTitle(text), expected) << text;
 }

@@ -47,6 +47,13 @@ TEST(DayKey, TheParserTakesOnlyCanonicalTextsOfRealDays) {
         EXPECT_FALSE(DayKey::parse(bad)) << bad;
         EXPECT_EQ(DayKey::numberOf(bad), 0) << bad;
     }
+    // Any byte that is no digit where a digit is due.
+    for (std::size_t at : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        for (char c : {'/', ':', 'a', ' ', '\0', '\xb0'}) {
+            std::string text = "2024-11-28";
+            text[at] = c;
+            EXPECT_EQ(DayKey::numberOf(text), 0) << at << " " << int(c);
+        }
 }
 
 TEST(DayKey, NumbersArePaddedAndOrderFollowsTheText) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "MediaMetadata/ReplyDecoding.hpp"
 #include "I18n/ZoneCalendar.hpp"
@@ -50,6 +53,8 @@ TEST(TVmazeValues, CodesYearsAndTheEndedWord) {
         {datedAiring(0, std::nullopt, ""), "S0 Special"},
         {datedAiring(3, std::nullopt, ""), "S3 Special"},
         {datedAiring(-1, -2, ""), "S-1 E-2"},
+        {datedAiring(INT64_MIN, INT64_MIN, ""), "S-9223372036854775808 E-9223372036854775808"},
+        {datedAiring(INT64_MIN, std::nullopt, ""), "S-9223372036854775808 Special"},
     };
     for (auto& [airing, code] : table) EXPECT_EQ(airing.code(), code);
 
@@ -83,6 +88,37 @@ TEST(TVmazeValues, TheInstantIsAnInternetDateTimeWithAZoneAndOnlyWithATime) {
         {"", std::nullopt},
     };
     for (auto& [stamp, instant] : table) EXPECT_EQ(timedAiring(1, 1, stamp).instant(), instant) << stamp;
+
+    // Every day of the years where the leap rules differ, the first and last
+    // years a stamp can name and the edges of each month, with and without
+    // an offset, against the standard library's day count.
+    for (int y : {0, 1, 4, 100, 400, 1600, 1899, 1900, 1969, 1970, 2000, 2024, 2025, 2100, 9999}) {
+        for (unsigned m = 1; m <= 12; ++m)
+            for (unsigned d = 1; d <= 32; ++d) {
+                char stamp[32];
+                std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02uT23:59:58-09:30", y, m, d);
+                const std::chrono::year_month_day date{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+                const std::optional<double> want =
+                    date.ok() ? std::optional(atUTC(y, m, d, 23, 59) + 58 + 9 * 3600 + 30 * 60) : std::nullopt;
+                EXPECT_EQ(timedAiring(1, 1, stamp).instant(), want) << stamp;
+                std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02uT00:00:00Z", y, m, d);
+                EXPECT_EQ(timedAiring(1, 1, stamp).instant(), date.ok() ? std::optional(atUTC(y, m, d, 0)) : std::nullopt)
+                    << stamp;
+            }
+    }
+    // A character that is no digit anywhere a digit is due.
+    for (std::size_t at : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u, 11u, 12u, 14u, 15u, 17u, 18u, 20u, 21u, 23u, 24u}) {
+        std::string stamp = "2024-05-01T20:00:00+02:00";
+        for (char bad : {'/', ':', 'a', ' '}) {
+            stamp[at] = bad;
+            EXPECT_EQ(timedAiring(1, 1, stamp).instant(), std::nullopt) << stamp;
+        }
+    }
+    for (const char* stamp : {"2024-00-01T20:00:00Z", "2024-13-01T20:00:00Z", "2024-05-00T20:00:00Z",
+                              "2024-05-01T20:60:00Z", "2024-05-01T20:00:60Z", "2024-05-01T20:00:00+24:00",
+                              "2024-05-01T20:00:00+02:60", "2024-05-01T20:00:00*02:00", "2024-05-01T20:00:00+02-00",
+                              "2024-05-01T20:00:00z"})
+        EXPECT_EQ(timedAiring(1, 1, stamp).instant(), std::nullopt) << stamp;
 
     // Without a published time the stamp is not looked at: the date rules.
     test::EnvScope zone("TZ", "UTC");
