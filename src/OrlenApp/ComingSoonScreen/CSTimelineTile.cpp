@@ -14,19 +14,12 @@ namespace orlen {
 CSTimelineTile::CSTimelineTile(Poster poster, const Palette& palette, ArtworkLoader* artwork,
                                const std::string& first, const CSText::Style& firstStyle, const std::string& second,
                                const CSText::Style& secondStyle, int spacing, std::function<void()> action)
-    : Glib::ObjectBase("OrlenCSTimelineTile"), CSButton(CSShape::Look{}, nullptr, std::move(action)), poster_(std::move(poster)), palette_(palette), spacing_(spacing),
+    : Glib::ObjectBase("OrlenCSTimelineTile"), CSButton(CSShape::Look{}, nullptr, std::move(action)),
+      poster_(std::move(poster)), palette_(palette), spacing_(spacing),
       first_(std::make_unique<CSTextLayout>(*this, first, firstStyle, true)),
-      second_(std::make_unique<CSTextLayout>(*this, second, secondStyle, true)) {
+      second_(std::make_unique<CSTextLayout>(*this, second, secondStyle, true)),
+      picture_(*this, poster_.url, poster_.width, poster_.height, artwork) {
     set_halign(Gtk::Align::FILL);
-    ticket_ = CSPoster::load(poster_.url, poster_.width, poster_.height, artwork,
-                             [this](const Glib::RefPtr<Gdk::Texture>& texture) {
-                                 settled_ = true;
-                                 ticket_.reset();
-                                 if (!texture) return;  // no picture: the placeholder stays
-                                 picture_ = texture;
-                                 queue_draw();
-                             });
-    if (!ticket_) settled_ = true;
     const std::string label = first + ", " + second;
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
 }
@@ -92,7 +85,7 @@ void CSTimelineTile::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
         gtk_snapshot_save(s);
         graphene_point_t at = GRAPHENE_POINT_INIT(float(posterX_), 0);
         gtk_snapshot_translate(s, &at);
-        CSPoster::paint(snapshot, float(posterWidth()), float(posterHeight()), picture_, palette_);
+        CSPoster::paint(snapshot, float(posterWidth()), float(posterHeight()), picture_.picture(), palette_);
         gtk_snapshot_restore(s);
     }
     first_->draw(s, textX_, 0, textWidth_, firstHeight_);

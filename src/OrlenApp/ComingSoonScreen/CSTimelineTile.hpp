@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include <gdkmm/texture.h>
 #include <gtkmm/widget.h>
 
+#include "ComingSoonScreen/CSPosterPicture.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
@@ -38,9 +38,9 @@ public:
 
     const std::string& first() const;
     const std::string& second() const;
-    bool showsPicture() const { return bool(picture_); }
+    bool showsPicture() const { return bool(picture_.picture()); }
     // The poster's load came back (with a picture or without), or there was none to make.
-    bool settled() const { return settled_; }
+    bool settled() const { return picture_.settled(); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -62,9 +62,7 @@ private:
     Palette palette_;
     int spacing_;
     std::unique_ptr<CSTextLayout> first_, second_;
-    Glib::RefPtr<Gdk::Texture> picture_;
-    std::unique_ptr<ArtworkLoader::Ticket> ticket_;
-    bool settled_ = false;
+    CSPosterPicture picture_;
     // Where each was placed in the last allocation.
     int posterX_ = 0, textX_ = 0, textWidth_ = 0, firstHeight_ = 0, secondHeight_ = 0;
 };
