@@ -7,6 +7,7 @@
 #include <gtkmm/snapshot.h>
 
 #include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSPosterPicture.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSTextLayout.hpp"
 
@@ -24,21 +25,13 @@ CSDrawnRow::CSDrawnRow(Poster poster, const Palette& palette, ArtworkLoader* art
       lineSpacing_(lineSpacing) {
     set_halign(Gtk::Align::FILL);
     if (poster_.width > 0 && poster_.height > 0) {
-        ticket_ = CSPoster::load(poster_.url, poster_.width, poster_.height, artwork,
-                                 [this](const Glib::RefPtr<Gdk::Texture>& texture) {
-                                     settled_ = true;
-                                     ticket_.reset();
-                                     if (!texture) return;  // no picture: the placeholder stays
-                                     picture_ = texture;
-                                     queue_draw();
-                                 });
+        picture_ = std::make_unique<CSPosterPicture>(*this, poster_.url, poster_.width, poster_.height, artwork);
         if (poster_.press) {
             posterButton_ = Gtk::make_managed<CSButton>(CSShape::Look{}, nullptr, poster_.press);
             posterButton_->set_size_request(posterWidth(), posterHeight());
             posterButton_->set_parent(*this);
         }
     }
-    if (!ticket_) settled_ = true;
     // The toolkit wants the children gone when the widget is disposed, before
     // the C++ object goes.
     disposed_ = signal_destroy().connect([this] {
@@ -76,6 +69,10 @@ void CSDrawnRow::addChild(Gtk::Widget& child) {
     lines_.push_back(std::move(line));
     queue_resize();
 }
+
+bool CSDrawnRow::showsPicture() const { return picture_ && picture_->picture(); }
+
+bool CSDrawnRow::settled() const { return !picture_ || picture_->settled(); }
 
 std::vector<std::string> CSDrawnRow::texts() const {
     std::vector<std::string> out;
@@ -179,7 +176,8 @@ void CSDrawnRow::size_allocate_vfunc(int width, int, int) {
 void CSDrawnRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GtkSnapshot* s = snapshot->gobj();
     if (posterWidth() > 0 && posterHeight() > 0)
-        CSPoster::paint(snapshot, float(posterWidth()), float(posterHeight()), picture_, palette_);
+        CSPoster::paint(snapshot, float(posterWidth()), float(posterHeight()),
+                        picture_ ? picture_->picture() : Glib::RefPtr<Gdk::Texture>(), palette_);
     for (const auto& line : lines_) {
         if (line.child) {
             snapshot_child(*line.child, snapshot);

@@ -24,6 +24,7 @@
 namespace orlen {
 
 class CSButton;
+class CSPosterPicture;
 class CSTextLayout;
 
 class CSDrawnRow : public Gtk::Widget {
@@ -47,9 +48,9 @@ public:
     std::vector<std::string> texts() const;
     // The poster's button; none when the poster opens nothing.
     CSButton* posterButton() const { return posterButton_; }
-    bool showsPicture() const { return bool(picture_); }
+    bool showsPicture() const;
     // The poster's load came back (with a picture or without), or there was none to make.
-    bool settled() const { return settled_; }
+    bool settled() const;
     // Where the texts' lines were drawn in the last allocation (text, x, y, width, height).
     struct Placed {
         std::string text;
@@ -86,9 +87,7 @@ private:
     double spacing_, lineSpacing_;
     std::vector<Line> lines_;
     CSButton* posterButton_ = nullptr;
-    Glib::RefPtr<Gdk::Texture> picture_;
-    std::unique_ptr<ArtworkLoader::Ticket> ticket_;
-    bool settled_ = false;
+    std::unique_ptr<CSPosterPicture> picture_;  // none without a poster
     sigc::connection disposed_;
 };
 

@@ -7,13 +7,14 @@
 #include <pangomm/layout.h>
 
 #include "ComingSoon/ComingSoonText.hpp"
-#include "ComingSoonScreen/CSChipFace.hpp"
+#include "ComingSoonScreen/CSDrawnRow.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSLaneLabel.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonScreen/CSTimelineCell.hpp"
+#include "ComingSoonScreen/CSTimelineTile.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "MediaShell/TextStyle.hpp"
 
@@ -164,11 +165,11 @@ CSTimelineCell::Look cellLook(const std::optional<GdkRGBA>& ground, const Palett
 Gtk::Widget* CSPosterTimeline::header(const ComingSoonFeed::Cell& cell) {
     const auto& p = context_.palette;
     auto& model = context_.model();
-    auto* label = timelineStack(Gtk::Orientation::VERTICAL, 0);
-    label->append(*CSText::make(cell.isToday ? std::string("Today")
-                                             : ComingSoonText::weekdayShort(cell.key, feed_->calendar),
-                                {11, W::regular, cell.isToday ? p.signedIn : p.textSecondary, 1}));
-    label->append(*CSText::make(ComingSoonText::shortText(cell.key), {14, W::semibold, p.textPrimary, 1}));
+    // The weekday (or "Today") over the short date, drawn by one widget.
+    auto* label = Gtk::make_managed<CSDrawnRow>(CSDrawnRow::Poster{}, p, nullptr, 0, 0);
+    label->addText(cell.isToday ? std::string("Today") : ComingSoonText::weekdayShort(cell.key, feed_->calendar),
+                   {11, W::regular, cell.isToday ? p.signedIn : p.textSecondary, 1});
+    label->addText(ComingSoonText::shortText(cell.key), {14, W::semibold, p.textPrimary, 1});
     auto* button = Gtk::make_managed<CSButton>(CSShape::Look{}, label, [&model, key = cell.key] { model.openDay(key); });
     button->set_halign(Gtk::Align::FILL);
     csID(*button, "comingsoon.day." + cell.key.raw, context_.press());
@@ -186,13 +187,10 @@ Gtk::Widget* CSPosterTimeline::episodes(const ComingSoonFeed::Cell& cell) {
     auto* tiles = timelineStack(Gtk::Orientation::VERTICAL, 8);
     if (cell.day)
         for (const auto& e : cell.day->episodes) {
-            auto* poster = Gtk::make_managed<CSPoster>(e.posterURL(context_.services.imageServer), 36, 54, p,
-                                                       context_.services.artwork);
-            auto* label = CSChipFace::poster(*poster, *CSText::fitted(e.code, {11, W::semibold, p.textPrimary, 1}),
-                                             *CSText::fitted(e.showName, {11, W::regular, p.textSecondary, 2}), 6);
-            auto* tile =
-                Gtk::make_managed<CSButton>(CSShape::Look{}, label, [&model, &state, e] { model.openEpisode(e, state); });
-            tile->set_halign(Gtk::Align::FILL);
+            auto* tile = Gtk::make_managed<CSTimelineTile>(
+                CSTimelineTile::Poster{e.posterURL(context_.services.imageServer), 36, 54}, p,
+                context_.services.artwork, e.code, CSText::Style{11, W::semibold, p.textPrimary, 1}, e.showName,
+                CSText::Style{11, W::regular, p.textSecondary, 2}, 6, [&model, &state, e] { model.openEpisode(e, state); });
             CSKit::help(*tile, episodeHelp(e));
             csID(*tile, "comingsoon.episode." + e.id, context_.press());
             tiles->append(*tile);
