@@ -1081,7 +1081,11 @@ TEST_F(ShowsSettingsTest, ArrivalRowsBelowTheVisiblePartFollowOnTheNextFrames) {
     arrivals->fetchedAt = now;
     arrivals->arrivals = std::vector<StreamingAvailabilityArrival>{};
     open();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "arrivals")->get_mapped(); }, 10.0));
+    // Laid out, not only mapped: the rows made at once are those that reach
+    // into the part the last layout showed (none yet on a loaded machine
+    // whose first frame has not come).
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] { return named(*pane, "arrivals")->get_mapped() && named(*pane, "arrivals")->get_height() > 0; }, 10.0));
     auto list = [&](const std::string& prefix) {
         std::vector<StreamingAvailabilityArrival> many;
         for (int i = 0; i < 24; ++i)
