@@ -934,25 +934,35 @@ TEST_F(ShowsSettingsTest, ARedrawRemakesOnlyWhatChanged) {
 
     // The same arrival with the same words keeps its row; a new title makes
     // a new one. The header and the credit around the rows stay.
+    // The films and the calendar, which show nothing of these arrivals, stay.
     Gtk::Widget* header = named(*pane, "shows-arrivals-header");
     Gtk::Widget* credit = named(*pane, "shows-arrivals-credit");
+    Gtk::Widget* films = named(*pane, "films");
+    Gtk::Widget* calendar = named(*pane, "shows-calendar");
     ASSERT_NE(header, nullptr);
     ASSERT_NE(credit, nullptr);
+    ASSERT_NE(films, nullptr);
+    ASSERT_NE(calendar, nullptr);
     renamed.title = "Renamed again";
     arrivals->arrivals = std::vector{kept, renamed};
     ASSERT_TRUE(test::drainMainLoop());
     EXPECT_EQ(row(kept), keptRow);
     EXPECT_EQ(named(*pane, "shows-arrivals-header"), header);
     EXPECT_EQ(named(*pane, "shows-arrivals-credit"), credit);
+    EXPECT_EQ(named(*pane, "films"), films);
+    EXPECT_EQ(named(*pane, "shows-calendar"), calendar);
     ASSERT_NE(row(renamed), nullptr);
     EXPECT_EQ(labelOf(named(*row(renamed), "shows-arrival-title")), "Renamed again");
     EXPECT_EQ(named(*pane, "shows-followed-1"), followedRow);
 
-    // Queued, the kept film's row says so (its words changed).
+    // Queued, the kept film's row says so (its words changed), and the films
+    // list it.
     pane->addArrival(kept);
     ASSERT_TRUE(test::drainMainLoop());
     ASSERT_NE(row(kept), nullptr);
     EXPECT_EQ(labelOf(named(*row(kept), "shows-arrival-add")), "In your queue");
+    EXPECT_NE(named(*pane, "films"), films);
+    EXPECT_NE(named(*pane, "shows-queued-" + std::to_string(*kept.tmdbMovieID)), nullptr);
 
     // A later fetch: the header says so.
     const std::string updated = labelOf(named(*pane, "shows-arrivals-updated"));
@@ -1071,7 +1081,11 @@ TEST_F(ShowsSettingsTest, ArrivalRowsBelowTheVisiblePartFollowOnTheNextFrames) {
     arrivals->fetchedAt = now;
     arrivals->arrivals = std::vector<StreamingAvailabilityArrival>{};
     open();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "arrivals")->get_mapped(); }, 10.0));
+    // Laid out, not only mapped: the rows made at once are those that reach
+    // into the part the last layout showed (none yet on a loaded machine
+    // whose first frame has not come).
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] { return named(*pane, "arrivals")->get_mapped() && named(*pane, "arrivals")->get_height() > 0; }, 10.0));
     auto list = [&](const std::string& prefix) {
         std::vector<StreamingAvailabilityArrival> many;
         for (int i = 0; i < 24; ++i)

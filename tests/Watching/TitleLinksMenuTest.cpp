@@ -34,7 +34,9 @@ TEST(TitleLinksMenu, RowsForWhatIsKnownAndTheAddressOfTheChosenOne) {
     ASSERT_EQ(film.sections().size(), 1u);
     EXPECT_EQ(film.sections()[0].title, std::nullopt);
     EXPECT_EQ(sites(film), (std::vector<std::string>{"IMDb", "Rotten Tomatoes", "Letterboxd", "Trakt"}));
-    EXPECT_EQ(film.get_tooltip_text(), "Open The Matrix on IMDb, Rotten Tomatoes and more");
+    // The tip is handed to the toolkit when the pointer asks for one.
+    EXPECT_TRUE(film.get_has_tooltip());
+    EXPECT_EQ(film.tooltipText(), "Open The Matrix on IMDb, Rotten Tomatoes and more");
     EXPECT_EQ(TitleLinksMenu::accessibilityLabel("The Matrix"), "Links for The Matrix");
     film.sections()[0].actions[0].action();
     film.sections()[0].actions[2].action();

@@ -773,6 +773,9 @@ void ShowsSettings::redraw(unsigned parts) {
             redrawWhenReleased_ |= f.part;
             continue;
         }
+        // The films and the calendar stay when they would show the same.
+        const auto words = partWords(f.part);
+        if (words && showsSame(*f.slot, *words)) continue;
         tickets_.erase(f.part);
         if (f.part == rowsPart) {
             stopGrowing();
@@ -785,7 +788,61 @@ void ShowsSettings::redraw(unsigned parts) {
         f.fill(*f.slot);
         filling_ = 0;
         f.slot->set_visible(f.slot->get_first_child() != nullptr);
+        if (words) remember(*f.slot, *words);
     }
+}
+
+namespace {
+
+// What a part's slot was drawn from, kept on the slot: its words and each
+// "Watched" box in it with the state it was drawn in (a box ticked since,
+// whose edit was refused, is drawn again).
+struct ShownPart {
+    std::string words;
+    std::vector<std::pair<Gtk::CheckButton*, bool>> checks;
+};
+constexpr const char* shownPartKey = "orlen-shown-part";
+
+void collectChecks(Gtk::Widget& widget, std::vector<std::pair<Gtk::CheckButton*, bool>>& out) {
+    if (auto* check = dynamic_cast<Gtk::CheckButton*>(&widget)) out.emplace_back(check, check->get_active());
+    for (auto* c = widget.get_first_child(); c; c = c->get_next_sibling()) collectChecks(*c, out);
+}
+
+}  // namespace
+
+std::optional<std::string> ShowsSettings::partWords(unsigned part) const {
+    std::string words;
+    if (part == filmsPart) {
+        const double now = services_.now();
+        for (const auto& film : services_.store.queue.get().queuedFilms()) {
+            words += std::to_string(film.tmdbMovieID) + '\n' +
+                     ShowsSettingsText::titleWithYear(film.seed.name, film.seed.year) + '\n' +
+                     film.seed.posterPath.value_or("") + '\n' +
+                     ShowsSettingsText::filmDetail(film, services_.arrivals.arrival(film.tmdbMovieID), now,
+                                                   services_.locale) +
+                     '\n' + (film.watched ? "watched" : "") + '\n';
+        }
+        return words;
+    }
+    if (part == calendarPart) {
+        // The address as it is read now, with what the card shows of it.
+        if (const auto url = calendarURL()) words = *url + '\n' + services_.render.link(*url);
+        return words + '\n' + calendarNotice_.value_or("");
+    }
+    return std::nullopt;
+}
+
+bool ShowsSettings::showsSame(Gtk::Box& slot, const std::string& words) const {
+    const auto* shown = static_cast<const ShownPart*>(g_object_get_data(G_OBJECT(slot.gobj()), shownPartKey));
+    if (!shown || shown->words != words || !slot.get_first_child()) return false;
+    return std::ranges::all_of(shown->checks, [](const auto& c) { return c.first->get_active() == c.second; });
+}
+
+void ShowsSettings::remember(Gtk::Box& slot, const std::string& words) {
+    auto* shown = new ShownPart{words, {}};
+    collectChecks(slot, shown->checks);
+    g_object_set_data_full(G_OBJECT(slot.gobj()), shownPartKey, shown,
+                           [](gpointer data) { delete static_cast<ShownPart*>(data); });
 }
 
 void ShowsSettings::fillSearch(Gtk::Box& slot) {

@@ -192,6 +192,12 @@ private:
             dirty_ |= parts;
         }));
     }
+    // The words the films or the calendar would show now (none for the
+    // other parts); a slot drawn from the same words, its boxes as drawn,
+    // stays as it is.
+    std::optional<std::string> partWords(unsigned part) const;
+    bool showsSame(Gtk::Box& slot, const std::string& words) const;
+    void remember(Gtk::Box& slot, const std::string& words);
     void fillSearch(Gtk::Box& slot);
     void fillOffers(Gtk::Box& slot);
     void fillRows(Gtk::Box& slot);

@@ -3,6 +3,7 @@
 #include <giomm/appinfo.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/tooltip.h>
 
 #include "MenuKit/SymbolView.hpp"
 #include "Platform/Log.hpp"
@@ -71,8 +72,20 @@ TitleLinksMenu::TitleLinksMenu(const std::string& title, std::vector<TitleLinks:
                   sectionsFor(links,
                               options.open ? options.open : Open([](const std::string& url) { openInBrowser(url); })),
                   makeLabel(options.palette ? *options.palette : Palette::light()), presenter),
-      links_(std::move(links)) {
-    set_tooltip_text(tooltip(title));
+      links_(std::move(links)),
+      tooltip_(tooltip(title)) {
+    // The tip is handed over when the pointer asks for it: setting its text
+    // up front has the toolkit look where the pointer is at once (a round
+    // trip to the display for each menu made). The tip's words also describe
+    // the button to assistive technology, as a set tooltip text would.
+    set_has_tooltip(true);
+    signal_query_tooltip().connect(
+        [this](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tip) {
+            tip->set_text(tooltip_);
+            return true;
+        },
+        false);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, tooltip_.c_str(), -1);
     set_halign(Gtk::Align::START);
     set_valign(Gtk::Align::CENTER);
     set_hexpand(false);

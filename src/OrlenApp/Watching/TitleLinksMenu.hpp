@@ -41,6 +41,8 @@ public:
     static bool openInBrowser(const std::string& url);
 
     const std::vector<TitleLinks::Link>& links() const { return links_; }
+    // The words of the tip the button shows (tooltip() of its title).
+    const std::string& tooltipText() const { return tooltip_; }
 
 private:
     // The links worked out once, for the rows and for the list kept.
@@ -49,6 +51,7 @@ private:
     static Gtk::Widget& makeLabel(const Palette& palette);
 
     std::vector<TitleLinks::Link> links_;
+    std::string tooltip_;
 };
 
 }  // namespace orlen
