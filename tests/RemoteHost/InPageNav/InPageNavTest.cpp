@@ -188,9 +188,15 @@ TEST_F(InPageNav, FilmPageSeeksAndToggles) {
     EXPECT_EQ(press("up"), "the film is playing; Back or Menu to leave it");
     EXPECT_EQ(page->eval("document.querySelectorAll('[data-orlen-nav-current]').length"), 0);
     EXPECT_EQ(count("remote nav: page reads as a film (video 100% of the window, muted)"), 1);
+    // Where the skip sends the film is read as the seek starts: how soon the
+    // media engine lands there is its own affair (on a busy machine it took
+    // longer than the wait).
+    page->eval("(() => { const v = document.querySelector('video'); window.seekedTo = null; "
+               "v.addEventListener('seeking', () => { window.seekedTo = v.currentTime; }, {once: true}); "
+               "return 1; })()");
     const double before = page->eval("document.querySelector('video').currentTime").get<double>();
     EXPECT_EQ(press("right"), "skipped ahead");
-    EXPECT_TRUE(page->waitFor("document.querySelector('video').currentTime >= " + std::to_string(before + 8)));
+    EXPECT_TRUE(page->waitFor("window.seekedTo !== null && window.seekedTo >= " + std::to_string(before + 8)));
     EXPECT_EQ(press("select"), "play/pause");
     EXPECT_TRUE(page->waitFor("document.querySelector('video').paused"));
     // Paused, the page is no film any more: the steps of the store no longer
