@@ -236,24 +236,31 @@ TEST_F(LibraryPlayerLayerTest, TheBarPlaysPausesSeeksAndTellsTheTime) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return overlay.elapsedLabel().get_text() != "0:00"; }, test::waitCeiling));
     windowShot(*window, "library-player-controls");
 
-    // Play/pause pauses the engine and says what it will do next; the
-    // keyboard stays where it was.
+    // Play/pause pauses the engine and says what it will do next, and plays
+    // on; the keyboard stays where it was. (All of it early in the film, and
+    // the seek below made paused: on a busy machine a film playing on from
+    // late in it reached its end before the next click landed.)
     auto* focusBefore = window->get_focus();
     clickMiddle(overlay.playButton());
     ASSERT_TRUE(MainQueue::runUntil([&] { return !state.isPlaying.get(); }, test::waitCeiling));
     EXPECT_EQ(window->get_focus(), focusBefore);
     ASSERT_TRUE(MainQueue::runUntil([&] { return host.engine()->flagProperty("pause") == true; }, test::waitCeiling));
     EXPECT_EQ(overlay.playButton().get_tooltip_text(), VideoOverlay::playLabel);
+    clickMiddle(overlay.playButton());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return host.engine()->flagProperty("pause") == false; }, test::waitCeiling));
+    EXPECT_TRUE(state.isPlaying.get());
+    EXPECT_EQ(overlay.playButton().get_tooltip_text(), VideoOverlay::pauseLabel);
+    EXPECT_EQ(window->get_focus(), focusBefore);
+    clickMiddle(overlay.playButton());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return host.engine()->flagProperty("pause") == true; }, test::waitCeiling));
 
     // A click half way along the bar goes there (30 s of 60), paused as it
-    // is. (Paused: playing on from a seek, a busy machine could reach the
-    // film's end before the next look.)
+    // is. (Where exactly half way falls depends on the slider's own margins.)
     auto& bar = overlay.seekBar();
     click(bar, bar.get_width() * 0.5, bar.get_height() / 2.0);
     ASSERT_TRUE(MainQueue::runUntil([&] { return engineAt(host, 25.0); }, test::waitCeiling))
         << host.engine()->timePosition().value_or(-1);
     EXPECT_LT(host.engine()->timePosition().value_or(0), 37.0);
-    // (Where exactly half way falls depends on the slider's own margins.)
     auto elapsedSeconds = [&] {
         const std::string t = overlay.elapsedLabel().get_text();
         return t.size() == 4 && t.substr(0, 2) == "0:" ? std::stoi(t.substr(2)) : -1;
@@ -264,17 +271,13 @@ TEST_F(LibraryPlayerLayerTest, TheBarPlaysPausesSeeksAndTellsTheTime) {
     EXPECT_TRUE(host.engine()->flagProperty("pause"));
     windowShot(*window, "library-player-paused");
 
-    // It plays on from there, and a pause there is reported at once.
-    clickMiddle(overlay.playButton());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return host.engine()->flagProperty("pause") == false; }, test::waitCeiling));
-    EXPECT_TRUE(state.isPlaying.get());
-    EXPECT_EQ(overlay.playButton().get_tooltip_text(), VideoOverlay::pauseLabel);
-    EXPECT_EQ(window->get_focus(), focusBefore);
+    // Leaving reports where the film was left.
     int published = recorded.watchPublished;
-    clickMiddle(overlay.playButton());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return host.engine()->flagProperty("pause") == true; }, test::waitCeiling));
+    overlay.backButton().activate();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !state.nowPlaying.get().has_value(); }, test::waitCeiling));
     ASSERT_TRUE(MainQueue::runUntil([&] { return recorded.watchPublished > published; }, test::waitCeiling));
     EXPECT_GT(recorded.watchState.begin()->second.position, 25.0);
+    EXPECT_LT(recorded.watchState.begin()->second.position, 37.0);
     EXPECT_FALSE(recorded.watchState.begin()->second.finished);
 }
 
