@@ -6,23 +6,25 @@ namespace orlen {
 
 AfterPaint::~AfterPaint() { stop(); }
 
-bool AfterPaint::start(Gtk::Widget& widget, std::function<void()> call) {
+bool AfterPaint::start(Gtk::Widget& widget, int idlePriority, std::function<void()> work) {
     stop();
     GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
     if (!clock) return false;
     clock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
-    call_ = std::move(call);
+    priority_ = idlePriority;
+    work_ = std::move(work);
     handler_ = g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(&AfterPaint::painted), this);
     return true;
 }
 
 void AfterPaint::stop() {
+    idle_.disconnect();
     if (!clock_) return;
     g_signal_handler_disconnect(clock_, handler_);
     g_object_unref(clock_);
     clock_ = nullptr;
     handler_ = 0;
-    call_ = nullptr;
+    work_ = nullptr;
 }
 
 void AfterPaint::requestFrame() {
@@ -30,9 +32,15 @@ void AfterPaint::requestFrame() {
 }
 
 void AfterPaint::painted(AfterPaint* self) {
-    // A copy: the call may stop, and so drop, its own function.
-    auto call = self->call_;
-    if (call) call();
+    if (self->idle_.connected() || !self->work_) return;
+    self->idle_ = Glib::signal_idle().connect(
+        [self] {
+            // A copy: the work may stop, and so drop, its own function.
+            auto work = self->work_;
+            if (work) work();
+            return false;
+        },
+        self->priority_);
 }
 
 }  // namespace orlen

@@ -187,24 +187,14 @@ void AlbumPage::buildRows(std::size_t count) {
 }
 
 void AlbumPage::followFrames(bool on) {
-    batch_.disconnect();
     frames_.stop();
     if (!on || complete()) return;
-    // After each painted frame the next batch is built (outside the clock's
-    // own signal) and lays out in the frame it asks for.
-    const bool shown = frames_.start(*this, [this] {
-        if (complete()) {
-            followFrames(false);
-            return;
-        }
-        if (batch_.connected()) return;
-        batch_ = Glib::signal_idle().connect(
-            [this] {
-                buildRows(rows_.size() + firstRows);
-                refresh();
-                return false;
-            },
-            Glib::PRIORITY_HIGH_IDLE);
+    // After each painted frame the next batch is built and lays out in the
+    // frame it asks for.
+    const bool shown = frames_.start(*this, Glib::PRIORITY_HIGH_IDLE, [this] {
+        if (complete()) return followFrames(false);
+        buildRows(rows_.size() + firstRows);
+        refresh();
     });
     if (!shown) {
         // Drawn without a frame clock (rendered off screen): every row now.

@@ -70,7 +70,6 @@ private:
     sigc::connection shellChanged_, musicChanged_;
     // The painted frames that build the next rows, while shown.
     AfterPaint frames_;
-    sigc::connection batch_;
 
     // Builds the rows (with their headings and dividers) up to `count`.
     void buildRows(std::size_t count);

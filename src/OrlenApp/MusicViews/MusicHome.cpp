@@ -213,37 +213,20 @@ MusicHome::~MusicHome() {
 }
 
 void MusicHome::warmPageOnIdle(bool on) {
-    warm_.disconnect();
     warmFrames_.stop();
     if (!on || warmed_) return;
     // Drawn off screen (no frame clock): nothing waits for a click.
-    warmFrames_.start(*this, [this] {
-        if (warm_.connected()) return;
-        warm_ = Glib::signal_idle().connect(
-            [this] {
-                warmPage();
-                return false;
-            },
-            Glib::PRIORITY_LOW);
-    });
+    warmFrames_.start(*this, Glib::PRIORITY_LOW, [this] { warmPage(); });
 }
 
 void MusicHome::followFrames(bool on) {
-    tileBatch_.disconnect();
     tileFrames_.stop();
     if (!on) return;
     // After each painted frame, one row of the places still without a tile
-    // makes its tiles (outside the clock's own signal); the frame they ask
-    // for brings the next row. Drawn off screen (no frame clock), the
-    // allocation makes every tile in view.
-    tileFrames_.start(*this, [this] {
-        if (tileBatch_.connected() || !tilesToMake()) return;
-        tileBatch_ = Glib::signal_idle().connect(
-            [this] {
-                makeTiles(grid_->get_max_columns());
-                return false;
-            },
-            Glib::PRIORITY_LOW);
+    // makes its tiles; the frame they ask for brings the next row. Drawn off
+    // screen (no frame clock), the allocation makes every tile in view.
+    tileFrames_.start(*this, Glib::PRIORITY_LOW, [this] {
+        if (tilesToMake()) makeTiles(grid_->get_max_columns());
     });
 }
 

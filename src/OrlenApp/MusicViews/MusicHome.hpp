@@ -108,7 +108,6 @@ private:
     AlbumPage* page_ = nullptr;
     bool settingToggles_ = false;
     AfterPaint tileFrames_;
-    sigc::connection tileBatch_;
     mutable std::optional<int> linesHeight_;
     mutable unsigned linesSerial_ = 0;
     sigc::connection shellChanged_, musicChanged_;
@@ -117,7 +116,6 @@ private:
     // draws with are loaded before the first album is opened rather than in
     // that click's frame.
     AfterPaint warmFrames_;
-    sigc::connection warm_;
     bool warmed_ = false;
     void warmPageOnIdle(bool on);
     static void drawTexts(Gtk::Widget& widget);
