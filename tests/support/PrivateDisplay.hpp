@@ -39,6 +39,7 @@ private:
     std::string name_;
     xcb_connection_t* connection_ = nullptr;
     pid_t xvfb_ = -1, wm_ = -1;
+    int claim_ = -1;  // this program's claim on the display's number (see start)
     std::filesystem::path wmConfig_;  // this display's openbox settings, removed at stop
 };
 
