@@ -6,10 +6,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace orlen::test {
 
@@ -20,9 +22,21 @@ public:
         std::chrono::steady_clock::time_point at;
     };
 
+    // A machine running many test programs at once can run out of inotify
+    // instances for a while (each toolkit and web process keeps some): the
+    // watch waits up to 30 s for one to come free.
     explicit FolderWatch(const std::filesystem::path& folder) {
-        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            if (fd_ >= 0 || (errno != EMFILE && errno != ENFILE) || std::chrono::steady_clock::now() > deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
     ~FolderWatch() {
         if (fd_ >= 0) ::close(fd_);

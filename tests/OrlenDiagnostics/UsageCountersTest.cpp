@@ -92,7 +92,8 @@ char threadState(pid_t tid) {
 
 // The scheduled write takes its snapshot and is held in the hook; meanwhile a
 // newer count is flushed from another thread. Answers the count on disk once
-// both are done.
+// both are done (negative: the race could not be run; -4 no folder watch, -2
+// the scheduled write never came, -3 a write never landed).
 std::int64_t raceScheduledWriteAgainstFlush(const DiagSabotage& sabotage) {
     Counted c;
     std::mutex m;
@@ -109,6 +110,7 @@ std::int64_t raceScheduledWriteAgainstFlush(const DiagSabotage& sabotage) {
     };
     auto counters = c.make(true, options);
     test::FolderWatch watch(c.folder);
+    if (!watch.ok()) return -4;
     counters->record(UsageEvent::settingsOpen);  // the scheduled write's snapshot: 1
     {
         std::unique_lock g(m);
