@@ -14,6 +14,7 @@
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonScreen/CSTimelineCell.hpp"
+#include "ComingSoonScreen/CSTimelineRow.hpp"
 #include "ComingSoonScreen/CSTimelineTile.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "MediaShell/TextStyle.hpp"
@@ -111,15 +112,10 @@ Gtk::Widget* CSPosterTimeline::table(const ComingSoonFeed::Week& week) {
     const bool lanes = !feed_->shows.empty();
     auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     auto addRow = [&](Gtk::Widget* label, auto&& cellOf, const std::string& name) {
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-        row->set_name(name);
         label->set_valign(Gtk::Align::FILL);
-        row->append(*label);
-        auto* days = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-        days->set_homogeneous(true);
-        days->set_hexpand(true);
-        for (const auto& cell : week.cells) days->append(*cellOf(cell));
-        row->append(*days);
+        auto* row = Gtk::make_managed<CSTimelineRow>(*label);
+        row->set_name(name);
+        for (const auto& cell : week.cells) row->append(*cellOf(cell));
         rows->append(*row);
     };
     addRow(laneLabel(std::nullopt, false), [this](const auto& cell) { return header(cell); }, "comingsoon-headers");

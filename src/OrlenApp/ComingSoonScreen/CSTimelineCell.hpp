@@ -23,8 +23,11 @@ public:
     CSTimelineCell(Gtk::Widget& child, Look look) : child_(child), look_(look) {
         child_.set_parent(*this);
         set_hexpand(true);
+        // The toolkit wants the child gone when the cell is disposed, before
+        // the C++ object goes (at finalization).
+        signal_destroy().connect([this] { release(); });
     }
-    ~CSTimelineCell() override { child_.unparent(); }
+    ~CSTimelineCell() override { release(); }
     const Look& look() const { return look_; }
 
 protected:
@@ -60,7 +63,14 @@ protected:
     }
 
 private:
+    void release() {
+        if (!parented_) return;
+        parented_ = false;
+        child_.unparent();
+    }
+
     Gtk::Widget& child_;
+    bool parented_ = true;
     Look look_;
 };
 
