@@ -6,6 +6,7 @@
 
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoonScreen/CSDayPanel.hpp"
+#include "ComingSoonScreen/CSDrawnFilmStack.hpp"
 #include "ComingSoonScreen/CSFirstFit.hpp"
 #include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
@@ -157,7 +158,8 @@ Gtk::Box* CSMonthGrid::dayBody(const ComingSoonFeed::Cell& cell, const ComingSoo
                 body->append(*more);
             }
         } else {
-            auto* films = Gtk::make_managed<CSButton>(CSShape::Look{}, CSKit::filmStack(day.films, c, 16, false), open);
+            auto* stack = Gtk::make_managed<CSDrawnFilmStack>(day.films, 16, c.palette, c.services.artwork);
+            auto* films = Gtk::make_managed<CSButton>(CSShape::Look{}, stack, open);
             films->set_halign(Gtk::Align::START);
             CSKit::help(*films, hiddenFilms(day, 0));
             csID(*films, "comingsoon.films." + cell.key.raw, c.press());
