@@ -19,6 +19,7 @@
 #include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSFirstFit.hpp"
 #include "ComingSoonScreen/CSLaneLabel.hpp"
+#include "ComingSoonScreen/CSEpisodeChip.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPair.hpp"
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
@@ -428,13 +429,10 @@ TEST_F(CSLayoutsTest, AVeryLongShowNameStaysOnTwoLinesAndTheColumnsEqual) {
     std::set<int> widths;
     for (const auto& cell : feed->weeks[0].cells) widths.insert(named(*grid, "comingsoon-cell-" + cell.key.raw)->get_width());
     EXPECT_EQ(widths.size(), 1u) << "seven equal columns";
-    CSTextBlock* name = nullptr;
-    eachWidget(*press->control("comingsoon.episode." + d.episodes[0].id), [&](Gtk::Widget& w) {
-        auto* l = dynamic_cast<CSTextBlock*>(&w);
-        if (!name && l && l->text().size() == 500) name = l;
-    });
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->lineCount(), 2);
+    auto* chip = dynamic_cast<CSEpisodeChip*>(press->control("comingsoon.episode." + d.episodes[0].id));
+    ASSERT_NE(chip, nullptr);
+    ASSERT_EQ(chip->name().size(), 500u);
+    EXPECT_EQ(chip->nameLines(), 2);
 }
 
 // ---- show board

@@ -13,6 +13,7 @@
 #include "ComingSoonScreen/CSContext.hpp"
 #include "ComingSoonScreen/CSDrawnFilmStack.hpp"
 #include "ComingSoonScreen/CSDrawnLabel.hpp"
+#include "ComingSoonScreen/CSEpisodeChip.hpp"
 #include "ComingSoonScreen/CSDrawnRow.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
@@ -147,6 +148,10 @@ inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
         if (auto* t = dynamic_cast<CSTextBlock*>(&w)) out.push_back(t->text());
         if (auto* drawn = dynamic_cast<CSDrawnLabel*>(&w)) out.push_back(drawn->text());
         if (auto* stack = dynamic_cast<CSDrawnFilmStack*>(&w)) out.push_back(stack->text());
+        if (auto* chip = dynamic_cast<CSEpisodeChip*>(&w)) {
+            out.push_back(chip->name());
+            out.push_back(chip->where());
+        }
         if (auto* row = dynamic_cast<CSDrawnRow*>(&w))
             for (auto& text : row->texts()) out.push_back(text);
     });

@@ -7,6 +7,7 @@
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoonScreen/CSDayPanel.hpp"
 #include "ComingSoonScreen/CSDrawnFilmStack.hpp"
+#include "ComingSoonScreen/CSEpisodeChip.hpp"
 #include "ComingSoonScreen/CSFirstFit.hpp"
 #include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
@@ -68,12 +69,14 @@ std::string gridJoined(const std::vector<std::string>& parts) {
 }
 
 Gtk::Widget* gridEpisodeChip(const ComingSoonFeed::EpisodeItem& e, const CSContext& c) {
-    auto* name = CSText::fitted(e.showName, {10.5, W::semibold, c.palette.textPrimary, 2});
-    auto* where = CSText::fitted(e.code + " \u00B7 " + CSMonthGrid::chipWhere(e), {10.5, W::regular, c.palette.textSecondary, 3});
-    auto* face = CSChipFace::episode(*name, *where, CSChannelDot::colorFor(e.channelID, c), c.palette.textSecondary);
     auto& model = c.model();
     ChannelState& state = c.state;
-    auto* b = gridChip(*face, "comingsoon.episode." + e.id, c, [&model, &state, e] { model.openEpisode(e, state); });
+    auto* b = Gtk::make_managed<CSEpisodeChip>(
+        e.showName, CSText::Style{10.5, W::semibold, c.palette.textPrimary, 2},
+        e.code + " \u00B7 " + CSMonthGrid::chipWhere(e), CSText::Style{10.5, W::regular, c.palette.textSecondary, 3},
+        CSChannelDot::colorFor(e.channelID, c), c.palette.textSecondary, c.palette.background,
+        [&model, &state, e] { model.openEpisode(e, state); });
+    csID(*b, "comingsoon.episode." + e.id, c.press());
     CSKit::help(*b, CSMonthGrid::episodeHelp(e));
     return b;
 }
