@@ -7,6 +7,7 @@
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoonScreen/CSDayPanel.hpp"
 #include "ComingSoonScreen/CSDrawnFilmStack.hpp"
+#include "ComingSoonScreen/CSDrawnLabel.hpp"
 #include "ComingSoonScreen/CSEpisodeChip.hpp"
 #include "ComingSoonScreen/CSFirstFit.hpp"
 #include "ComingSoonScreen/CSChipFace.hpp"
@@ -42,9 +43,11 @@ CSButton* gridChip(Gtk::Widget& content, const std::string& id, const CSContext&
 }
 
 CSButton* gridMoreLink(const std::string& text, const std::string& id, const CSContext& c, std::function<void()> run) {
-    auto* b = Gtk::make_managed<CSButton>(CSShape::Look{},
-                                          CSText::make(text, {10.5, W::regular, c.palette.textSecondary, 1}),
-                                          std::move(run));
+    // The link's text drawn by one widget of its own, as its label was.
+    auto* label = Gtk::make_managed<CSDrawnLabel>(std::nullopt, text,
+                                                  CSText::Style{10.5, W::regular, c.palette.textSecondary, 1}, 0);
+    label->set_halign(Gtk::Align::START);
+    auto* b = Gtk::make_managed<CSButton>(CSShape::Look{}, label, std::move(run));
     b->set_halign(Gtk::Align::START);
     csID(*b, id, c.press());
     return b;
