@@ -702,6 +702,47 @@ TEST_F(CSLayoutsTest, AGridHeldToItsMinimumMakesFewerEpisodesAndTheirControlsAre
     ASSERT_TRUE(traced("day 2027-01-06 -> detail"));
 }
 
+TEST_F(CSLayoutsTest, AGridTakenDownHasEachParentLetGoOfItsChildrenAsItIsDisposed) {
+    views();
+    m->select(ComingSoonLayout::monthGrid);
+    const auto feed = std::make_shared<const ComingSoonFeed>(
+        weeks({day(DayKey{2027, 1, 6}, 5, 2), day(DayKey{2027, 1, 7}, 1, 3), day(DayKey{2027, 1, 8}, 0, 1)}));
+    auto* grid = Gtk::make_managed<CSMonthGrid>(feed, context());
+    show(*grid, 1200, 900);
+    // Each kind of parent the grid uses: a parent finalized with children
+    // left leaves them pointing at freed memory. By the time its weak
+    // references hear of its disposal, it must hold none.
+    struct Watched {
+        std::string what;
+        Gtk::Widget* parent;
+        bool disposed = false, hadChildren = false;
+    };
+    auto* busy = named(*grid, "comingsoon-cell-2027-01-06");
+    auto* filmChip = press->control("comingsoon.film." + feed->day(DayKey{2027, 1, 8})->films[0].id);
+    std::vector<Watched> watched{{"a header's face", named(*busy, "comingsoon-date")->get_parent()},
+                                 {"the arrangement", &grid->arrangement()},
+                                 {"a cell's entries", named(*busy, "comingsoon-entries")},
+                                 {"a film stack", named(*busy, "comingsoon-filmstack")},
+                                 {"a film chip's face", filmChip ? filmChip->get_first_child() : nullptr}};
+    const GWeakNotify heard = [](gpointer data, GObject* object) {
+        auto* w = static_cast<Watched*>(data);
+        w->disposed = true;
+        w->hadChildren = gtk_widget_get_first_child(GTK_WIDGET(object)) != nullptr;
+    };
+    for (auto& w : watched) {
+        ASSERT_NE(w.parent, nullptr) << w.what;
+        ASSERT_NE(w.parent->get_first_child(), nullptr) << w.what << " holds children on screen";
+        g_object_weak_ref(G_OBJECT(w.parent->gobj()), heard, &w);
+    }
+    window->unset_child();
+    test::drainMainLoop();
+    for (auto& w : watched) {
+        EXPECT_TRUE(w.disposed) << w.what << " outlived the grid";
+        EXPECT_FALSE(w.hadChildren) << w.what << " still held children when disposed";
+        if (!w.disposed) g_object_weak_unref(G_OBJECT(w.parent->gobj()), heard, &w);
+    }
+}
+
 TEST_F(CSLayoutsTest, AControlGetsItsTooltipWhetherOrNotItIsInAWindowYet) {
     views();
     auto* fresh = Gtk::make_managed<CSButton>(CSShape::Look{}, CSText::make("One", {12}), [] {});

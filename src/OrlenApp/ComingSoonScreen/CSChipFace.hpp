@@ -59,6 +59,8 @@ protected:
 private:
     enum class Kind { header, episode, poster };
     CSChipFace(Kind kind, Gtk::Widget* lead, Gtk::Widget& first, Gtk::Widget* second);
+    // Unparents the children, once.
+    void release();
     // The x of a child `w` wide placed at `x` in a row `width` wide, mirrored
     // right to left.
     int placed(int x, int w, int width) const;
@@ -73,6 +75,7 @@ private:
     std::optional<RGB> dot_, outline_;
     int dotX_ = 0, dotY_ = 0;
     Node dotNode_;  // the dot as drawn, made once
+    bool released_ = false;
 };
 
 }  // namespace orlen
