@@ -19,6 +19,7 @@
 #include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSFirstFit.hpp"
 #include "ComingSoonScreen/CSLaneLabel.hpp"
+#include "ComingSoonScreen/CSEpisodeChip.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPair.hpp"
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
@@ -428,13 +429,10 @@ TEST_F(CSLayoutsTest, AVeryLongShowNameStaysOnTwoLinesAndTheColumnsEqual) {
     std::set<int> widths;
     for (const auto& cell : feed->weeks[0].cells) widths.insert(named(*grid, "comingsoon-cell-" + cell.key.raw)->get_width());
     EXPECT_EQ(widths.size(), 1u) << "seven equal columns";
-    CSTextBlock* name = nullptr;
-    eachWidget(*press->control("comingsoon.episode." + d.episodes[0].id), [&](Gtk::Widget& w) {
-        auto* l = dynamic_cast<CSTextBlock*>(&w);
-        if (!name && l && l->text().size() == 500) name = l;
-    });
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->lineCount(), 2);
+    auto* chip = dynamic_cast<CSEpisodeChip*>(press->control("comingsoon.episode." + d.episodes[0].id));
+    ASSERT_NE(chip, nullptr);
+    ASSERT_EQ(chip->name().size(), 500u);
+    EXPECT_EQ(chip->nameLines(), 2);
 }
 
 // ---- show board
@@ -702,6 +700,47 @@ TEST_F(CSLayoutsTest, AGridHeldToItsMinimumMakesFewerEpisodesAndTheirControlsAre
     EXPECT_EQ(labelTexts(*more), std::vector<std::string>{"+" + std::to_string(5 - shown.size()) + " more"});
     click(*more);
     ASSERT_TRUE(traced("day 2027-01-06 -> detail"));
+}
+
+TEST_F(CSLayoutsTest, AGridTakenDownHasEachParentLetGoOfItsChildrenAsItIsDisposed) {
+    views();
+    m->select(ComingSoonLayout::monthGrid);
+    const auto feed = std::make_shared<const ComingSoonFeed>(
+        weeks({day(DayKey{2027, 1, 6}, 5, 2), day(DayKey{2027, 1, 7}, 1, 3), day(DayKey{2027, 1, 8}, 0, 1)}));
+    auto* grid = Gtk::make_managed<CSMonthGrid>(feed, context());
+    show(*grid, 1200, 900);
+    // Each kind of parent the grid uses: a parent finalized with children
+    // left leaves them pointing at freed memory. By the time its weak
+    // references hear of its disposal, it must hold none.
+    struct Watched {
+        std::string what;
+        Gtk::Widget* parent;
+        bool disposed = false, hadChildren = false;
+    };
+    auto* busy = named(*grid, "comingsoon-cell-2027-01-06");
+    auto* filmChip = press->control("comingsoon.film." + feed->day(DayKey{2027, 1, 8})->films[0].id);
+    std::vector<Watched> watched{{"a header's face", named(*busy, "comingsoon-date")->get_parent()},
+                                 {"the arrangement", &grid->arrangement()},
+                                 {"a cell's entries", named(*busy, "comingsoon-entries")},
+                                 {"a film stack", named(*busy, "comingsoon-filmstack")},
+                                 {"a film chip's face", filmChip ? filmChip->get_first_child() : nullptr}};
+    const GWeakNotify heard = [](gpointer data, GObject* object) {
+        auto* w = static_cast<Watched*>(data);
+        w->disposed = true;
+        w->hadChildren = gtk_widget_get_first_child(GTK_WIDGET(object)) != nullptr;
+    };
+    for (auto& w : watched) {
+        ASSERT_NE(w.parent, nullptr) << w.what;
+        ASSERT_NE(w.parent->get_first_child(), nullptr) << w.what << " holds children on screen";
+        g_object_weak_ref(G_OBJECT(w.parent->gobj()), heard, &w);
+    }
+    window->unset_child();
+    test::drainMainLoop();
+    for (auto& w : watched) {
+        EXPECT_TRUE(w.disposed) << w.what << " outlived the grid";
+        EXPECT_FALSE(w.hadChildren) << w.what << " still held children when disposed";
+        if (!w.disposed) g_object_weak_unref(G_OBJECT(w.parent->gobj()), heard, &w);
+    }
 }
 
 TEST_F(CSLayoutsTest, AControlGetsItsTooltipWhetherOrNotItIsInAWindowYet) {

@@ -11,7 +11,9 @@
 
 #include "ComingSoonModelFixture.hpp"
 #include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSDrawnFilmStack.hpp"
 #include "ComingSoonScreen/CSDrawnLabel.hpp"
+#include "ComingSoonScreen/CSEpisodeChip.hpp"
 #include "ComingSoonScreen/CSDrawnRow.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
@@ -145,6 +147,11 @@ inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
         if (auto* l = dynamic_cast<Gtk::Label*>(&w)) out.push_back(l->get_text());
         if (auto* t = dynamic_cast<CSTextBlock*>(&w)) out.push_back(t->text());
         if (auto* drawn = dynamic_cast<CSDrawnLabel*>(&w)) out.push_back(drawn->text());
+        if (auto* stack = dynamic_cast<CSDrawnFilmStack*>(&w)) out.push_back(stack->text());
+        if (auto* chip = dynamic_cast<CSEpisodeChip*>(&w)) {
+            out.push_back(chip->name());
+            out.push_back(chip->where());
+        }
         if (auto* row = dynamic_cast<CSDrawnRow*>(&w))
             for (auto& text : row->texts()) out.push_back(text);
     });

@@ -31,9 +31,16 @@ CSChipFace::CSChipFace(Kind kind, Gtk::Widget* lead, Gtk::Widget& first, Gtk::Wi
     if (lead_) lead_->set_parent(*this);
     first_.set_parent(*this);
     if (second_) second_->set_parent(*this);
+    // The toolkit wants the children gone when the widget is disposed, before
+    // the C++ object goes.
+    signal_destroy().connect([this] { release(); });
 }
 
-CSChipFace::~CSChipFace() {
+CSChipFace::~CSChipFace() { release(); }
+
+void CSChipFace::release() {
+    if (released_) return;
+    released_ = true;
     if (lead_) lead_->unparent();
     first_.unparent();
     if (second_) second_->unparent();
@@ -157,34 +164,36 @@ void CSChipFace::size_allocate_vfunc(int width, int height, int) {
     }
 }
 
+GskRenderNode* CSChipFace::dotRow(const RGB& dotColor, const RGB& outlineColor) {
+    // Recorded as a child widget's nodes are (the dot's own, under the
+    // row's scaling), so that it is drawn as it was when it had them.
+    GtkSnapshot* own = gtk_snapshot_new();
+    const GdkRGBA fill = dotColor.gdk(1), line = outlineColor.gdk(0.4);
+    CSShape::paint(own, dotWidth, dotWidth, 2, &fill, &line, 0.5);
+    GskRenderNode* dot = gtk_snapshot_free_to_node(own);
+    // The 8 × 8 dot 2 below the row's top, scaled to 80 % about its centre.
+    GtkSnapshot* row = gtk_snapshot_new();
+    const float half = float(dotWidth) / 2, centre = 2 + half;
+    graphene_point_t to = GRAPHENE_POINT_INIT(half, centre);
+    gtk_snapshot_translate(row, &to);
+    gtk_snapshot_scale(row, 0.8f, 0.8f);
+    graphene_point_t back = GRAPHENE_POINT_INIT(-half, -centre);
+    gtk_snapshot_translate(row, &back);
+    graphene_point_t below = GRAPHENE_POINT_INIT(0, 2);
+    gtk_snapshot_translate(row, &below);
+    if (dot) {
+        gtk_snapshot_append_node(row, dot);
+        gsk_render_node_unref(dot);
+    }
+    return gtk_snapshot_free_to_node(row);
+}
+
 void CSChipFace::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (lead_) snapshot_child(*lead_, snapshot);
     snapshot_child(first_, snapshot);
     if (second_) snapshot_child(*second_, snapshot);
     if (!dot_) return;
-    if (!dotNode_) {
-        // Recorded as a child widget's nodes are (the dot's own, under the
-        // row's scaling), so that it is drawn as it was when it had them.
-        GtkSnapshot* own = gtk_snapshot_new();
-        const GdkRGBA fill = dot_->gdk(1), line = outline_->gdk(0.4);
-        CSShape::paint(own, dotWidth, dotWidth, 2, &fill, &line, 0.5);
-        GskRenderNode* dot = gtk_snapshot_free_to_node(own);
-        // The 8 × 8 dot 2 below the row's top, scaled to 80 % about its centre.
-        GtkSnapshot* row = gtk_snapshot_new();
-        const float half = float(dotWidth) / 2, centre = 2 + half;
-        graphene_point_t to = GRAPHENE_POINT_INIT(half, centre);
-        gtk_snapshot_translate(row, &to);
-        gtk_snapshot_scale(row, 0.8f, 0.8f);
-        graphene_point_t back = GRAPHENE_POINT_INIT(-half, -centre);
-        gtk_snapshot_translate(row, &back);
-        graphene_point_t below = GRAPHENE_POINT_INIT(0, 2);
-        gtk_snapshot_translate(row, &below);
-        if (dot) {
-            gtk_snapshot_append_node(row, dot);
-            gsk_render_node_unref(dot);
-        }
-        dotNode_.reset(gtk_snapshot_free_to_node(row));
-    }
+    if (!dotNode_) dotNode_.reset(dotRow(*dot_, *outline_));
     if (!dotNode_) return;
     auto* s = snapshot->gobj();
     gtk_snapshot_save(s);

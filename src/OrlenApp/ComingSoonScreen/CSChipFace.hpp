@@ -35,6 +35,14 @@ public:
     static CSChipFace* poster(Gtk::Widget& poster, Gtk::Widget& first, Gtk::Widget& second, int spacing);
     ~CSChipFace() override;
 
+    // The channel's dot as an episode face draws it on its row (the row's
+    // top left at the origin): a new node, none when nothing is drawn.
+    static GskRenderNode* dotRow(const RGB& dot, const RGB& outline);
+    struct NodeUnref {
+        void operator()(GskRenderNode* n) const { gsk_render_node_unref(n); }
+    };
+    using Node = std::unique_ptr<GskRenderNode, NodeUnref>;
+
     static constexpr int headerSpacing = 4;
     static constexpr int dotWidth = 8;
     static constexpr int dotRowHeight = 10;  // the dot and the 2 above it
@@ -51,6 +59,8 @@ protected:
 private:
     enum class Kind { header, episode, poster };
     CSChipFace(Kind kind, Gtk::Widget* lead, Gtk::Widget& first, Gtk::Widget* second);
+    // Unparents the children, once.
+    void release();
     // The x of a child `w` wide placed at `x` in a row `width` wide, mirrored
     // right to left.
     int placed(int x, int w, int width) const;
@@ -64,10 +74,8 @@ private:
     Gtk::Widget* second_;
     std::optional<RGB> dot_, outline_;
     int dotX_ = 0, dotY_ = 0;
-    struct NodeUnref {
-        void operator()(GskRenderNode* n) const { gsk_render_node_unref(n); }
-    };
-    std::unique_ptr<GskRenderNode, NodeUnref> dotNode_;  // the dot as drawn, made once
+    Node dotNode_;  // the dot as drawn, made once
+    bool released_ = false;
 };
 
 }  // namespace orlen

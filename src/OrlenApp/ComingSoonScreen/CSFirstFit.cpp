@@ -8,11 +8,19 @@ namespace orlen {
 
 CSFirstFit::CSFirstFit(std::function<void(Gtk::Widget&)> shown) : shown_(std::move(shown)) {
     set_overflow(Gtk::Overflow::HIDDEN);
+    // The toolkit wants the children gone when the widget is disposed, before
+    // the C++ object goes.
+    signal_destroy().connect([this] { release(); });
 }
 
-CSFirstFit::~CSFirstFit() {
+CSFirstFit::~CSFirstFit() { release(); }
+
+void CSFirstFit::release() {
     for (auto* c : children_)
         if (c) c->unparent();
+    children_.clear();
+    makers_.clear();
+    current_ = -1;
 }
 
 void CSFirstFit::append(Gtk::Widget& child) {

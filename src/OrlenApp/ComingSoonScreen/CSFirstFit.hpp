@@ -42,6 +42,8 @@ private:
     // The height the child on screen is given: its own at `width`, within `height`.
     int placedHeight(const Gtk::Widget& child, int width, int height) const;
     Gtk::Widget& made(std::size_t index);
+    // Unparents the children made.
+    void release();
     std::function<void(Gtk::Widget&)> shown_;
     std::vector<Gtk::Widget*> children_;
     std::vector<std::function<Gtk::Widget*()>> makers_;

@@ -6,6 +6,9 @@
 
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoonScreen/CSDayPanel.hpp"
+#include "ComingSoonScreen/CSDrawnFilmStack.hpp"
+#include "ComingSoonScreen/CSDrawnLabel.hpp"
+#include "ComingSoonScreen/CSEpisodeChip.hpp"
 #include "ComingSoonScreen/CSFirstFit.hpp"
 #include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
@@ -40,9 +43,11 @@ CSButton* gridChip(Gtk::Widget& content, const std::string& id, const CSContext&
 }
 
 CSButton* gridMoreLink(const std::string& text, const std::string& id, const CSContext& c, std::function<void()> run) {
-    auto* b = Gtk::make_managed<CSButton>(CSShape::Look{},
-                                          CSText::make(text, {10.5, W::regular, c.palette.textSecondary, 1}),
-                                          std::move(run));
+    // The link's text drawn by one widget of its own, as its label was.
+    auto* label = Gtk::make_managed<CSDrawnLabel>(std::nullopt, text,
+                                                  CSText::Style{10.5, W::regular, c.palette.textSecondary, 1}, 0);
+    label->set_halign(Gtk::Align::START);
+    auto* b = Gtk::make_managed<CSButton>(CSShape::Look{}, label, std::move(run));
     b->set_halign(Gtk::Align::START);
     csID(*b, id, c.press());
     return b;
@@ -67,12 +72,14 @@ std::string gridJoined(const std::vector<std::string>& parts) {
 }
 
 Gtk::Widget* gridEpisodeChip(const ComingSoonFeed::EpisodeItem& e, const CSContext& c) {
-    auto* name = CSText::fitted(e.showName, {10.5, W::semibold, c.palette.textPrimary, 2});
-    auto* where = CSText::fitted(e.code + " \u00B7 " + CSMonthGrid::chipWhere(e), {10.5, W::regular, c.palette.textSecondary, 3});
-    auto* face = CSChipFace::episode(*name, *where, CSChannelDot::colorFor(e.channelID, c), c.palette.textSecondary);
     auto& model = c.model();
     ChannelState& state = c.state;
-    auto* b = gridChip(*face, "comingsoon.episode." + e.id, c, [&model, &state, e] { model.openEpisode(e, state); });
+    auto* b = Gtk::make_managed<CSEpisodeChip>(
+        e.showName, CSText::Style{10.5, W::semibold, c.palette.textPrimary, 2},
+        e.code + " \u00B7 " + CSMonthGrid::chipWhere(e), CSText::Style{10.5, W::regular, c.palette.textSecondary, 3},
+        CSChannelDot::colorFor(e.channelID, c), c.palette.textSecondary, c.palette.background,
+        [&model, &state, e] { model.openEpisode(e, state); });
+    csID(*b, "comingsoon.episode." + e.id, c.press());
     CSKit::help(*b, CSMonthGrid::episodeHelp(e));
     return b;
 }
@@ -157,7 +164,8 @@ Gtk::Box* CSMonthGrid::dayBody(const ComingSoonFeed::Cell& cell, const ComingSoo
                 body->append(*more);
             }
         } else {
-            auto* films = Gtk::make_managed<CSButton>(CSShape::Look{}, CSKit::filmStack(day.films, c, 16, false), open);
+            auto* stack = Gtk::make_managed<CSDrawnFilmStack>(day.films, 16, c.palette, c.services.artwork);
+            auto* films = Gtk::make_managed<CSButton>(CSShape::Look{}, stack, open);
             films->set_halign(Gtk::Align::START);
             CSKit::help(*films, hiddenFilms(day, 0));
             csID(*films, "comingsoon.films." + cell.key.raw, c.press());

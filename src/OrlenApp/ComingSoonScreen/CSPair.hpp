@@ -31,8 +31,11 @@ protected:
 
 private:
     int secondNaturalWidth() const;
+    // Unparents the children, once.
+    void release();
     Gtk::Widget& first_;
     Gtk::Widget& second_;
+    bool released_ = false;
     double needs_, secondWidth_, gap_;
     Narrow narrow_;
     std::function<void(bool)> shown_;

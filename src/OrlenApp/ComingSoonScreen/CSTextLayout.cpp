@@ -1,16 +1,64 @@
 #include "ComingSoonScreen/CSTextLayout.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include <pango/pangocairo.h>
 
 namespace orlen {
 
 namespace {
 // A character's width as a label reckons it: the wider of a letter's and a
-// digit's in the widget's own font.
-int charPixels(Pango::Context& context) {
+// digit's in the widget's own font. Asking the font for its metrics loads and
+// measures a sample text each time, and every layout of a screen asks it of
+// the same few fonts, so the font map keeps the answers (they go with it):
+// per its serial (which moves when fonts change), font, language,
+// resolution, font options and matrix. Main thread only, as the layouts are.
+struct CharWidthKey {
+    guint serial = 0;
+    std::string font, language;
+    double resolution = 0;
+    unsigned long options = 0;  // the font options' hash
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    bool operator==(const CharWidthKey&) const = default;
+};
+using CharWidths = std::vector<std::pair<CharWidthKey, int>>;
+
+int measuredCharPixels(Pango::Context& context) {
     const auto metrics = context.get_metrics(context.get_font_description());
     return PANGO_PIXELS_CEIL(std::max(metrics.get_approximate_char_width(), metrics.get_approximate_digit_width()));
+}
+
+int charPixels(Pango::Context& context) {
+    PangoContext* raw = context.gobj();
+    PangoFontMap* map = pango_context_get_font_map(raw);
+    if (!map) return measuredCharPixels(context);
+    CharWidthKey key;
+    key.serial = pango_font_map_get_serial(map);
+    if (gchar* font = pango_font_description_to_string(pango_context_get_font_description(raw))) {
+        key.font = font;
+        g_free(font);
+    }
+    if (PangoLanguage* language = pango_context_get_language(raw)) key.language = pango_language_to_string(language);
+    key.resolution = pango_cairo_context_get_resolution(raw);
+    if (const cairo_font_options_t* options = pango_cairo_context_get_font_options(raw))
+        key.options = cairo_font_options_hash(options);
+    if (const PangoMatrix* m = pango_context_get_matrix(raw)) key.matrix = {m->xx, m->xy, m->yx, m->yy, m->x0, m->y0};
+    const GQuark quark = g_quark_from_static_string("orlen-cs-char-widths");
+    auto* known = static_cast<CharWidths*>(g_object_get_qdata(G_OBJECT(map), quark));
+    if (!known) {
+        known = new CharWidths;
+        g_object_set_qdata_full(G_OBJECT(map), quark, known, [](gpointer p) { delete static_cast<CharWidths*>(p); });
+    }
+    for (const auto& [k, pixels] : *known)
+        if (k == key) return pixels;
+    const int pixels = measuredCharPixels(context);
+    if (known->size() >= 16) known->erase(known->begin());
+    known->emplace_back(std::move(key), pixels);
+    return pixels;
 }
 }  // namespace
 

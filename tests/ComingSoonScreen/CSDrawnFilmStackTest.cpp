@@ -1,0 +1,115 @@
+// The month grid's drawn film stack against the box of a fixed stack of
+// poster views and a count label it stands for: for one to five films, two
+// poster sizes and both directions it asks the same sizes, is placed the same
+// in a button and draws the same pixels; it reads its count and names itself
+// as the box's stack did; its children are its posters alone.
+#include <gtest/gtest.h>
+
+#include <gtkmm/box.h>
+
+#include "ComingSoonScreen/CSDrawnFilmStack.hpp"
+#include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSShape.hpp"
+#include "ComingSoonViewFixture.hpp"
+#include "support/ProgramDisplay.hpp"
+#include "support/WidgetShot.hpp"
+
+namespace orlen {
+namespace {
+
+ORLEN_TEST_FILE_DRAWS();
+
+class CSDrawnFilmStackTest : public ComingSoonViewFixture {
+protected:
+    static std::vector<ComingSoonFeed::FilmItem> films(int n) { return day(DayKey{2027, 1, 6}, 0, n).films; }
+    // A widget's least and natural size along `o` for `forSize`.
+    static std::pair<int, int> stackSizes(Gtk::Widget& w, Gtk::Orientation o, int forSize) {
+        int minimum = 0, natural = 0, mb = -1, nb = -1;
+        w.measure(o, forSize, minimum, natural, mb, nb);
+        return {minimum, natural};
+    }
+};
+
+TEST_F(CSDrawnFilmStackTest, AStackMeasuresPlacesAndDrawsAsTheBoxOfPostersAndCountDid) {
+    views(false);
+    const auto c = context();
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    column->set_halign(Gtk::Align::START);
+    struct Pair {
+        std::string at;
+        CSDrawnFilmStack* drawn;
+        Gtk::Widget *drawnButton, *boxButton;
+    };
+    std::vector<Pair> pairs;
+    for (double poster : {16.0, 20.0})
+        for (int n : {1, 2, 3, 5})
+            for (auto direction : {Gtk::TextDirection::LTR, Gtk::TextDirection::RTL}) {
+                auto* drawn = Gtk::make_managed<CSDrawnFilmStack>(films(n), poster, c.palette, nullptr);
+                // Each in a button at its start, as the grid holds it, in a
+                // row wider than it (a right-to-left row puts it at the end).
+                auto* drawnButton = Gtk::make_managed<CSButton>(CSShape::Look{}, drawn, [] {});
+                auto* boxButton = Gtk::make_managed<CSButton>(CSShape::Look{}, CSKit::filmStack(films(n), c, poster, false),
+                                                              [] {});
+                Pair pair{std::to_string(n) + " films of " + std::to_string(int(poster)) +
+                              (direction == Gtk::TextDirection::RTL ? " rtl" : ""),
+                          drawn, drawnButton, boxButton};
+                for (auto* button : {drawnButton, boxButton}) {
+                    button->set_halign(Gtk::Align::START);
+                    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+                    row->set_size_request(160, -1);
+                    row->append(*button);
+                    eachWidget(*row, [direction](Gtk::Widget& part) { part.set_direction(direction); });
+                    column->append(*row);
+                }
+                pairs.push_back(pair);
+            }
+    show(*column, 400, 900);
+    for (const auto& pair : pairs) {
+        for (auto o : {Gtk::Orientation::HORIZONTAL, Gtk::Orientation::VERTICAL})
+            EXPECT_EQ(stackSizes(*pair.drawnButton, o, -1), stackSizes(*pair.boxButton, o, -1)) << pair.at;
+        EXPECT_EQ(stackSizes(*pair.drawnButton, Gtk::Orientation::VERTICAL, 100),
+                  stackSizes(*pair.boxButton, Gtk::Orientation::VERTICAL, 100))
+            << pair.at;
+        ASSERT_EQ(pair.drawnButton->get_width(), pair.boxButton->get_width()) << pair.at;
+        ASSERT_EQ(pair.drawnButton->get_height(), pair.boxButton->get_height()) << pair.at;
+        const auto drawn = test::widgetPixels(*pair.drawnButton), boxes = test::widgetPixels(*pair.boxButton);
+        ASSERT_FALSE(drawn.empty()) << pair.at;
+        ASSERT_EQ(drawn.size(), boxes.size()) << pair.at;
+        EXPECT_TRUE(drawn == boxes) << pair.at << ": the stack draws other pixels";
+    }
+}
+
+TEST_F(CSDrawnFilmStackTest, AStackReadsItsCountAndIsOneWidget) {
+    views(false);
+    const auto c = context();
+    struct Case {
+        int films;
+        std::string text;
+        std::size_t posters;
+    };
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    std::vector<std::pair<Case, CSDrawnFilmStack*>> made;
+    for (const Case& k : {Case{1, "1 film", 1}, Case{3, "3 films", 3}, Case{7, "7 films", 3}}) {
+        auto* s = Gtk::make_managed<CSDrawnFilmStack>(films(k.films), 16, c.palette, nullptr);
+        column->append(*s);
+        made.emplace_back(k, s);
+    }
+    show(*column, 300, 300);
+    for (const auto& [k, s] : made) {
+        EXPECT_EQ(s->text(), k.text);
+        EXPECT_EQ(s->posters(), k.posters) << k.text;
+        EXPECT_EQ(std::string(s->get_name()), "comingsoon-filmstack");
+        EXPECT_EQ(labelTexts(*s), std::vector<std::string>{k.text});
+        EXPECT_TRUE(s->settled()) << "no addresses: nothing to wait for";
+        // Its children are the posters and nothing else: the count is drawn.
+        std::size_t children = 0;
+        for (auto* w = s->get_first_child(); w; w = w->get_next_sibling()) {
+            EXPECT_NE(dynamic_cast<CSPoster*>(w), nullptr) << k.text;
+            ++children;
+        }
+        EXPECT_EQ(children, k.posters) << k.text;
+    }
+}
+
+}  // namespace
+}  // namespace orlen
