@@ -12,6 +12,7 @@
 #include "ComingSoonScreen/CSTimelineTile.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/WidgetShot.hpp"
 
 namespace orlen {
 namespace {
@@ -50,25 +51,6 @@ Sizes sizes(Gtk::Widget& w, Gtk::Orientation o, int forSize) {
     return s;
 }
 
-// The widget as drawn, its pixels row by row.
-std::vector<guchar> pixels(Gtk::Widget& w, Gtk::Window& window) {
-    GdkPaintable* paintable = gtk_widget_paintable_new(w.gobj());
-    GtkSnapshot* snap = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snap, w.get_width(), w.get_height());
-    std::vector<guchar> out;
-    if (GskRenderNode* node = gtk_snapshot_free_to_node(snap)) {
-        const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(w.get_width()), float(w.get_height()));
-        GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window.gobj())), node, &area);
-        const int stride = 4 * gdk_texture_get_width(texture);
-        out.resize(std::size_t(stride) * std::size_t(gdk_texture_get_height(texture)));
-        gdk_texture_download(texture, out.data(), std::size_t(stride));
-        g_object_unref(texture);
-        gsk_render_node_unref(node);
-    }
-    g_object_unref(paintable);
-    return out;
-}
-
 TEST_F(CSTimelineTileTest, ATileMeasuresAndDrawsAsThePosterAndTextBoxesDid) {
     views(false);
     const auto& p = Palette::dark();
@@ -104,9 +86,9 @@ TEST_F(CSTimelineTileTest, ATileMeasuresAndDrawsAsThePosterAndTextBoxesDid) {
                 << pair.at << " for " << w;
         ASSERT_EQ(pair.tile->get_width(), pair.boxes->get_width()) << pair.at;
         ASSERT_EQ(pair.tile->get_height(), pair.boxes->get_height()) << pair.at;
-        const auto drawn = pixels(*pair.tile, *window);
+        const auto drawn = test::widgetPixels(*pair.tile);
         ASSERT_FALSE(drawn.empty()) << pair.at;
-        EXPECT_TRUE(drawn == pixels(*pair.boxes, *window)) << pair.at << ": the tile draws other pixels";
+        EXPECT_TRUE(drawn == test::widgetPixels(*pair.boxes)) << pair.at << ": the tile draws other pixels";
     }
     // A runaway name stays within two lines: the tile is no taller than two
     // lines of a short name that wraps.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ComingSoonScreen/CSWeekRow.hpp"
+
 namespace orlen {
 
 CSTimelineRow::CSTimelineRow(Gtk::Widget& label) : Glib::ObjectBase("OrlenCSTimelineRow"), label_(&label) {
@@ -34,13 +36,8 @@ int CSTimelineRow::labelWidth() const {
 }
 
 std::vector<int> CSTimelineRow::cellWidths(int width) const {
-    std::vector<int> out(cells_.size());
-    if (cells_.empty()) return out;
-    const int rest = std::max(0, width - labelWidth());
-    const int each = rest / int(cells_.size());
-    int extra = rest % int(cells_.size());
-    for (auto& w : out) w = each + (extra-- > 0 ? 1 : 0);
-    return out;
+    // The rest shared out as a week's cells share theirs, with no gaps.
+    return CSWeekRow::shares(std::max(0, width - labelWidth()), 0, int(cells_.size()));
 }
 
 Gtk::SizeRequestMode CSTimelineRow::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
