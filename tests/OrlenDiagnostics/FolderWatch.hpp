@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "Platform/MainQueue.hpp"
 
 namespace orlen::test {
 
@@ -26,13 +27,12 @@ public:
     // instances for a while (each toolkit and web process keeps some): the
     // watch waits up to 30 s for one to come free.
     explicit FolderWatch(const std::filesystem::path& folder) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-            if (fd_ >= 0 || (errno != EMFILE && errno != ENFILE) || std::chrono::steady_clock::now() > deadline)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        MainQueue::runUntil(
+            [this] {
+                fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+                return fd_ >= 0 || (errno != EMFILE && errno != ENFILE);
+            },
+            30);
         if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
             ::close(fd_);
             fd_ = -1;
