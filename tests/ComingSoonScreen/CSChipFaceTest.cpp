@@ -1,6 +1,6 @@
 // The calendar chips' faces against the boxes they stand for: at widths from
 // squeezed to roomy, left to right and right to left, a face asks the boxes'
-// sizes and puts each text, mark and poster where the boxes put it.
+// sizes and puts each text and poster where the boxes put it.
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
@@ -39,26 +39,6 @@ Gtk::Box* faceStack(Gtk::Orientation o, int spacing) {
 
 std::vector<FaceCase> faceCases(const Palette& p) {
     std::vector<FaceCase> out;
-    for (bool today : {true, false})
-        out.push_back({today ? "header with TODAY" : "header", [today, p](bool face) -> FaceMade {
-                           Gtk::Label* mark = nullptr;
-                           if (today) {
-                               mark = CSText::make("TODAY", {10, FW::bold, p.signedIn, 1, false, true});
-                               mark->set_valign(Gtk::Align::CENTER);
-                           }
-                           auto* date = CSText::make("1 Feb", {12, FW::semibold, p.textPrimary, 1, false, true});
-                           date->set_valign(Gtk::Align::CENTER);
-                           std::vector<Gtk::Widget*> parts{date};
-                           if (mark) parts.push_back(mark);
-                           if (face) return {CSChipFace::header(mark, *date), parts};
-                           auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-                           if (mark) row->append(*mark);
-                           auto* space = Gtk::make_managed<Gtk::Box>();
-                           space->set_hexpand(true);
-                           row->append(*space);
-                           row->append(*date);
-                           return {row, parts};
-                       }});
     for (const std::string& name : std::vector<std::string>{"Show 101", "A show whose name runs over two lines and more", std::string(500, 'W')})
         out.push_back({"episode " + name.substr(0, 12), [name, p](bool face) -> FaceMade {
                            auto* n = CSText::fitted(name, {10.5, FW::semibold, p.textPrimary, 2});

@@ -17,9 +17,9 @@
 #include "ComingSoonScreen/CSDayPanel.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSLazyColumn.hpp"
-#include "ComingSoonScreen/CSFirstFit.hpp"
 #include "ComingSoonScreen/CSLaneLabel.hpp"
 #include "ComingSoonScreen/CSEpisodeChip.hpp"
+#include "ComingSoonScreen/CSMonthCell.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPair.hpp"
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
@@ -235,9 +235,10 @@ TEST_F(CSLayoutsTest, GridBordersFollowTheSelectionAndCellsShowTheirDate) {
     };
     for (const Case& c : {Case{"2027-02-01", ComingSoonText::shortText(DayKey{2027, 2, 1}), false},
                           Case{"2027-01-06", "6", false}, Case{"2027-01-05", "5", true}}) {
-        auto* cell = named(*grid, "comingsoon-cell-" + c.raw);
-        EXPECT_EQ(std::string(dynamic_cast<Gtk::Label*>(named(*cell, "comingsoon-date"))->get_text()), c.date) << c.raw;
-        EXPECT_EQ(named(*cell, "comingsoon-today-mark") != nullptr, c.todayMark) << c.raw;
+        auto* cell = dynamic_cast<CSMonthCell*>(named(*grid, "comingsoon-cell-" + c.raw));
+        ASSERT_NE(cell, nullptr) << c.raw;
+        EXPECT_EQ(cell->dateText(), c.date) << c.raw;
+        EXPECT_EQ(cell->hasTodayMark(), c.todayMark) << c.raw;
     }
     // Weekday names from the first week, upper-cased.
     auto weekdays = labelTexts(*named(*grid, "comingsoon-weekdays"));
@@ -345,57 +346,121 @@ TEST_F(CSLayoutsTest, CellsShowAsManyEpisodesAsFitAndTheirFilmsByTheEpisodeCount
 TEST_F(CSLayoutsTest, ACellGivenLessHeightFallsBackToFewerEpisodes) {
     views();
     const auto d = day(DayKey{2027, 1, 6}, 5, 0);
-    const auto feed = weeks({d});
-    const auto& cell = feed.weeks[0].cells[2];
-    auto* fit = Gtk::make_managed<CSFirstFit>();
-    for (std::size_t n : CSMonthGrid::candidates(d)) fit->append(*CSMonthGrid::dayBody(cell, d, n, feed, context()));
+    const auto feed = std::make_shared<const ComingSoonFeed>(weeks({d}));
+    auto* cell = CSMonthGrid::makeCell(feed->weeks[0].cells[2], feed, context());
+    EXPECT_EQ(cell->counts(), CSMonthGrid::candidates(d));
     EXPECT_EQ(CSMonthGrid::candidates(d), (std::vector<std::size_t>{3, 2, 1, 0}));
-    showAt(*fit, 150);
-    auto heightOf = [&](std::size_t i) {
-        int mn = 0, nt = 0, b1 = -1, b2 = -1;
-        fit->children()[i]->measure(Gtk::Orientation::VERTICAL, 150, mn, nt, b1, b2);
-        return nt;
-    };
-    EXPECT_GT(heightOf(0), heightOf(1));
-    EXPECT_GT(heightOf(1), heightOf(2));
-    EXPECT_EQ(fit->choose(150, heightOf(0)), 0u);
-    EXPECT_EQ(fit->choose(150, heightOf(0) - 1), 1u);
-    EXPECT_EQ(fit->choose(150, heightOf(2)), 2u);
-    EXPECT_EQ(fit->choose(150, 1), 3u);
-    EXPECT_EQ(labelTexts(*fit->children()[1]).back(), "+3 more");
+    showAt(*cell, 150);
+    const int w = 150 - 2 * CSMonthCell::padding;
+    EXPECT_GT(cell->entriesHeight(3, w), cell->entriesHeight(2, w));
+    EXPECT_GT(cell->entriesHeight(2, w), cell->entriesHeight(1, w));
+    EXPECT_EQ(cell->choose(w, cell->entriesHeight(3, w)), 3u);
+    EXPECT_EQ(cell->choose(w, cell->entriesHeight(3, w) - 1), 2u);
+    EXPECT_EQ(cell->choose(w, cell->entriesHeight(1, w)), 1u);
+    EXPECT_EQ(cell->choose(w, 1), 0u);
+    ASSERT_NE(cell->link(2), nullptr);
+    EXPECT_EQ(labelTexts(*cell->link(2)), std::vector<std::string>{"+3 more"});
 }
 
 TEST_F(CSLayoutsTest, ACellsEntriesSitAtTheTopAsHighAsTheyAsk) {
     views();
     const auto d = day(DayKey{2027, 1, 6}, 5, 2);
-    const auto feed = weeks({d});
-    const auto& cell = feed.weeks[0].cells[2];
-    auto* fit = Gtk::make_managed<CSFirstFit>();
-    auto sink = Glib::make_refptr_for_instance<Gtk::Widget>(fit);
-    for (std::size_t n : CSMonthGrid::candidates(d)) fit->append(*CSMonthGrid::dayBody(cell, d, n, feed, context()));
-    auto natural = [&](std::size_t i, int width) {
+    const auto feed = std::make_shared<const ComingSoonFeed>(weeks({d}));
+    auto* cell = CSMonthGrid::makeCell(feed->weeks[0].cells[2], feed, context());
+    auto sink = Glib::make_refptr_for_instance<Gtk::Widget>(cell);
+    auto height = [&](Gtk::Widget& w, int width, bool least) {
         int mn = 0, nt = 0, b1 = -1, b2 = -1;
-        fit->children()[i]->measure(Gtk::Orientation::VERTICAL, width, mn, nt, b1, b2);
-        return std::max(mn, nt);
+        w.measure(Gtk::Orientation::VERTICAL, width, mn, nt, b1, b2);
+        return least ? mn : nt;
     };
     struct Case {
         const char* what;
-        int height;            // the cell's room; -1: 40 more than the first asks
-        std::size_t shown;     // the candidate on screen
-        bool ownHeight;        // as high as it asks (else as high as the room)
+        int height;         // the cell's; -1: 40 more than it asks, 0: what it asks, else that
+        std::size_t shown;  // episodes on screen
+        bool own;           // each entry as high as it asks (else its least)
     };
-    for (const auto& c : std::vector<Case>{{"roomy", -1, 0, true}, {"exact", 0, 0, true}, {"squeezed", 1, 3, false}})
+    for (const auto& c : std::vector<Case>{{"roomy", -1, 3, true}, {"exact", 0, 3, true}, {"squeezed", 1, 0, false}})
         for (int width : {150, 211}) {
-            const int room = c.height < 0 ? natural(0, width) + 40 : c.height == 0 ? natural(0, width) : c.height;
-            fit->size_allocate(Gdk::Rectangle(0, 0, width, room), -1);
-            ASSERT_EQ(fit->current(), int(c.shown)) << c.what;
-            auto* shown = fit->children()[c.shown];
-            graphene_rect_t r;
-            ASSERT_TRUE(gtk_widget_compute_bounds(shown->gobj(), fit->gobj(), &r)) << c.what;
-            EXPECT_EQ(int(r.origin.y), 0) << c.what << " at " << width;
-            EXPECT_EQ(int(r.size.width), width) << c.what << " at " << width;
-            EXPECT_EQ(int(r.size.height), c.ownHeight ? natural(c.shown, width) : room) << c.what << " at " << width;
+            const std::string at = std::string(c.what) + " at " + std::to_string(width);
+            const int asked = height(*cell, width, false);
+            const int room = c.height < 0 ? asked + 40 : c.height == 0 ? asked : c.height;
+            cell->size_allocate(Gdk::Rectangle(0, 0, width, room), -1);
+            ASSERT_EQ(cell->shown(), c.shown) << at;
+            // Under the header row, 4 apart, each as wide as the cell inside.
+            const int inside = width - 2 * CSMonthCell::padding;
+            int y = CSMonthCell::padding + cell->header().get_height() + CSMonthCell::spacing;
+            std::vector<Gtk::Widget*> entries;
+            eachWidget(*cell, [&](Gtk::Widget& w) {
+                if (w.get_parent() == cell && &w != &cell->header() && w.get_child_visible()) entries.push_back(&w);
+            });
+            ASSERT_EQ(entries.size(), c.shown + 2) << at << ": the chips, the link and the stack";
+            for (auto* e : entries) {
+                graphene_rect_t r;
+                ASSERT_TRUE(gtk_widget_compute_bounds(e->gobj(), cell->gobj(), &r)) << at;
+                EXPECT_EQ(int(r.origin.y), y) << at << " " << e->get_name();
+                if (e->get_halign() == Gtk::Align::FILL) EXPECT_EQ(int(r.size.width), inside) << at;
+                EXPECT_EQ(int(r.size.height), height(*e, inside, !c.own)) << at << " " << e->get_name();
+                y += int(r.size.height) + CSMonthCell::spacing;
+            }
         }
+}
+
+TEST_F(CSLayoutsTest, ACellsHeaderPutsItsMarkAndDateWhereItsBoxesPutThem) {
+    views();
+    const auto feed = std::make_shared<const ComingSoonFeed>(weeks({}));
+    const auto& p = Palette::dark();
+    for (bool today : {true, false})
+        for (auto direction : {Gtk::TextDirection::LTR, Gtk::TextDirection::RTL})
+            for (int width : {20, 150, 211}) {
+                const auto& data = feed->weeks[today ? 0 : 4].cells[today ? 1 : 4];  // the 5th is today; 5 Feb
+                const std::string at = std::string(today ? "today" : "a day") +
+                                       (direction == Gtk::TextDirection::RTL ? " rtl" : "") + " at " +
+                                       std::to_string(width);
+                auto* cell = CSMonthGrid::makeCell(data, feed, context());
+                auto sinkCell = Glib::make_refptr_for_instance<Gtk::Widget>(cell);
+                // The boxes a header was: the mark, an empty space, the date, 4 apart.
+                auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+                auto sinkRow = Glib::make_refptr_for_instance<Gtk::Widget>(row);
+                Gtk::Label* mark = nullptr;
+                if (today) {
+                    mark = CSText::make("TODAY", {10, CSText::Weight::bold, p.signedIn, 1, false, true});
+                    mark->set_valign(Gtk::Align::CENTER);
+                    row->append(*mark);
+                }
+                auto* space = Gtk::make_managed<Gtk::Box>();
+                space->set_hexpand(true);
+                row->append(*space);
+                auto* date = CSText::make(CSMonthGrid::dateText(data.key), {12, CSText::Weight::semibold, p.textPrimary, 1, false, true});
+                date->set_valign(Gtk::Align::CENTER);
+                row->append(*date);
+                cell->set_direction(direction);
+                eachWidget(*row, [direction](Gtk::Widget& w) { w.set_direction(direction); });
+                int rowLeast = 0, rowWhole = 0, cellLeast = 0, cellWhole = 0, b1 = -1, b2 = -1;
+                row->measure(Gtk::Orientation::HORIZONTAL, -1, rowLeast, rowWhole, b1, b2);
+                cell->measure(Gtk::Orientation::HORIZONTAL, -1, cellLeast, cellWhole, b1, b2);
+                EXPECT_EQ(cellLeast, rowLeast + 2 * CSMonthCell::padding) << at;
+                EXPECT_EQ(cellWhole, rowWhole + 2 * CSMonthCell::padding) << at;
+                const int w = std::max(width, rowLeast);
+                int rowHigh = 0;
+                row->measure(Gtk::Orientation::VERTICAL, w, b1, rowHigh, b1, b2);
+                row->size_allocate(Gdk::Rectangle(0, 0, w, rowHigh), -1);
+                cell->size_allocate(Gdk::Rectangle(0, 0, w + 2 * CSMonthCell::padding, 120), -1);
+                auto placed = [&](Gtk::Widget& label) {
+                    graphene_rect_t r;
+                    EXPECT_TRUE(gtk_widget_compute_bounds(label.gobj(), GTK_WIDGET(row->gobj()), &r));
+                    return Gdk::Rectangle(int(r.origin.x) + CSMonthCell::padding, int(r.origin.y) + CSMonthCell::padding,
+                                          int(r.size.width), int(r.size.height));
+                };
+                auto same = [](const Gdk::Rectangle& a, const Gdk::Rectangle& b) {
+                    return a.get_x() == b.get_x() && a.get_y() == b.get_y() && a.get_width() == b.get_width() &&
+                           a.get_height() == b.get_height();
+                };
+                EXPECT_TRUE(same(cell->dateBox(), placed(*date))) << at;
+                if (mark) EXPECT_TRUE(same(cell->markBox(), placed(*mark))) << at;
+                EXPECT_EQ(cell->hasTodayMark(), today) << at;
+                EXPECT_EQ(cell->header().get_height(), rowHigh) << at;
+                EXPECT_EQ(cell->header().get_width(), w) << at;
+            }
 }
 
 TEST_F(CSLayoutsTest, DayPanelSaysNothingLandsOrCaptionsItsGroups) {
@@ -644,38 +709,35 @@ TEST_F(CSLayoutsTest, TimelineLanesHeadersAndFilmStacks) {
 
 // ---- what is made ahead of need
 
-TEST_F(CSLayoutsTest, CandidatesBetweenTheFirstAndTheLastAreMadeOnlyWhenTheHeightAsksForThem) {
+TEST_F(CSLayoutsTest, CandidateLinksBetweenTheFirstAndTheLastAreMadeOnlyWhenTheHeightAsksForThem) {
     views();
-    const auto d = day(DayKey{2027, 1, 6}, 5, 0);
-    const auto feed = weeks({d});
-    const auto& cell = feed.weeks[0].cells[2];
-    const auto counts = CSMonthGrid::candidates(d);
-    std::vector<std::size_t> madeOrder;
-    auto* fit = Gtk::make_managed<CSFirstFit>();
-    fit->append(*CSMonthGrid::dayBody(cell, d, counts.front(), feed, context()));
-    for (std::size_t i = 1; i + 1 < counts.size(); ++i)
-        fit->appendLater([&, i]() -> Gtk::Widget* {
-            madeOrder.push_back(i);
-            return CSMonthGrid::dayBody(cell, d, counts[i], feed, context());
-        });
-    fit->append(*CSMonthGrid::dayBody(cell, d, counts.back(), feed, context()));
-    showAt(*fit, 150);
-    // Its natural height holds the first: nothing between is made.
-    EXPECT_EQ(fit->current(), 0);
-    EXPECT_TRUE(madeOrder.empty());
-    EXPECT_EQ(fit->children()[1], nullptr);
-    EXPECT_EQ(fit->children()[2], nullptr);
+    const auto d = day(DayKey{2027, 1, 6}, 5, 2);
+    const auto feed = std::make_shared<const ComingSoonFeed>(weeks({d}));
+    auto* cell = CSMonthGrid::makeCell(feed->weeks[0].cells[2], feed, context());
+    showAt(*cell, 150);
+    // Its natural height holds three: no "+N more" between is made.
+    EXPECT_EQ(cell->shown(), 3u);
+    EXPECT_NE(cell->link(3), nullptr);
+    EXPECT_NE(cell->link(0), nullptr);
+    EXPECT_EQ(cell->link(2), nullptr);
+    EXPECT_EQ(cell->link(1), nullptr);
 
-    // A height for no more than the last: each between is made once, in turn,
-    // and sits in order among the children.
-    EXPECT_EQ(fit->choose(150, 1), 3u);
-    EXPECT_EQ(madeOrder, (std::vector<std::size_t>{1, 2}));
-    EXPECT_EQ(fit->choose(150, 1), 3u);
-    EXPECT_EQ(madeOrder.size(), 2u) << "made once";
+    // A height for no more than the last: each between is made once, in
+    // turn, and sits in order among the children, before the films.
+    EXPECT_EQ(cell->choose(138, 1), 0u);
+    auto* two = cell->link(2);
+    ASSERT_NE(two, nullptr);
+    ASSERT_NE(cell->link(1), nullptr);
+    EXPECT_EQ(cell->choose(138, 1), 0u);
+    EXPECT_EQ(cell->link(2), two) << "made once";
     std::vector<Gtk::Widget*> order;
-    for (auto* c = fit->get_first_child(); c; c = c->get_next_sibling()) order.push_back(c);
-    EXPECT_EQ(order, fit->children());
-    EXPECT_EQ(labelTexts(*fit->children()[2]).back(), "+4 more");
+    for (auto* c = cell->get_first_child(); c; c = c->get_next_sibling())
+        if (std::string(c->get_name()).starts_with("comingsoon.more.") ||
+            std::string(c->get_name()).starts_with("comingsoon.films."))
+            order.push_back(c);
+    EXPECT_EQ(order, (std::vector<Gtk::Widget*>{cell->link(3), cell->link(2), cell->link(1), cell->link(0),
+                                                 press->control("comingsoon.films.2027-01-06")}));
+    EXPECT_EQ(labelTexts(*cell->link(1)), std::vector<std::string>{"+4 more"});
 }
 
 TEST_F(CSLayoutsTest, AGridHeldToItsMinimumMakesFewerEpisodesAndTheirControlsAreTheDrawnOnes) {
@@ -685,10 +747,9 @@ TEST_F(CSLayoutsTest, AGridHeldToItsMinimumMakesFewerEpisodesAndTheirControlsAre
     auto* grid = Gtk::make_managed<CSMonthGrid>(std::make_shared<const ComingSoonFeed>(weeks({busy})), context());
     auto* frame = Gtk::make_managed<AtMinimum>(*grid, 1000);
     show(*frame, 1000, 1000);
-    auto* cell = named(*grid, "comingsoon-cell-2027-01-06");
-    auto* fit = dynamic_cast<CSFirstFit*>(named(*cell, "comingsoon-entries"));
-    ASSERT_NE(fit, nullptr);
-    ASSERT_GT(fit->current(), 0) << "the minimum height does not hold three episodes";
+    auto* cell = dynamic_cast<CSMonthCell*>(named(*grid, "comingsoon-cell-2027-01-06"));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_LT(cell->shown(), 3u) << "the minimum height does not hold three episodes";
     const auto shown = namedStarting(*cell, "comingsoon.episode.");
     EXPECT_LT(shown.size(), 3u);
     // Every control the press table names is the one on screen, whichever
@@ -719,9 +780,8 @@ TEST_F(CSLayoutsTest, AGridTakenDownHasEachParentLetGoOfItsChildrenAsItIsDispose
     };
     auto* busy = named(*grid, "comingsoon-cell-2027-01-06");
     auto* filmChip = press->control("comingsoon.film." + feed->day(DayKey{2027, 1, 8})->films[0].id);
-    std::vector<Watched> watched{{"a header's face", named(*busy, "comingsoon-date")->get_parent()},
+    std::vector<Watched> watched{{"a cell", busy},
                                  {"the arrangement", &grid->arrangement()},
-                                 {"a cell's entries", named(*busy, "comingsoon-entries")},
                                  {"a film stack", named(*busy, "comingsoon-filmstack")},
                                  {"a film chip's face", filmChip ? filmChip->get_first_child() : nullptr}};
     const GWeakNotify heard = [](gpointer data, GObject* object) {

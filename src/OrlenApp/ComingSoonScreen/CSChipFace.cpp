@@ -46,10 +46,6 @@ void CSChipFace::release() {
     if (second_) second_->unparent();
 }
 
-CSChipFace* CSChipFace::header(Gtk::Widget* mark, Gtk::Widget& date) {
-    return Gtk::manage(new CSChipFace(Kind::header, mark, date, nullptr));
-}
-
 CSChipFace* CSChipFace::episode(Gtk::Widget& name, Gtk::Widget& where, const RGB& dot, const RGB& outline) {
     auto* face = Gtk::manage(new CSChipFace(Kind::episode, nullptr, name, &where));
     face->dot_ = dot;
@@ -63,13 +59,7 @@ CSChipFace* CSChipFace::poster(Gtk::Widget& poster, Gtk::Widget& first, Gtk::Wid
     return face;
 }
 
-Gtk::SizeRequestMode CSChipFace::get_request_mode_vfunc() const {
-    return kind_ == Kind::header ? Gtk::SizeRequestMode::CONSTANT_SIZE : Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
-}
-
-int CSChipFace::placed(int x, int w, int width) const {
-    return get_direction() == Gtk::TextDirection::RTL ? width - x - w : x;
-}
+Gtk::SizeRequestMode CSChipFace::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
 
 int CSChipFace::secondWidth(int width) const {
     if (kind_ == Kind::episode) return std::max(across(*second_).minimum, width - dotWidth - dotSpacing);
@@ -82,20 +72,6 @@ void CSChipFace::measure_vfunc(Gtk::Orientation orientation, int for_size, int& 
     minimum_baseline = natural_baseline = -1;
     const bool horizontal = orientation == Gtk::Orientation::HORIZONTAL;
     switch (kind_) {
-    case Kind::header: {
-        const Size date = horizontal ? across(first_) : down(first_, -1);
-        const Size mark = lead_ ? (horizontal ? across(*lead_) : down(*lead_, -1)) : Size{};
-        if (horizontal) {
-            // The mark, the empty space and the date, 4 apart.
-            const int gaps = headerSpacing * (lead_ ? 2 : 1);
-            minimum = mark.minimum + date.minimum + gaps;
-            natural = mark.natural + date.natural + gaps;
-        } else {
-            minimum = std::max(mark.minimum, date.minimum);
-            natural = std::max(mark.natural, date.natural);
-        }
-        return;
-    }
     case Kind::episode: {
         if (horizontal) {
             const Size name = across(first_), where = across(*second_);
@@ -129,33 +105,23 @@ void CSChipFace::measure_vfunc(Gtk::Orientation orientation, int for_size, int& 
 
 void CSChipFace::size_allocate_vfunc(int width, int height, int) {
     switch (kind_) {
-    case Kind::header: {
-        // The space between takes what is left; squeezed, each keeps its width.
-        const int mark = lead_ ? across(*lead_).natural : 0;
-        const int date = across(first_).natural;
-        if (lead_) lead_->size_allocate(Gdk::Rectangle(placed(0, mark, width), 0, mark, height), -1);
-        const int before = lead_ ? mark + 2 * headerSpacing : headerSpacing;
-        const int x = std::max(width - date, before);
-        first_.size_allocate(Gdk::Rectangle(placed(x, date, width), 0, date, height), -1);
-        return;
-    }
     case Kind::episode: {
         const int name = down(first_, width).natural;
         first_.size_allocate(Gdk::Rectangle(0, 0, width, name), -1);
         const int whereWidth = secondWidth(width);
         const int row = std::max(dotRowHeight, down(*second_, whereWidth).natural);
         const int y = name + lineSpacing;
-        dotX_ = placed(0, dotWidth, width);
+        dotX_ = CSShape::mirrored(*this, 0, dotWidth, width);
         dotY_ = y;
         second_->size_allocate(
-            Gdk::Rectangle(placed(dotWidth + dotSpacing, whereWidth, width), y, whereWidth, row), -1);
+            Gdk::Rectangle(CSShape::mirrored(*this, dotWidth + dotSpacing, whereWidth, width), y, whereWidth, row), -1);
         return;
     }
     case Kind::poster: {
         const int poster = across(*lead_).natural;
-        lead_->size_allocate(Gdk::Rectangle(placed(0, poster, width), 0, poster, height), -1);
+        lead_->size_allocate(Gdk::Rectangle(CSShape::mirrored(*this, 0, poster, width), 0, poster, height), -1);
         const int texts = secondWidth(width);
-        const int x = placed(poster + spacing_, texts, width);
+        const int x = CSShape::mirrored(*this, poster + spacing_, texts, width);
         const int title = down(first_, texts).natural;
         first_.size_allocate(Gdk::Rectangle(x, 0, texts, title), -1);
         second_->size_allocate(Gdk::Rectangle(x, title + lineSpacing, texts, down(*second_, texts).natural), -1);

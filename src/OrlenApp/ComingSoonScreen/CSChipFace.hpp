@@ -1,5 +1,5 @@
 #pragma once
-// The inside of a calendar chip, tile or cell header, laid out and partly
+// The inside of a calendar chip or tile, laid out and partly
 // drawn by one widget rather than by boxes: a month grid of 42 cells has a
 // few thousand of them to measure at every width the page asks, and each
 // box costs a measure of all its children. Its texts (and a poster) stay
@@ -7,8 +7,6 @@
 // texts; the channel's dot is drawn here.
 //
 // Placed as the boxes placed them:
-//   header   the "TODAY" mark at the start, the date at the end, each
-//            centred on the row (4 apart when squeezed);
 //   episode  the show's name over a row of the channel's dot (8 wide, drawn
 //            at 80 %, 2 below the row's top) and, 3 after it, the where line;
 //            1 between the two rows;
@@ -28,8 +26,6 @@ namespace orlen {
 
 class CSChipFace : public Gtk::Widget {
 public:
-    // `mark` may be null (a day that is not today).
-    static CSChipFace* header(Gtk::Widget* mark, Gtk::Widget& date);
     // `dot` and `outline` are the channel dot's fill and outline colours.
     static CSChipFace* episode(Gtk::Widget& name, Gtk::Widget& where, const RGB& dot, const RGB& outline);
     static CSChipFace* poster(Gtk::Widget& poster, Gtk::Widget& first, Gtk::Widget& second, int spacing);
@@ -43,7 +39,6 @@ public:
     };
     using Node = std::unique_ptr<GskRenderNode, NodeUnref>;
 
-    static constexpr int headerSpacing = 4;
     static constexpr int dotWidth = 8;
     static constexpr int dotRowHeight = 10;  // the dot and the 2 above it
     static constexpr int dotSpacing = 3;
@@ -57,18 +52,15 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    enum class Kind { header, episode, poster };
+    enum class Kind { episode, poster };
     CSChipFace(Kind kind, Gtk::Widget* lead, Gtk::Widget& first, Gtk::Widget* second);
     // Unparents the children, once.
     void release();
-    // The x of a child `w` wide placed at `x` in a row `width` wide, mirrored
-    // right to left.
-    int placed(int x, int w, int width) const;
     // The texts' width beside the poster or under the name.
     int secondWidth(int width) const;
 
     Kind kind_;
-    Gtk::Widget* lead_;  // the mark or the poster; none on an episode
+    Gtk::Widget* lead_;  // the poster; none on an episode
     int spacing_ = 0;    // after the poster
     Gtk::Widget& first_;
     Gtk::Widget* second_;

@@ -33,10 +33,6 @@ const std::string& CSEpisodeChip::where() const { return where_->text(); }
 
 int CSEpisodeChip::nameLines() const { return name_->lineCount(faceWidth_ > 0 ? faceWidth_ : -1); }
 
-int CSEpisodeChip::placed(int x, int w, int width) const {
-    return get_direction() == Gtk::TextDirection::RTL ? width - x - w : x;
-}
-
 int CSEpisodeChip::whereWidth(int width) const {
     int least = 0, whole = 0;
     where_->widths(least, whole);
@@ -82,8 +78,8 @@ void CSEpisodeChip::size_allocate_vfunc(int width, int height, int) {
     whereWidth_ = whereWidth(faceWidth_);
     rowHeight_ = std::max(int(CSChipFace::dotRowHeight), where_->heightFor(whereWidth_));
     rowY_ = nameHeight_ + CSChipFace::lineSpacing;
-    dotX_ = placed(0, CSChipFace::dotWidth, faceWidth_);
-    whereX_ = placed(dotRoom, whereWidth_, faceWidth_);
+    dotX_ = CSShape::mirrored(*this, 0, CSChipFace::dotWidth, faceWidth_);
+    whereX_ = CSShape::mirrored(*this, dotRoom, whereWidth_, faceWidth_);
 }
 
 void CSEpisodeChip::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

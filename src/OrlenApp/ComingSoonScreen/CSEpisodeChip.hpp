@@ -44,7 +44,6 @@ protected:
 private:
     // The where line's width in a face `width` wide.
     int whereWidth(int width) const;
-    int placed(int x, int w, int width) const;
 
     std::unique_ptr<CSTextLayout> name_, where_;
     RGB dot_, outline_, fill_;

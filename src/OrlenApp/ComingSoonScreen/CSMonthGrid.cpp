@@ -9,9 +9,9 @@
 #include "ComingSoonScreen/CSDrawnFilmStack.hpp"
 #include "ComingSoonScreen/CSDrawnLabel.hpp"
 #include "ComingSoonScreen/CSEpisodeChip.hpp"
-#include "ComingSoonScreen/CSFirstFit.hpp"
 #include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSMonthCell.hpp"
 #include "ComingSoonScreen/CSPair.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
@@ -51,14 +51,6 @@ CSButton* gridMoreLink(const std::string& text, const std::string& id, const CSC
     b->set_halign(Gtk::Align::START);
     csID(*b, id, c.press());
     return b;
-}
-
-// Enrolls again the controls under `root`, so the press table finds the
-// candidate on screen rather than a hidden one built after it.
-void gridReenroll(Gtk::Widget& root, CSPress& press) {
-    const std::string name = root.get_name();
-    if (name.starts_with("comingsoon.")) press.enroll(name, root);
-    for (auto* w = root.get_first_child(); w; w = w->get_next_sibling()) gridReenroll(*w, press);
 }
 
 void gridSetLabel(Gtk::Widget& w, const std::string& label) {
@@ -136,43 +128,43 @@ std::string CSMonthGrid::hiddenFilms(const ComingSoonFeed::Day& day, std::size_t
     return gridJoined(parts);
 }
 
-Gtk::Box* CSMonthGrid::dayBody(const ComingSoonFeed::Cell& cell, const ComingSoonFeed::Day& day, std::size_t shown,
-                               const ComingSoonFeed& feed, const CSContext& c) {
+Gtk::Widget* CSMonthGrid::moreEpisodes(const ComingSoonFeed::Cell& cell, const ComingSoonFeed::Day& day,
+                                       std::size_t shown, const ComingSoonFeed& feed, const CSContext& c) {
+    if (shown >= day.episodes.size()) return nullptr;
     auto& model = c.model();
-    // At the top of its cell (its first-fit places it so).
-    auto* body = gridStack(Gtk::Orientation::VERTICAL, 4);
-    shown = std::min(shown, day.episodes.size());
-    for (std::size_t i = 0; i < shown; ++i) body->append(*gridEpisodeChip(day.episodes[i], c));
+    const std::size_t hidden = day.episodes.size() - shown;
+    auto* more = gridMoreLink("+" + std::to_string(hidden) + " more", "comingsoon.more." + cell.key.raw, c,
+                              [&model, key = cell.key] { model.openDay(key); });
+    CSKit::help(*more, hiddenEpisodes(day, shown));
+    gridSetLabel(*more, std::to_string(hidden) + " more episodes on " + ComingSoonText::longText(cell.key, feed.calendar));
+    return more;
+}
+
+std::vector<Gtk::Widget*> CSMonthGrid::filmEntries(const ComingSoonFeed::Cell& cell, const ComingSoonFeed::Day& day,
+                                                   const CSContext& c) {
+    std::vector<Gtk::Widget*> out;
+    if (day.films.empty()) return out;
+    auto& model = c.model();
     auto open = [&model, key = cell.key] { model.openDay(key); };
-    if (shown < day.episodes.size()) {
-        const std::size_t hidden = day.episodes.size() - shown;
-        auto* more = gridMoreLink("+" + std::to_string(hidden) + " more", "comingsoon.more." + cell.key.raw, c, open);
-        CSKit::help(*more, hiddenEpisodes(day, shown));
-        gridSetLabel(*more, std::to_string(hidden) + " more episodes on " +
-                            ComingSoonText::longText(cell.key, feed.calendar));
-        body->append(*more);
-    }
-    if (!day.films.empty()) {
-        const std::size_t rows = filmRows(day);
-        if (rows > 0) {
-            const std::size_t n = std::min(rows, day.films.size());
-            for (std::size_t i = 0; i < n; ++i) body->append(*gridFilmChip(day.films[i], c));
-            if (day.films.size() > n) {
-                auto* more = gridMoreLink("+" + std::to_string(day.films.size() - n) + " more",
+    const std::size_t rows = filmRows(day);
+    if (rows > 0) {
+        const std::size_t n = std::min(rows, day.films.size());
+        for (std::size_t i = 0; i < n; ++i) out.push_back(gridFilmChip(day.films[i], c));
+        if (day.films.size() > n) {
+            auto* more = gridMoreLink("+" + std::to_string(day.films.size() - n) + " more",
                                       "comingsoon.films." + cell.key.raw, c, open);
-                CSKit::help(*more, hiddenFilms(day, n));
-                body->append(*more);
-            }
-        } else {
-            auto* stack = Gtk::make_managed<CSDrawnFilmStack>(day.films, 16, c.palette, c.services.artwork);
-            auto* films = Gtk::make_managed<CSButton>(CSShape::Look{}, stack, open);
-            films->set_halign(Gtk::Align::START);
-            CSKit::help(*films, hiddenFilms(day, 0));
-            csID(*films, "comingsoon.films." + cell.key.raw, c.press());
-            body->append(*films);
+            CSKit::help(*more, hiddenFilms(day, n));
+            out.push_back(more);
         }
+        return out;
     }
-    return body;
+    auto* stack = Gtk::make_managed<CSDrawnFilmStack>(day.films, 16, c.palette, c.services.artwork);
+    auto* films = Gtk::make_managed<CSButton>(CSShape::Look{}, stack, open);
+    films->set_halign(Gtk::Align::START);
+    CSKit::help(*films, hiddenFilms(day, 0));
+    csID(*films, "comingsoon.films." + cell.key.raw, c.press());
+    out.push_back(films);
+    return out;
 }
 
 CSMonthGrid::CSMonthGrid(std::shared_ptr<const ComingSoonFeed> feed, const CSContext& context)
@@ -237,56 +229,44 @@ Gtk::Widget* CSMonthGrid::grid() {
     return g;
 }
 
-Gtk::Widget* CSMonthGrid::cellView(const ComingSoonFeed::Cell& cell) {
-    const auto& c = context_;
+CSMonthCell* CSMonthGrid::makeCell(const ComingSoonFeed::Cell& cell, std::shared_ptr<const ComingSoonFeed> feed,
+                                   const CSContext& c) {
     auto& model = c.model();
-    auto* content = gridStack(Gtk::Orientation::VERTICAL, 4);
-    content->set_valign(Gtk::Align::FILL);
-
-    Gtk::Label* mark = nullptr;
-    if (cell.isToday) {
-        mark = CSText::make("TODAY", {10, W::bold, c.palette.signedIn, 1, false, true});
-        mark->set_name("comingsoon-today-mark");
-        mark->set_valign(Gtk::Align::CENTER);
-    }
-    auto* date = CSText::make(dateText(cell.key), {12, W::semibold, c.palette.textPrimary, 1, false, true});
-    date->set_name("comingsoon-date");
-    date->set_valign(Gtk::Align::CENTER);
-    auto* header = CSChipFace::header(mark, *date);
-    auto* headerButton =
-        Gtk::make_managed<CSButton>(CSShape::Look{}, header, [&model, key = cell.key] { model.openDay(key); });
-    headerButton->set_halign(Gtk::Align::FILL);
-    csID(*headerButton, "comingsoon.day." + cell.key.raw, c.press());
-    gridSetLabel(*headerButton, cellLabel(cell, *feed_));
-    content->append(*headerButton);
-
+    CSMonthCell::Parts parts;
+    parts.date = dateText(cell.key);
+    parts.dateStyle = {12, W::semibold, c.palette.textPrimary, 1, false, true};
+    parts.today = cell.isToday;
+    parts.markStyle = {10, W::bold, c.palette.signedIn, 1, false, true};
+    parts.header = Gtk::make_managed<CSButton>(CSShape::Look{}, nullptr, [&model, key = cell.key] { model.openDay(key); });
+    parts.header->set_halign(Gtk::Align::FILL);
+    csID(*parts.header, "comingsoon.day." + cell.key.raw, c.press());
+    gridSetLabel(*parts.header, cellLabel(cell, *feed));
     if (cell.day) {
-        auto& press = c.press();
-        auto* fit = Gtk::make_managed<CSFirstFit>([&press](Gtk::Widget& shown) { gridReenroll(shown, press); });
-        fit->set_name("comingsoon-entries");
-        fit->set_vexpand(true);
-        // The first candidate and the last are made now; those between only
-        // when a height too small for the first asks for them.
-        const auto counts = candidates(*cell.day);
-        for (std::size_t i = 0; i < counts.size(); ++i) {
-            if (i == 0 || i + 1 == counts.size()) {
-                fit->append(*dayBody(cell, *cell.day, counts[i], *feed_, c));
-                continue;
-            }
-            fit->appendLater([cell, shown = counts[i], feed = feed_, c]() -> Gtk::Widget* {
-                return dayBody(cell, *cell.day, shown, *feed, c);
-            });
-        }
-        content->append(*fit);
+        const auto& day = *cell.day;
+        parts.counts = candidates(day);
+        parts.episodeCount = day.episodes.size();
+        for (std::size_t i = 0; i < std::min(day.episodes.size(), episodesShown); ++i)
+            parts.episodes.push_back(gridEpisodeChip(day.episodes[i], c));
+        parts.moreLink = [cell, feed, c](std::size_t shown) {
+            return moreEpisodes(cell, *cell.day, shown, *feed, c);
+        };
+        parts.films = filmEntries(cell, day, c);
     }
+    auto& press = c.press();
+    const std::string more = "comingsoon.more." + cell.key.raw;
+    auto* view = Gtk::make_managed<CSMonthCell>(CSShape::padded(CSMonthCell::padding), std::move(parts),
+                                                [&press, more](Gtk::Widget& link) { press.enroll(more, link); });
+    view->set_name("comingsoon-cell-" + cell.key.raw);
+    view->set_size_request(-1, int(cellMinimum));
+    view->set_hexpand(true);
+    if (!cell.inWindow) view->set_opacity(0.7);
+    return view;
+}
 
-    auto* shape = Gtk::make_managed<CSShape>(CSShape::padded(6), content);
-    shape->set_name("comingsoon-cell-" + cell.key.raw);
-    shape->set_size_request(-1, int(cellMinimum));
-    shape->set_hexpand(true);
-    if (!cell.inWindow) shape->set_opacity(0.7);
-    cells_.push_back(Cell{cell.key, cell.isToday, shape});
-    return shape;
+Gtk::Widget* CSMonthGrid::cellView(const ComingSoonFeed::Cell& cell) {
+    auto* view = makeCell(cell, feed_, context_);
+    cells_.push_back(Cell{cell.key, cell.isToday, view});
+    return view;
 }
 
 void CSMonthGrid::restyle() {

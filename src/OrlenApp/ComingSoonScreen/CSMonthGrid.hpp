@@ -21,6 +21,7 @@
 namespace orlen {
 
 class CSButton;
+class CSMonthCell;
 class CSPair;
 class CSShape;
 
@@ -58,9 +59,15 @@ public:
     static std::string hiddenFilms(const ComingSoonFeed::Day& day, std::size_t shown);
     static std::string episodeHelp(const ComingSoonFeed::EpisodeItem& e);
 
-    // One cell's entries with `shown` episodes.
-    static Gtk::Box* dayBody(const ComingSoonFeed::Cell& cell, const ComingSoonFeed::Day& day, std::size_t shown,
-                             const ComingSoonFeed& feed, const CSContext& context);
+    // A day's cell with its controls, enrolled in the context's press table.
+    static CSMonthCell* makeCell(const ComingSoonFeed::Cell& cell, std::shared_ptr<const ComingSoonFeed> feed,
+                                 const CSContext& context);
+    // A cell's "+N more" of the episodes past `shown` (none when it shows all).
+    static Gtk::Widget* moreEpisodes(const ComingSoonFeed::Cell& cell, const ComingSoonFeed::Day& day,
+                                     std::size_t shown, const ComingSoonFeed& feed, const CSContext& context);
+    // A cell's films under its episodes: chips and their "+N more", or the stack.
+    static std::vector<Gtk::Widget*> filmEntries(const ComingSoonFeed::Cell& cell, const ComingSoonFeed::Day& day,
+                                                 const CSContext& context);
 
 private:
     struct Cell {

@@ -41,6 +41,12 @@ public:
                       const GdkRGBA* stroke, double strokeWidth);
     ~CSShape() override;
 
+    // The x of a child `w` wide put at `x` in a row `width` wide of `in`,
+    // mirrored when `in` is laid out right to left.
+    static int mirrored(const Gtk::Widget& in, int x, int w, int width) {
+        return in.get_direction() == Gtk::TextDirection::RTL ? width - x - w : x;
+    }
+
     void setChild(Gtk::Widget* child);
     Gtk::Widget* child() const { return child_; }
     const Look& look() const { return look_; }

@@ -32,10 +32,6 @@ const std::string& CSTimelineTile::second() const { return second_->text(); }
 int CSTimelineTile::posterWidth() const { return int(std::round(poster_.width)); }
 int CSTimelineTile::posterHeight() const { return int(std::round(poster_.height)); }
 
-int CSTimelineTile::placed(int x, int w, int width) const {
-    return get_direction() == Gtk::TextDirection::RTL ? width - x - w : x;
-}
-
 int CSTimelineTile::textLeast() const {
     int m1 = 0, n1 = 0, m2 = 0, n2 = 0;
     first_->widths(m1, n1);
@@ -72,9 +68,9 @@ void CSTimelineTile::measure_vfunc(Gtk::Orientation orientation, int for_size, i
 }
 
 void CSTimelineTile::size_allocate_vfunc(int width, int, int) {
-    posterX_ = placed(0, posterWidth(), width);
+    posterX_ = CSShape::mirrored(*this, 0, posterWidth(), width);
     textWidth_ = textWidth(width);
-    textX_ = placed(posterWidth() + spacing_, textWidth_, width);
+    textX_ = CSShape::mirrored(*this, posterWidth() + spacing_, textWidth_, width);
     firstHeight_ = first_->heightFor(textWidth_);
     secondHeight_ = second_->heightFor(textWidth_);
 }

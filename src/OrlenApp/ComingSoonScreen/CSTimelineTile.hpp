@@ -56,7 +56,6 @@ private:
     int textWidth(int width) const;
     // A text's least width (what a fitted block asks).
     int textLeast() const;
-    int placed(int x, int w, int width) const;
 
     Poster poster_;
     Palette palette_;
