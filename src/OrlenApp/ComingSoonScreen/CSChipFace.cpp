@@ -131,26 +131,18 @@ void CSChipFace::size_allocate_vfunc(int width, int height, int) {
 }
 
 GskRenderNode* CSChipFace::dotRow(const RGB& dotColor, const RGB& outlineColor) {
-    // Recorded as a child widget's nodes are (the dot's own, under the
-    // row's scaling), so that it is drawn as it was when it had them.
-    GtkSnapshot* own = gtk_snapshot_new();
-    const GdkRGBA fill = dotColor.gdk(1), line = outlineColor.gdk(0.4);
-    CSShape::paint(own, dotWidth, dotWidth, 2, &fill, &line, 0.5);
-    GskRenderNode* dot = gtk_snapshot_free_to_node(own);
-    // The 8 × 8 dot 2 below the row's top, scaled to 80 % about its centre.
+    // The 8 × 8 dot 2 below the row's top, scaled to 80 % about its centre,
+    // traced at that scale: one drawing, not a drawing scaled as a picture.
     GtkSnapshot* row = gtk_snapshot_new();
-    const float half = float(dotWidth) / 2, centre = 2 + half;
-    graphene_point_t to = GRAPHENE_POINT_INIT(half, centre);
-    gtk_snapshot_translate(row, &to);
-    gtk_snapshot_scale(row, 0.8f, 0.8f);
-    graphene_point_t back = GRAPHENE_POINT_INIT(-half, -centre);
-    gtk_snapshot_translate(row, &back);
-    graphene_point_t below = GRAPHENE_POINT_INIT(0, 2);
-    gtk_snapshot_translate(row, &below);
-    if (dot) {
-        gtk_snapshot_append_node(row, dot);
-        gsk_render_node_unref(dot);
-    }
+    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(dotWidth), float(dotRowHeight));
+    cairo_t* cr = gtk_snapshot_append_cairo(row, &area);
+    const double half = double(dotWidth) / 2, centre = 2 + half;
+    cairo_translate(cr, half, centre);
+    cairo_scale(cr, 0.8, 0.8);
+    cairo_translate(cr, -half, -centre + 2);
+    const GdkRGBA fill = dotColor.gdk(1), line = outlineColor.gdk(0.4);
+    CSShape::trace(cr, dotWidth, dotWidth, 2, &fill, &line, 0.5);
+    cairo_destroy(cr);
     return gtk_snapshot_free_to_node(row);
 }
 

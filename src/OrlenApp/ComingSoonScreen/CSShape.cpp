@@ -68,6 +68,13 @@ void CSShape::paint(GtkSnapshot* s, double w, double h, double radius, const Gdk
     if (w <= 0 || h <= 0 || (!fill && !stroke)) return;
     const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
     cairo_t* cr = gtk_snapshot_append_cairo(s, &area);
+    trace(cr, w, h, radius, fill, stroke, strokeWidth);
+    cairo_destroy(cr);
+}
+
+void CSShape::trace(cairo_t* cr, double w, double h, double radius, const GdkRGBA* fill, const GdkRGBA* stroke,
+                    double strokeWidth) {
+    if (w <= 0 || h <= 0) return;
     const auto path = [&](double inset) {
         const double r = std::max(0.0, std::min({radius, w / 2, h / 2}) - inset);
         const double x0 = inset, y0 = inset, x1 = w - inset, y1 = h - inset;
@@ -89,7 +96,6 @@ void CSShape::paint(GtkSnapshot* s, double w, double h, double radius, const Gdk
         cairo_set_line_width(cr, strokeWidth);
         cairo_stroke(cr);
     }
-    cairo_destroy(cr);
 }
 
 void CSShape::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -39,6 +39,9 @@ public:
     // rounded clip for the software renderer, the same for the others.
     static void paint(GtkSnapshot* snapshot, double w, double h, double radius, const GdkRGBA* fill,
                       const GdkRGBA* stroke, double strokeWidth);
+    // The same frame traced on a cairo context, at its origin.
+    static void trace(cairo_t* cr, double w, double h, double radius, const GdkRGBA* fill, const GdkRGBA* stroke,
+                      double strokeWidth);
     ~CSShape() override;
 
     // The x of a child `w` wide put at `x` in a row `width` wide of `in`,
