@@ -2,7 +2,8 @@
 // poster views and a count label it stands for: for one to five films, two
 // poster sizes and both directions it asks the same sizes, is placed the same
 // in a button and draws the same pixels; it reads its count and names itself
-// as the box's stack did; its children are its posters alone.
+// as the box's stack did; it has no children; and it shows each poster's
+// picture once it comes, its placeholder when none does.
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
@@ -11,6 +12,10 @@
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonViewFixture.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
+#include "Platform/HttpClient.hpp"
+#include "support/FakeService.hpp"
+#include "support/PatternPNG.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WidgetShot.hpp"
 
@@ -101,14 +106,37 @@ TEST_F(CSDrawnFilmStackTest, AStackReadsItsCountAndIsOneWidget) {
         EXPECT_EQ(std::string(s->get_name()), "comingsoon-filmstack");
         EXPECT_EQ(labelTexts(*s), std::vector<std::string>{k.text});
         EXPECT_TRUE(s->settled()) << "no addresses: nothing to wait for";
-        // Its children are the posters and nothing else: the count is drawn.
-        std::size_t children = 0;
-        for (auto* w = s->get_first_child(); w; w = w->get_next_sibling()) {
-            EXPECT_NE(dynamic_cast<CSPoster*>(w), nullptr) << k.text;
-            ++children;
-        }
-        EXPECT_EQ(children, k.posters) << k.text;
+        // The posters and the count are drawn: no children.
+        EXPECT_EQ(s->get_first_child(), nullptr) << k.text;
     }
+}
+
+TEST_F(CSDrawnFilmStackTest, APosterShowsItsPictureWhenItComesAndItsPlaceholderWhenNoneDoes) {
+    views(false);
+    test::FakeService images;
+    images.route("/p/one.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, test::patternPNG(64, 96)});
+    images.route("/p/gone.png", test::FakeReply::withStatus(404));
+    HttpClient http;
+    ArtworkLoader artwork{http};
+    auto films = this->films(3);
+    films[0].posterURL = images.origin() + "/p/one.png";
+    films[1].posterURL = images.origin() + "/p/gone.png";
+    films[2].posterURL = std::nullopt;
+    const auto c = context();
+    auto* loaded = Gtk::make_managed<CSDrawnFilmStack>(films, 16, c.palette, &artwork);
+    auto* plain = Gtk::make_managed<CSDrawnFilmStack>(this->films(3), 16, c.palette, nullptr);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    column->append(*loaded);
+    column->append(*plain);
+    show(*column, 300, 300);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return loaded->settled(); }, test::waitCeiling));
+    EXPECT_TRUE(loaded->showsPicture(0));
+    EXPECT_FALSE(loaded->showsPicture(1)) << "a failed load keeps the placeholder";
+    EXPECT_FALSE(loaded->showsPicture(2)) << "no address, no load";
+    EXPECT_EQ(images.count(), 2u);
+    // The picture is drawn: the stack no longer draws as placeholders alone.
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(loaded->gobj()), 2));
+    EXPECT_FALSE(test::widgetPixels(*loaded) == test::widgetPixels(*plain));
 }
 
 }  // namespace

@@ -782,7 +782,6 @@ TEST_F(CSLayoutsTest, AGridTakenDownHasEachParentLetGoOfItsChildrenAsItIsDispose
     auto* filmChip = press->control("comingsoon.film." + feed->day(DayKey{2027, 1, 8})->films[0].id);
     std::vector<Watched> watched{{"a cell", busy},
                                  {"the arrangement", &grid->arrangement()},
-                                 {"a film stack", named(*busy, "comingsoon-filmstack")},
                                  {"a film chip's face", filmChip ? filmChip->get_first_child() : nullptr}};
     const GWeakNotify heard = [](gpointer data, GObject* object) {
         auto* w = static_cast<Watched*>(data);

@@ -18,7 +18,7 @@ constexpr double posterStep = 0.55;  // of a poster's width
 
 CSDrawnFilmStack::CSDrawnFilmStack(const std::vector<ComingSoonFeed::FilmItem>& films, double poster,
                                    const Palette& palette, ArtworkLoader* artwork)
-    : Glib::ObjectBase("OrlenCSDrawnFilmStack"), poster_(poster),
+    : Glib::ObjectBase("OrlenCSDrawnFilmStack"), poster_(poster), palette_(palette),
       count_(std::make_unique<CSTextLayout>(*this, CSKit::filmCount(films.size()),
                                             CSText::Style{11, CSText::Weight::medium, palette.textPrimary, 1, false,
                                                           true},
@@ -26,27 +26,25 @@ CSDrawnFilmStack::CSDrawnFilmStack(const std::vector<ComingSoonFeed::FilmItem>& 
     set_name("comingsoon-filmstack");
     set_halign(Gtk::Align::START);
     const std::size_t k = std::min(films.size(), mostPosters);
-    for (std::size_t i = 0; i < k; ++i) {  // later ones over earlier ones
-        auto* p = Gtk::make_managed<CSPoster>(films[i].posterURL, poster, poster * 1.5, palette, artwork);
-        p->set_parent(*this);
-        posters_.push_back(p);
-    }
+    posters_.resize(k);  // later ones over earlier ones
+    for (std::size_t i = 0; i < k; ++i)
+        posters_[i].ticket = CSPoster::load(films[i].posterURL, poster, poster * 1.5, artwork,
+                                            [this, i](const Glib::RefPtr<Gdk::Texture>& texture) {
+                                                auto& p = posters_[i];
+                                                p.ticket.reset();
+                                                if (!texture) return;  // no picture: the placeholder stays
+                                                p.picture = texture;
+                                                queue_draw();
+                                            });
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text().c_str(), -1);
-    // The toolkit wants the children gone when the widget is disposed.
-    signal_destroy().connect([this] { unparentPosters(); });
 }
 
-CSDrawnFilmStack::~CSDrawnFilmStack() { unparentPosters(); }
-
-void CSDrawnFilmStack::unparentPosters() {
-    for (auto* p : posters_) p->unparent();
-    posters_.clear();
-}
+CSDrawnFilmStack::~CSDrawnFilmStack() = default;
 
 const std::string& CSDrawnFilmStack::text() const { return count_->text(); }
 
 bool CSDrawnFilmStack::settled() const {
-    return std::all_of(posters_.begin(), posters_.end(), [](const CSPoster* p) { return p->settled(); });
+    return std::all_of(posters_.begin(), posters_.end(), [](const Poster& p) { return !p.ticket; });
 }
 
 int CSDrawnFilmStack::stackWidth() const {
@@ -90,17 +88,32 @@ int CSDrawnFilmStack::countX(int width) const {
 }
 
 void CSDrawnFilmStack::size_allocate_vfunc(int width, int height, int) {
-    const int x = stackX(width), y = (height - stackHeight()) / 2;
-    const int w = int(std::round(poster_)), h = stackHeight();
-    for (std::size_t i = 0; i < posters_.size(); ++i) {
-        // Put as a fixed stack puts a child: by a move of a fraction of a pixel.
-        graphene_point_t at = GRAPHENE_POINT_INIT(float(x + poster_ * double(i) * posterStep), float(y));
-        gtk_widget_allocate(posters_[i]->gobj(), w, h, -1, gsk_transform_translate(nullptr, &at));
-    }
+    stackX_ = stackX(width);
+    stackY_ = (height - stackHeight()) / 2;
 }
 
 void CSDrawnFilmStack::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    for (auto* p : posters_) snapshot_child(*p, snapshot);
+    GtkSnapshot* s = snapshot->gobj();
+    const float w = float(std::round(poster_)), h = float(stackHeight());
+    for (const auto& p : posters_) {
+        // Drawn at its own origin, clipped to itself, as its view drew
+        // itself, and put where a fixed stack put the view: by a move of a
+        // fraction of a pixel of the whole drawing.
+        GtkSnapshot* own = gtk_snapshot_new();
+        const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, w, h);
+        gtk_snapshot_push_clip(own, &bounds);
+        CSPoster::paint(std::dynamic_pointer_cast<Gtk::Snapshot>(Glib::wrap(own, true)), w, h, p.picture, palette_);
+        gtk_snapshot_pop(own);
+        GskRenderNode* node = gtk_snapshot_free_to_node(own);
+        if (!node) continue;
+        const std::size_t i = std::size_t(&p - posters_.data());
+        gtk_snapshot_save(s);
+        graphene_point_t at = GRAPHENE_POINT_INIT(float(stackX_ + poster_ * double(i) * posterStep), float(stackY_));
+        gtk_snapshot_translate(s, &at);
+        gtk_snapshot_append_node(s, node);
+        gtk_snapshot_restore(s);
+        gsk_render_node_unref(node);
+    }
     const int height = get_height(), countH = countHeight();
     count_->draw(snapshot->gobj(), countX(get_width()), (height - countH) / 2, countWidth(), countH);
 }

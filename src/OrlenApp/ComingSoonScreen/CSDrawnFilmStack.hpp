@@ -1,27 +1,29 @@
 #pragma once
-// The compact stack of a day's films as one widget: up to three poster
-// views, each 0.55 of a poster's width after the one before (later ones over
-// earlier ones), and beside them, 6 after, the count ("3 films") it draws
-// itself, both centred on the row. It measures, places and draws as the box
-// of a fixed stack of those posters and a count label did (mirrored right to
-// left as the box mirrored it, the posters' order kept), with three widgets
-// fewer, for a month grid whose every cell had one or two of those stacks.
-// The posters stay views of their own, put at a fraction of a pixel as the
-// fixed stack put them, so they draw as they did. Named
-// "comingsoon-filmstack"; the count is its accessible label. Main thread only.
+// The compact stack of a day's films as one widget: up to three posters,
+// each 0.55 of a poster's width after the one before (later ones over
+// earlier ones), and beside them, 6 after, the count ("3 films"), both
+// centred on the row. It measures, places and draws as the box of a fixed
+// stack of poster views and a count label did (mirrored right to left as the
+// box mirrored it, the posters' order kept), as one widget with no children,
+// for a month grid whose every cell had one or two of those stacks: it asks
+// for each poster's picture as a poster view does and draws each where the
+// fixed stack put its view, at a fraction of a pixel, clipped to it as the
+// view clipped itself. Named "comingsoon-filmstack"; the count is its
+// accessible label. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtkmm/widget.h>
 
+#include <gdkmm/texture.h>
+
 #include "ComingSoon/ComingSoonFeed.hpp"
+#include "ComingSoonScreen/CSKit.hpp"
 #include "MediaShell/Palette.hpp"
 
 namespace orlen {
 
-class ArtworkLoader;
-class CSPoster;
 class CSTextLayout;
 
 class CSDrawnFilmStack : public Gtk::Widget {
@@ -36,6 +38,8 @@ public:
     std::size_t posters() const { return posters_.size(); }
     // Every poster's load came back, or there was none to ask.
     bool settled() const;
+    // The poster at `i` (in order) shows its picture.
+    bool showsPicture(std::size_t i) const { return i < posters_.size() && bool(posters_[i].picture); }
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
@@ -52,10 +56,15 @@ private:
     // packs its children.
     int stackX(int width) const;
     int countX(int width) const;
-    void unparentPosters();
+    struct Poster {
+        Glib::RefPtr<Gdk::Texture> picture;
+        std::unique_ptr<ArtworkLoader::Ticket> ticket;
+    };
 
     double poster_;
-    std::vector<CSPoster*> posters_;
+    Palette palette_;
+    std::vector<Poster> posters_;
+    int stackX_ = 0, stackY_ = 0;  // placed in the last allocation
     std::unique_ptr<CSTextLayout> count_;
 };
 
