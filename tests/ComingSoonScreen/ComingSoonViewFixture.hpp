@@ -13,6 +13,7 @@
 #include "ComingSoonScreen/CSContext.hpp"
 #include "ComingSoonScreen/CSDrawnFilmStack.hpp"
 #include "ComingSoonScreen/CSDrawnLabel.hpp"
+#include "ComingSoonScreen/CSTextButton.hpp"
 #include "ComingSoonScreen/CSEpisodeChip.hpp"
 #include "ComingSoonScreen/CSDrawnRow.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
@@ -147,6 +148,7 @@ inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
         if (auto* l = dynamic_cast<Gtk::Label*>(&w)) out.push_back(l->get_text());
         if (auto* t = dynamic_cast<CSTextBlock*>(&w)) out.push_back(t->text());
         if (auto* drawn = dynamic_cast<CSDrawnLabel*>(&w)) out.push_back(drawn->text());
+        if (auto* button = dynamic_cast<CSTextButton*>(&w)) out.push_back(button->text());
         if (auto* stack = dynamic_cast<CSDrawnFilmStack*>(&w)) out.push_back(stack->text());
         if (auto* chip = dynamic_cast<CSEpisodeChip*>(&w)) {
             out.push_back(chip->name());

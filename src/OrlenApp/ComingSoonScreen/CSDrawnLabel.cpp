@@ -29,13 +29,13 @@ int CSDrawnLabel::textLeft() const { return symbol_ ? symbolWidth() + int(gap_) 
 void CSDrawnLabel::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
                                  int& minimum_baseline, int& natural_baseline) const {
     minimum_baseline = natural_baseline = -1;
+    text_->labelSize(orientation, minimum, natural);
     if (orientation == Gtk::Orientation::HORIZONTAL) {
-        text_->widths(minimum, natural);
         minimum += textLeft();
         natural += textLeft();
         return;
     }
-    minimum = natural = std::max(symbolWidth(), text_->heightFor(-1));
+    minimum = natural = std::max(symbolWidth(), natural);
 }
 
 void CSDrawnLabel::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -45,11 +45,8 @@ void CSDrawnLabel::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         qx::QXSymbol::draw(*snapshot, symbol_->name, qx::QXRect{0, 0, double(symbolWidth()), double(height)},
                            symbol_->size, qx::QXColor{c.r, c.g, c.b, 1});
     }
-    int minimum = 0, natural = 0;
-    text_->widths(minimum, natural);
     // A label in a box: its natural width, or what is left of the row.
-    const int width = std::max(0, std::min(natural, get_width() - textLeft()));
-    text_->draw(snapshot->gobj(), textLeft(), 0, width, height);
+    text_->draw(snapshot->gobj(), textLeft(), 0, text_->widthIn(get_width() - textLeft()), height);
 }
 
 }  // namespace orlen

@@ -7,7 +7,6 @@
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoonScreen/CSDayPanel.hpp"
 #include "ComingSoonScreen/CSDrawnFilmStack.hpp"
-#include "ComingSoonScreen/CSDrawnLabel.hpp"
 #include "ComingSoonScreen/CSEpisodeChip.hpp"
 #include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
@@ -16,6 +15,7 @@
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
+#include "ComingSoonScreen/CSTextButton.hpp"
 #include "ComingSoonScreen/CSWeekRow.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "Platform/MainQueue.hpp"
@@ -43,11 +43,9 @@ CSButton* gridChip(Gtk::Widget& content, const std::string& id, const CSContext&
 }
 
 CSButton* gridMoreLink(const std::string& text, const std::string& id, const CSContext& c, std::function<void()> run) {
-    // The link's text drawn by one widget of its own, as its label was.
-    auto* label = Gtk::make_managed<CSDrawnLabel>(std::nullopt, text,
-                                                  CSText::Style{10.5, W::regular, c.palette.textSecondary, 1}, 0);
-    label->set_halign(Gtk::Align::START);
-    auto* b = Gtk::make_managed<CSButton>(CSShape::Look{}, label, std::move(run));
+    // The link and its text one widget.
+    auto* b = Gtk::make_managed<CSTextButton>(text, CSText::Style{10.5, W::regular, c.palette.textSecondary, 1},
+                                              std::move(run));
     b->set_halign(Gtk::Align::START);
     csID(*b, id, c.press());
     return b;

@@ -228,4 +228,18 @@ void CSTextLayout::draw(GtkSnapshot* snapshot, double left, double top, int widt
     gtk_snapshot_restore(snapshot);
 }
 
+void CSTextLayout::labelSize(Gtk::Orientation orientation, int& minimum, int& natural) const {
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        widths(minimum, natural);
+        return;
+    }
+    minimum = natural = heightFor(-1);
+}
+
+int CSTextLayout::widthIn(int width) const {
+    int minimum = 0, natural = 0;
+    widths(minimum, natural);
+    return std::max(0, std::min(natural, width));
+}
+
 }  // namespace orlen

@@ -49,6 +49,11 @@ public:
     void centre();
     // Drawn as a label `width` × `height` whose top left is (`x`, `y`).
     void draw(GtkSnapshot* snapshot, double x, double y, int width, int height) const;
+    // What a label of this text asks along `orientation` (its line's height
+    // down), and the width it takes in a box `width` wide: its natural
+    // width, or what the box leaves it.
+    void labelSize(Gtk::Orientation orientation, int& minimum, int& natural) const;
+    int widthIn(int width) const;
 
 private:
     void ensureLayout() const;
