@@ -1,9 +1,10 @@
 // The month grid's drawn film stack against the box of a fixed stack of
 // poster views and a count label it stands for: for one to five films, two
 // poster sizes and both directions it asks the same sizes, is placed the same
-// in a button and draws the same pixels; it reads its count and names itself
-// as the box's stack did; it has no children; and it shows each poster's
-// picture once it comes, its placeholder when none does.
+// as the button that held the box and draws the same pixels; it reads its
+// count and names itself as the box's stack did; it has no children and
+// presses as the day's button; and it shows each poster's picture once it
+// comes, its placeholder when none does.
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
@@ -49,12 +50,13 @@ TEST_F(CSDrawnFilmStackTest, AStackMeasuresPlacesAndDrawsAsTheBoxOfPostersAndCou
     for (double poster : {16.0, 20.0})
         for (int n : {1, 2, 3, 5})
             for (auto direction : {Gtk::TextDirection::LTR, Gtk::TextDirection::RTL}) {
-                auto* drawn = Gtk::make_managed<CSDrawnFilmStack>(films(n), poster, c.palette, nullptr);
-                // Each in a button at its start, as the grid holds it, in a
-                // row wider than it (a right-to-left row puts it at the end).
-                auto* drawnButton = Gtk::make_managed<CSButton>(CSShape::Look{}, drawn, [] {});
-                auto* boxButton = Gtk::make_managed<CSButton>(CSShape::Look{}, CSKit::filmStack(films(n), c, poster, false),
-                                                              [] {});
+                // The stack is the button; the box was held by one. Each at
+                // the start of a row wider than it (a right-to-left row puts
+                // it at the end).
+                auto* drawn = Gtk::make_managed<CSDrawnFilmStack>(films(n), poster, c.palette, nullptr, [] {});
+                Gtk::Widget* drawnButton = drawn;
+                Gtk::Widget* boxButton = Gtk::make_managed<CSButton>(
+                    CSShape::Look{}, CSKit::filmStack(films(n), c, poster, false), [] {});
                 Pair pair{std::to_string(n) + " films of " + std::to_string(int(poster)) +
                               (direction == Gtk::TextDirection::RTL ? " rtl" : ""),
                           drawn, drawnButton, boxButton};
@@ -94,8 +96,9 @@ TEST_F(CSDrawnFilmStackTest, AStackReadsItsCountAndIsOneWidget) {
     };
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
     std::vector<std::pair<Case, CSDrawnFilmStack*>> made;
+    int presses = 0;
     for (const Case& k : {Case{1, "1 film", 1}, Case{3, "3 films", 3}, Case{7, "7 films", 3}}) {
-        auto* s = Gtk::make_managed<CSDrawnFilmStack>(films(k.films), 16, c.palette, nullptr);
+        auto* s = Gtk::make_managed<CSDrawnFilmStack>(films(k.films), 16, c.palette, nullptr, [&presses] { ++presses; });
         column->append(*s);
         made.emplace_back(k, s);
     }
@@ -109,6 +112,9 @@ TEST_F(CSDrawnFilmStackTest, AStackReadsItsCountAndIsOneWidget) {
         // The posters and the count are drawn: no children.
         EXPECT_EQ(s->get_first_child(), nullptr) << k.text;
     }
+    // It is the day's button too.
+    made.front().second->activate();
+    EXPECT_EQ(presses, 1);
 }
 
 TEST_F(CSDrawnFilmStackTest, APosterShowsItsPictureWhenItComesAndItsPlaceholderWhenNoneDoes) {
@@ -123,8 +129,8 @@ TEST_F(CSDrawnFilmStackTest, APosterShowsItsPictureWhenItComesAndItsPlaceholderW
     films[1].posterURL = images.origin() + "/p/gone.png";
     films[2].posterURL = std::nullopt;
     const auto c = context();
-    auto* loaded = Gtk::make_managed<CSDrawnFilmStack>(films, 16, c.palette, &artwork);
-    auto* plain = Gtk::make_managed<CSDrawnFilmStack>(this->films(3), 16, c.palette, nullptr);
+    auto* loaded = Gtk::make_managed<CSDrawnFilmStack>(films, 16, c.palette, &artwork, [] {});
+    auto* plain = Gtk::make_managed<CSDrawnFilmStack>(this->films(3), 16, c.palette, nullptr, [] {});
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
     column->append(*loaded);
     column->append(*plain);

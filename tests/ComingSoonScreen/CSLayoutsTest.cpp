@@ -14,6 +14,7 @@
 
 #include "ComingSoon/ComingSoonText.hpp"
 #include "ComingSoonScreen/CSColumns.hpp"
+#include "ComingSoonScreen/CSDrawnFilmStack.hpp"
 #include "ComingSoonScreen/CSDayPanel.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSLazyColumn.hpp"
@@ -324,7 +325,7 @@ TEST_F(CSLayoutsTest, CellsShowAsManyEpisodesAsFitAndTheirFilmsByTheEpisodeCount
         auto* films = press->control("comingsoon.films." + c.raw);
         ASSERT_NE(films, nullptr) << c.raw;
         EXPECT_TRUE(films->is_drawable()) << c.raw;
-        EXPECT_EQ(named(*films, "comingsoon-filmstack") != nullptr, c.stack) << c.raw;
+        EXPECT_EQ(dynamic_cast<CSDrawnFilmStack*>(films) != nullptr, c.stack) << c.raw;
         if (c.moreFilms) {
             EXPECT_EQ(labelTexts(*films), std::vector<std::string>{*c.moreFilms}) << c.raw;
         }

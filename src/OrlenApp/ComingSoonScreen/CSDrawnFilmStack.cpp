@@ -17,8 +17,9 @@ constexpr double posterStep = 0.55;  // of a poster's width
 }  // namespace
 
 CSDrawnFilmStack::CSDrawnFilmStack(const std::vector<ComingSoonFeed::FilmItem>& films, double poster,
-                                   const Palette& palette, ArtworkLoader* artwork)
-    : Glib::ObjectBase("OrlenCSDrawnFilmStack"), poster_(poster), palette_(palette),
+                                   const Palette& palette, ArtworkLoader* artwork, std::function<void()> action)
+    : Glib::ObjectBase("OrlenCSDrawnFilmStack"), CSButton(CSShape::Look{}, nullptr, std::move(action)),
+      poster_(poster), palette_(palette),
       count_(std::make_unique<CSTextLayout>(*this, CSKit::filmCount(films.size()),
                                             CSText::Style{11, CSText::Weight::medium, palette.textPrimary, 1, false,
                                                           true},

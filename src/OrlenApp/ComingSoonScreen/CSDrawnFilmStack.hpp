@@ -5,33 +5,35 @@
 // centred on the row. It measures, places and draws as the box of a fixed
 // stack of poster views and a count label did (mirrored right to left as the
 // box mirrored it, the posters' order kept), as one widget with no children,
-// for a month grid whose every cell had one or two of those stacks: it asks
+// for a month grid whose every cell had one or two of those stacks; it is
+// the button that opens the day as well, as the frameless button that held
+// the box was (clicked anywhere on it, `action` runs). It asks
 // for each poster's picture as a poster view does and draws each where the
 // fixed stack put its view, at a fraction of a pixel, clipped to it as the
-// view clipped itself. Named "comingsoon-filmstack"; the count is its
-// accessible label. Main thread only.
+// view clipped itself. Named "comingsoon-filmstack" until its owner names
+// the control; the count is its accessible label. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtkmm/widget.h>
 
 #include <gdkmm/texture.h>
 
 #include "ComingSoon/ComingSoonFeed.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSShape.hpp"
 #include "MediaShell/Palette.hpp"
 
 namespace orlen {
 
 class CSTextLayout;
 
-class CSDrawnFilmStack : public Gtk::Widget {
+class CSDrawnFilmStack : public CSButton {
 public:
     static constexpr int spacing = 6;
     // Posters `poster` wide and 1.5 × as high.
     CSDrawnFilmStack(const std::vector<ComingSoonFeed::FilmItem>& films, double poster, const Palette& palette,
-                     ArtworkLoader* artwork);
+                     ArtworkLoader* artwork, std::function<void()> action);
     ~CSDrawnFilmStack() override;
 
     const std::string& text() const;

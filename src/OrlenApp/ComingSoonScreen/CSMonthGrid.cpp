@@ -156,9 +156,7 @@ std::vector<Gtk::Widget*> CSMonthGrid::filmEntries(const ComingSoonFeed::Cell& c
         }
         return out;
     }
-    auto* stack = Gtk::make_managed<CSDrawnFilmStack>(day.films, 16, c.palette, c.services.artwork);
-    auto* films = Gtk::make_managed<CSButton>(CSShape::Look{}, stack, open);
-    films->set_halign(Gtk::Align::START);
+    auto* films = Gtk::make_managed<CSDrawnFilmStack>(day.films, 16, c.palette, c.services.artwork, open);
     CSKit::help(*films, hiddenFilms(day, 0));
     csID(*films, "comingsoon.films." + cell.key.raw, c.press());
     out.push_back(films);
