@@ -716,15 +716,21 @@ TEST_F(CSLayoutsTest, CandidateLinksBetweenTheFirstAndTheLastAreMadeOnlyWhenTheH
     const auto feed = std::make_shared<const ComingSoonFeed>(weeks({d}));
     auto* cell = CSMonthGrid::makeCell(feed->weeks[0].cells[2], feed, context());
     showAt(*cell, 150);
-    // Its natural height holds three: no "+N more" between is made.
+    // Its natural height holds three: no other "+N more" is made.
     EXPECT_EQ(cell->shown(), 3u);
     EXPECT_NE(cell->link(3), nullptr);
-    EXPECT_NE(cell->link(0), nullptr);
     EXPECT_EQ(cell->link(2), nullptr);
     EXPECT_EQ(cell->link(1), nullptr);
+    EXPECT_EQ(cell->link(0), nullptr);
+    // Its least height is the last count's, measured by the link made
+    // (without the grid's least cell height).
+    cell->set_size_request(-1, -1);
+    int least = 0, natural = 0, b1 = -1, b2 = -1;
+    cell->measure(Gtk::Orientation::VERTICAL, 150, least, natural, b1, b2);
+    const int header = cell->header().get_height();
 
-    // A height for no more than the last: each between is made once, in
-    // turn, and sits in order among the children, before the films.
+    // A height for no more than the last: each is made once, in turn, and
+    // sits in order among the children, before the films.
     EXPECT_EQ(cell->choose(138, 1), 0u);
     auto* two = cell->link(2);
     ASSERT_NE(two, nullptr);
@@ -739,6 +745,8 @@ TEST_F(CSLayoutsTest, CandidateLinksBetweenTheFirstAndTheLastAreMadeOnlyWhenTheH
     EXPECT_EQ(order, (std::vector<Gtk::Widget*>{cell->link(3), cell->link(2), cell->link(1), cell->link(0),
                                                  press->control("comingsoon.films.2027-01-06")}));
     EXPECT_EQ(labelTexts(*cell->link(1)), std::vector<std::string>{"+4 more"});
+    EXPECT_EQ(least, 2 * CSMonthCell::padding + header + CSMonthCell::spacing + cell->entriesHeight(0, 138))
+        << "the least height the last count asks, now that its link is made";
 }
 
 TEST_F(CSLayoutsTest, AGridHeldToItsMinimumMakesFewerEpisodesAndTheirControlsAreTheDrawnOnes) {

@@ -19,11 +19,13 @@ CSMonthCell::CSMonthCell(Look look, Parts parts, std::function<void(Gtk::Widget&
     for (auto* chip : parts_.episodes) chip->set_parent(*this);
     links_.assign(counts_.size(), nullptr);
     for (auto* film : parts_.films) film->set_parent(*this);
-    // The first count and the last are made now (the cell's natural and
-    // least heights need them); those between when a height asks for them.
+    // The first count's link is made now (the cell's natural height needs
+    // it), the others when a height asks for them; the least height asks
+    // the last's, which is as high as any other (one line of the same
+    // text style), so it is made now only when the first has none.
     if (!counts_.empty()) {
         madeLink(counts_.front());
-        madeLink(counts_.back());
+        if (!link(counts_.front())) madeLink(counts_.back());
     }
     // The toolkit wants the children gone when the widget is disposed, before
     // the C++ object goes.
@@ -89,7 +91,14 @@ std::vector<Gtk::Widget*> CSMonthCell::entries(std::size_t shown) const {
 
 CSMonthCell::Size CSMonthCell::entriesSize(std::size_t shown, int width) const {
     Size s;
-    const auto list = entries(shown);
+    auto list = entries(shown);
+    // A link not made yet stands as high as one that is.
+    if (shown < parts_.episodeCount && !link(shown))
+        for (auto* l : links_)
+            if (l) {
+                list.push_back(l);
+                break;
+            }
     for (auto* w : list) {
         int mn = 0, nt = 0, mb = -1, nb = -1;
         w->measure(Gtk::Orientation::VERTICAL, width, mn, nt, mb, nb);
@@ -111,7 +120,9 @@ int CSMonthCell::entriesHeight(std::size_t shown, int width) {
 std::size_t CSMonthCell::choose(int width, int height) {
     for (std::size_t i = 0; i + 1 < counts_.size(); ++i)
         if (entriesHeight(counts_[i], width) <= height) return counts_[i];
-    return counts_.empty() ? 0 : counts_.back();
+    if (counts_.empty()) return 0;
+    madeLink(counts_.back());
+    return counts_.back();
 }
 
 int CSMonthCell::headerHeight() const {

@@ -91,6 +91,8 @@ private:
     };
     // The entries a count shows, in order, those not made left out.
     std::vector<Gtk::Widget*> entries(std::size_t shown) const;
+    // Their least and natural heights at `width`, 4 apart (a link not made
+    // yet measured by one that is).
     Size entriesSize(std::size_t shown, int width) const;
     int headerHeight() const;
     Size headerWidth() const;
