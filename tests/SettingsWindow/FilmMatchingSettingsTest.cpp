@@ -137,8 +137,8 @@ private:
 // The session's keyring serves every suite of the run, and on a loaded
 // machine it may take longer than the program's 2 s to answer a read: the
 // key source would then find no key, and the pane would show none and check
-// nothing. So its key source waits as long as the test waits; the pane over a
-// keyring past the program's own wait is the slow keyring's case.
+// nothing. So its key source waits as long as the test waits; a keyring past
+// the program's own wait is the slow keyring's case.
 class FilmPane : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -410,14 +410,17 @@ TEST_F(FilmPane, ReviewRendersShowTheirSeededSampleWithoutACheck) {
 }
 
 // The keyring is read on the pane's worker only: the status says it checks
-// while the keyring holds its caller, and the loop turns meanwhile.
+// while the keyring holds its caller, and the loop turns meanwhile. The held
+// pane's source waits longer than the test, so only the keyring's answer ends
+// the hold (the program's 2 s could pass while a loaded machine turns the
+// loop once); a keyring that never answers meets the program's own wait.
 TEST_F(FilmPane, ASlowKeyringNeverHoldsUpTheMainLoop) {
     auto slow = std::make_shared<SlowKeychain>();
+    auto silent = std::make_shared<SlowKeychain>();
     struct Release {
         SlowKeychain& keychain;
         ~Release() { keychain.release(); }
-    } release{*slow};
-    keyringWait.reset();
+    } releaseSlow{*slow}, releaseSilent{*silent};
     auto& p = open(slow);
     EXPECT_FALSE(p.answered());
     EXPECT_EQ(p.statusText(), "Checking your key\u2026");
@@ -430,11 +433,22 @@ TEST_F(FilmPane, ASlowKeyringNeverHoldsUpTheMainLoop) {
     MainQueue::post([&] { turned = true; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return turned; }, test::waitCeiling));
     ASSERT_FALSE(p.answered());
-    // The keyring's part gives up after its 2 s; no key is in force then.
+    // The keyring answers that it holds no key.
+    slow->release();
     ASSERT_TRUE(MainQueue::runUntil([&] { return p.answered(); }, test::waitCeiling));
     EXPECT_FALSE(slow->calledOnMain()) << "the keyring was asked on the main loop";
     EXPECT_EQ(p.statusText(), "Off. No key is set.");
     EXPECT_TRUE(p.entryRow().get_visible());
+    close();
+
+    // With the program's own 2 s, the keyring's part gives up; no key is in force then.
+    keyringWait.reset();
+    window = std::make_unique<Gtk::Window>();
+    auto& q = open(silent);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return q.answered(); }, test::waitCeiling));
+    EXPECT_FALSE(silent->calledOnMain()) << "the keyring was asked on the main loop";
+    EXPECT_EQ(q.statusText(), "Off. No key is set.");
+    EXPECT_TRUE(q.entryRow().get_visible());
 }
 
 }  // namespace
