@@ -17,7 +17,8 @@ std::optional<std::string> environmentKey() {
 
 }  // namespace
 
-TMDBKeySource::TMDBKeySource(std::shared_ptr<Keychain> keychain) : keychain_(std::move(keychain)) {}
+TMDBKeySource::TMDBKeySource(std::shared_ptr<Keychain> keychain, double keyringWait)
+    : keychain_(std::move(keychain)), keyringWait_(keyringWait) {}
 
 void TMDBKeySource::dropCache() {
     std::lock_guard g(lock_);
@@ -39,7 +40,7 @@ std::optional<std::string> TMDBKeySource::fromKeychain(double timeout) {
 
 std::optional<std::pair<TMDB::KeySource, std::string>> TMDBKeySource::installed() {
     if (auto key = environmentKey()) return std::pair{TMDB::KeySource::environment, std::move(*key)};
-    if (auto key = fromKeychain(2.0)) return std::pair{TMDB::KeySource::keychain, std::move(*key)};
+    if (auto key = fromKeychain(keyringWait_)) return std::pair{TMDB::KeySource::keychain, std::move(*key)};
     if (auto key = TMDB::keyFromDisk()) return std::pair{TMDB::KeySource::file, std::move(*key)};
     return std::nullopt;
 }

@@ -18,12 +18,14 @@ class Keychain;
 
 class TMDBKeySource {
 public:
-    explicit TMDBKeySource(std::shared_ptr<Keychain> keychain);
+    // The ladder waits `keyringWait` seconds at most for the keyring's
+    // answer (the program's 2 s unless its maker allows longer).
+    explicit TMDBKeySource(std::shared_ptr<Keychain> keychain, double keyringWait = 2.0);
     TMDBKeySource(const TMDBKeySource&) = delete;
     TMDBKeySource& operator=(const TMDBKeySource&) = delete;
 
     // The key and where it was found: the variable when set and not empty,
-    // else the keyring (2 s at most), else the key file.
+    // else the keyring (within the keyring wait), else the key file.
     std::optional<std::pair<TMDB::KeySource, std::string>> installed();
     // Where the installed key is and its masked form.
     std::optional<TMDB::InstalledKey> installedKey();
@@ -43,6 +45,7 @@ public:
 
 private:
     std::shared_ptr<Keychain> keychain_;
+    const double keyringWait_;
     std::mutex lock_;
     // The keyring's answer, once asked: a key or none. No record means not
     // asked yet (or dropped).

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/TMDB.hpp"
@@ -29,6 +31,11 @@ void writeKeyFile(const std::string& text) {
     std::ofstream(keyFile()) << text;
 }
 
+// How long a read of the session's keyring may take here: it serves every
+// suite of the run, and on a loaded machine it can take longer than the
+// program's 2 s, after which a source would find no key.
+constexpr double sessionKeyringWait = 30;
+
 // The user's keyring of the suite's private session, with the TMDB item
 // cleared before and after; no key in the environment or on disk.
 class TMDBKeys : public ::testing::Test {
@@ -37,7 +44,7 @@ protected:
         std::string reason = test::keyringUnusable();
         if (!reason.empty()) GTEST_SKIP() << reason;
         keychain = std::make_shared<SecretKeychain>();
-        keys = std::make_unique<TMDBKeySource>(keychain);
+        keys = std::make_unique<TMDBKeySource>(keychain, sessionKeyringWait);
         clearItem();
         armed = true;
     }
@@ -106,7 +113,7 @@ TEST_F(TMDBKeys, ACachedMissFindsALaterFileButNotAnotherProcessesItemUntilDroppe
     storeWithSecretTool("  other-process-5678\n");
     EXPECT_EQ(keys->installedKey()->source, TMDB::KeySource::file);
     // Another source of its own has no cached miss.
-    EXPECT_EQ(TMDBKeySource(keychain).installedKey()->source, TMDB::KeySource::keychain);
+    EXPECT_EQ(TMDBKeySource(keychain, sessionKeyringWait).installedKey()->source, TMDB::KeySource::keychain);
     keys->dropCache();
     installed = keys->installedKey();
     EXPECT_EQ(installed->source, TMDB::KeySource::keychain);
@@ -114,12 +121,12 @@ TEST_F(TMDBKeys, ACachedMissFindsALaterFileButNotAnotherProcessesItemUntilDroppe
 }
 
 TEST_F(TMDBKeys, StoringDropsTheCacheAndRemovingNothingIsTrue) {
-    EXPECT_EQ(keys->fromKeychain(2), std::nullopt);  // a miss, cached
+    EXPECT_EQ(keys->fromKeychain(sessionKeyringWait), std::nullopt);  // a miss, cached
     ASSERT_TRUE(keys->storeInKeychain("stored-key-4321"));
     EXPECT_EQ(keys->installed(), std::make_pair(TMDB::KeySource::keychain, std::string("stored-key-4321")));
-    EXPECT_EQ(keys->fromKeychain(2), "stored-key-4321");
+    EXPECT_EQ(keys->fromKeychain(sessionKeyringWait), "stored-key-4321");
     EXPECT_TRUE(keys->removeFromKeychain());
-    EXPECT_EQ(keys->fromKeychain(2), std::nullopt);
+    EXPECT_EQ(keys->fromKeychain(sessionKeyringWait), std::nullopt);
     EXPECT_TRUE(keys->removeFromKeychain());
 }
 
@@ -161,7 +168,44 @@ TEST_F(TMDBKeys, AKeyringThatNeverAnswersGivesNoneInTimeAndCachesNothing) {
     exchanged->use(std::make_shared<SecretKeychain>());
     storeWithSecretTool("answered-later");
     // Had the silence been cached as "no key", this would still be none.
-    EXPECT_EQ(keys->fromKeychain(2), "answered-later");
+    EXPECT_EQ(keys->fromKeychain(sessionKeyringWait), "answered-later");
+}
+
+// The session's keyring behind reads that take longer than the program's 2 s.
+class LateKeychain final : public Keychain {
+public:
+    explicit LateKeychain(std::shared_ptr<Keychain> store) : store_(std::move(store)) {}
+    static constexpr std::chrono::milliseconds delay{2500};
+    KeychainLookup lookup(const std::string& s, const std::string& a) override {
+        ++lookups;
+        // The keyring's own slowness, not a wait for anything.
+        std::this_thread::sleep_for(delay);
+        return store_->lookup(s, a);
+    }
+    KeychainRemoval erase(const std::string& s, const std::string& a) override { return store_->erase(s, a); }
+    std::optional<std::string> get(const std::string& s, const std::string& a) override { return store_->get(s, a); }
+    bool set(const std::string& s, const std::string& a, const std::string& v) override { return store_->set(s, a, v); }
+    bool remove(const std::string& s, const std::string& a) override { return store_->remove(s, a); }
+    std::vector<std::string> accounts(const std::string& s) override { return store_->accounts(s); }
+    std::atomic<int> lookups = 0;
+
+private:
+    std::shared_ptr<Keychain> store_;
+};
+
+// The ladder's keyring wait is the one its maker gave: an answer past the
+// program's 2 s is still the keyring's key, ahead of the key file.
+TEST_F(TMDBKeys, ASourceAllowedALongerWaitTakesTheKeyringsLateAnswer) {
+    ASSERT_TRUE(keys->storeInKeychain("late-key-2468"));
+    writeKeyFile("file-key-1357\n");
+    auto late = std::make_shared<LateKeychain>(keychain);
+    TMDBKeySource patient(late, sessionKeyringWait);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(patient.installed(), std::make_pair(TMDB::KeySource::keychain, std::string("late-key-2468")));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, LateKeychain::delay);
+    // The late answer is kept like any other: the next read asks the keyring nothing.
+    EXPECT_EQ(patient.installedKey()->masked, bullets + "2468");
+    EXPECT_EQ(late->lookups, 1);
 }
 
 TEST(TMDBKeyMask, BulletsThenTheLastFourCharacters) {

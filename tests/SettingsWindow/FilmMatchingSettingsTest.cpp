@@ -134,6 +134,11 @@ private:
 };
 
 // A pane of the test's own: its window, the keyring given, the loopback TMDB.
+// The session's keyring serves every suite of the run, and on a loaded
+// machine it may take longer than the program's 2 s to answer a read: the
+// key source would then find no key, and the pane would show none and check
+// nothing. So its key source waits as long as the test waits; a keyring past
+// the program's own wait is the slow keyring's case.
 class FilmPane : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,7 +167,8 @@ protected:
 
     FilmMatchingSettingsCompact& open(std::shared_ptr<Keychain> keychain = std::make_shared<SecretKeychain>(),
                                       const RenderSample* sample = nullptr, std::string origin = {}) {
-        keys = std::make_unique<TMDBKeySource>(std::move(keychain));
+        keys = keyringWait ? std::make_unique<TMDBKeySource>(std::move(keychain), *keyringWait)
+                           : std::make_unique<TMDBKeySource>(std::move(keychain));
         worker = std::make_unique<SerialQueue>("film-pane-test");
         const auto base = *ServiceBase::parse(origin.empty() ? tmdb.origin() : origin);
         pane = Gtk::make_managed<FilmMatchingSettingsCompact>(
@@ -196,6 +202,8 @@ protected:
     FakeAppearance appearance;
     Defaults preferences{"com.marivone.orlen.film-pane-test", test::freshFolder("film-pane"), Defaults::Mode::Memory};
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    // The key source's keyring wait; none for the program's own.
+    std::optional<double> keyringWait = test::waitCeiling;
     std::unique_ptr<TMDBKeySource> keys;
     std::unique_ptr<SerialQueue> worker;
     int rescans = 0;
@@ -302,7 +310,7 @@ TEST_F(FilmPane, ChecksAnswerWithTheServicesVerdict) {
         window = std::make_unique<Gtk::Window>();
         auto& p = open(std::make_shared<SecretKeychain>(), nullptr, c.reachable ? "" : test::refusedURL());
         ASSERT_TRUE(answered());
-        ASSERT_TRUE(checked());
+        ASSERT_TRUE(checked()) << p.statusText();
         EXPECT_EQ(p.keyState(), c.state);
         EXPECT_EQ(p.statusText(), ProviderKeyCopy::filmMatching(c.state));
         EXPECT_TRUE(p.dot().colour() == c.dot);
@@ -402,13 +410,17 @@ TEST_F(FilmPane, ReviewRendersShowTheirSeededSampleWithoutACheck) {
 }
 
 // The keyring is read on the pane's worker only: the status says it checks
-// while the keyring holds its caller, and the loop turns meanwhile.
+// while the keyring holds its caller, and the loop turns meanwhile. The held
+// pane's source waits longer than the test, so only the keyring's answer ends
+// the hold (the program's 2 s could pass while a loaded machine turns the
+// loop once); a keyring that never answers meets the program's own wait.
 TEST_F(FilmPane, ASlowKeyringNeverHoldsUpTheMainLoop) {
     auto slow = std::make_shared<SlowKeychain>();
+    auto silent = std::make_shared<SlowKeychain>();
     struct Release {
         SlowKeychain& keychain;
         ~Release() { keychain.release(); }
-    } release{*slow};
+    } releaseSlow{*slow}, releaseSilent{*silent};
     auto& p = open(slow);
     EXPECT_FALSE(p.answered());
     EXPECT_EQ(p.statusText(), "Checking your key\u2026");
@@ -421,11 +433,22 @@ TEST_F(FilmPane, ASlowKeyringNeverHoldsUpTheMainLoop) {
     MainQueue::post([&] { turned = true; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return turned; }, test::waitCeiling));
     ASSERT_FALSE(p.answered());
-    // The keyring's part gives up after its 2 s; no key is in force then.
+    // The keyring answers that it holds no key.
+    slow->release();
     ASSERT_TRUE(MainQueue::runUntil([&] { return p.answered(); }, test::waitCeiling));
     EXPECT_FALSE(slow->calledOnMain()) << "the keyring was asked on the main loop";
     EXPECT_EQ(p.statusText(), "Off. No key is set.");
     EXPECT_TRUE(p.entryRow().get_visible());
+    close();
+
+    // With the program's own 2 s, the keyring's part gives up; no key is in force then.
+    keyringWait.reset();
+    window = std::make_unique<Gtk::Window>();
+    auto& q = open(silent);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return q.answered(); }, test::waitCeiling));
+    EXPECT_FALSE(silent->calledOnMain()) << "the keyring was asked on the main loop";
+    EXPECT_EQ(q.statusText(), "Off. No key is set.");
+    EXPECT_TRUE(q.entryRow().get_visible());
 }
 
 }  // namespace
