@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
-#include <thread>
 
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/TMDB.hpp"
@@ -171,15 +171,17 @@ TEST_F(TMDBKeys, AKeyringThatNeverAnswersGivesNoneInTimeAndCachesNothing) {
     EXPECT_EQ(keys->fromKeychain(sessionKeyringWait), "answered-later");
 }
 
-// The session's keyring behind reads that take longer than the program's 2 s.
-class LateKeychain final : public Keychain {
+// The session's keyring behind reads held until the test lets them go.
+class HeldKeychain final : public Keychain {
 public:
-    explicit LateKeychain(std::shared_ptr<Keychain> store) : store_(std::move(store)) {}
-    static constexpr std::chrono::milliseconds delay{2500};
+    explicit HeldKeychain(std::shared_ptr<Keychain> store) : store_(std::move(store)) {}
     KeychainLookup lookup(const std::string& s, const std::string& a) override {
-        ++lookups;
-        // The keyring's own slowness, not a wait for anything.
-        std::this_thread::sleep_for(delay);
+        {
+            std::unique_lock l(lock_);
+            ++lookups_;
+            changed_.notify_all();
+            changed_.wait(l, [&] { return released_; });
+        }
         return store_->lookup(s, a);
     }
     KeychainRemoval erase(const std::string& s, const std::string& a) override { return store_->erase(s, a); }
@@ -187,25 +189,48 @@ public:
     bool set(const std::string& s, const std::string& a, const std::string& v) override { return store_->set(s, a, v); }
     bool remove(const std::string& s, const std::string& a) override { return store_->remove(s, a); }
     std::vector<std::string> accounts(const std::string& s) override { return store_->accounts(s); }
-    std::atomic<int> lookups = 0;
+    // Whether `n` lookups have begun within as long as a read may take here.
+    bool asked(int n) {
+        std::unique_lock l(lock_);
+        return changed_.wait_for(l, std::chrono::duration<double>(sessionKeyringWait), [&] { return lookups_ >= n; });
+    }
+    void release() {
+        {
+            std::lock_guard g(lock_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+    int lookups() {
+        std::lock_guard g(lock_);
+        return lookups_;
+    }
 
 private:
     std::shared_ptr<Keychain> store_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int lookups_ = 0;
+    bool released_ = false;
 };
 
-// The ladder's keyring wait is the one its maker gave: an answer past the
-// program's 2 s is still the keyring's key, ahead of the key file.
+// The ladder's keyring wait is the one its maker gave: a source allowed a
+// short one gives the silent keyring up for the key file; one allowed longer
+// takes the keyring's answer when it comes, after that, ahead of the file.
 TEST_F(TMDBKeys, ASourceAllowedALongerWaitTakesTheKeyringsLateAnswer) {
     ASSERT_TRUE(keys->storeInKeychain("late-key-2468"));
     writeKeyFile("file-key-1357\n");
-    auto late = std::make_shared<LateKeychain>(keychain);
-    TMDBKeySource patient(late, sessionKeyringWait);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(patient.installed(), std::make_pair(TMDB::KeySource::keychain, std::string("late-key-2468")));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, LateKeychain::delay);
+    auto held = std::make_shared<HeldKeychain>(keychain);
+    TMDBKeySource hasty(held, 0.2);
+    EXPECT_EQ(hasty.installed(), std::make_pair(TMDB::KeySource::file, std::string("file-key-1357")));
+    TMDBKeySource patient(held, sessionKeyringWait);
+    auto answer = std::async(std::launch::async, [&patient] { return patient.installed(); });
+    ASSERT_TRUE(held->asked(2)) << "the patient source asks the keyring";
+    held->release();
+    EXPECT_EQ(answer.get(), std::make_pair(TMDB::KeySource::keychain, std::string("late-key-2468")));
     // The late answer is kept like any other: the next read asks the keyring nothing.
     EXPECT_EQ(patient.installedKey()->masked, bullets + "2468");
-    EXPECT_EQ(late->lookups, 1);
+    EXPECT_EQ(held->lookups(), 2);
 }
 
 TEST(TMDBKeyMask, BulletsThenTheLastFourCharacters) {
