@@ -718,6 +718,16 @@ TEST_F(CSLayoutsTest, CandidateLinksBetweenTheFirstAndTheLastAreMadeOnlyWhenTheH
     showAt(*cell, 150);
     // Its natural height holds three: no other "+N more" is made.
     EXPECT_EQ(cell->shown(), 3u);
+    // Another allocation leaves what is on screen mapped.
+    int unmapped = 0;
+    auto* chip = press->control("comingsoon.episode." + d.episodes[0].id);
+    ASSERT_NE(chip, nullptr);
+    chip->signal_unmap().connect([&unmapped] { ++unmapped; });
+    cell->link(3)->signal_unmap().connect([&unmapped] { ++unmapped; });
+    cell->queue_allocate();
+    cell->size_allocate(Gdk::Rectangle(0, 0, cell->get_width(), cell->get_height()), -1);
+    EXPECT_EQ(unmapped, 0);
+    EXPECT_TRUE(chip->get_mapped());
     EXPECT_NE(cell->link(3), nullptr);
     EXPECT_EQ(cell->link(2), nullptr);
     EXPECT_EQ(cell->link(1), nullptr);

@@ -199,9 +199,12 @@ void CSMonthCell::size_allocate_vfunc(int width, int height, int) {
     const auto unmade = std::count(links_.begin(), links_.end(), nullptr);
     const std::size_t pick = choose(w, entriesH_);
     const auto list = entries(pick);
-    for (auto* chip : parts_.episodes) chip->set_child_visible(false);
+    // Each chip and link on screen or off once (a child hidden and shown
+    // again would be unmapped and mapped again).
+    const auto shows = [&list](Gtk::Widget* w) { return std::find(list.begin(), list.end(), w) != list.end(); };
+    for (auto* chip : parts_.episodes) chip->set_child_visible(shows(chip));
     for (auto* l : links_)
-        if (l) l->set_child_visible(false);
+        if (l) l->set_child_visible(shows(l));
     // At the top, each as high as it asks; all at their least when the room
     // holds less than their natural heights.
     const Size asked = entriesSize(pick, w);
@@ -211,7 +214,6 @@ void CSMonthCell::size_allocate_vfunc(int width, int height, int) {
         int mn = 0, nt = 0, mb = -1, nb = -1;
         e->measure(Gtk::Orientation::VERTICAL, w, mn, nt, mb, nb);
         const int eh = squeezed ? mn : nt;
-        e->set_child_visible(true);
         e->size_allocate(Gdk::Rectangle(padding, y, w, eh), -1);
         y += eh + spacing;
     }
