@@ -96,18 +96,18 @@ void CSDrawnFilmStack::size_allocate_vfunc(int width, int height, int) {
 void CSDrawnFilmStack::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GtkSnapshot* s = snapshot->gobj();
     const float w = float(std::round(poster_)), h = float(stackHeight());
-    for (const auto& p : posters_) {
+    for (std::size_t i = 0; i < posters_.size(); ++i) {
         // Drawn at its own origin, clipped to itself, as its view drew
         // itself, and put where a fixed stack put the view: by a move of a
         // fraction of a pixel of the whole drawing.
         GtkSnapshot* own = gtk_snapshot_new();
         const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, w, h);
         gtk_snapshot_push_clip(own, &bounds);
-        CSPoster::paint(std::dynamic_pointer_cast<Gtk::Snapshot>(Glib::wrap(own, true)), w, h, p.picture, palette_);
+        CSPoster::paint(std::dynamic_pointer_cast<Gtk::Snapshot>(Glib::wrap(own, true)), w, h, posters_[i].picture,
+                        palette_);
         gtk_snapshot_pop(own);
         GskRenderNode* node = gtk_snapshot_free_to_node(own);
         if (!node) continue;
-        const std::size_t i = std::size_t(&p - posters_.data());
         gtk_snapshot_save(s);
         graphene_point_t at = GRAPHENE_POINT_INIT(float(stackX_ + poster_ * double(i) * posterStep), float(stackY_));
         gtk_snapshot_translate(s, &at);

@@ -5,27 +5,27 @@
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
+#include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSTextLayout.hpp"
 
 namespace orlen {
 
-CSMonthCell::CSMonthCell(Look look, Parts parts, std::function<void(Gtk::Widget&)> shownLink)
-    : Glib::ObjectBase("OrlenCSMonthCell"), CSShape(look, nullptr), parts_(std::move(parts)),
-      shownLink_(std::move(shownLink)),
+CSMonthCell::CSMonthCell(Look look, Parts parts, CSPress& press)
+    : Glib::ObjectBase("OrlenCSMonthCell"), CSShape(look, nullptr), parts_(std::move(parts)), press_(press),
       date_(std::make_unique<CSTextLayout>(*this, parts_.date, parts_.dateStyle, false)),
       mark_(parts_.today ? std::make_unique<CSTextLayout>(*this, markText, parts_.markStyle, false) : nullptr),
-      header_(parts_.header), counts_(parts_.counts) {
+      header_(parts_.header) {
     header_->set_parent(*this);
     for (auto* chip : parts_.episodes) chip->set_parent(*this);
-    links_.assign(counts_.size(), nullptr);
+    links_.assign(parts_.counts.size(), nullptr);
     for (auto* film : parts_.films) film->set_parent(*this);
     // The first count's link is made now (the cell's natural height needs
     // it), the others when a height asks for them; the least height asks
     // the last's, which is as high as any other (one line of the same
     // text style), so it is made now only when the first has none.
-    if (!counts_.empty()) {
-        madeLink(counts_.front());
-        if (!link(counts_.front())) madeLink(counts_.back());
+    if (!parts_.counts.empty()) {
+        madeLink(parts_.counts.front());
+        if (!link(parts_.counts.front())) madeLink(parts_.counts.back());
     }
     // The toolkit wants the children gone when the widget is disposed, before
     // the C++ object goes.
@@ -43,7 +43,7 @@ void CSMonthCell::release() {
         if (l) l->unparent();
     for (auto* film : parts_.films) film->unparent();
     links_.clear();
-    counts_.clear();
+    parts_.counts.clear();
 }
 
 const std::string& CSMonthCell::dateText() const { return date_->text(); }
@@ -57,20 +57,20 @@ Gdk::Rectangle CSMonthCell::markBox() const {
 }
 
 Gtk::Widget* CSMonthCell::link(std::size_t shown) const {
-    for (std::size_t i = 0; i < counts_.size(); ++i)
-        if (counts_[i] == shown) return links_[i];
+    for (std::size_t i = 0; i < parts_.counts.size(); ++i)
+        if (parts_.counts[i] == shown) return links_[i];
     return nullptr;
 }
 
 Gtk::Widget* CSMonthCell::madeLink(std::size_t shown) {
     std::size_t i = 0;
-    while (i < counts_.size() && counts_[i] != shown) ++i;
-    if (i == counts_.size()) return nullptr;
+    while (i < parts_.counts.size() && parts_.counts[i] != shown) ++i;
+    if (i == parts_.counts.size()) return nullptr;
     if (links_[i] || shown >= parts_.episodeCount || !parts_.moreLink) return links_[i];
     Gtk::Widget* w = parts_.moreLink(shown);
     // In the counts' order, before the films, whatever order they were made in.
     Gtk::Widget* next = nullptr;
-    for (std::size_t k = i + 1; k < counts_.size() && !next; ++k) next = links_[k];
+    for (std::size_t k = i + 1; k < parts_.counts.size() && !next; ++k) next = links_[k];
     if (!next && !parts_.films.empty()) next = parts_.films.front();
     if (next)
         w->insert_before(*this, *next);
@@ -118,11 +118,11 @@ int CSMonthCell::entriesHeight(std::size_t shown, int width) {
 }
 
 std::size_t CSMonthCell::choose(int width, int height) {
-    for (std::size_t i = 0; i + 1 < counts_.size(); ++i)
-        if (entriesHeight(counts_[i], width) <= height) return counts_[i];
-    if (counts_.empty()) return 0;
-    madeLink(counts_.back());
-    return counts_.back();
+    for (std::size_t i = 0; i + 1 < parts_.counts.size(); ++i)
+        if (entriesHeight(parts_.counts[i], width) <= height) return parts_.counts[i];
+    if (parts_.counts.empty()) return 0;
+    madeLink(parts_.counts.back());
+    return parts_.counts.back();
 }
 
 int CSMonthCell::headerHeight() const {
@@ -163,10 +163,10 @@ void CSMonthCell::measure_vfunc(Gtk::Orientation orientation, int for_size, int&
     }
     const int width = for_size < 0 ? -1 : std::max(0, for_size - pads);
     minimum = natural = headerHeight() + pads;
-    if (counts_.empty()) return;
+    if (parts_.counts.empty()) return;
     // No less than the last count asks, the first count's natural height.
-    const Size last = entriesSize(counts_.back(), width);
-    const Size first = entriesSize(counts_.front(), width);
+    const Size last = entriesSize(parts_.counts.back(), width);
+    const Size first = entriesSize(parts_.counts.front(), width);
     minimum += spacing + last.minimum;
     natural += spacing + std::max(last.minimum, first.natural);
 }
@@ -190,7 +190,7 @@ void CSMonthCell::size_allocate_vfunc(int width, int height, int) {
     dateX_ = CSShape::mirrored(*this, std::max(w - dateW_, before), dateW_, w);
     dateY_ = (rowHeight_ - dateH_) / 2;
     header_->size_allocate(Gdk::Rectangle(padding, padding, w, rowHeight_), -1);
-    if (counts_.empty()) return;
+    if (parts_.counts.empty()) return;
 
     // The entries under it, the first count whose entries fit their room.
     entriesY_ = padding + rowHeight_ + spacing;
@@ -223,7 +223,7 @@ void CSMonthCell::size_allocate_vfunc(int width, int height, int) {
     if (!placedOnce_ || shown_ != pick || madeNow) {
         placedOnce_ = true;
         shown_ = pick;
-        if (auto* l = link(pick); l && shownLink_) shownLink_(*l);
+        if (auto* l = link(pick)) press_.enroll(l->get_name(), *l);
     }
     // One made now may ask another width: measured again with it.
     if (madeNow) queue_resize();
@@ -235,7 +235,7 @@ void CSMonthCell::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (mark_) mark_->draw(s, padding + markX_, padding + markY_, markW_, markH_);
     date_->draw(s, padding + dateX_, padding + dateY_, dateW_, dateH_);
     snapshot_child(*header_, snapshot);
-    if (counts_.empty()) return;
+    if (parts_.counts.empty()) return;
     // The entries within their room, as a clipped column of them was.
     const graphene_rect_t room = GRAPHENE_RECT_INIT(float(padding), float(entriesY_), float(entriesW_),
                                                     float(entriesH_));

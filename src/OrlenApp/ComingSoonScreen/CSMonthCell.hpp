@@ -26,6 +26,7 @@
 
 namespace orlen {
 
+class CSPress;
 class CSTextLayout;
 
 class CSMonthCell : public CSShape {
@@ -46,13 +47,14 @@ public:
         std::size_t episodeCount = 0;           // all of the day's episodes
         std::vector<Gtk::Widget*> episodes;     // a chip for each of the largest count, in order
         // The "+N more" of the episodes past `shown`; made when a count is
-        // first tried.
+        // first tried (the owner's maker: the cell makes no control itself).
         std::function<Gtk::Widget*(std::size_t shown)> moreLink;
         std::vector<Gtk::Widget*> films;        // under the episodes, in order
     };
-    // `shownLink` hears the "+N more" on screen each time it comes on
-    // screen (and again when one was made in that allocation).
-    CSMonthCell(Look look, Parts parts, std::function<void(Gtk::Widget& link)> shownLink);
+    // The "+N more" on screen is enrolled in `press` under its own name each
+    // time it comes on screen (and again when one was made in that
+    // allocation), so the press table finds it rather than a hidden one.
+    CSMonthCell(Look look, Parts parts, CSPress& press);
     ~CSMonthCell() override;
 
     static constexpr const char* markText = "TODAY";
@@ -65,7 +67,7 @@ public:
     Gdk::Rectangle markBox() const;
 
     // The episode counts tried, largest first.
-    const std::vector<std::size_t>& counts() const { return counts_; }
+    const std::vector<std::size_t>& counts() const { return parts_.counts; }
     // Episodes on screen since the last allocation (none before one).
     std::size_t shown() const { return shown_; }
     // The count the entries' room `height` at `width` holds: the first whose
@@ -101,11 +103,10 @@ private:
     void release();
 
     Parts parts_;
-    std::function<void(Gtk::Widget&)> shownLink_;
+    CSPress& press_;
     std::unique_ptr<CSTextLayout> date_, mark_;
     CSButton* header_;
-    std::vector<std::size_t> counts_;
-    std::vector<Gtk::Widget*> links_;  // by place in counts_; null until made
+    std::vector<Gtk::Widget*> links_;  // by place in the counts; null until made
     std::size_t shown_ = 0;
     bool placedOnce_ = false;
     bool released_ = false;

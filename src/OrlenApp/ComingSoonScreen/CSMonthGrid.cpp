@@ -234,7 +234,6 @@ CSMonthCell* CSMonthGrid::makeCell(const ComingSoonFeed::Cell& cell, std::shared
     parts.today = cell.isToday;
     parts.markStyle = {10, W::bold, c.palette.signedIn, 1, false, true};
     parts.header = Gtk::make_managed<CSButton>(CSShape::Look{}, nullptr, [&model, key = cell.key] { model.openDay(key); });
-    parts.header->set_halign(Gtk::Align::FILL);
     csID(*parts.header, "comingsoon.day." + cell.key.raw, c.press());
     gridSetLabel(*parts.header, cellLabel(cell, *feed));
     if (cell.day) {
@@ -248,10 +247,7 @@ CSMonthCell* CSMonthGrid::makeCell(const ComingSoonFeed::Cell& cell, std::shared
         };
         parts.films = filmEntries(cell, day, c);
     }
-    auto& press = c.press();
-    const std::string more = "comingsoon.more." + cell.key.raw;
-    auto* view = Gtk::make_managed<CSMonthCell>(CSShape::padded(CSMonthCell::padding), std::move(parts),
-                                                [&press, more](Gtk::Widget& link) { press.enroll(more, link); });
+    auto* view = Gtk::make_managed<CSMonthCell>(CSShape::padded(CSMonthCell::padding), std::move(parts), c.press());
     view->set_name("comingsoon-cell-" + cell.key.raw);
     view->set_size_request(-1, int(cellMinimum));
     view->set_hexpand(true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSWeekRow.hpp"
 
 namespace orlen {
@@ -73,14 +74,12 @@ void CSTimelineRow::measure_vfunc(Gtk::Orientation orientation, int for_size, in
 
 void CSTimelineRow::size_allocate_vfunc(int width, int height, int) {
     if (!label_) return;
-    const bool rtl = get_direction() == Gtk::TextDirection::RTL;
-    const auto at = [&](int x, int w) { return rtl ? width - x - w : x; };
     const int label = labelWidth();
-    label_->size_allocate(Gdk::Rectangle(at(0, label), 0, label, height), -1);
+    label_->size_allocate(Gdk::Rectangle(CSShape::mirrored(*this, 0, label, width), 0, label, height), -1);
     const auto widths = cellWidths(width);
     int x = label;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
-        cells_[i]->size_allocate(Gdk::Rectangle(at(x, widths[i]), 0, widths[i], height), -1);
+        cells_[i]->size_allocate(Gdk::Rectangle(CSShape::mirrored(*this, x, widths[i], width), 0, widths[i], height), -1);
         x += widths[i];
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ComingSoonScreen/CSShape.hpp"
+
 namespace orlen {
 
 CSWeekRow::CSWeekRow(int spacing) : Glib::ObjectBase("OrlenCSWeekRow"), spacing_(spacing) {
@@ -72,11 +74,10 @@ void CSWeekRow::size_allocate_vfunc(int width, int height, int) {
     for (auto* c : cells_)
         if (c->get_visible()) shown.push_back(c);
     const auto widths = shares(width, spacing_, int(shown.size()));
-    const bool rtl = get_direction() == Gtk::TextDirection::RTL;
     int x = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const int w = widths[i];
-        shown[i]->size_allocate(Gdk::Rectangle(rtl ? width - x - w : x, 0, w, height), -1);
+        shown[i]->size_allocate(Gdk::Rectangle(CSShape::mirrored(*this, x, w, width), 0, w, height), -1);
         x += w + spacing_;
     }
 }
