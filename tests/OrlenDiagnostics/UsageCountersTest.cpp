@@ -91,10 +91,11 @@ char threadState(pid_t tid) {
 }
 
 // The scheduled write takes its snapshot and is held in the hook; meanwhile a
-// newer count is flushed from another thread. Answers the count on disk once
+// newer count is flushed from another thread (`flushWaits`: the flush is to
+// wait for the write lock the held write has). Answers the count on disk once
 // both are done (negative: the race could not be run; -4 no folder watch, -2
 // the scheduled write never came, -3 a write never landed).
-std::int64_t raceScheduledWriteAgainstFlush(const DiagSabotage& sabotage) {
+std::int64_t raceScheduledWriteAgainstFlush(const DiagSabotage& sabotage, bool flushWaits) {
     Counted c;
     std::mutex m;
     std::condition_variable cv;
@@ -126,8 +127,10 @@ std::int64_t raceScheduledWriteAgainstFlush(const DiagSabotage& sabotage) {
         flushed = true;
     });
     // Release the held write once the flush has either finished (nothing held
-    // it back) or sleeps before taking its snapshot (waiting for the write
-    // lock).
+    // it back) or, when it is to wait for the write lock, sleeps before taking
+    // its snapshot. A flush that takes no lock is only waited for: a thread
+    // that merely sleeps a moment (a page fault, the allocator) would release
+    // the held write before the flush has written.
     auto snapshotsTaken = [&] {
         std::lock_guard g(m);
         return hookCalls;
@@ -135,7 +138,7 @@ std::int64_t raceScheduledWriteAgainstFlush(const DiagSabotage& sabotage) {
     const auto deadline = Clockwork::now() + std::chrono::seconds(30);
     while (Clockwork::now() < deadline) {
         if (flushed) break;
-        if (flusherTid != 0 && snapshotsTaken() == 1 && threadState(flusherTid) == 'S') break;
+        if (flushWaits && flusherTid != 0 && snapshotsTaken() == 1 && threadState(flusherTid) == 'S') break;
         std::this_thread::yield();
     }
     {
@@ -152,10 +155,10 @@ std::int64_t raceScheduledWriteAgainstFlush(const DiagSabotage& sabotage) {
 }
 
 TEST(UsageCounters, AnOlderSnapshotNeverOverwritesANewerOne) {
-    EXPECT_EQ(raceScheduledWriteAgainstFlush(DiagSabotage{}), 2);
+    EXPECT_EQ(raceScheduledWriteAgainstFlush(DiagSabotage{}, true), 2);
     // The same race with the write lock skipped ends with the older state,
     // which shows the test sees the fault it guards against.
-    EXPECT_EQ(raceScheduledWriteAgainstFlush(*DiagSabotage::named("flush-not-serialized")), 1);
+    EXPECT_EQ(raceScheduledWriteAgainstFlush(*DiagSabotage::named("flush-not-serialized"), false), 1);
 }
 
 TEST(UsageCounters, SpansOnTheWallClock) {
