@@ -101,10 +101,7 @@ void expectOneRelaunch(const Installation& inst, const Swap& c) {
     EXPECT_FALSE(r.timedOut) << c.name;
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
     // The relaunched program has written its whole line.
-    ASSERT_TRUE(pollFor([&] {
-        std::string line = fs::exists(record) ? slurp(record) : "";
-        return !line.empty() && line.back() == '\n';
-    })) << c.name << "\n" << slurp(inst.log);
+    ASSERT_TRUE(pollFor([&] { return recordedWhole(record); })) << c.name << "\n" << slurp(inst.log);
     EXPECT_EQ(slurp(record), "start relaunched=1 " + c.recorded + " args=" + doc.string() + " orlen://watch/1\n")
         << c.name;
     std::string log = slurp(inst.log);

@@ -283,12 +283,12 @@ TEST(OpenScript, StartsTheInstalledProgramWithItsMarkers) {
     auto r = open({"-g", "--env", "QX_BACKGROUND_LAUNCH=1", "--env", "QXU_RELAUNCHED=1", "-a", bundle.string(),
                    "/m/a b.mkv", "orlen://home"});
     EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(pollFor([&] { return fs::exists(record); }));
+    ASSERT_TRUE(pollFor([&] { return recordedWhole(record); }));
     EXPECT_EQ(slurp(record), "start relaunched=1 background=1 token=unset args=/m/a b.mkv orlen://home\n");
     fs::remove(record);
     r = open({"-n", "--env", "QXU_RELAUNCHED=1", "-a", bundle.string()});
     EXPECT_EQ(r.status, 0);
-    ASSERT_TRUE(pollFor([&] { return fs::exists(record); }));
+    ASSERT_TRUE(pollFor([&] { return recordedWhole(record); }));
     EXPECT_EQ(slurp(record), "start relaunched=1 background=unset token=token-1 args=\n");
 
     EXPECT_EQ(open({"-a", (dir / "Missing.app").string()}).status, 1);

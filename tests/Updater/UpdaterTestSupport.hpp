@@ -106,6 +106,13 @@ inline std::string recorderScript(const fs::path& record) {
            record.string() + "'\n";
 }
 
+// True once the recorder has written its whole line: its file is made by the
+// shell's redirection before the line is written into it.
+inline bool recordedWhole(const fs::path& record) {
+    std::string text = fs::exists(record) ? slurp(record) : "";
+    return !text.empty() && text.back() == '\n';
+}
+
 inline int countOf(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
