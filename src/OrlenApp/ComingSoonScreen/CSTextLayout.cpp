@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,23 @@ namespace {
 // resolution, font options and matrix. Main thread only, as the layouts are.
 struct CharWidthKey {
     guint serial = 0;
-    std::string font, language;
+    std::string language;
     double resolution = 0;
     unsigned long options = 0;  // the font options' hash
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
     bool operator==(const CharWidthKey&) const = default;
 };
-using CharWidths = std::vector<std::pair<CharWidthKey, int>>;
+struct FontFree {
+    void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
+};
+// The font is compared as a description, field by field (no text made of it
+// for every layout).
+struct KnownWidth {
+    CharWidthKey key;
+    std::unique_ptr<PangoFontDescription, FontFree> font;
+    int pixels = 0;
+};
+using CharWidths = std::vector<KnownWidth>;
 
 int measuredCharPixels(Pango::Context& context) {
     const auto metrics = context.get_metrics(context.get_font_description());
@@ -38,26 +49,26 @@ int charPixels(Pango::Context& context) {
     if (!map) return measuredCharPixels(context);
     CharWidthKey key;
     key.serial = pango_font_map_get_serial(map);
-    if (gchar* font = pango_font_description_to_string(pango_context_get_font_description(raw))) {
-        key.font = font;
-        g_free(font);
-    }
+    const PangoFontDescription* font = pango_context_get_font_description(raw);
+    if (!font) return measuredCharPixels(context);
     if (PangoLanguage* language = pango_context_get_language(raw)) key.language = pango_language_to_string(language);
     key.resolution = pango_cairo_context_get_resolution(raw);
     if (const cairo_font_options_t* options = pango_cairo_context_get_font_options(raw))
         key.options = cairo_font_options_hash(options);
     if (const PangoMatrix* m = pango_context_get_matrix(raw)) key.matrix = {m->xx, m->xy, m->yx, m->yy, m->x0, m->y0};
-    const GQuark quark = g_quark_from_static_string("orlen-cs-char-widths");
+    static const GQuark quark = g_quark_from_static_string("orlen-cs-char-widths");
     auto* known = static_cast<CharWidths*>(g_object_get_qdata(G_OBJECT(map), quark));
     if (!known) {
         known = new CharWidths;
         g_object_set_qdata_full(G_OBJECT(map), quark, known, [](gpointer p) { delete static_cast<CharWidths*>(p); });
     }
-    for (const auto& [k, pixels] : *known)
-        if (k == key) return pixels;
+    for (const auto& k : *known)
+        if (k.key == key && pango_font_description_equal(k.font.get(), font)) return k.pixels;
     const int pixels = measuredCharPixels(context);
     if (known->size() >= 16) known->erase(known->begin());
-    known->emplace_back(std::move(key), pixels);
+    known->push_back(KnownWidth{std::move(key), std::unique_ptr<PangoFontDescription, FontFree>(
+                                                    pango_font_description_copy(font)),
+                                pixels});
     return pixels;
 }
 }  // namespace
