@@ -1,12 +1,15 @@
 // The calendar chips' faces against the boxes they stand for: at widths from
 // squeezed to roomy, left to right and right to left, a face asks the boxes'
 // sizes and puts each text and poster where the boxes put it.
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
 
 #include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -123,6 +126,60 @@ TEST_F(CSChipFaceTest, AFaceMeasuresAndPlacesItsPartsAsTheBoxesDid) {
                 boxes.root->size_allocate(Gdk::Rectangle(0, 0, w, down.natural), -1);
                 EXPECT_EQ(faceFrames(face), faceFrames(boxes)) << at;
             }
+}
+
+// A node's pixels as the window's renderer draws them.
+std::vector<guchar> nodePixels(Gtk::Widget& in, GskRenderNode* node) {
+    std::vector<guchar> out;
+    graphene_rect_t bounds;
+    gsk_render_node_get_bounds(node, &bounds);
+    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(gtk_widget_get_native(in.gobj())), node,
+                                                      &bounds);
+    if (!texture) return out;
+    const int stride = 4 * gdk_texture_get_width(texture);
+    out.resize(std::size_t(stride) * std::size_t(gdk_texture_get_height(texture)));
+    gdk_texture_download(texture, out.data(), std::size_t(stride));
+    g_object_unref(texture);
+    return out;
+}
+
+TEST_F(CSChipFaceTest, TheDotRowIsOnePictureForEachPairOfColoursDrawnAsItsTracing) {
+    views(false);
+    auto* owner = Gtk::make_managed<Gtk::Box>();
+    show(*owner, 200, 100);
+    const RGB red(0xE50914), blue(0x1E90FF), outline = Palette::dark().textSecondary;
+    CSChipFace::Node first(CSChipFace::dotRow(*owner, red, outline)), again(CSChipFace::dotRow(*owner, red, outline)),
+        other(CSChipFace::dotRow(*owner, blue, outline)), otherLine(CSChipFace::dotRow(*owner, red, blue));
+    for (auto* n : {first.get(), again.get(), other.get(), otherLine.get()})
+        ASSERT_EQ(gsk_render_node_get_node_type(n), GSK_TEXTURE_NODE);
+    auto picture = [](const CSChipFace::Node& n) { return gsk_texture_node_get_texture(n.get()); };
+    EXPECT_EQ(picture(first), picture(again)) << "the same colours are the same picture";
+    EXPECT_NE(picture(first), picture(other));
+    EXPECT_NE(picture(first), picture(otherLine));
+    graphene_rect_t bounds;
+    gsk_render_node_get_bounds(first.get(), &bounds);
+    EXPECT_EQ(bounds.size.width, float(CSChipFace::dotWidth));
+    EXPECT_EQ(bounds.size.height, float(CSChipFace::dotRowHeight));
+    EXPECT_EQ(gdk_texture_get_width(picture(first)), CSChipFace::dotWidth * owner->get_scale_factor());
+
+    // The picture shows what tracing the dot on the row draws: the 8 × 8 dot
+    // 2 below the top, at 80 % about its centre.
+    for (const auto& [dot, line, node] : {std::tuple{red, outline, first.get()}, std::tuple{blue, outline, other.get()}}) {
+        GtkSnapshot* row = gtk_snapshot_new();
+        const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(CSChipFace::dotWidth), float(CSChipFace::dotRowHeight));
+        cairo_t* cr = gtk_snapshot_append_cairo(row, &area);
+        const double half = CSChipFace::dotWidth / 2.0, centre = 2 + half;
+        cairo_translate(cr, half, centre);
+        cairo_scale(cr, 0.8, 0.8);
+        cairo_translate(cr, -half, -centre + 2);
+        const GdkRGBA fill = dot.gdk(1), stroke = line.gdk(0.4);
+        CSShape::trace(cr, CSChipFace::dotWidth, CSChipFace::dotWidth, 2, &fill, &stroke, 0.5);
+        cairo_destroy(cr);
+        CSChipFace::Node traced(gtk_snapshot_free_to_node(row));
+        const auto drawn = nodePixels(*owner, node);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_TRUE(drawn == nodePixels(*owner, traced.get()));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
+#include "ComingSoonScreen/CSPictures.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 
 namespace orlen {
@@ -130,20 +131,18 @@ void CSChipFace::size_allocate_vfunc(int width, int height, int) {
     }
 }
 
-GskRenderNode* CSChipFace::dotRow(const RGB& dotColor, const RGB& outlineColor) {
-    // The 8 × 8 dot 2 below the row's top, scaled to 80 % about its centre,
-    // traced at that scale: one drawing, not a drawing scaled as a picture.
-    GtkSnapshot* row = gtk_snapshot_new();
-    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(dotWidth), float(dotRowHeight));
-    cairo_t* cr = gtk_snapshot_append_cairo(row, &area);
-    const double half = double(dotWidth) / 2, centre = 2 + half;
-    cairo_translate(cr, half, centre);
-    cairo_scale(cr, 0.8, 0.8);
-    cairo_translate(cr, -half, -centre + 2);
+GskRenderNode* CSChipFace::dotRow(const Gtk::Widget& owner, const RGB& dotColor, const RGB& outlineColor) {
     const GdkRGBA fill = dotColor.gdk(1), line = outlineColor.gdk(0.4);
-    CSShape::trace(cr, dotWidth, dotWidth, 2, &fill, &line, 0.5);
-    cairo_destroy(cr);
-    return gtk_snapshot_free_to_node(row);
+    return CSPictures::node(owner, "dot " + CSPictures::colourKey(fill) + " " + CSPictures::colourKey(line), dotWidth,
+                            dotRowHeight, [fill, line](cairo_t* cr) {
+                                // The 8 × 8 dot 2 below the row's top, scaled to 80 % about its
+                                // centre, traced at that scale.
+                                const double half = double(dotWidth) / 2, centre = 2 + half;
+                                cairo_translate(cr, half, centre);
+                                cairo_scale(cr, 0.8, 0.8);
+                                cairo_translate(cr, -half, -centre + 2);
+                                CSShape::trace(cr, dotWidth, dotWidth, 2, &fill, &line, 0.5);
+                            });
 }
 
 void CSChipFace::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -151,7 +150,10 @@ void CSChipFace::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     snapshot_child(first_, snapshot);
     if (second_) snapshot_child(*second_, snapshot);
     if (!dot_) return;
-    if (!dotNode_) dotNode_.reset(dotRow(*dot_, *outline_));
+    if (!dotNode_ || dotScale_ != get_scale_factor()) {
+        dotNode_.reset(dotRow(*this, *dot_, *outline_));
+        dotScale_ = get_scale_factor();
+    }
     if (!dotNode_) return;
     auto* s = snapshot->gobj();
     gtk_snapshot_save(s);

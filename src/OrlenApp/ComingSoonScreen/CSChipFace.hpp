@@ -32,8 +32,9 @@ public:
     ~CSChipFace() override;
 
     // The channel's dot as an episode face draws it on its row (the row's
-    // top left at the origin): a new node, none when nothing is drawn.
-    static GskRenderNode* dotRow(const RGB& dot, const RGB& outline);
+    // top left at the origin), at `owner`'s scale: a new node showing the
+    // picture of the row that `owner`'s display keeps for these colours.
+    static GskRenderNode* dotRow(const Gtk::Widget& owner, const RGB& dot, const RGB& outline);
     struct NodeUnref {
         void operator()(GskRenderNode* n) const { gsk_render_node_unref(n); }
     };
@@ -66,7 +67,8 @@ private:
     Gtk::Widget* second_;
     std::optional<RGB> dot_, outline_;
     int dotX_ = 0, dotY_ = 0;
-    Node dotNode_;  // the dot as drawn, made once
+    Node dotNode_;      // the dot as drawn, made once for a scale
+    int dotScale_ = 0;  // the scale it was made for
     bool released_ = false;
 };
 
