@@ -145,22 +145,26 @@ GskRenderNode* CSChipFace::dotRow(const Gtk::Widget& owner, const RGB& dotColor,
                             });
 }
 
+void CSChipFace::DotRow::draw(const Gtk::Widget& owner, GtkSnapshot* s, int x, int y, const RGB& dot,
+                              const RGB& outline) {
+    if (!node_ || scale_ != owner.get_scale_factor()) {
+        node_.reset(dotRow(owner, dot, outline));
+        scale_ = owner.get_scale_factor();
+    }
+    if (!node_) return;
+    gtk_snapshot_save(s);
+    graphene_point_t at = GRAPHENE_POINT_INIT(float(x), float(y));
+    gtk_snapshot_translate(s, &at);
+    gtk_snapshot_append_node(s, node_.get());
+    gtk_snapshot_restore(s);
+}
+
 void CSChipFace::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (lead_) snapshot_child(*lead_, snapshot);
     snapshot_child(first_, snapshot);
     if (second_) snapshot_child(*second_, snapshot);
     if (!dot_) return;
-    if (!dotNode_ || dotScale_ != get_scale_factor()) {
-        dotNode_.reset(dotRow(*this, *dot_, *outline_));
-        dotScale_ = get_scale_factor();
-    }
-    if (!dotNode_) return;
-    auto* s = snapshot->gobj();
-    gtk_snapshot_save(s);
-    graphene_point_t at = GRAPHENE_POINT_INIT(float(dotX_), float(dotY_));
-    gtk_snapshot_translate(s, &at);
-    gtk_snapshot_append_node(s, dotNode_.get());
-    gtk_snapshot_restore(s);
+    dotRow_.draw(*this, snapshot->gobj(), dotX_, dotY_, *dot_, *outline_);
 }
 
 }  // namespace orlen

@@ -39,6 +39,17 @@ public:
         void operator()(GskRenderNode* n) const { gsk_render_node_unref(n); }
     };
     using Node = std::unique_ptr<GskRenderNode, NodeUnref>;
+    // A dot row as a face or chip draws it with its top left at (`x`, `y`):
+    // the node made at the first draw, and again when the scale changes.
+    class DotRow {
+    public:
+        void draw(const Gtk::Widget& owner, GtkSnapshot* snapshot, int x, int y, const RGB& dot,
+                  const RGB& outline);
+
+    private:
+        Node node_;
+        int scale_ = 0;  // the scale it was made for
+    };
 
     static constexpr int dotWidth = 8;
     static constexpr int dotRowHeight = 10;  // the dot and the 2 above it
@@ -67,8 +78,7 @@ private:
     Gtk::Widget* second_;
     std::optional<RGB> dot_, outline_;
     int dotX_ = 0, dotY_ = 0;
-    Node dotNode_;      // the dot as drawn, made once for a scale
-    int dotScale_ = 0;  // the scale it was made for
+    DotRow dotRow_;
     bool released_ = false;
 };
 

@@ -88,16 +88,7 @@ void CSEpisodeChip::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
     CSShape::paint(s, get_width(), get_height(), radius, &fill, nullptr, 1);
     name_->draw(s, padding, padding, faceWidth_, nameHeight_);
     where_->draw(s, padding + whereX_, padding + rowY_, whereWidth_, rowHeight_);
-    if (!dotNode_ || dotScale_ != get_scale_factor()) {
-        dotNode_.reset(CSChipFace::dotRow(*this, dot_, outline_));
-        dotScale_ = get_scale_factor();
-    }
-    if (!dotNode_) return;
-    gtk_snapshot_save(s);
-    graphene_point_t at = GRAPHENE_POINT_INIT(float(padding + dotX_), float(padding + rowY_));
-    gtk_snapshot_translate(s, &at);
-    gtk_snapshot_append_node(s, dotNode_.get());
-    gtk_snapshot_restore(s);
+    dotRow_.draw(*this, s, padding + dotX_, padding + rowY_, dot_, outline_);
 }
 
 }  // namespace orlen

@@ -47,8 +47,7 @@ private:
 
     std::unique_ptr<CSTextLayout> name_, where_;
     RGB dot_, outline_, fill_;
-    CSChipFace::Node dotNode_;  // made at the first draw for a scale
-    int dotScale_ = 0;          // the scale it was made for
+    CSChipFace::DotRow dotRow_;
     // Placed in the last allocation, in the face (inside the padding).
     int faceWidth_ = 0, nameHeight_ = 0, whereX_ = 0, whereWidth_ = 0, rowY_ = 0, rowHeight_ = 0, dotX_ = 0;
 };
