@@ -1,6 +1,8 @@
 // The calendar chips' faces against the boxes they stand for: at widths from
 // squeezed to roomy, left to right and right to left, a face asks the boxes'
 // sizes and puts each text and poster where the boxes put it.
+#include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,77 @@ TEST_F(CSChipFaceTest, TheDotRowIsOnePictureForEachPairOfColoursDrawnAsItsTracin
         ASSERT_FALSE(drawn.empty());
         EXPECT_TRUE(drawn == nodePixels(*owner, traced.get()));
     }
+}
+
+// A frame drawn as the toolkit's borders against its cairo tracing, on a
+// ground, by the window's renderer and by the software one the program uses
+// without a GPU: the straight parts of its outline and its inside are the
+// traced colours to the level, whatever the fill, the outline's alpha and
+// width. The corners' antialiased pixels are the software renderer's own
+// (the OpenGL one rounds corners by its own measure).
+TEST_F(CSChipFaceTest, AFrameDrawsItsFillAndOutlineAsTheirTracing) {
+    views(false);
+    auto* owner = Gtk::make_managed<Gtk::Box>();
+    show(*owner, 200, 100);
+    GskRenderer* software = gsk_cairo_renderer_new();
+    ASSERT_TRUE(gsk_renderer_realize(software, nullptr, nullptr));
+    const GdkRGBA ground{0.08f, 0.09f, 0.10f, 1}, fill{0.12f, 0.13f, 0.15f, 1}, light{0.6f, 0.57f, 0.49f, 0.16f},
+        mark{0.9f, 0.6f, 0.2f, 1}, glass{0.9f, 0.9f, 0.9f, 0.5f};
+    constexpr int W = 40, H = 30;
+    struct Case {
+        const char* name;
+        const GdkRGBA* fill;
+        const GdkRGBA* stroke;
+        double width;
+    };
+    const Case cases[] = {{"faint outline", &fill, &light, 1},   {"opaque outline", &fill, &mark, 1},
+                          {"thick outline", &fill, &mark, 1.5}, {"wide outline", &fill, &light, 3},
+                          {"outline alone", nullptr, &light, 1}, {"fill alone", &fill, nullptr, 1},
+                          {"translucent fill", &glass, &light, 1}};
+    auto pixels = [&](GskRenderer* renderer, auto draw) {
+        GtkSnapshot* s = gtk_snapshot_new();
+        const graphene_rect_t all = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
+        gtk_snapshot_append_color(s, &ground, &all);
+        draw(s);
+        CSChipFace::Node node(gtk_snapshot_free_to_node(s));
+        std::vector<guchar> out(std::size_t(4 * W * H));
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, node.get(), &all);
+        if (!texture) return std::vector<guchar>{};
+        gdk_texture_download(texture, out.data(), std::size_t(4 * W));
+        g_object_unref(texture);
+        return out;
+    };
+    GskRenderer* window = gtk_native_get_renderer(gtk_widget_get_native(GTK_WIDGET(owner->gobj())));
+    for (const auto& c : cases)
+        for (GskRenderer* renderer : {software, window}) {
+            const bool own = renderer == software;
+            const auto drawn =
+                pixels(renderer, [&](GtkSnapshot* s) { CSShape::paint(s, W, H, 8, c.fill, c.stroke, c.width); });
+            const auto traced = pixels(renderer, [&](GtkSnapshot* s) {
+                const graphene_rect_t all = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
+                cairo_t* cr = gtk_snapshot_append_cairo(s, &all);
+                CSShape::trace(cr, W, H, 8, c.fill, c.stroke, c.width);
+                cairo_destroy(cr);
+            });
+            ASSERT_FALSE(drawn.empty()) << c.name;
+            ASSERT_EQ(traced.size(), drawn.size()) << c.name;
+            int corners = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool corner = (x < 8 || x >= W - 8) && (y < 8 || y >= H - 8);
+                    for (int k = 0; k < 4; ++k) {
+                        const std::size_t at = std::size_t(4 * (y * W + x) + k);
+                        const int d = std::abs(int(drawn[at]) - int(traced[at]));
+                        if (corner)
+                            corners = std::max(corners, d);
+                        else
+                            EXPECT_LE(d, 1) << c.name << (own ? " (software)" : "") << " at " << x << "," << y;
+                    }
+                }
+            if (own) EXPECT_LE(corners, 16) << c.name;
+        }
+    gsk_renderer_unrealize(software);
+    g_object_unref(software);
 }
 
 }  // namespace

@@ -63,13 +63,57 @@ void CSShape::size_allocate_vfunc(int width, int height, int) {
     child_->size_allocate(Gtk::Allocation(x, y, w, h), -1);
 }
 
+namespace {
+// The rounded rectangle `outline` filled with the opaque `color`: a border
+// as wide as the rectangle, which every renderer fills in one pass (the
+// software one straight onto the frame, with no picture of its own). Its
+// sides overlap, so it is for opaque colours only.
+void fillShape(GtkSnapshot* s, const GskRoundedRect& outline, const GdkRGBA& color) {
+    const float w = outline.bounds.size.width, h = outline.bounds.size.height;
+    const float widths[4] = {h, w, h, w};
+    const GdkRGBA colors[4] = {color, color, color, color};
+    gtk_snapshot_append_border(s, &outline, widths, colors);
+}
+}  // namespace
+
 void CSShape::paint(GtkSnapshot* s, double w, double h, double radius, const GdkRGBA* fill, const GdkRGBA* stroke,
                     double strokeWidth) {
     if (w <= 0 || h <= 0 || (!fill && !stroke)) return;
+    const bool outlined = stroke && strokeWidth > 0;
     const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
-    cairo_t* cr = gtk_snapshot_append_cairo(s, &area);
-    trace(cr, w, h, radius, fill, stroke, strokeWidth);
-    cairo_destroy(cr);
+    if ((fill && fill->alpha < 1) || (outlined && strokeWidth != std::round(strokeWidth))) {
+        // A translucent fill, or an outline of a fraction of a pixel (whose
+        // inner edge the OpenGL renderer would put on a whole pixel): traced
+        // as one picture.
+        cairo_t* cr = gtk_snapshot_append_cairo(s, &area);
+        trace(cr, w, h, radius, fill, stroke, strokeWidth);
+        cairo_destroy(cr);
+        return;
+    }
+    GskRoundedRect outline;
+    gsk_rounded_rect_init_from_rect(&outline, &area, float(std::max(0.0, std::min({radius, w / 2, h / 2}))));
+    if (fill && outlined) {
+        // Over an opaque fill the outline is one opaque colour: the blend
+        // fills the shape and the fill its inside. Both are opaque fills,
+        // which the software renderer draws far faster than a translucent
+        // outline.
+        const float a = stroke->alpha;
+        const GdkRGBA blend{a * stroke->red + (1 - a) * fill->red, a * stroke->green + (1 - a) * fill->green,
+                            a * stroke->blue + (1 - a) * fill->blue, 1};
+        fillShape(s, outline, blend);
+        GskRoundedRect inside = outline;
+        const float sw = float(strokeWidth);
+        gsk_rounded_rect_shrink(&inside, sw, sw, sw, sw);
+        if (inside.bounds.size.width > 0 && inside.bounds.size.height > 0) fillShape(s, inside, *fill);
+        return;
+    }
+    if (fill) fillShape(s, outline, *fill);
+    if (outlined) {
+        const float sw = float(strokeWidth);
+        const float widths[4] = {sw, sw, sw, sw};
+        const GdkRGBA colors[4] = {*stroke, *stroke, *stroke, *stroke};
+        gtk_snapshot_append_border(s, &outline, widths, colors);
+    }
 }
 
 void CSShape::trace(cairo_t* cr, double w, double h, double radius, const GdkRGBA* fill, const GdkRGBA* stroke,

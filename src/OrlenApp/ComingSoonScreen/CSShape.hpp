@@ -35,8 +35,9 @@ public:
     explicit CSShape(Look look, Gtk::Widget* child = nullptr);
 
     // A rounded rectangle `w` × `h` (corner `radius`, capsule when it is half
-    // the height) filled and outlined inside, as one drawing: cheaper than a
-    // rounded clip for the software renderer, the same for the others.
+    // the height) filled and outlined inside, drawn as the toolkit's own
+    // borders (no cairo picture of its own to record, copy and composite) when
+    // the fill is opaque.
     static void paint(GtkSnapshot* snapshot, double w, double h, double radius, const GdkRGBA* fill,
                       const GdkRGBA* stroke, double strokeWidth);
     // The same frame traced on a cairo context, at its origin.
