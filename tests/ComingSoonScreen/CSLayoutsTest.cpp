@@ -213,8 +213,8 @@ TEST_F(CSLayoutsTest, GridBordersFollowTheSelectionAndCellsShowTheirDate) {
     EXPECT_DOUBLE_EQ(look("2027-01-05").strokeWidth, 1.5);
     EXPECT_EQ(look("2027-01-06").stroke, p.textSecondary);
     EXPECT_DOUBLE_EQ(look("2027-01-06").strokeAlpha, 0.16);
-    EXPECT_EQ(std::string(dynamic_cast<Gtk::Label*>(named(*named(*grid, "comingsoon-daypanel"), "comingsoon-panel-heading"))
-                  ->get_text()),
+    EXPECT_EQ(std::string(dynamic_cast<CSTextBlock*>(named(*named(*grid, "comingsoon-daypanel"), "comingsoon-panel-heading"))
+                  ->text()),
               ComingSoonText::heading(feed->today, feed->today, feed->calendar));
 
     m->selectedDay = DayKey{2027, 1, 8};

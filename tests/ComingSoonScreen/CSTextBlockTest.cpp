@@ -3,10 +3,12 @@
 // does, and a width that holds the line keeps it on one.
 #include <gtest/gtest.h>
 
+#include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonScreen/CSTextBlock.hpp"
+#include "ComingSoonScreen/CSTextLayout.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -93,6 +95,43 @@ TEST_F(CSTextBlockTest, DrawnLinesFollowTheAllocatedWidthAndTheLimit) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return clamped->get_width() >= 1500; }, test::waitCeiling));
     EXPECT_EQ(clamped->lineCount(), 1);
     EXPECT_EQ(free->lineCount(), 1);
+}
+
+// Equal texts in equal contexts are shaped once: they share while each is
+// measured and laid out at its own widths, in any order, as a text shaped
+// alone; another text, style, alignment or direction is shaped apart, and a
+// widget whose context changes finds the shaping of its new one.
+TEST_F(CSTextBlockTest, EqualTextsShareOneShapingAndMeasureAsTheirOwn) {
+    views(false);
+    using W = CSText::Weight;
+    const std::string text = "A long title that wraps over more than two lines of a narrow chip";
+    const CSText::Style style{10.5, W::semibold, {}, 2};
+    Gtk::Box a, b, c, rtl;
+    rtl.set_direction(Gtk::TextDirection::RTL);
+    CSTextLayout first(a, text, style, true), second(b, text, style, true);
+    // The same text in another colour: shaped alone, measured the same.
+    CSTextLayout alone(c, text, CSText::Style{10.5, W::semibold, RGB(0x336699), 2}, true);
+    EXPECT_TRUE(first.sharesShapingWith(second));
+    EXPECT_FALSE(first.sharesShapingWith(alone));
+    for (int width : {40, 200, 73, 40, 600, 19}) {
+        EXPECT_EQ(first.heightFor(width), alone.heightFor(width)) << width;
+        EXPECT_EQ(second.lineCount(width + 7), alone.lineCount(width + 7)) << width;
+        EXPECT_EQ(first.lineCount(width), alone.lineCount(width)) << width;
+        EXPECT_EQ(second.widthForHeight(width), alone.widthForHeight(width)) << width;
+    }
+    EXPECT_EQ(first.naturalHeight(), alone.naturalHeight());
+
+    CSTextLayout otherText(b, text + ".", style, true), otherWeight(b, text, CSText::Style{10.5, W::bold, {}, 2}, true),
+        otherLines(b, text, CSText::Style{10.5, W::semibold, {}, 3}, true), mirrored(rtl, text, style, true),
+        centred(b, text, style, true);
+    centred.centre();
+    for (const auto* other : {&otherText, &otherWeight, &otherLines, &mirrored, &centred})
+        EXPECT_FALSE(first.sharesShapingWith(*other));
+
+    // b's context turns right to left: its layouts shape as rtl's do.
+    b.set_direction(Gtk::TextDirection::RTL);
+    EXPECT_FALSE(second.sharesShapingWith(first));
+    EXPECT_TRUE(second.sharesShapingWith(mirrored));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
+#include "ComingSoonScreen/CSTextBlock.hpp"
 
 namespace orlen {
 
@@ -26,12 +27,12 @@ Gtk::Widget* CSDayPanel::make(const DayKey& key, const ComingSoonFeed::Day* day,
                               const CSContext& c) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     column->set_halign(Gtk::Align::FILL);
-    auto* heading = CSText::make(ComingSoonText::heading(key, feed.today, feed.calendar),
-                                 {17, W::semibold, c.palette.textPrimary});
+    auto* heading = Gtk::make_managed<CSTextBlock>(ComingSoonText::heading(key, feed.today, feed.calendar),
+                                 CSText::Style{17, W::semibold, c.palette.textPrimary}, false);
     heading->set_name("comingsoon-panel-heading");
     column->append(*heading);
     if (!day || day->isEmpty()) {
-        auto* empty = CSText::make(emptyText, {12, W::regular, c.palette.textSecondary});
+        auto* empty = Gtk::make_managed<CSTextBlock>(emptyText, CSText::Style{12, W::regular, c.palette.textSecondary}, false);
         empty->set_name("comingsoon-panel-empty");
         column->append(*empty);
     } else {
@@ -80,7 +81,6 @@ Gtk::Widget* CSDayPanel::make(const DayKey& key, const ComingSoonFeed::Day* day,
     auto* card = CSKit::card(c, 16, *column);
     card->set_name("comingsoon-daypanel");
     card->set_overflow(Gtk::Overflow::HIDDEN);
-    card->set_valign(Gtk::Align::START);
     return card;
 }
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <pango/pangocairo.h>
@@ -43,19 +46,25 @@ int measuredCharPixels(Pango::Context& context) {
     return PANGO_PIXELS_CEIL(std::max(metrics.get_approximate_char_width(), metrics.get_approximate_digit_width()));
 }
 
-int charPixels(Pango::Context& context) {
-    PangoContext* raw = context.gobj();
-    PangoFontMap* map = pango_context_get_font_map(raw);
-    if (!map) return measuredCharPixels(context);
+// Every setting of `context` but its font description.
+CharWidthKey contextKey(PangoContext* raw) {
     CharWidthKey key;
-    key.serial = pango_font_map_get_serial(map);
-    const PangoFontDescription* font = pango_context_get_font_description(raw);
-    if (!font) return measuredCharPixels(context);
+    if (PangoFontMap* map = pango_context_get_font_map(raw)) key.serial = pango_font_map_get_serial(map);
     if (PangoLanguage* language = pango_context_get_language(raw)) key.language = pango_language_to_string(language);
     key.resolution = pango_cairo_context_get_resolution(raw);
     if (const cairo_font_options_t* options = pango_cairo_context_get_font_options(raw))
         key.options = cairo_font_options_hash(options);
     if (const PangoMatrix* m = pango_context_get_matrix(raw)) key.matrix = {m->xx, m->xy, m->yx, m->yy, m->x0, m->y0};
+    return key;
+}
+
+int charPixels(Pango::Context& context) {
+    PangoContext* raw = context.gobj();
+    PangoFontMap* map = pango_context_get_font_map(raw);
+    if (!map) return measuredCharPixels(context);
+    const PangoFontDescription* font = pango_context_get_font_description(raw);
+    if (!font) return measuredCharPixels(context);
+    CharWidthKey key = contextKey(raw);
     static const GQuark quark = g_quark_from_static_string("orlen-cs-char-widths");
     auto* known = static_cast<CharWidths*>(g_object_get_qdata(G_OBJECT(map), quark));
     if (!known) {
@@ -73,62 +82,207 @@ int charPixels(Pango::Context& context) {
 }
 }  // namespace
 
+// One shaping of a text, shared by the layouts of that text in equal
+// contexts. Its layout has a context of its own, made from theirs, so that
+// nothing one widget changes of its context reaches the others.
+struct CSTextLayout::Shaped {
+    Glib::RefPtr<Pango::Layout> layout;
+    int laidOut = -1;     // width the layout holds now (-1 unbounded)
+    int wholeWidth = 0;   // unbounded, in Pango units
+    int wholeHeight = 0;  // unbounded, in pixels
+    int charWidth = 0;    // pixels
+    int narrowest = -1;   // pixels, once worked out
+    int clamped = -1;     // clampedHeight(), once worked out
+    bool oneLine = true;  // unbounded, the text is one line
+    std::vector<std::pair<int, int>> heights;  // width, height
+    std::vector<std::pair<int, int>> widths;   // height, width
+};
+
+namespace {
+// What makes two layouts shape alike: the text, its style, and every
+// setting of the context it is laid out in.
+struct ShapeKey {
+    std::string text;
+    CSText::Style style;
+    bool centred = false;
+    CharWidthKey context;
+    PangoDirection direction = PANGO_DIRECTION_LTR;
+    PangoGravity gravity = PANGO_GRAVITY_SOUTH;
+    PangoGravityHint hint = PANGO_GRAVITY_HINT_NATURAL;
+    bool roundPositions = true;
+    std::unique_ptr<PangoFontDescription, FontFree> font;
+
+    bool operator==(const ShapeKey& o) const {
+        const auto& a = style;
+        const auto& b = o.style;
+        return text == o.text && a.size == b.size && a.weight == b.weight && a.color.r == b.color.r &&
+               a.color.g == b.color.g && a.color.b == b.color.b && a.lines == b.lines && a.underline == b.underline &&
+               a.natural == b.natural && centred == o.centred && context == o.context && direction == o.direction &&
+               gravity == o.gravity && hint == o.hint && roundPositions == o.roundPositions &&
+               pango_font_description_equal(font.get(), o.font.get());
+    }
+    std::size_t hash() const {
+        std::size_t h = std::hash<std::string>{}(text);
+        auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(std::hash<double>{}(style.size));
+        mix(std::size_t(style.weight));
+        mix(std::size_t(style.lines));
+        mix(pango_font_description_hash(font.get()));
+        mix(std::size_t(direction));
+        return h;
+    }
+};
+
+ShapeKey keyOf(PangoContext* context, const std::string& text, const CSText::Style& style, bool centred) {
+    ShapeKey key;
+    key.text = text;
+    key.style = style;
+    key.centred = centred;
+    key.context = contextKey(context);
+    key.direction = pango_context_get_base_dir(context);
+    key.gravity = pango_context_get_base_gravity(context);
+    key.hint = pango_context_get_gravity_hint(context);
+    key.roundPositions = pango_context_get_round_glyph_positions(context);
+    if (const PangoFontDescription* font = pango_context_get_font_description(context))
+        key.font.reset(pango_font_description_copy(font));
+    else
+        key.font.reset(pango_font_description_new());
+    return key;
+}
+
+// A context with every setting of `from`, for a layout no widget owns.
+Glib::RefPtr<Pango::Context> copiedContext(PangoContext* from) {
+    PangoContext* made = pango_font_map_create_context(pango_context_get_font_map(from));
+    pango_context_set_font_description(made, pango_context_get_font_description(from));
+    pango_context_set_language(made, pango_context_get_language(from));
+    pango_context_set_base_dir(made, pango_context_get_base_dir(from));
+    pango_context_set_base_gravity(made, pango_context_get_base_gravity(from));
+    pango_context_set_gravity_hint(made, pango_context_get_gravity_hint(from));
+    pango_context_set_matrix(made, pango_context_get_matrix(from));
+    pango_context_set_round_glyph_positions(made, pango_context_get_round_glyph_positions(from));
+    pango_cairo_context_set_resolution(made, pango_cairo_context_get_resolution(from));
+    pango_cairo_context_set_font_options(made, pango_cairo_context_get_font_options(from));
+    return Glib::wrap(made);
+}
+
+// The shapings in use, kept by the font map (they go with it). An entry
+// lives as long as a layout holds its shaping; the dead ones are swept
+// whenever the table has doubled since the last sweep.
+struct Shapings {
+    struct Entry {
+        ShapeKey key;
+        std::weak_ptr<CSTextLayout::Shaped> shaped;
+    };
+    std::unordered_multimap<std::size_t, Entry> entries;
+    std::size_t sweepAt = 256;
+
+    std::shared_ptr<CSTextLayout::Shaped> find(const ShapeKey& key, std::size_t hash) {
+        auto [first, last] = entries.equal_range(hash);
+        for (auto it = first; it != last; ++it)
+            if (it->second.key == key)
+                if (auto live = it->second.shaped.lock()) return live;
+        return nullptr;
+    }
+    void keep(ShapeKey key, std::size_t hash, const std::shared_ptr<CSTextLayout::Shaped>& shaped) {
+        if (entries.size() >= sweepAt) {
+            std::erase_if(entries, [](const auto& e) { return e.second.shaped.expired(); });
+            sweepAt = std::max<std::size_t>(256, 2 * entries.size());
+        }
+        entries.emplace(hash, Entry{std::move(key), shaped});
+    }
+};
+
+Shapings& shapingsOf(PangoFontMap* map) {
+    static const GQuark quark = g_quark_from_static_string("orlen-cs-shapings");
+    auto* known = static_cast<Shapings*>(g_object_get_qdata(G_OBJECT(map), quark));
+    if (!known) {
+        known = new Shapings;
+        g_object_set_qdata_full(G_OBJECT(map), quark, known, [](gpointer p) { delete static_cast<Shapings*>(p); });
+    }
+    return *known;
+}
+}  // namespace
+
 CSTextLayout::CSTextLayout(Gtk::Widget& owner, std::string text, const CSText::Style& style, bool fitted)
     : owner_(owner), text_(std::move(text)), style_(style), fitted_(fitted) {}
 
+CSTextLayout::~CSTextLayout() = default;
+
+bool CSTextLayout::sharesShapingWith(const CSTextLayout& other) const {
+    ensureLayout();
+    other.ensureLayout();
+    return shaped_ == other.shaped_;
+}
+
 void CSTextLayout::ensureLayout() const {
-    if (layout_) return;
-    layout_ = owner_.create_pango_layout(text_);
+    PangoContext* context = gtk_widget_get_pango_context(const_cast<GtkWidget*>(owner_.gobj()));
+    const guint serial = pango_context_get_serial(context);
+    // Found again when the owner's context has changed since.
+    if (shaped_ && contextSerial_ == serial) return;
+    contextSerial_ = serial;
+    ShapeKey key = keyOf(context, text_, style_, centred_);
+    const std::size_t hash = key.hash();
+    PangoFontMap* map = pango_context_get_font_map(context);
+    if (map) {
+        if (auto found = shapingsOf(map).find(key, hash)) {
+            shaped_ = std::move(found);
+            return;
+        }
+    }
+    auto shaped = std::make_shared<Shaped>();
+    auto layout = shaped->layout = Pango::Layout::create(copiedContext(context));
+    layout->set_text(text_);
     auto attrs = attributes();
-    layout_->set_attributes(attrs);
+    layout->set_attributes(attrs);
     const bool wraps = !(style_.natural || style_.lines == 1);
     if (wraps) {
-        layout_->set_wrap(Pango::WrapMode::WORD_CHAR);
+        layout->set_wrap(Pango::WrapMode::WORD_CHAR);
         if (style_.lines > 1) {
-            layout_->set_ellipsize(Pango::EllipsizeMode::END);
-            layout_->set_height(-style_.lines);
+            layout->set_ellipsize(Pango::EllipsizeMode::END);
+            layout->set_height(-style_.lines);
         }
     } else {
-        layout_->set_single_paragraph_mode(true);
-        if (!style_.natural) layout_->set_ellipsize(Pango::EllipsizeMode::END);
+        layout->set_single_paragraph_mode(true);
+        if (!style_.natural) layout->set_ellipsize(Pango::EllipsizeMode::END);
     }
-    if (centred_) layout_->set_alignment(Pango::Alignment::CENTER);
-    layout_->set_width(-1);
-    laidOut_ = -1;
-    const auto whole = layout_->get_logical_extents();
-    wholeWidth_ = whole.get_width();
+    if (centred_) layout->set_alignment(Pango::Alignment::CENTER);
+    layout->set_width(-1);
+    const auto whole = layout->get_logical_extents();
+    shaped->wholeWidth = whole.get_width();
     int w = 0;
-    layout_->get_pixel_size(w, wholeHeight_);
-    oneLine_ = layout_->get_line_count() <= 1;
-    charWidth_ = charPixels(*layout_->get_context());
+    layout->get_pixel_size(w, shaped->wholeHeight);
+    shaped->oneLine = layout->get_line_count() <= 1;
+    shaped->charWidth = charPixels(*layout->get_context());
+    if (map) shapingsOf(map).keep(std::move(key), hash, shaped);
+    shaped_ = std::move(shaped);
 }
 
 void CSTextLayout::layOut(int width) const {
     ensureLayout();
     // A width that holds the whole line lays it out as the unbounded one.
-    if (width >= 0 && oneLine_ && width * PANGO_SCALE >= wholeWidth_) width = -1;
-    if (width == laidOut_) return;
-    layout_->set_width(width < 0 ? -1 : width * PANGO_SCALE);
-    laidOut_ = width;
+    if (width >= 0 && shaped_->oneLine && width * PANGO_SCALE >= shaped_->wholeWidth) width = -1;
+    if (width == shaped_->laidOut) return;
+    shaped_->layout->set_width(width < 0 ? -1 : width * PANGO_SCALE);
+    shaped_->laidOut = width;
 }
 
 int CSTextLayout::narrowest() const {
     ensureLayout();
-    if (narrowest_ < 0) {
+    if (shaped_->narrowest < 0) {
         // As few characters a line as the text allows, as a label's least
         // width: no narrower than a character, or its widest cluster.
-        auto probe = layout_->copy();
-        probe->set_width(charWidth_ * PANGO_SCALE);
-        narrowest_ = std::max(charWidth_, PANGO_PIXELS_CEIL(probe->get_logical_extents().get_width()));
+        auto probe = shaped_->layout->copy();
+        probe->set_width(shaped_->charWidth * PANGO_SCALE);
+        shaped_->narrowest = std::max(shaped_->charWidth, PANGO_PIXELS_CEIL(probe->get_logical_extents().get_width()));
     }
-    return narrowest_;
+    return shaped_->narrowest;
 }
 
 int CSTextLayout::heightFor(int width) const {
     ensureLayout();
-    if (width < 0 || (oneLine_ && width * PANGO_SCALE >= wholeWidth_)) return wholeHeight_;
+    if (width < 0 || (shaped_->oneLine && width * PANGO_SCALE >= shaped_->wholeWidth)) return shaped_->wholeHeight;
     // Narrower than a few characters it wraps as at its narrowest.
-    if (width < 3 * charWidth_) width = std::max(width, narrowest());
+    if (width < 3 * shaped_->charWidth) width = std::max(width, narrowest());
     // Too narrow for its line, it breaks into two lines at least, and is
     // clamped to two: as high as at its narrowest (when every line is as
     // high), however it breaks.
@@ -137,42 +291,42 @@ int CSTextLayout::heightFor(int width) const {
 }
 
 int CSTextLayout::laidOutHeight(int width) const {
-    for (const auto& [w, h] : heights_)
+    for (const auto& [w, h] : shaped_->heights)
         if (w == width) return h;
     layOut(width);
     int pw = 0, ph = 0;
-    layout_->get_pixel_size(pw, ph);
-    if (heights_.size() >= 8) heights_.erase(heights_.begin());
-    heights_.emplace_back(width, ph);
+    shaped_->layout->get_pixel_size(pw, ph);
+    if (shaped_->heights.size() >= 8) shaped_->heights.erase(shaped_->heights.begin());
+    shaped_->heights.emplace_back(width, ph);
     return ph;
 }
 
 int CSTextLayout::clampedHeight() const {
-    if (clamped_ < 0) {
-        clamped_ = 0;
+    if (shaped_->clamped < 0) {
+        shaped_->clamped = 0;
         // One line unbounded, of more than one cluster (or it could not
         // break), nothing trailing that may hang past the width.
-        const bool candidate = style_.lines == 2 && !style_.natural && oneLine_ && !text_.empty() &&
+        const bool candidate = style_.lines == 2 && !style_.natural && shaped_->oneLine && !text_.empty() &&
                                !g_unichar_isspace(g_utf8_get_char(g_utf8_find_prev_char(text_.c_str(), text_.c_str() + text_.size())));
         if (candidate) {
             const int h = laidOutHeight(narrowest());
             // Two lines each as high as the one (no other face on a line, nor
             // in the ellipsis).
-            if (h == 2 * wholeHeight_) clamped_ = h;
+            if (h == 2 * shaped_->wholeHeight) shaped_->clamped = h;
         }
     }
-    return clamped_;
+    return shaped_->clamped;
 }
 
 int CSTextLayout::widthForHeight(int height) const {
     ensureLayout();
-    const int whole = PANGO_PIXELS_CEIL(wholeWidth_);
+    const int whole = PANGO_PIXELS_CEIL(shaped_->wholeWidth);
     if (style_.natural || style_.lines == 1 || height < 0) return whole;
-    for (const auto& [h, w] : widths_)
+    for (const auto& [h, w] : shaped_->widths)
         if (h == height) return w;
     // The least width whose lines, neither clipped nor ellipsised, stand
     // within the height: a search as the toolkit's label makes it.
-    auto probe = layout_->copy();
+    auto probe = shaped_->layout->copy();
     probe->set_ellipsize(Pango::EllipsizeMode::NONE);
     probe->set_height(-1);
     int low = 0, high = whole;
@@ -189,8 +343,8 @@ int CSTextLayout::widthForHeight(int height) const {
         else
             high = mid;
     }
-    if (widths_.size() >= 8) widths_.erase(widths_.begin());
-    widths_.emplace_back(height, low);
+    if (shaped_->widths.size() >= 8) shaped_->widths.erase(shaped_->widths.begin());
+    shaped_->widths.emplace_back(height, low);
     return low;
 }
 
@@ -201,31 +355,33 @@ int CSTextLayout::naturalHeight() const {
 
 void CSTextLayout::widths(int& minimum, int& natural) const {
     ensureLayout();
-    const int whole = PANGO_PIXELS_CEIL(wholeWidth_);
+    const int whole = PANGO_PIXELS_CEIL(shaped_->wholeWidth);
     if (fitted_) {
-        minimum = natural = std::max(charWidth_, 1);
+        minimum = natural = std::max(shaped_->charWidth, 1);
     } else if (style_.natural) {
         minimum = natural = whole;
     } else {
         natural = whole;
-        minimum = std::min(whole, charWidth_);
+        minimum = std::min(whole, shaped_->charWidth);
     }
 }
 
 void CSTextLayout::centre() {
+    if (centred_) return;
     centred_ = true;
-    if (layout_) layout_->set_alignment(Pango::Alignment::CENTER);
+    // A centred text shapes apart from the start-aligned one.
+    shaped_.reset();
 }
 
 int CSTextLayout::lineCount(int width) const {
     layOut(width);
-    return layout_->get_line_count();
+    return shaped_->layout->get_line_count();
 }
 
 void CSTextLayout::draw(GtkSnapshot* snapshot, double left, double top, int width, int height) const {
     if (width <= 0 || height <= 0) return;
     layOut(style_.natural ? -1 : width);
-    const auto logical = layout_->get_pixel_logical_extents();
+    const auto logical = shaped_->layout->get_pixel_logical_extents();
     const bool rtl = owner_.get_direction() == Gtk::TextDirection::RTL;
     // Placed as a label places its layout (start-aligned or centred).
     const double xalign = centred_ ? 0.5 : rtl ? 1.0 : 0.0;
@@ -235,7 +391,7 @@ void CSTextLayout::draw(GtkSnapshot* snapshot, double left, double top, int widt
     graphene_point_t at = GRAPHENE_POINT_INIT(float(left + x), float(top + y));
     gtk_snapshot_translate(snapshot, &at);
     const GdkRGBA color{float(style_.color.r), float(style_.color.g), float(style_.color.b), 1.f};
-    gtk_snapshot_append_layout(snapshot, layout_->gobj(), &color);
+    gtk_snapshot_append_layout(snapshot, shaped_->layout->gobj(), &color);
     gtk_snapshot_restore(snapshot);
 }
 

@@ -4,11 +4,14 @@
 // measured and placed as a label measures and places it (start-aligned or
 // centred, centred in a taller box). It shapes its text once: a width that
 // holds the whole line lays nothing out again, and the heights found for
-// other widths are kept, so repeated measures cost a look-up each. One widget
-// can hold many (a row drawing all of its texts itself). Main thread only.
+// other widths are kept, so repeated measures cost a look-up each. Layouts of
+// the same text in the same style and the same Pango context (font,
+// language, direction, resolution, font options) share one shaping while
+// any of them lives: a calendar repeats its show names, counts and links in
+// many cells. One widget can hold many (a row drawing all of its texts
+// itself). Main thread only.
+#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
@@ -26,6 +29,9 @@ public:
     // CSText::fitted); otherwise the whole text's width (a one-line style
     // still ends in an ellipsis when squeezed below it).
     CSTextLayout(Gtk::Widget& owner, std::string text, const CSText::Style& style, bool fitted);
+    ~CSTextLayout();
+    CSTextLayout(const CSTextLayout&) = delete;
+    CSTextLayout& operator=(const CSTextLayout&) = delete;
 
     const std::string& text() const { return text_; }
     const CSText::Style& style() const { return style_; }
@@ -55,6 +61,11 @@ public:
     void labelSize(Gtk::Orientation orientation, int& minimum, int& natural) const;
     int widthIn(int width) const;
 
+    // Whether this and `other` share one shaping (for tests).
+    bool sharesShapingWith(const CSTextLayout& other) const;
+
+    struct Shaped;  // the shared layout and what was measured of it
+
 private:
     void ensureLayout() const;
     // Lays the text out `width` pixels wide (-1: unbounded); nothing when it
@@ -73,16 +84,8 @@ private:
     CSText::Style style_;
     bool fitted_;
     bool centred_ = false;
-    mutable Glib::RefPtr<Pango::Layout> layout_;
-    mutable int laidOut_ = -1;     // width the layout holds now (-1 unbounded)
-    mutable int wholeWidth_ = 0;   // unbounded, in Pango units
-    mutable int wholeHeight_ = 0;  // unbounded, in pixels
-    mutable int charWidth_ = 0;    // pixels
-    mutable int narrowest_ = -1;   // pixels, once worked out
-    mutable int clamped_ = -1;     // clampedHeight(), once worked out
-    mutable bool oneLine_ = true;  // unbounded, the text is one line
-    mutable std::vector<std::pair<int, int>> heights_;  // width, height
-    mutable std::vector<std::pair<int, int>> widths_;   // height, width
+    mutable std::shared_ptr<Shaped> shaped_;
+    mutable unsigned contextSerial_ = 0;  // the owner's context when the shaping was found
 };
 
 }  // namespace orlen
