@@ -83,8 +83,8 @@ int charPixels(Pango::Context& context) {
 }  // namespace
 
 // One shaping of a text, shared by the layouts of that text in equal
-// contexts. Its layout has a context of its own, made from theirs, so that
-// nothing one widget changes of its context reaches the others.
+// contexts. Its layout is in a context no widget owns, made from theirs, so
+// that nothing one widget changes of its context reaches the others.
 struct CSTextLayout::Shaped {
     Glib::RefPtr<Pango::Layout> layout;
     int laidOut = -1;     // width the layout holds now (-1 unbounded)
@@ -112,14 +112,17 @@ struct ShapeKey {
     bool roundPositions = true;
     std::unique_ptr<PangoFontDescription, FontFree> font;
 
+    // The same settings of the context.
+    bool sameContext(const ShapeKey& o) const {
+        return context == o.context && direction == o.direction && gravity == o.gravity && hint == o.hint &&
+               roundPositions == o.roundPositions && pango_font_description_equal(font.get(), o.font.get());
+    }
     bool operator==(const ShapeKey& o) const {
         const auto& a = style;
         const auto& b = o.style;
         return text == o.text && a.size == b.size && a.weight == b.weight && a.color.r == b.color.r &&
                a.color.g == b.color.g && a.color.b == b.color.b && a.lines == b.lines && a.underline == b.underline &&
-               a.natural == b.natural && centred == o.centred && context == o.context && direction == o.direction &&
-               gravity == o.gravity && hint == o.hint && roundPositions == o.roundPositions &&
-               pango_font_description_equal(font.get(), o.font.get());
+               a.natural == b.natural && centred == o.centred && sameContext(o);
     }
     std::size_t hash() const {
         std::size_t h = std::hash<std::string>{}(text);
@@ -175,6 +178,18 @@ struct Shapings {
     };
     std::unordered_multimap<std::size_t, Entry> entries;
     std::size_t sweepAt = 256;
+    // The contexts the shapings are laid out in, one for each set of
+    // settings (a screen has a few), the latest few kept.
+    std::vector<std::pair<ShapeKey, Glib::RefPtr<Pango::Context>>> contexts;
+
+    Glib::RefPtr<Pango::Context> contextFor(const ShapeKey& key, PangoContext* from) {
+        for (const auto& [settings, made] : contexts)
+            if (settings.sameContext(key)) return made;
+        if (contexts.size() >= 8) contexts.erase(contexts.begin());
+        ShapeKey settings = keyOf(from, {}, {}, false);
+        contexts.emplace_back(std::move(settings), copiedContext(from));
+        return contexts.back().second;
+    }
 
     std::shared_ptr<CSTextLayout::Shaped> find(const ShapeKey& key, std::size_t hash) {
         auto [first, last] = entries.equal_range(hash);
@@ -230,7 +245,8 @@ void CSTextLayout::ensureLayout() const {
         }
     }
     auto shaped = std::make_shared<Shaped>();
-    auto layout = shaped->layout = Pango::Layout::create(copiedContext(context));
+    auto layout = shaped->layout =
+        Pango::Layout::create(map ? shapingsOf(map).contextFor(key, context) : copiedContext(context));
     layout->set_text(text_);
     auto attrs = attributes();
     layout->set_attributes(attrs);
