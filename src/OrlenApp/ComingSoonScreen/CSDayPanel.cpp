@@ -28,11 +28,12 @@ Gtk::Widget* CSDayPanel::make(const DayKey& key, const ComingSoonFeed::Day* day,
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     column->set_halign(Gtk::Align::FILL);
     auto* heading = Gtk::make_managed<CSTextBlock>(ComingSoonText::heading(key, feed.today, feed.calendar),
-                                 CSText::Style{17, W::semibold, c.palette.textPrimary}, false);
+                                                   CSText::Style{17, W::semibold, c.palette.textPrimary}, false);
     heading->set_name("comingsoon-panel-heading");
     column->append(*heading);
     if (!day || day->isEmpty()) {
-        auto* empty = Gtk::make_managed<CSTextBlock>(emptyText, CSText::Style{12, W::regular, c.palette.textSecondary}, false);
+        auto* empty =
+            Gtk::make_managed<CSTextBlock>(emptyText, CSText::Style{12, W::regular, c.palette.textSecondary}, false);
         empty->set_name("comingsoon-panel-empty");
         column->append(*empty);
     } else {

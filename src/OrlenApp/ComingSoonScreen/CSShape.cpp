@@ -64,15 +64,20 @@ void CSShape::size_allocate_vfunc(int width, int height, int) {
 }
 
 namespace {
+// A border of one colour round `outline`: `across` wide at the top and
+// bottom, `along` at the sides.
+void border(GtkSnapshot* s, const GskRoundedRect& outline, float across, float along, const GdkRGBA& color) {
+    const float widths[4] = {across, along, across, along};
+    const GdkRGBA colors[4] = {color, color, color, color};
+    gtk_snapshot_append_border(s, &outline, widths, colors);
+}
+
 // The rounded rectangle `outline` filled with the opaque `color`: a border
 // as wide as the rectangle, which every renderer fills in one pass (the
 // software one straight onto the frame, with no picture of its own). Its
 // sides overlap, so it is for opaque colours only.
 void fillShape(GtkSnapshot* s, const GskRoundedRect& outline, const GdkRGBA& color) {
-    const float w = outline.bounds.size.width, h = outline.bounds.size.height;
-    const float widths[4] = {h, w, h, w};
-    const GdkRGBA colors[4] = {color, color, color, color};
-    gtk_snapshot_append_border(s, &outline, widths, colors);
+    border(s, outline, outline.bounds.size.height, outline.bounds.size.width, color);
 }
 }  // namespace
 
@@ -108,12 +113,7 @@ void CSShape::paint(GtkSnapshot* s, double w, double h, double radius, const Gdk
         return;
     }
     if (fill) fillShape(s, outline, *fill);
-    if (outlined) {
-        const float sw = float(strokeWidth);
-        const float widths[4] = {sw, sw, sw, sw};
-        const GdkRGBA colors[4] = {*stroke, *stroke, *stroke, *stroke};
-        gtk_snapshot_append_border(s, &outline, widths, colors);
-    }
+    if (outlined) border(s, outline, float(strokeWidth), float(strokeWidth), *stroke);
 }
 
 void CSShape::trace(cairo_t* cr, double w, double h, double radius, const GdkRGBA* fill, const GdkRGBA* stroke,

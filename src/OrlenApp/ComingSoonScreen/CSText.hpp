@@ -22,6 +22,7 @@ struct CSText {
         int lines = 0;
         bool underline = false;
         bool natural = false;  // never ellipsised: always its whole width
+        bool operator==(const Style&) const = default;
     };
     static Gtk::Label* make(const std::string& text, const Style& style);
     // As make(), but asking no width of its own: it fills the width it is

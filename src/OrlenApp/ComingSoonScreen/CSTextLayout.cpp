@@ -14,115 +14,73 @@
 
 namespace orlen {
 
-namespace {
-// A character's width as a label reckons it: the wider of a letter's and a
-// digit's in the widget's own font. Asking the font for its metrics loads and
-// measures a sample text each time, and every layout of a screen asks it of
-// the same few fonts, so the font map keeps the answers (they go with it):
-// per its serial (which moves when fonts change), font, language,
-// resolution, font options and matrix. Main thread only, as the layouts are.
-struct CharWidthKey {
-    guint serial = 0;
-    std::string language;
-    double resolution = 0;
-    unsigned long options = 0;  // the font options' hash
-    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
-    bool operator==(const CharWidthKey&) const = default;
-};
-struct FontFree {
-    void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
-};
-// The font is compared as a description, field by field (no text made of it
-// for every layout).
-struct KnownWidth {
-    CharWidthKey key;
-    std::unique_ptr<PangoFontDescription, FontFree> font;
-    int pixels = 0;
-};
-using CharWidths = std::vector<KnownWidth>;
-
-int measuredCharPixels(Pango::Context& context) {
-    const auto metrics = context.get_metrics(context.get_font_description());
-    return PANGO_PIXELS_CEIL(std::max(metrics.get_approximate_char_width(), metrics.get_approximate_digit_width()));
-}
-
-// Every setting of `context` but its font description.
-CharWidthKey contextKey(PangoContext* raw) {
-    CharWidthKey key;
-    if (PangoFontMap* map = pango_context_get_font_map(raw)) key.serial = pango_font_map_get_serial(map);
-    if (PangoLanguage* language = pango_context_get_language(raw)) key.language = pango_language_to_string(language);
-    key.resolution = pango_cairo_context_get_resolution(raw);
-    if (const cairo_font_options_t* options = pango_cairo_context_get_font_options(raw))
-        key.options = cairo_font_options_hash(options);
-    if (const PangoMatrix* m = pango_context_get_matrix(raw)) key.matrix = {m->xx, m->xy, m->yx, m->yy, m->x0, m->y0};
-    return key;
-}
-
-int charPixels(Pango::Context& context) {
-    PangoContext* raw = context.gobj();
-    PangoFontMap* map = pango_context_get_font_map(raw);
-    if (!map) return measuredCharPixels(context);
-    const PangoFontDescription* font = pango_context_get_font_description(raw);
-    if (!font) return measuredCharPixels(context);
-    CharWidthKey key = contextKey(raw);
-    static const GQuark quark = g_quark_from_static_string("orlen-cs-char-widths");
-    auto* known = static_cast<CharWidths*>(g_object_get_qdata(G_OBJECT(map), quark));
-    if (!known) {
-        known = new CharWidths;
-        g_object_set_qdata_full(G_OBJECT(map), quark, known, [](gpointer p) { delete static_cast<CharWidths*>(p); });
-    }
-    for (const auto& k : *known)
-        if (k.key == key && pango_font_description_equal(k.font.get(), font)) return k.pixels;
-    const int pixels = measuredCharPixels(context);
-    if (known->size() >= 16) known->erase(known->begin());
-    known->push_back(KnownWidth{std::move(key), std::unique_ptr<PangoFontDescription, FontFree>(
-                                                    pango_font_description_copy(font)),
-                                pixels});
-    return pixels;
-}
-}  // namespace
-
 // One shaping of a text, shared by the layouts of that text in equal
 // contexts. Its layout is in a context no widget owns, made from theirs, so
 // that nothing one widget changes of its context reaches the others.
 struct CSTextLayout::Shaped {
     Glib::RefPtr<Pango::Layout> layout;
-    int laidOut = -1;     // width the layout holds now (-1 unbounded)
-    int wholeWidth = 0;   // unbounded, in Pango units
-    int wholeHeight = 0;  // unbounded, in pixels
-    int charWidth = 0;    // pixels
-    int narrowest = -1;   // pixels, once worked out
-    int clamped = -1;     // clampedHeight(), once worked out
-    bool oneLine = true;  // unbounded, the text is one line
+    int laidOut = -1;                          // width the layout holds now (-1 unbounded)
+    int wholeWidth = 0;                        // unbounded, in Pango units
+    int wholeHeight = 0;                       // unbounded, in pixels
+    int charWidth = 0;                         // pixels
+    int narrowest = -1;                        // pixels, once worked out
+    int clamped = -1;                          // clampedHeight(), once worked out
+    bool oneLine = true;                       // unbounded, the text is one line
     std::vector<std::pair<int, int>> heights;  // width, height
     std::vector<std::pair<int, int>> widths;   // height, width
 };
 
 namespace {
-// What makes two layouts shape alike: the text, its style, and every
-// setting of the context it is laid out in.
+struct FontFree {
+    void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
+};
+
+// Every setting of a Pango context a layout's shaping depends on: the font
+// map's serial (which moves when fonts change), the font (compared as a
+// description, field by field), language, direction, gravity, resolution,
+// font options, matrix and glyph rounding.
+struct ContextKey {
+    guint serial = 0;
+    std::unique_ptr<PangoFontDescription, FontFree> font;
+    std::string language;
+    PangoDirection direction = PANGO_DIRECTION_LTR;
+    PangoGravity gravity = PANGO_GRAVITY_SOUTH;
+    PangoGravityHint hint = PANGO_GRAVITY_HINT_NATURAL;
+    double resolution = 0;
+    unsigned long options = 0;  // the font options' hash
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    bool roundPositions = true;
+
+    explicit ContextKey(PangoContext* raw) {
+        serial = pango_font_map_get_serial(pango_context_get_font_map(raw));
+        const PangoFontDescription* description = pango_context_get_font_description(raw);
+        font.reset(description ? pango_font_description_copy(description) : pango_font_description_new());
+        if (PangoLanguage* l = pango_context_get_language(raw)) language = pango_language_to_string(l);
+        direction = pango_context_get_base_dir(raw);
+        gravity = pango_context_get_base_gravity(raw);
+        hint = pango_context_get_gravity_hint(raw);
+        resolution = pango_cairo_context_get_resolution(raw);
+        if (const cairo_font_options_t* o = pango_cairo_context_get_font_options(raw))
+            options = cairo_font_options_hash(o);
+        if (const PangoMatrix* m = pango_context_get_matrix(raw)) matrix = {m->xx, m->xy, m->yx, m->yy, m->x0, m->y0};
+        roundPositions = pango_context_get_round_glyph_positions(raw);
+    }
+    bool operator==(const ContextKey& o) const {
+        return serial == o.serial && language == o.language && direction == o.direction && gravity == o.gravity &&
+               hint == o.hint && resolution == o.resolution && options == o.options && matrix == o.matrix &&
+               roundPositions == o.roundPositions && pango_font_description_equal(font.get(), o.font.get());
+    }
+};
+
+// What makes two layouts shape alike: the text, its style, and the context.
 struct ShapeKey {
     std::string text;
     CSText::Style style;
     bool centred = false;
-    CharWidthKey context;
-    PangoDirection direction = PANGO_DIRECTION_LTR;
-    PangoGravity gravity = PANGO_GRAVITY_SOUTH;
-    PangoGravityHint hint = PANGO_GRAVITY_HINT_NATURAL;
-    bool roundPositions = true;
-    std::unique_ptr<PangoFontDescription, FontFree> font;
+    ContextKey context;
 
-    // The same settings of the context.
-    bool sameContext(const ShapeKey& o) const {
-        return context == o.context && direction == o.direction && gravity == o.gravity && hint == o.hint &&
-               roundPositions == o.roundPositions && pango_font_description_equal(font.get(), o.font.get());
-    }
     bool operator==(const ShapeKey& o) const {
-        const auto& a = style;
-        const auto& b = o.style;
-        return text == o.text && a.size == b.size && a.weight == b.weight && a.color.r == b.color.r &&
-               a.color.g == b.color.g && a.color.b == b.color.b && a.lines == b.lines && a.underline == b.underline &&
-               a.natural == b.natural && centred == o.centred && sameContext(o);
+        return text == o.text && style == o.style && centred == o.centred && context == o.context;
     }
     std::size_t hash() const {
         std::size_t h = std::hash<std::string>{}(text);
@@ -130,30 +88,13 @@ struct ShapeKey {
         mix(std::hash<double>{}(style.size));
         mix(std::size_t(style.weight));
         mix(std::size_t(style.lines));
-        mix(pango_font_description_hash(font.get()));
-        mix(std::size_t(direction));
+        mix(pango_font_description_hash(context.font.get()));
+        mix(std::size_t(context.direction));
         return h;
     }
 };
 
-ShapeKey keyOf(PangoContext* context, const std::string& text, const CSText::Style& style, bool centred) {
-    ShapeKey key;
-    key.text = text;
-    key.style = style;
-    key.centred = centred;
-    key.context = contextKey(context);
-    key.direction = pango_context_get_base_dir(context);
-    key.gravity = pango_context_get_base_gravity(context);
-    key.hint = pango_context_get_gravity_hint(context);
-    key.roundPositions = pango_context_get_round_glyph_positions(context);
-    if (const PangoFontDescription* font = pango_context_get_font_description(context))
-        key.font.reset(pango_font_description_copy(font));
-    else
-        key.font.reset(pango_font_description_new());
-    return key;
-}
-
-// A context with every setting of `from`, for a layout no widget owns.
+// A context with every setting of `from`, for layouts no widget owns.
 Glib::RefPtr<Pango::Context> copiedContext(PangoContext* from) {
     PangoContext* made = pango_font_map_create_context(pango_context_get_font_map(from));
     pango_context_set_font_description(made, pango_context_get_font_description(from));
@@ -168,9 +109,20 @@ Glib::RefPtr<Pango::Context> copiedContext(PangoContext* from) {
     return Glib::wrap(made);
 }
 
+// A context the shapings are laid out in, and a character's width in its
+// font as a label reckons it: the wider of a letter's and a digit's. (Asking
+// the font for its metrics loads and measures a sample text, so it is asked
+// once for each context.)
+struct SharedContext {
+    ContextKey key;
+    Glib::RefPtr<Pango::Context> context;
+    int charWidth = 0;
+};
+
 // The shapings in use, kept by the font map (they go with it). An entry
 // lives as long as a layout holds its shaping; the dead ones are swept
-// whenever the table has doubled since the last sweep.
+// whenever the table has doubled since the last sweep. Main thread only, as
+// the layouts are.
 struct Shapings {
     struct Entry {
         ShapeKey key;
@@ -178,17 +130,19 @@ struct Shapings {
     };
     std::unordered_multimap<std::size_t, Entry> entries;
     std::size_t sweepAt = 256;
-    // The contexts the shapings are laid out in, one for each set of
-    // settings (a screen has a few), the latest few kept.
-    std::vector<std::pair<ShapeKey, Glib::RefPtr<Pango::Context>>> contexts;
+    // One for each set of settings (a screen has a few), the latest few kept.
+    std::vector<SharedContext> contexts;
 
-    Glib::RefPtr<Pango::Context> contextFor(const ShapeKey& key, PangoContext* from) {
-        for (const auto& [settings, made] : contexts)
-            if (settings.sameContext(key)) return made;
+    const SharedContext& contextFor(const ContextKey& key, PangoContext* from) {
+        for (const auto& c : contexts)
+            if (c.key == key) return c;
         if (contexts.size() >= 8) contexts.erase(contexts.begin());
-        ShapeKey settings = keyOf(from, {}, {}, false);
-        contexts.emplace_back(std::move(settings), copiedContext(from));
-        return contexts.back().second;
+        SharedContext made{ContextKey(from), copiedContext(from), 0};
+        const auto metrics = made.context->get_metrics(made.context->get_font_description());
+        made.charWidth =
+            PANGO_PIXELS_CEIL(std::max(metrics.get_approximate_char_width(), metrics.get_approximate_digit_width()));
+        contexts.push_back(std::move(made));
+        return contexts.back();
     }
 
     std::shared_ptr<CSTextLayout::Shaped> find(const ShapeKey& key, std::size_t hash) {
@@ -235,18 +189,18 @@ void CSTextLayout::ensureLayout() const {
     // Found again when the owner's context has changed since.
     if (shaped_ && contextSerial_ == serial) return;
     contextSerial_ = serial;
-    ShapeKey key = keyOf(context, text_, style_, centred_);
+    // A widget's context is always on the toolkit's font map.
+    Shapings& shapings = shapingsOf(pango_context_get_font_map(context));
+    ShapeKey key{text_, style_, centred_, ContextKey(context)};
     const std::size_t hash = key.hash();
-    PangoFontMap* map = pango_context_get_font_map(context);
-    if (map) {
-        if (auto found = shapingsOf(map).find(key, hash)) {
-            shaped_ = std::move(found);
-            return;
-        }
+    if (auto found = shapings.find(key, hash)) {
+        shaped_ = std::move(found);
+        return;
     }
+    const SharedContext& shared = shapings.contextFor(key.context, context);
     auto shaped = std::make_shared<Shaped>();
-    auto layout = shaped->layout =
-        Pango::Layout::create(map ? shapingsOf(map).contextFor(key, context) : copiedContext(context));
+    shaped->charWidth = shared.charWidth;
+    auto layout = shaped->layout = Pango::Layout::create(shared.context);
     layout->set_text(text_);
     auto attrs = attributes();
     layout->set_attributes(attrs);
@@ -268,8 +222,7 @@ void CSTextLayout::ensureLayout() const {
     int w = 0;
     layout->get_pixel_size(w, shaped->wholeHeight);
     shaped->oneLine = layout->get_line_count() <= 1;
-    shaped->charWidth = charPixels(*layout->get_context());
-    if (map) shapingsOf(map).keep(std::move(key), hash, shaped);
+    shapings.keep(std::move(key), hash, shaped);
     shaped_ = std::move(shaped);
 }
 
@@ -322,8 +275,9 @@ int CSTextLayout::clampedHeight() const {
         shaped_->clamped = 0;
         // One line unbounded, of more than one cluster (or it could not
         // break), nothing trailing that may hang past the width.
-        const bool candidate = style_.lines == 2 && !style_.natural && shaped_->oneLine && !text_.empty() &&
-                               !g_unichar_isspace(g_utf8_get_char(g_utf8_find_prev_char(text_.c_str(), text_.c_str() + text_.size())));
+        const bool candidate =
+            style_.lines == 2 && !style_.natural && shaped_->oneLine && !text_.empty() &&
+            !g_unichar_isspace(g_utf8_get_char(g_utf8_find_prev_char(text_.c_str(), text_.c_str() + text_.size())));
         if (candidate) {
             const int h = laidOutHeight(narrowest());
             // Two lines each as high as the one (no other face on a line, nor
