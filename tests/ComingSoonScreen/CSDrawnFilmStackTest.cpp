@@ -4,11 +4,13 @@
 // as the button that held the box and draws the same pixels; it reads its
 // count and names itself as the box's stack did; it has no children and
 // presses as the day's button; and it shows each poster's picture once it
-// comes, its placeholder when none does.
+// comes, its placeholder when none does; and a placeholder is a picture the
+// display keeps for its place within a pixel, drawn as its recording was.
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
 
+#include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSDrawnFilmStack.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
@@ -143,6 +145,75 @@ TEST_F(CSDrawnFilmStackTest, APosterShowsItsPictureWhenItComesAndItsPlaceholderW
     // The picture is drawn: the stack no longer draws as placeholders alone.
     ASSERT_TRUE(test::waitFrames(GTK_WIDGET(loaded->gobj()), 2));
     EXPECT_FALSE(test::widgetPixels(*loaded) == test::widgetPixels(*plain));
+}
+
+TEST_F(CSDrawnFilmStackTest, APlaceholderIsTheDisplaysPictureForItsPlaceDrawnAsItsRecording) {
+    views(false);
+    const auto c = context();
+    auto* owner = Gtk::make_managed<Gtk::Box>();
+    show(*owner, 200, 100);
+    Gtk::Box loose;  // in no window: its placeholders are recorded each time
+    GtkNative* native = gtk_widget_get_native(GTK_WIDGET(owner->gobj()));
+    ASSERT_NE(native, nullptr);
+    GskRenderer* renderer = gtk_native_get_renderer(native);
+    graphene_point_t origin{};
+    const graphene_point_t zero{};
+    ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(owner->gobj()), GTK_WIDGET(native), &zero, &origin));
+    double nx = 0, ny = 0;
+    gtk_native_get_surface_transform(native, &nx, &ny);
+    origin.x += float(nx);
+    origin.y += float(ny);
+    constexpr int W = 48, H = 32;
+    auto placeholder = [&](Gtk::Widget& who, float x, float y) {
+        GtkSnapshot* s = gtk_snapshot_new();
+        CSPoster::paintPlaceholder(who, s, x, y, 16, 24, c.palette);
+        return CSChipFace::Node(gtk_snapshot_free_to_node(s));
+    };
+    // Drawn on the surface's pixels where the owner is, over a ground.
+    auto pixels = [&](GskRenderNode* node) {
+        GtkSnapshot* s = gtk_snapshot_new();
+        gtk_snapshot_translate(s, &origin);
+        const GdkRGBA ground = c.palette.surface.gdk(1);
+        const graphene_rect_t all = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
+        gtk_snapshot_append_color(s, &ground, &all);
+        gtk_snapshot_append_node(s, node);
+        CSChipFace::Node drawing(gtk_snapshot_free_to_node(s));
+        const graphene_rect_t view = GRAPHENE_RECT_INIT(origin.x, origin.y, float(W), float(H));
+        std::vector<guchar> out(std::size_t(4 * W * H));
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, drawing.get(), &view);
+        if (!texture) return std::vector<guchar>{};
+        gdk_texture_download(texture, out.data(), std::size_t(4 * W));
+        g_object_unref(texture);
+        return out;
+    };
+    auto largest = [](const std::vector<guchar>& a, const std::vector<guchar>& b) {
+        int d = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+        return d;
+    };
+    auto picture = [](GskRenderNode* node) {
+        return node && gsk_render_node_get_node_type(node) == GSK_TEXTURE_NODE ? gsk_texture_node_get_texture(node)
+                                                                                : nullptr;
+    };
+    // The stack's own places (0.55 of 16 apart) and others within pixels.
+    for (const graphene_point_t& k : {graphene_point_t{0, 0}, graphene_point_t{0.25f, 0.5f},
+                                      graphene_point_t{12.75f, 3}, graphene_point_t{8.8f, 0},
+                                      graphene_point_t{17.6f, 0.3f}}) {
+        const std::string at = std::to_string(k.x) + "," + std::to_string(k.y);
+        auto kept = placeholder(*owner, k.x, k.y), recorded = placeholder(loose, k.x, k.y);
+        ASSERT_NE(picture(kept.get()), nullptr) << at << ": a kept picture";
+        EXPECT_EQ(picture(recorded.get()), nullptr) << at << ": out of a window, the recording";
+        const auto shown = pixels(kept.get()), traced = pixels(recorded.get());
+        ASSERT_FALSE(shown.empty()) << at;
+        EXPECT_FALSE(shown == pixels(nullptr)) << at << ": it draws";
+        // A level or three: the picture's own rounding, composited once more.
+        EXPECT_LE(largest(shown, traced), 3) << at;
+    }
+    // One picture for each place within a pixel.
+    auto first = placeholder(*owner, 0.25f, 0), again = placeholder(*owner, 3.25f, 1),
+         other = placeholder(*owner, 0.5f, 0);
+    EXPECT_EQ(picture(first.get()), picture(again.get()));
+    EXPECT_NE(picture(first.get()), picture(other.get()));
 }
 
 }  // namespace

@@ -97,23 +97,21 @@ void CSDrawnFilmStack::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
     GtkSnapshot* s = snapshot->gobj();
     const float w = float(std::round(poster_)), h = float(stackHeight());
     for (std::size_t i = 0; i < posters_.size(); ++i) {
-        // Drawn at its own origin, clipped to itself, as its view drew
-        // itself, and put where a fixed stack put the view: by a move of a
-        // fraction of a pixel of the whole drawing.
-        GtkSnapshot* own = gtk_snapshot_new();
-        const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, w, h);
-        gtk_snapshot_push_clip(own, &bounds);
-        CSPoster::paint(std::dynamic_pointer_cast<Gtk::Snapshot>(Glib::wrap(own, true)), w, h, posters_[i].picture,
-                        palette_);
-        gtk_snapshot_pop(own);
-        GskRenderNode* node = gtk_snapshot_free_to_node(own);
-        if (!node) continue;
+        // Put where a fixed stack put its view, by a move of a fraction of a
+        // pixel; a picture clipped to itself, as its view drew itself.
+        const float x = float(stackX_ + poster_ * double(i) * posterStep), y = float(stackY_);
+        if (!posters_[i].picture) {
+            CSPoster::paintPlaceholder(*this, s, x, y, w, h, palette_);
+            continue;
+        }
         gtk_snapshot_save(s);
-        graphene_point_t at = GRAPHENE_POINT_INIT(float(stackX_ + poster_ * double(i) * posterStep), float(stackY_));
+        graphene_point_t at = GRAPHENE_POINT_INIT(x, y);
         gtk_snapshot_translate(s, &at);
-        gtk_snapshot_append_node(s, node);
+        const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, w, h);
+        gtk_snapshot_push_clip(s, &bounds);
+        CSPoster::paintPicture(s, w, h, posters_[i].picture, palette_);
+        gtk_snapshot_pop(s);
         gtk_snapshot_restore(s);
-        gsk_render_node_unref(node);
     }
     const int height = get_height(), countH = countHeight();
     count_->draw(snapshot->gobj(), countX(get_width()), (height - countH) / 2, countWidth(), countH);

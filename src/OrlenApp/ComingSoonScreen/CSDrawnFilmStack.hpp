@@ -9,8 +9,9 @@
 // the button that opens the day as well, as the frameless button that held
 // the box was (clicked anywhere on it, `action` runs). It asks
 // for each poster's picture as a poster view does and draws each where the
-// fixed stack put its view, at a fraction of a pixel, clipped to it as the
-// view clipped itself. Named "comingsoon-filmstack" until its owner names
+// fixed stack put its view, at a fraction of a pixel: a picture clipped to
+// the poster, a placeholder as the display's kept picture of it for that
+// place, as the view draws them. Named "comingsoon-filmstack" until its owner names
 // the control; the count is its accessible label. Main thread only.
 #include <memory>
 #include <string>

@@ -176,7 +176,7 @@ void CSDrawnRow::size_allocate_vfunc(int width, int, int) {
 void CSDrawnRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GtkSnapshot* s = snapshot->gobj();
     if (posterWidth() > 0 && posterHeight() > 0)
-        CSPoster::paint(snapshot, float(posterWidth()), float(posterHeight()),
+        CSPoster::paint(*this, s, 0, 0, float(posterWidth()), float(posterHeight()),
                         picture_ ? picture_->picture() : Glib::RefPtr<Gdk::Texture>(), palette_);
     for (const auto& line : lines_) {
         if (line.child) {

@@ -10,6 +10,7 @@
 #include "ComingSoonScreen/CSColumns.hpp"
 #include "ComingSoonScreen/CSDrawnLabel.hpp"
 #include "ComingSoonScreen/CSDrawnRow.hpp"
+#include "ComingSoonScreen/CSPictures.hpp"
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
@@ -51,7 +52,9 @@ CSPoster::CSPoster(const std::optional<std::string>& url, double width, double h
     : Glib::ObjectBase("OrlenCSPoster"), width_(width), height_(height), palette_(palette) {
     set_halign(Gtk::Align::START);
     set_valign(Gtk::Align::START);
-    set_overflow(Gtk::Overflow::HIDDEN);
+    // Not clipped: a picture is clipped to its rounded shape as it is drawn,
+    // and the placeholder's kept picture is drawn whole, as the drawn stacks
+    // and rows that paint posters themselves draw it.
     ticket_ = load(url, width, height, artwork, [this](const Glib::RefPtr<Gdk::Texture>& texture) {
         settled_ = true;
         ticket_.reset();
@@ -79,32 +82,58 @@ void CSPoster::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, in
 }
 
 void CSPoster::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    paint(snapshot, float(get_width()), float(get_height()), texture_, palette_);
+    paint(*this, snapshot->gobj(), 0, 0, float(get_width()), float(get_height()), texture_, palette_);
 }
 
-void CSPoster::paint(const Glib::RefPtr<Gtk::Snapshot>& snapshot, float w, float h,
+void CSPoster::paint(const Gtk::Widget& owner, GtkSnapshot* s, float x, float y, float w, float h,
                      const Glib::RefPtr<Gdk::Texture>& picture, const Palette& palette) {
-    GtkSnapshot* s = snapshot->gobj();
-    const GdkRGBA line = palette.textSecondary.gdk(0.18);
-    if (picture) {
-        // Rounded at its own size by the loader: drawn as it is, cover-filled
-        // when it came plain.
-        const double tw = picture->get_width(), th = picture->get_height();
-        const double k = std::max(w / tw, h / th);
-        const graphene_rect_t at = GRAPHENE_RECT_INIT(float((w - tw * k) / 2), float((h - th * k) / 2),
-                                                      float(tw * k), float(th * k));
-        GskRoundedRect shape;
-        roundedRect(shape, w, h, 5);
-        gtk_snapshot_push_rounded_clip(s, &shape);
-        gtk_snapshot_append_texture(s, picture->gobj(), &at);
-        gtk_snapshot_pop(s);
-        CSShape::paint(s, w, h, 5, nullptr, &line, 1);
+    if (!picture) {
+        paintPlaceholder(owner, s, x, y, w, h, palette);
         return;
     }
-    const GdkRGBA ground = palette.background.gdk(1);
-    CSShape::paint(s, w, h, 5, &ground, &line, 1);
+    gtk_snapshot_save(s);
+    const graphene_point_t at = GRAPHENE_POINT_INIT(x, y);
+    gtk_snapshot_translate(s, &at);
+    paintPicture(s, w, h, picture, palette);
+    gtk_snapshot_restore(s);
+}
+
+void CSPoster::paintPicture(GtkSnapshot* s, float w, float h, const Glib::RefPtr<Gdk::Texture>& picture,
+                            const Palette& palette) {
+    const GdkRGBA line = palette.textSecondary.gdk(0.18);
+    // Rounded at its own size by the loader: drawn as it is, cover-filled
+    // when it came plain.
+    const double tw = picture->get_width(), th = picture->get_height();
+    const double k = std::max(w / tw, h / th);
+    const graphene_rect_t at = GRAPHENE_RECT_INIT(float((w - tw * k) / 2), float((h - th * k) / 2), float(tw * k),
+                                                  float(th * k));
+    GskRoundedRect shape;
+    roundedRect(shape, w, h, 5);
+    gtk_snapshot_push_rounded_clip(s, &shape);
+    gtk_snapshot_append_texture(s, picture->gobj(), &at);
+    gtk_snapshot_pop(s);
+    CSShape::paint(s, w, h, 5, nullptr, &line, 1);
+}
+
+void CSPoster::paintPlaceholder(const Gtk::Widget& owner, GtkSnapshot* s, float x, float y, float w, float h,
+                                const Palette& palette) {
+    const GdkRGBA ground = palette.background.gdk(1), line = palette.textSecondary.gdk(0.18);
     const RGB& t = palette.textSecondary;
-    qx::QXSymbol::draw(*snapshot, "film", qx::QXRect{0, 0, w, h}, glyphSize(w, h), qx::QXColor{t.r, t.g, t.b, 0.6});
+    const qx::QXColor symbol{t.r, t.g, t.b, 0.6};
+    std::string key = "poster ";
+    key += CSPictures::colourKey(ground);
+    key += CSPictures::colourKey(line);
+    key += CSPictures::colourKey(GdkRGBA{float(symbol.r), float(symbol.g), float(symbol.b), float(symbol.a)});
+    const float size[] = {w, h};
+    key.append(reinterpret_cast<const char*>(size), sizeof size);
+    GskRenderNode* node = CSPictures::placed(owner, key, x, y, w, h, [&](GtkSnapshot* own) {
+        CSShape::paint(own, w, h, 5, &ground, &line, 1);
+        auto wrapped = std::dynamic_pointer_cast<Gtk::Snapshot>(Glib::wrap(own, true));
+        qx::QXSymbol::draw(*wrapped, "film", qx::QXRect{0, 0, w, h}, glyphSize(w, h), symbol);
+    });
+    if (!node) return;
+    gtk_snapshot_append_node(s, node);
+    gsk_render_node_unref(node);
 }
 
 // ---- CSChannelDot

@@ -39,10 +39,21 @@ public:
     // The load came back (with a picture or without).
     bool settled() const { return settled_; }
 
-    // The poster `width` × `height` at the snapshot's origin: `picture` when
-    // there is one, else the placeholder.
-    static void paint(const Glib::RefPtr<Gtk::Snapshot>& snapshot, float width, float height,
+    // The poster `width` × `height` with its top left at (`x`, `y`) of
+    // `owner`, drawn on `owner`'s snapshot: `picture` when there is one, else
+    // the placeholder.
+    static void paint(const Gtk::Widget& owner, GtkSnapshot* snapshot, float x, float y, float width, float height,
                       const Glib::RefPtr<Gdk::Texture>& picture, const Palette& palette);
+    // The picture alone, cover-filled, rounded and outlined, at the
+    // snapshot's origin.
+    static void paintPicture(GtkSnapshot* snapshot, float width, float height,
+                             const Glib::RefPtr<Gdk::Texture>& picture, const Palette& palette);
+    // The placeholder alone (a rounded ground, its outline and the film
+    // symbol) at (`x`, `y`) of `owner`: a picture `owner`'s display keeps for
+    // the size, the look and the place within a pixel, copied where it is
+    // drawn.
+    static void paintPlaceholder(const Gtk::Widget& owner, GtkSnapshot* snapshot, float x, float y, float width,
+                                 float height, const Palette& palette);
     // Asks `artwork` for the picture at `url` for a poster of that size;
     // none (and no call) without an address or a loader. `done` hears the
     // picture, or none when the load failed.

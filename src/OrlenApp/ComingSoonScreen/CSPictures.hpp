@@ -1,14 +1,14 @@
 #pragma once
 // Pictures of small drawings that many widgets show alike (a month's
-// channel dots), each drawn once for a scale and kept by the display the
-// widgets are on: a dot then costs each frame a copy of a few pixels, where
-// a drawing of its own costs the software renderer a recording, its tracing
-// and its compositing every frame. For small pictures only: the software
-// renderer copies a picture out of its texture every frame, which for a
-// frame the size of a day's cell costs more than tracing it. The pictures
-// are drawn at the widget's scale, for a place on whole pixels (where the
-// widgets put them). The display keeps the latest up to `budget` bytes.
-// Main thread only.
+// channel dots, its poster placeholders), each drawn once for a scale and
+// kept by the display the widgets are on: a dot then costs each frame a copy
+// of a few pixels, where a drawing of its own costs the software renderer a
+// recording, its tracing and its compositing every frame, and a placeholder's
+// two fills and scaled symbol cost it several times its copy. For small
+// pictures only: the software renderer copies a picture out of its texture
+// every frame, which for a frame the size of a day's cell costs more than
+// tracing it. The display keeps the latest up to `budget` bytes. Main thread
+// only.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -24,14 +24,28 @@ class CSPictures {
 public:
     // Draws the picture in points, its top left at the origin.
     using Drawing = std::function<void(cairo_t*)>;
+    // Records the picture in points, its top left at the origin.
+    using Recording = std::function<void(GtkSnapshot*)>;
     static constexpr std::size_t budget = std::size_t(1) << 20;
 
     // A node `width` × `height` points at the origin showing the picture
     // `owner`'s display keeps under `key` for `owner`'s scale, drawn by
     // `draw` when it keeps none. The key names everything the drawing
-    // depends on but the scale.
+    // depends on but the scale. Traced for a place on whole pixels (where the
+    // widgets put it).
     static GskRenderNode* node(const Gtk::Widget& owner, const std::string& key, int width, int height,
                                const Drawing& draw);
+    // What `record` draws in `width` × `height` points at its origin, shown
+    // at (`x`, `y`) of `owner`: a node to append at `owner`'s origin. The
+    // picture is rendered by `owner`'s window's renderer for `owner`'s scale
+    // and for where the area's corner falls within a pixel of the window (to a
+    // 64th of a pixel), and kept under `key` with those, so that it is
+    // drawn by a copy of whole pixels looking as the recording drawn there
+    // would. Recorded afresh, and not kept, where `owner` is not in a window
+    // or is placed in it by more than a move. The key names everything the
+    // recording depends on.
+    static GskRenderNode* placed(const Gtk::Widget& owner, const std::string& key, float x, float y, float width,
+                                 float height, const Recording& record);
     // A colour exactly, for a key.
     static std::string colourKey(const GdkRGBA& colour);
 };

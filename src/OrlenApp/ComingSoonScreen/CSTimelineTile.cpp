@@ -77,13 +77,9 @@ void CSTimelineTile::size_allocate_vfunc(int width, int, int) {
 
 void CSTimelineTile::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GtkSnapshot* s = snapshot->gobj();
-    if (posterWidth() > 0 && posterHeight() > 0) {
-        gtk_snapshot_save(s);
-        graphene_point_t at = GRAPHENE_POINT_INIT(float(posterX_), 0);
-        gtk_snapshot_translate(s, &at);
-        CSPoster::paint(snapshot, float(posterWidth()), float(posterHeight()), picture_.picture(), palette_);
-        gtk_snapshot_restore(s);
-    }
+    if (posterWidth() > 0 && posterHeight() > 0)
+        CSPoster::paint(*this, s, float(posterX_), 0, float(posterWidth()), float(posterHeight()), picture_.picture(),
+                        palette_);
     first_->draw(s, textX_, 0, textWidth_, firstHeight_);
     second_->draw(s, textX_, firstHeight_ + lineSpacing, textWidth_, secondHeight_);
 }
