@@ -54,6 +54,7 @@ struct Views : ComingSoonViewFixture {
     using ComingSoonViewFixture::views;
     using ComingSoonViewFixture::day;
     using ComingSoonViewFixture::emptyFeed;
+    using ComingSoonViewFixture::allLayouts;
 
     // 32 days of 8 episodes, 40 films over the first days.
     ComingSoonFeed month() {
@@ -431,7 +432,9 @@ int main(int argc, char** argv) {
     ComingSoonRender render(
         ComingSoonRender::Parts{*fixture.m,
                                 [&](ChannelState& state, const Palette& palette) -> Gtk::Widget* {
-                                    return Gtk::make_managed<ComingSoonScreen>(*fixture.services, state, palette);
+                                    // Every layout, as the program shows them.
+                                    return Gtk::make_managed<ComingSoonScreen>(*fixture.services, state, palette,
+                                                                               Views::allLayouts());
                                 },
                                 fixture.defaults, quit, [](const std::string&) {}},
         ask);

@@ -16,6 +16,7 @@
 #include "ComingSoonScreen/CSColumns.hpp"
 #include "ComingSoonScreen/CSDrawnFilmStack.hpp"
 #include "ComingSoonScreen/CSDayPanel.hpp"
+#include "ComingSoonScreen/CSLayoutRows.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSLaneLabel.hpp"
@@ -636,6 +637,42 @@ TEST_F(CSLayoutsTest, TimelineStartsOnTheFirstWeekAndAStaleChoiceFallsBack) {
     again->reference();
     EXPECT_EQ(again->shown()->id(), moved.weeks[0].id());
     EXPECT_EQ(*week, feed->weeks[1].id());
+}
+
+TEST_F(CSLayoutsTest, TheProgramsLayoutRowsKeepTheTimelinesWeekUntilAnotherLayout) {
+    views();
+    auto feed = std::make_shared<const ComingSoonFeed>(weeks({day(DayKey{2027, 1, 12}, 1, 0)}));
+    auto rows = CSLayoutRows::make();
+    EXPECT_TRUE(rows(ComingSoonLayout::agenda, feed, context(), 0).empty()) << "the section makes the agenda";
+    for (auto l : {ComingSoonLayout::monthGrid, ComingSoonLayout::showBoard})
+        EXPECT_FALSE(rows(l, feed, context(), 0).empty()) << ComingSoonLayout(l).id();
+    // The timeline as the page makes it, its chosen week read from the chips.
+    auto timeline = [&](ComingSoonLayout layout) {
+        auto made = rows(layout, feed, context(), 0);
+        EXPECT_EQ(made.size(), 1u);
+        auto* t = dynamic_cast<CSPosterTimeline*>(made.front().make());
+        EXPECT_NE(t, nullptr);
+        return t;
+    };
+    auto* first = timeline(ComingSoonLayout::posterTimeline);
+    ASSERT_NE(first, nullptr);
+    showAt(*first, 1200);
+    click(*press->control("comingsoon.week." + feed->weeks[1].id()));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return first->shown() == &feed->weeks[1]; }, test::waitCeiling));
+    struct Step {
+        ComingSoonLayout before;
+        std::size_t week;
+    };
+    // Made again for the same layout (a rebuilt feed) it keeps the week;
+    // after another layout it starts on the first again.
+    for (const Step& k : {Step{ComingSoonLayout::posterTimeline, 1}, Step{ComingSoonLayout::monthGrid, 0}}) {
+        rows(k.before, feed, context(), 0);
+        auto* again = timeline(ComingSoonLayout::posterTimeline);
+        ASSERT_NE(again, nullptr);
+        auto sink = Glib::make_refptr_for_instance(again);
+        again->reference();
+        EXPECT_EQ(again->shown(), &feed->weeks[k.week]) << ComingSoonLayout(k.before).id();
+    }
 }
 
 TEST_F(CSLayoutsTest, TimelineLanesHeadersAndFilmStacks) {

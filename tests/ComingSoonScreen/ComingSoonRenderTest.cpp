@@ -69,7 +69,8 @@ protected:
             ComingSoonRender::Parts{*m,
                                     [this](ChannelState& state, const Palette& palette) -> Gtk::Widget* {
                                         if (noLightScreen && palette == Palette::light()) return nullptr;
-                                        return Gtk::make_managed<ComingSoonScreen>(*services, state, palette);
+                                        return Gtk::make_managed<ComingSoonScreen>(*services, state, palette,
+                                                                                   allLayouts());
                                     },
                                     defaults, quit, [this](const std::string& line) { logged.push_back(line); }},
             std::move(ask));

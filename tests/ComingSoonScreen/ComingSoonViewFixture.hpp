@@ -16,6 +16,7 @@
 #include "ComingSoonScreen/CSTextButton.hpp"
 #include "ComingSoonScreen/CSEpisodeChip.hpp"
 #include "ComingSoonScreen/CSDrawnRow.hpp"
+#include "ComingSoonScreen/CSLayoutRows.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
 #include "ComingSoonScreen/CSShelves.hpp"
@@ -74,17 +75,7 @@ protected:
     // Every layout's rows, as the application makes them.
     static ComingSoonSection::Views allLayouts() {
         ComingSoonSection::Views views;
-        views.layout = [week = std::make_shared<std::optional<std::string>>()](
-                           ComingSoonLayout layout, std::shared_ptr<const ComingSoonFeed> feed, const CSContext& c,
-                           double gap) {
-            switch (layout.value()) {
-                case ComingSoonLayout::shelves: return CSShelves::rows(std::move(feed), c, gap);
-                case ComingSoonLayout::monthGrid: return CSMonthGrid::rows(std::move(feed), c, gap);
-                case ComingSoonLayout::showBoard: return CSShowBoard::rows(std::move(feed), c, gap);
-                case ComingSoonLayout::posterTimeline: return CSPosterTimeline::rows(std::move(feed), c, gap, week);
-                default: return std::vector<CSRow>{};
-            }
-        };
+        views.layout = CSLayoutRows::make();
         return views;
     }
 

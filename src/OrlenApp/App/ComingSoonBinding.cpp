@@ -5,11 +5,8 @@
 #include "App/UpNextBinding.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ComingSoonScreen/CSDetailPresenter.hpp"
-#include "ComingSoonScreen/CSMonthGrid.hpp"
-#include "ComingSoonScreen/CSPosterTimeline.hpp"
+#include "ComingSoonScreen/CSLayoutRows.hpp"
 #include "ComingSoonScreen/CSPressPlan.hpp"
-#include "ComingSoonScreen/CSShelves.hpp"
-#include "ComingSoonScreen/CSShowBoard.hpp"
 #include "ComingSoonScreen/CSXTestClicker.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "MainWindow/ComingSoonRender.hpp"
@@ -146,20 +143,7 @@ ComingSoonScreen* ComingSoonBinding::screen(ChannelState& state, const Palette& 
         sheets_ = std::make_unique<CSDetailPresenter>(*model_);
     }
     ComingSoonSection::Views views;
-    // The timeline's week lives as long as the screen shows the timeline:
-    // kept across rebuilds of the feed, none again after another layout.
-    views.layout = [week = std::make_shared<std::optional<std::string>>()](
-                       ComingSoonLayout layout, std::shared_ptr<const ComingSoonFeed> feed, const CSContext& context,
-                       double gap) {
-        if (layout != ComingSoonLayout::posterTimeline) week->reset();
-        switch (layout.value()) {
-            case ComingSoonLayout::shelves: return CSShelves::rows(std::move(feed), context, gap);
-            case ComingSoonLayout::monthGrid: return CSMonthGrid::rows(std::move(feed), context, gap);
-            case ComingSoonLayout::showBoard: return CSShowBoard::rows(std::move(feed), context, gap);
-            case ComingSoonLayout::posterTimeline: return CSPosterTimeline::rows(std::move(feed), context, gap, week);
-            default: return std::vector<CSRow>{};
-        }
-    };
+    views.layout = CSLayoutRows::make();
     views.detail = [presenter = sheets_.get()](const ComingSoonModel::Detail& detail, const CSContext& context,
                                             Gtk::Widget& over) { presenter->present(detail, context, over); };
     return Gtk::make_managed<ComingSoonScreen>(*services_, state, palette, std::move(views));
