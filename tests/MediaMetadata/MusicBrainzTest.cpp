@@ -150,7 +150,9 @@ TEST_F(MusicBrainzClient, ATimeOutThen404StaysATimeOut) {
     FakeReply hang;
     hang.hang = true;
     fake.script("/ws/2/recording/" + uuid, {hang, FakeReply::withStatus(404)});
-    auto mb = client(0.2);
+    // Long enough that the 404 after the hang comes within it on a loaded
+    // machine (at 0.2 s it timed out too, and a third request was made).
+    auto mb = client(2);
     EXPECT_EQ(failure([&] { mb->recording(uuid); }), MusicBrainz::Err::network("timed out"));
     EXPECT_EQ(fake.count(), 2u);
 }
