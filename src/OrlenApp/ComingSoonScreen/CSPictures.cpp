@@ -73,12 +73,10 @@ void keep(Kept& kept, Picture picture) {
 // same but for the rounding of the sums that found them.
 constexpr int stepsInPixel = 64;
 
-// Where a point of `owner` falls on its window's surface, when `owner` is
-// placed there by a move alone.
-std::optional<graphene_point_t> onSurface(const Gtk::Widget& owner, float x, float y) {
+// Where a point of `owner` falls on the surface of `native`, its window,
+// when `owner` is placed there by a move alone.
+std::optional<graphene_point_t> onSurface(const Gtk::Widget& owner, GtkNative* native, float x, float y) {
     GtkWidget* w = const_cast<GtkWidget*>(owner.gobj());
-    GtkNative* native = gtk_widget_get_native(w);
-    if (!native) return std::nullopt;
     graphene_matrix_t m;
     if (!gtk_widget_compute_transform(w, GTK_WIDGET(native), &m) || !graphene_matrix_is_2d(&m)) return std::nullopt;
     if (graphene_matrix_get_value(&m, 0, 0) != 1 || graphene_matrix_get_value(&m, 1, 1) != 1 ||
@@ -124,8 +122,9 @@ GskRenderNode* CSPictures::placed(const Gtk::Widget& owner, const std::string& k
     };
     GtkNative* native = gtk_widget_get_native(const_cast<GtkWidget*>(owner.gobj()));
     GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
-    const auto corner = onSurface(owner, x, y);
-    if (!renderer || !gsk_renderer_is_realized(renderer) || !corner) return recorded();
+    if (!renderer || !gsk_renderer_is_realized(renderer)) return recorded();
+    const auto corner = onSurface(owner, native, x, y);
+    if (!corner) return recorded();
     const int scale = std::max(1, owner.get_scale_factor());
     // The corner in the surface's pixels: the whole pixel it is drawn from
     // and the steps into it.
