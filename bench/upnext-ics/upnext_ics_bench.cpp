@@ -1,6 +1,8 @@
 // bench_upnext_ics FOLDER: the release calendar of 100 followed shows (15
-// events each) from a real Up Next store: republishICS beside libical parsing
-// the same text, then GET "/upnext.ics" from the library server on loopback
+// events each) from a real Up Next store: republishICS beside libical writing
+// the same calendar (icalcomponent_as_ical_string_r, the caller-owned form of
+// icalcomponent_as_ical_string, over the tree libical parsed from our text
+// once) and libical parsing the same text, then GET "/upnext.ics" from the library server on loopback
 // beside `python3 -m http.server` and nginx serving the same bytes, one request
 // per connection, with the same client in the same run. When nginx too takes
 // longer than the 2 ms target at the 99th percentile, this machine cannot show
@@ -8,7 +10,9 @@
 // NOT MEASURED with both readings.
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +44,22 @@ namespace {
 constexpr double now = 1'800'000'000.0;
 constexpr int showCount = 100;
 constexpr int upcoming = 14;
+
+// The content lines of an iCalendar text, its folds taken out.
+std::vector<std::string> contentLines(std::string text) {
+    for (std::size_t at; (at = text.find("\r\n ")) != std::string::npos;) text.erase(at, 3);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::size_t longestLine(const std::string& text) {
+    std::size_t longest = 0;
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        longest = std::max(longest, end - start);
+    return longest;
+}
 
 TVmazeAiring airing(int number, double at, bool timedAiring, const LocalDays& local) {
     TVmazeAiring a;
@@ -124,6 +144,23 @@ int main(int argc, char** argv) {
         icalcomponent* calendar = icalparser_parse_string(text.c_str());
         if (calendar) icalcomponent_free(calendar);
     });
+    // libical's writer over the same calendar, as its parser reads our text.
+    icalcomponent* tree = icalparser_parse_string(text.c_str());
+    if (!tree) return 1;
+    std::string written;
+    std::vector<double> writes;
+    for (int i = 0; i < 21; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        char* out = icalcomponent_as_ical_string_r(tree);
+        double ms = bench::elapsedMs(start, std::chrono::steady_clock::now());
+        if (i > 0) writes.push_back(ms);
+        if (i == 0 && out) written = out;
+        std::free(out);
+    }
+    icalcomponent_free(tree);
+    const auto ourLines = contentLines(text), theirLines = contentLines(written);
+    std::size_t differ = std::max(ourLines.size(), theirLines.size()) - std::min(ourLines.size(), theirLines.size());
+    for (std::size_t i = 0; i < std::min(ourLines.size(), theirLines.size()); ++i) differ += ourLines[i] != theirLines[i];
 
     std::ofstream(served / "upnext.ics", std::ios::binary) << text;
     auto libraryFile = LibraryStore::open(folder / "library.sqlite");
@@ -151,6 +188,13 @@ int main(int argc, char** argv) {
     std::printf("ics_ms %.3f ms (median of 100 republishICS; p99 %.3f)\n", bench::median(publish),
                 bench::percentile(publish, 0.99));
     std::printf("limit_ics_ms 5 ms\n");
+    std::printf("libical_write_ms %.3f ms (peer: icalcomponent_as_ical_string_r of the same calendar, median of 20; "
+                "p99 %.3f)\n",
+                bench::median(writes), bench::percentile(writes, 0.99));
+    std::printf("feed_longest_line %zu octets\n", longestLine(text));
+    std::printf("libical_write_bytes %zu bytes\n", written.size());
+    std::printf("libical_write_longest_line %zu octets\n", longestLine(written));
+    std::printf("libical_write_lines_differ %zu lines (content lines, unfolded, of %zu)\n", differ, ourLines.size());
     std::printf("libical_parse_ms %.3f ms (peer: icalparser_parse_string of the same text, median of 20)\n", parse);
     if (ours.bytes != text.size() || theirs.bytes != text.size())
         std::printf("served_bytes_differ ours %zu peer %zu of %zu\n", ours.bytes, theirs.bytes, text.size());

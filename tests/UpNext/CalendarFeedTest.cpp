@@ -1,10 +1,13 @@
-// The release calendar: the feed's bytes, its event ids, escaping and what
-// outside names may not do to it, read back by libical and python3-icalendar;
+// The release calendar: the feed's bytes, its event ids, escaping, folding
+// and what outside names may not do to it, read back by libical and
+// python3-icalendar;
 // the route through a real library server on loopback with the store in
 // fixtures and normal mode; the subscription address.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
+#include <set>
 
 #include "CalendarReaders.hpp"
 #include "support/LoopbackGet.hpp"
@@ -12,6 +15,7 @@
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaServe/MeshNode.hpp"
 #include "Platform/ComputerName.hpp"
+#include "I18n/Utf8.hpp"
 #include "UpNext/CalendarFeed.hpp"
 #include "UpNextFixture.hpp"
 #include "support/EnvScope.hpp"
@@ -72,14 +76,30 @@ std::string feed(const std::vector<FollowedShow>& shows, double now = june) {
     return CalendarFeed::ics(shows, now, builtin, credits);
 }
 
-// The lines of a feed, each of which must end in CR LF.
-std::vector<std::string> linesOf(const std::string& text) {
+// The lines of a feed split at CR LF, as they stand.
+std::vector<std::string> physicalLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
         lines.push_back(text.substr(start, at - start));
     EXPECT_EQ(start, text.size()) << "the text does not end in CR LF";
     return lines;
+}
+
+// The text with its folds (CR LF and a blank) taken out.
+std::string unfolded(std::string text) {
+    for (std::size_t at; (at = text.find("\r\n ")) != std::string::npos;) text.erase(at, 3);
+    return text;
+}
+
+// The content lines of a feed, unfolded; each physical line must be at most 75
+// octets and UTF-8 by itself (no fold cuts a character).
+std::vector<std::string> linesOf(const std::string& text) {
+    for (const auto& l : physicalLines(text)) {
+        EXPECT_LE(l.size(), 75u) << l;
+        EXPECT_TRUE(unicode::isValidUTF8(l)) << l;
+    }
+    return physicalLines(unfolded(text));
 }
 
 std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -89,15 +109,20 @@ std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const
     return out;
 }
 
+// No METHOD: a calendar to subscribe to, not an iTIP message.
 const std::string header =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Marivone//Orlen Player//EN\r\nCALSCALE:GREGORIAN\r\n"
-    "METHOD:PUBLISH\r\nX-WR-CALNAME:Orlen Up Next\r\n"
-    "X-WR-CALDESC:New episodes of the shows your family follows in Orlen Player. Episode dates from TVmaze "
-    "(https://www.tvmaze.com/)\\, licensed CC BY-SA 4.0 (https://creativecommons.org/licenses/by-sa/4.0/). "
-    "Air times shown in your time zone\\; dates as published.\r\n";
+    "X-WR-CALNAME:Orlen Up Next\r\n"
+    "X-WR-CALDESC:New episodes of the shows your family follows in Orlen Player.\r\n"
+    "  Episode dates from TVmaze (https://www.tvmaze.com/)\\, licensed CC BY-SA 4\r\n"
+    " .0 (https://creativecommons.org/licenses/by-sa/4.0/). Air times shown in y\r\n"
+    " our time zone\\; dates as published.\r\n";
 
-TEST(CalendarFeed, NoShowsGiveTheSevenHeaderLinesAndTheEnd) {
+TEST(CalendarFeed, NoShowsGiveTheSixHeaderLinesFoldedAndTheEnd) {
     EXPECT_EQ(feed({}), header + "END:VCALENDAR\r\n");
+    const auto lib = readWithLibical(feed({}));
+    EXPECT_EQ(lib.errors, 0) << lib.detail;
+    EXPECT_TRUE(lib.restrictionsHold) << lib.detail;
 }
 
 TEST(CalendarFeed, EventsByteForByteAllDayTimedAndFromTMDB) {
@@ -133,8 +158,11 @@ TEST(CalendarFeed, EventsByteForByteAllDayTimedAndFromTMDB) {
         "SUMMARY:Quiet S1 E2 \u2022 Back\r\n"
         "DESCRIPTION:New episode\\, watched on site-1a2b3c4d. Open it in Orlen Player from Up Next.\r\n"
         "CATEGORIES:Orlen Player\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
-    EXPECT_EQ(text, header + events + "END:VCALENDAR\r\n");
-    EXPECT_EQ(readWithLibical(text).events, 3);
+    EXPECT_EQ(unfolded(text), unfolded(header) + events + "END:VCALENDAR\r\n");
+    EXPECT_EQ(linesOf(text).size(), 36u);  // each at most 75 octets
+    const auto lib = readWithLibical(text);
+    EXPECT_EQ(lib.events, 3);
+    EXPECT_TRUE(lib.restrictionsHold) << lib.detail;
 }
 
 TEST(CalendarFeed, TheLatestAiredComesFirstAndAnEpisodeStillUpcomingGivesOneEvent) {
@@ -147,11 +175,14 @@ TEST(CalendarFeed, TheLatestAiredComesFirstAndAnEpisodeStillUpcomingGivesOneEven
                                               "UID:orlen-3-s1e5" + std::string(domain)}));
 }
 
-TEST(CalendarFeed, ASpecialIsKnownByItsDayAndNormalisedName) {
+TEST(CalendarFeed, ASpecialIsKnownByItsDayItsNamesHashAndNormalisedName) {
+    // The hash is the first 12 hex digits of the SHA-256 of the name as it
+    // came (`printf %s "The Making Of: Part 2" | sha256sum`): subscribers keep
+    // their events only while it stays the same from one version to the next.
     auto special = show(42, "Show", "netflix", {untimed(3, std::nullopt, "The Making Of: Part 2", "2026-06-11")});
     auto uids = withPrefix(linesOf(feed({special})), "UID:");
     ASSERT_EQ(uids.size(), 1u);
-    EXPECT_EQ(uids[0], "UID:orlen-42-s3special-20260611-the-making-of-part-2" + std::string(domain));
+    EXPECT_EQ(uids[0], "UID:orlen-42-s3special-20260611-cf6c478ba866-the-making-of-part-2" + std::string(domain));
     EXPECT_EQ(withPrefix(linesOf(feed({special})), "SUMMARY:")[0], "SUMMARY:Show S3 Special \u2022 The Making Of: Part 2");
 }
 
@@ -184,16 +215,19 @@ TEST(CalendarFeed, TheDescriptionSaysWhereTheEpisodeAirsEscaped) {
 }
 
 TEST(CalendarFeed, AnEpisodeListedTwiceIsOneEventAndEachShowKeepsItsOwn) {
+    // A special listed twice under one name is one airing; "extra" is a name
+    // of its own.
     auto twice = show(6, "Six", "netflix",
                       {untimed(1, 1, "One", "2026-06-12"), untimed(1, 2, "Two", "2026-06-13"),
                        untimed(1, 1, "One again", "2026-06-14"), untimed(0, std::nullopt, "Extra", "2026-06-15"),
-                       untimed(0, std::nullopt, "extra", "2026-06-15")});
+                       untimed(0, std::nullopt, "Extra", "2026-06-15"), untimed(0, std::nullopt, "extra", "2026-06-15")});
     auto other = show(16, "Sixteen", "netflix", {untimed(1, 1, "One", "2026-06-12")});
     const auto lines = linesOf(feed({twice, other}));
     EXPECT_EQ(withPrefix(lines, "UID:"), (std::vector<std::string>{
                                              "UID:orlen-6-s1e1" + std::string(domain),
                                              "UID:orlen-6-s1e2" + std::string(domain),
-                                             "UID:orlen-6-s0special-20260615-extra" + std::string(domain),
+                                             "UID:orlen-6-s0special-20260615-2e4aaf05df1c-extra" + std::string(domain),
+                                             "UID:orlen-6-s0special-20260615-c8dee78f8c7b-extra" + std::string(domain),
                                              "UID:orlen-16-s1e1" + std::string(domain),
                                          }));
     EXPECT_EQ(withPrefix(lines, "SUMMARY:Six S1 E1")[0], "SUMMARY:Six S1 E1 \u2022 One");
@@ -241,6 +275,7 @@ TEST(CalendarFeed, HostileNamesStayInsideTheirOneEvent) {
         EXPECT_EQ(lib.events, 1) << lib.detail;
         EXPECT_EQ(lib.alarms, 0) << lib.detail;
         EXPECT_EQ(lib.errors, 0) << lib.detail;
+        EXPECT_TRUE(lib.restrictionsHold) << lib.detail;
         const auto py = readWithPython(text, folder);
         EXPECT_EQ(py.events, 1) << py.detail;
         EXPECT_EQ(py.alarms, 0) << py.detail;
@@ -248,7 +283,139 @@ TEST(CalendarFeed, HostileNamesStayInsideTheirOneEvent) {
         EXPECT_EQ(withPrefix(linesOf(text), "URL").size(), 0u);
     }
     EXPECT_EQ(withPrefix(linesOf(feed({split})), "UID:")[0],
-              "UID:orlen-12-s2special-20260613-part-2" + std::string(domain));
+              "UID:orlen-12-s2special-20260613-37706419074d-part-2" + std::string(domain));
+}
+
+TEST(CalendarFeed, TwoSpecialsOfADayWhoseNamesDifferInPunctuationAreTwoEvents) {
+    auto s = show(42, "Show", "netflix",
+                  {untimed(1, std::nullopt, "Holiday Special: Part 1", "2026-12-24"),
+                   untimed(1, std::nullopt, "Holiday Special; Part 1", "2026-12-24")});
+    const auto lines = linesOf(feed({s}));
+    EXPECT_EQ(withPrefix(lines, "UID:"),
+              (std::vector<std::string>{
+                  "UID:orlen-42-s1special-20261224-9c4c8bc95004-holiday-special-part-1" + std::string(domain),
+                  "UID:orlen-42-s1special-20261224-d01a7b0d20dc-holiday-special-part-1" + std::string(domain)}));
+    EXPECT_EQ(withPrefix(lines, "SUMMARY:"),
+              (std::vector<std::string>{"SUMMARY:Show S1 Special \u2022 Holiday Special: Part 1",
+                                        "SUMMARY:Show S1 Special \u2022 Holiday Special\\; Part 1"}));
+}
+
+TEST(CalendarFeed, LongLinesFoldAt75OctetsNeverInsideACharacter) {
+    const std::string a71(71, 'a'), a72(72, 'a'), a73(73, 'a'), a74(74, 'a'), a75(75, 'a');
+    std::string cjk;  // 30 characters of 3 bytes
+    for (int i = 0; i < 30; ++i) cjk += "\u754c";
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {a75 + "\r\n", a75 + "\r\n"},  // 75 octets: as it is
+        {a75 + "b\r\n" + a75 + "\r\n", a75 + "\r\n b\r\n" + a75 + "\r\n"},
+        // after the first, pieces of 74 octets behind their blank
+        {a75 + a74 + "c\r\n", a75 + "\r\n " + a74 + "\r\n c\r\n"},
+        // a 2-, 3- and 4-byte character across octet 75 goes whole to the next line
+        {a74 + "\u00e9\r\n", a74 + "\r\n \u00e9\r\n"},
+        {a73 + "\u754cz\r\n", a73 + "\r\n \u754cz\r\n"},
+        {a72 + "\U0001F3ACz\r\n", a72 + "\r\n \U0001F3ACz\r\n"},
+        {a71 + "\U0001F3ACz\r\n", a71 + "\U0001F3AC\r\n z\r\n"},  // ends on octet 75
+        {"X:" + cjk + "\r\n", "X:" + cjk.substr(0, 72) + "\r\n " + cjk.substr(72) + "\r\n"},
+        {"short\r\n" + a75 + "bb", "short\r\n" + a75 + "\r\n bb"},  // a last line without CR LF
+    };
+    for (const auto& c : cases) EXPECT_EQ(CalendarFeed::folded(c.in), c.out) << c.in;
+}
+
+// Pieces of names from outside and what a reader gives back of each. What
+// the two readers get wrong themselves stays out: python3-icalendar 4.0.3
+// unescapes twice (a backslash before ",", ";", "n" or "N" is lost or read as
+// a line break), so no piece starts with one of them; libical drops the
+// blanks that end a value, so none ends with one.
+struct Piece {
+    std::string_view raw, read;
+};
+constexpr Piece pieces[] = {
+    {"Law, Order", "Law, Order"},
+    {" ; SVU", " ; SVU"},
+    {"back\\slash", "back\\slash"},
+    {"C:\\", "C:\\"},
+    {"two\nlines", "two\nlines"},
+    {"cr\r\nlf", "cr\nlf"},
+    {"lone\rcr", "lonecr"},
+    {"zero\0bel\a esc\x1b del\x7f c1\xc2\x85!"sv, "zerobel esc del c1!"},
+    {"\ttab", "\ttab"},
+    {"\u6771\u4eac\u306e\u591c", "\u6771\u4eac\u306e\u591c"},
+    {"\U0001F3AC\U0001F37F", "\U0001F3AC\U0001F37F"},
+    {"\u2022 caf\u00e9", "\u2022 caf\u00e9"},
+};
+
+struct Name {
+    std::string raw, read;
+    Name operator+(std::string_view more) const { return {raw + std::string(more), read + std::string(more)}; }
+};
+
+Name trickyName(std::mt19937& pick, int count) {
+    Name name;
+    for (int i = 0; i < count; ++i) {
+        const Piece& p = pieces[pick() % std::size(pieces)];
+        name.raw += p.raw;
+        name.read += p.read;
+    }
+    return name;
+}
+
+// `length` characters of CJK, emoji, ASCII and punctuation in turn.
+Name longName(int length) {
+    constexpr std::string_view cycle[] = {"\u754c", "\U0001F3AC", "a", ",", " ", ";", "\\", "\u00e9"};
+    Name name;
+    for (int i = 0; i < length; ++i) name = name + cycle[i % std::size(cycle)];
+    return name;
+}
+
+TEST(CalendarFeed, TrickyNamesReadBackWholeFoldedWithEveryAiringOnceAndTheSameIds) {
+    test::EnvScope zone("TZ", "UTC");
+    const auto folder = test::freshFolder("calendar-tricky");
+    std::mt19937 pick(226);
+    std::vector<FollowedShow> shows;
+    std::vector<std::string> summaries;  // as the readers must give them, in the feed's order
+    for (int i = 0; i < 8; ++i) {
+        const Name name = i == 7 ? longName(300) : trickyName(pick, 4);
+        auto episode = [&](std::optional<std::int64_t> number, const Name& title) {
+            summaries.push_back(name.read + " S1 " + (number ? "E" + std::to_string(*number) : "Special") +
+                                (title.raw.empty() ? "" : " \u2022 " + title.read));
+            return title.raw;
+        };
+        // One latest aired, six coming (timed and all-day), two specials on one day
+        // whose names differ only in punctuation.
+        auto latest = untimed(1, 1, episode(1, trickyName(pick, 2)), "2026-06-06");
+        std::vector<TVmazeAiring> coming;
+        for (int n = 2; n <= 7; ++n) {
+            const Name title = n == 7 ? Name{} : trickyName(pick, 2);
+            coming.push_back(n % 2 ? timed(1, n, episode(n, title), june + (n + 1) * 86400.0)
+                                   : untimed(1, n, episode(n, title), "2026-06-1" + std::to_string(n)));
+        }
+        const Name special = trickyName(pick, 1) + " Holiday Special";
+        coming.push_back(untimed(1, std::nullopt, episode(std::nullopt, special + ": Part 1"), "2026-06-20"));
+        coming.push_back(untimed(1, std::nullopt, episode(std::nullopt, special + "; Part 1"), "2026-06-20"));
+        shows.push_back(show(100 + i, name.raw, "netflix", coming, latest));
+    }
+    const std::string text = feed(shows);
+    const auto lines = linesOf(text);  // each at most 75 octets, no character cut
+
+    const auto py = readWithPython(text, folder);
+    EXPECT_EQ(py.errors, 0) << py.detail;
+    EXPECT_EQ(py.longLines, 0);
+    EXPECT_EQ(py.brokenLines, 0);
+    EXPECT_EQ(py.summaries, summaries);
+    const auto lib = readWithLibical(text);
+    EXPECT_EQ(lib.errors, 0) << lib.detail;
+    EXPECT_TRUE(lib.restrictionsHold) << lib.detail;
+    EXPECT_EQ(lib.summaries, summaries);
+
+    const auto uids = withPrefix(lines, "UID:");
+    EXPECT_EQ(uids.size(), 72u);
+    EXPECT_EQ(std::set(uids.begin(), uids.end()).size(), 72u);
+    // The same data again, a minute later and from a copy: the same events.
+    const std::vector<FollowedShow> again = shows;
+    const auto later = linesOf(feed(again, june + 60));
+    EXPECT_NE(withPrefix(later, "DTSTAMP:"), withPrefix(lines, "DTSTAMP:"));
+    EXPECT_EQ(withPrefix(later, "UID:"), uids);
 }
 
 TEST(CalendarFeed, AThaiLocaleStillWritesGregorianASCIIDates) {
@@ -309,6 +476,7 @@ TEST_F(CalendarRoute, FixturesFeedIsServedAfterAnEmptyAnswerBeforeTheFirstPublis
     EXPECT_EQ(text, store->calendarText());
     const auto lib = readWithLibical(text);
     EXPECT_EQ(lib.errors, 0) << lib.detail;
+    EXPECT_TRUE(lib.restrictionsHold) << lib.detail;
     EXPECT_EQ(lib.events, 13);
     EXPECT_EQ(readWithPython(text, support).events, 13);
 

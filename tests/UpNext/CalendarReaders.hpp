@@ -1,11 +1,17 @@
 #pragma once
 // Two iCalendar readers from Debian over a feed's text: libical (the parser,
 // its X-LIC-ERROR marks and the RFC 5545 restrictions) and python3-icalendar
-// in a process of its own. Each tells how many events and alarms it found.
+// in a process of its own. Each tells how many events and alarms it found and
+// the events' summaries as it reads them; python also counts the physical
+// lines longer than 75 octets and those that are no UTF-8 on their own.
 #include <libical/ical.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "Core/Hex.hpp"
 
 #include "support/TestEnv.hpp"
 
@@ -15,14 +21,17 @@ struct ReaderView {
     int events = -1;
     int alarms = -1;
     int errors = -1;  // libical's X-LIC-ERROR properties; python: 0 or 1 (it raised)
+    bool restrictionsHold = false;  // libical's icalrestriction_check (python: unused)
+    int longLines = -1;   // python: physical lines over 75 octets
+    int brokenLines = -1; // python: physical lines that are no UTF-8 by themselves
+    std::vector<std::string> summaries;  // in the feed's order
     std::string detail;
 };
 
 inline int countErrors(icalcomponent* c) { return icalcomponent_count_errors(c); }
 
-// libical's reading. The restrictions are RFC 5545's: they are checked on the
-// calendar without its METHOD line, since iTIP's PUBLISH asks every event for
-// an ORGANIZER, which a subscription feed has no use for.
+// libical's reading, with the restrictions the feed is held to as it stands
+// (a calendar without METHOD: RFC 5545's own).
 inline ReaderView readWithLibical(const std::string& feed) {
     ReaderView view;
     icalcomponent* calendar = icalparser_parse_string(feed.c_str());
@@ -34,20 +43,19 @@ inline ReaderView readWithLibical(const std::string& feed) {
     view.events = icalcomponent_count_components(calendar, ICAL_VEVENT_COMPONENT);
     view.alarms = 0;
     for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
-         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
         view.alarms += icalcomponent_count_components(e, ICAL_VALARM_COMPONENT);
-    view.errors = countErrors(calendar);
-    icalcomponent_free(calendar);
-
-    std::string withoutMethod = feed;
-    if (auto at = withoutMethod.find("METHOD:PUBLISH\r\n"); at != std::string::npos) withoutMethod.erase(at, 16);
-    icalcomponent* bare = icalparser_parse_string(withoutMethod.c_str());
-    if (!bare || icalrestriction_check(bare) != 1) {
-        char* text = bare ? icalcomponent_as_ical_string(bare) : nullptr;
-        view.detail = text ? text : "no calendar";
-        view.errors = std::max(view.errors, 1);
+        const char* summary = icalcomponent_get_summary(e);
+        view.summaries.push_back(summary ? summary : "");
     }
-    if (bare) icalcomponent_free(bare);
+    view.errors = countErrors(calendar);
+    // The check adds X-LIC-ERROR marks for what it finds: counted after it.
+    view.restrictionsHold = icalrestriction_check(calendar) == 1;
+    if (!view.restrictionsHold || view.errors > 0) {
+        const char* text = icalcomponent_as_ical_string(calendar);
+        view.detail = text ? text : "";
+    }
+    icalcomponent_free(calendar);
     return view;
 }
 
@@ -62,10 +70,18 @@ inline ReaderView readWithPython(const std::string& feed, const std::filesystem:
     }
     const char* script =
         "import sys, icalendar\n"
-        "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+        "raw = open(sys.argv[1], 'rb').read()\n"
+        "lines = raw.split(b'\\r\\n')\n"
+        "def broken(l):\n"
+        "    try:\n"
+        "        l.decode('utf-8')\n"
+        "        return False\n"
+        "    except UnicodeDecodeError:\n"
+        "        return True\n"
+        "cal = icalendar.Calendar.from_ical(raw)\n"
         "events = [c for c in cal.walk('VEVENT')]\n"
-        "print(len(events), len(cal.walk('VALARM')))\n"
-        "for e in events: print(e['UID'], e['DTSTART'].to_ical().decode())\n";
+        "print(len(events), len(cal.walk('VALARM')), sum(len(l) > 75 for l in lines), sum(map(broken, lines)))\n"
+        "for e in events: print(str(e.get('SUMMARY', '')).encode().hex(), e['UID'], e['DTSTART'].to_ical().decode())\n";
     auto r = test::run({"/usr/bin/python3", "-c", script, file.string()});
     ReaderView view;
     view.detail = r.out + r.err;
@@ -74,7 +90,14 @@ inline ReaderView readWithPython(const std::string& feed, const std::filesystem:
         return view;
     }
     view.errors = 0;
-    std::sscanf(r.out.c_str(), "%d %d", &view.events, &view.alarms);
+    std::istringstream out(r.out);
+    out >> view.events >> view.alarms >> view.longLines >> view.brokenLines;
+    std::string line;
+    std::getline(out, line);
+    while (std::getline(out, line)) {
+        auto summary = Hex::decode(line.substr(0, line.find(' ')));
+        view.summaries.emplace_back(summary ? std::string(summary->begin(), summary->end()) : "(no hex)");
+    }
     return view;
 }
 

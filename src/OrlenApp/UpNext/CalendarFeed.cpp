@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChannelKeys/UrlParts.hpp"
+#include "Core/Sha256.hpp"
 #include "I18n/CharacterClass.hpp"
 #include "I18n/WhiteSpace.hpp"
 
@@ -222,6 +223,8 @@ void appendEventKey(std::string& out, std::int64_t tmdbID, const ScheduledEpisod
     std::string key = "special-";
     appendDay(key, episode.day, days);
     key += '-';
+    key.append(Sha256::hex(episode.name), 0, 12);
+    key += '-';
     for (char c : TVmaze::normalize(episode.name)) key += c == ' ' ? '-' : c;
     out += idSafe(key);
 }
@@ -253,6 +256,32 @@ private:
 };
 
 }  // namespace
+
+std::string CalendarFeed::folded(std::string_view text) {
+    constexpr std::size_t limit = 75;  // octets of a line, its CR LF aside
+    std::string out;
+    out.reserve(text.size() + text.size() / 24);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("\r\n"sv, start);
+        const bool ended = end != std::string_view::npos;
+        if (!ended) end = text.size();
+        std::size_t at = start;
+        for (std::size_t room = limit; end - at > room; room = limit - 1) {
+            // A cut before a UTF-8 continuation byte moves back to the start
+            // of its character (at most three bytes: bytes that are no
+            // UTF-8 are cut where they fall).
+            std::size_t cut = at + room;
+            for (int back = 0; back < 3 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80; ++back) --cut;
+            out.append(text.substr(at, cut - at));
+            out += "\r\n "sv;
+            at = cut;
+        }
+        out.append(text.substr(at, end - at));
+        if (ended) out += "\r\n"sv;
+        start = ended ? end + 2 : end;
+    }
+    return out;
+}
 
 std::string CalendarFeed::stampForm(double at) {
     std::string out;
@@ -288,7 +317,6 @@ std::string CalendarFeed::ics(const std::vector<FollowedShow>& shows, double now
     line(out, "VERSION:2.0", "");
     line(out, "PRODID:", productID);
     line(out, "CALSCALE:GREGORIAN", "");
-    line(out, "METHOD:PUBLISH", "");
     line(out, "X-WR-CALNAME:", calendarName);
     line(out, "X-WR-CALDESC:", text(calendarDescription(credits)));
     AllDayLines allDay(days);
@@ -337,7 +365,7 @@ std::string CalendarFeed::ics(const std::vector<FollowedShow>& shows, double now
         for (const auto& episode : schedule.upcoming) event(episode);
     }
     line(out, "END:VCALENDAR", "");
-    return out;
+    return folded(out);
 }
 
 std::optional<std::string> CalendarFeed::calendarURL(std::int64_t port, std::string_view host) {

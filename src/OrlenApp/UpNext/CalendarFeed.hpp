@@ -3,7 +3,12 @@
 // shows as one iCalendar (2.0) text that calendar programs on the home
 // network subscribe to at "webcal://<host>:<port>/upnext.ics".
 //
-// Lines end in CR LF, the last one too, and are never folded. Free text is
+// Lines end in CR LF, the last one too, and one longer than 75 octets is
+// folded as RFC 5545 has it: CR LF and a blank before each further piece of
+// at most 74 octets, never inside a UTF-8 sequence. The feed is a plain
+// published calendar that programs subscribe to, not a scheduling message:
+// it carries no METHOD, so readers hold it to RFC 5545 alone (iTIP's
+// PUBLISH would ask every event for an ORGANIZER). Free text is
 // escaped ("\" first, then "," and ";", then line feeds as "\n"), and what
 // the shows' names bring from outside cannot start a line or a property of
 // its own: carriage returns and every other control character but the tab are
@@ -44,9 +49,15 @@ struct CalendarFeed {
     // A text value as the feed writes it (escaped, then cleaned of controls).
     static std::string text(std::string_view value);
     // The key of an episode's event id: "orlen-<tmdb>-s<season>e<number>", or
-    // for an episode without a number "orlen-<tmdb>-s<season>special-<day>-"
-    // and its normalised name with blanks as "-"; cleaned as ids are.
+    // for an episode without a number "orlen-<tmdb>-s<season>special-<day>-",
+    // the first 12 hex digits of the SHA-256 of its name as it came, "-" and
+    // that name normalised with blanks as "-"; cleaned as ids are. Two
+    // specials of a day whose names differ only in what normalising drops
+    // are two events, and an airing keeps its id from one feed to the next.
     static std::string eventKey(std::int64_t tmdbID, const ScheduledEpisode& episode, const LocalDays& days);
+    // `text` with every line longer than 75 octets folded (lines end in CR
+    // LF; a final piece without one is a line too).
+    static std::string folded(std::string_view text);
     static std::string stampForm(double at);
     static std::string dayForm(double at, const LocalDays& days);
 
