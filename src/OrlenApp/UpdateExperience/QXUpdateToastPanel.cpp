@@ -25,10 +25,10 @@ bool onScreen(Gtk::Window& window) {
 QXUpdateToastPanel::QXUpdateToastPanel(Services services) : services_(std::move(services)) {
     if (services_.application) {
         notes_ = Gio::SimpleAction::create(notesAction, Glib::VariantType("s"));
-        notes_->signal_activate().connect([this](const Glib::VariantBase& target) {
+        notes_->signal_activate().connect(sigc::track_object([this](const Glib::VariantBase& target) {
             auto uri = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(target).get();
             if (services_.openURI) services_.openURI(uri);
-        });
+        }, *this));
         services_.application->add_action(notes_);
     }
 }
