@@ -399,10 +399,10 @@ void OrlenApp::installActions() {
     // "Sign in to Marivone…".
     app_->add_action("sign-in", [this] { account_.signIn(); });
     auto open = Gio::SimpleAction::create("open-window", Glib::VariantType("s"));
-    open->signal_activate().connect([this](const Glib::VariantBase& parameter) {
+    open->signal_activate().connect(sigc::track_object([this](const Glib::VariantBase& parameter) {
         auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
         scenes_->open(id);
-    });
+    }, *this));
     app_->add_action(open);
     app_->set_accels_for_action("app.quit", {"<Control>q"});
     app_->set_accels_for_action("app.settings", {"<Control>comma"});
