@@ -414,12 +414,16 @@ bool MenuBar::rebuild() {
 
 void MenuBar::attach(Gtk::ApplicationWindow& window) {
     window_ = &window;
-    window.property_fullscreened().signal_changed().connect([this, life = std::weak_ptr<bool>(alive_)] {
-        if (!life.expired()) followWindow();
-    });
-    window.signal_destroy().connect([this, &window, life = std::weak_ptr<bool>(alive_)] {
-        if (!life.expired() && window_ == &window) window_ = nullptr;
-    });
+    window.property_fullscreened().signal_changed().connect(sigc::track_object(
+        [this, life = std::weak_ptr<bool>(alive_)] {
+            if (!life.expired()) followWindow();
+        },
+        *this));
+    window.signal_destroy().connect(sigc::track_object(
+        [this, &window, life = std::weak_ptr<bool>(alive_)] {
+            if (!life.expired() && window_ == &window) window_ = nullptr;
+        },
+        *this));
     followWindow();
 }
 

@@ -79,9 +79,11 @@ void QXUpdateToastPanel::present(const std::string& appName, const std::string& 
     overlay.set_clip_overlay(*view_, false);
     overlay.set_measure_overlay(*view_, false);
     // A window that goes away takes its toast with it.
-    windowGone_ = window->signal_destroy().connect([this, life = std::weak_ptr<bool>(alive_)] {
-        if (!life.expired()) dismiss();
-    });
+    windowGone_ = window->signal_destroy().connect(sigc::track_object(
+        [this, life = std::weak_ptr<bool>(alive_)] {
+            if (!life.expired()) dismiss();
+        },
+        *this));
     scheduleDismiss();
 }
 
