@@ -282,10 +282,10 @@ public:
         queue_resize();
     }
     void follow(Gtk::Adjustment& adjustment) {
-        adjustment.signal_value_changed().connect([this] {
+        adjustment.signal_value_changed().connect(sigc::track_object([this] {
             placeItems();
             queue_draw();
-        });
+        }, *this));
     }
     QXOptionListLayout layout;
 
@@ -437,9 +437,9 @@ QXOptionList::QXOptionList(Options options)
         search_->set_margin_end(2);
         search_->set_margin_bottom(6);
         append(*search_);
-        text_->signal_changed().connect([this] { setQuery(text_->get_text()); });
+        text_->signal_changed().connect(sigc::track_object([this] { setQuery(text_->get_text()); }, *this));
         // The field's text in the kit's font and `ink`, not the desktop theme's.
-        text_->signal_map().connect([this] {
+        text_->signal_map().connect(sigc::track_object([this] {
             const QXResolved r = QXEnvironment::of(*this).resolved();
             PangoAttrList* attrs = pango_attr_list_new();
             PangoFontDescription* font = pango_font_description_new();
@@ -451,7 +451,7 @@ QXOptionList::QXOptionList(Options options)
             pango_attr_list_insert(attrs, pango_attr_foreground_new(channel(r.t.ink.r), channel(r.t.ink.g), channel(r.t.ink.b)));
             gtk_text_set_attributes(text_->gobj(), attrs);
             pango_attr_list_unref(attrs);
-        });
+        }, *this));
         auto focus = Gtk::EventControllerFocus::create();
         focus->signal_enter().connect([this] { search_->queue_draw(); });
         focus->signal_leave().connect([this] { search_->queue_draw(); });

@@ -144,7 +144,7 @@ QXPopoverPanel::QXPopoverPanel(QXPopupRequest request) : request_(std::move(requ
     if (!anchorOnScreen_) placement_.x = anchorInHost_.x - QXPopupGeometry::margin;  // in host terms, for the offset
     applySize();
 
-    connections_.push_back(popover_->signal_closed().connect([this] { selfClosed(); }));
+    connections_.push_back(popover_->signal_closed().connect(sigc::track_object([this] { selfClosed(); }, *this)));
     connections_.push_back(window->signal_close_request().connect(
         [report = request_.closedBySurface] {
             report(QXPopupClose::parentClosed);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <gtkmm/popover.h>
+#include <sigc++/trackable.h>
 
 #include "QXMenuKit/QXPopupGeometry.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
@@ -35,7 +36,7 @@ private:
     double width_ = -1, height_ = -1, inset_ = 0;
 };
 
-class QXPopoverPanel final : public QXPopupPanel {
+class QXPopoverPanel final : public QXPopupPanel, public sigc::trackable {
 public:
     explicit QXPopoverPanel(QXPopupRequest request);
     ~QXPopoverPanel() override;

@@ -11,13 +11,13 @@ QXDeviceGrants::QXDeviceGrants(Setup setup)
 }
 
 void QXDeviceGrants::follow(GrantRoute& route) {
-    route.state.willSet.connect([this, &route](const GrantRoute::State& state) {
+    route.state.willSet.connect(sigc::track_object([this, &route](const GrantRoute::State& state) {
         if (!log_ || state == GrantRoute::State::idle) return;
         // The run's exit status is known by the time its end is published.
         log_("permissions: " + route.family().name + ": " + GrantRoute::sentence(state, route.exitCode()));
         if (state == GrantRoute::State::noAgent || state == GrantRoute::State::unsafeInstall)
             log_("permissions: " + route.family().name + ": in a terminal: " + route.manualCommand(route.lastVerb()));
-    });
+    }, *this));
 }
 
 }  // namespace qx

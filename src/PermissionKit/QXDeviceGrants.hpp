@@ -7,13 +7,14 @@
 // person must run it by hand.
 #include <functional>
 #include <string>
+#include <sigc++/trackable.h>
 
 #include "PermissionKit/GrantRoute.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 
 namespace qx {
 
-class QXDeviceGrants final : public QXGrantPrompts {
+class QXDeviceGrants final : public QXGrantPrompts, public sigc::trackable {
 public:
     struct Setup {
         GrantRoute::Paths paths;

@@ -12,7 +12,9 @@
 
 namespace orlen {
 
-class Observable {
+// A trackable: views and models that connect to other objects' signals track
+// their slots by themselves (see "Signal connections" in docs/architecture.md).
+class Observable : public sigc::trackable {
 public:
     Observable() : alive_(std::make_shared<bool>(true)) {}
     virtual ~Observable() { *alive_ = false; }

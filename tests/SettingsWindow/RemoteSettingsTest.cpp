@@ -43,6 +43,7 @@
 #include "Television/BigScreenOffer.hpp"
 #include "Television/ClamshellControl.hpp"
 #include "support/HidFixture.hpp"
+#include "support/PointerMoves.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/RemoteHooks.hpp"
@@ -795,6 +796,131 @@ TEST_F(RemotePane, LateLidAnswerAfterThePaneIsGone) {
     close();
     late(true);
     test::drainMainLoop();
+}
+
+// The Settings window's panes with the real Remote pane, over a pointer
+// control whose access is granted; every other section gets a placeholder.
+struct RemoteAmongPanes final : SettingsPanes {
+    std::function<RemoteSettingsCompact::Services()> services;
+    Gtk::Widget* make(const SettingsPanePlan& plan, const std::string& name, const SettingsContext& context,
+                      MeshCoordinator&, const More& more) override {
+        if (plan.pane == SettingsPanePlan::Pane::remote)
+            return Gtk::make_managed<RemoteSettingsCompact>(context, services(), plan.showFirstScreen,
+                                                            plan.showBigScreen, plan.showBattery,
+                                                            plan.showActivityGroup, more);
+        return Gtk::make_managed<SettingsPlaceholderPane>(context, name, more);
+    }
+};
+
+// The Remote pane in the Settings window, over a pointer control that may
+// move the pointer (and posts nowhere).
+class RemotePaneWindow : public RemotePane {
+protected:
+    struct GrantedPointer {
+        std::filesystem::path dir = test::freshFolder("remote-pane-pointer");
+        Defaults defaults{"com.marivone.orlen.remote-pane-pointer", dir, Defaults::Mode::Memory};
+        std::unique_ptr<PointerControl> control = std::make_unique<PointerControl>(
+            defaults, PointerControl::Environment{[] { return PointerControl::Access{true, false, false}; },
+                                                  [] { return PointerControl::Screens{{{0, 0, 1280, 800}}, 1}; },
+                                                  [](auto&, auto&) { return std::unique_ptr<PointerSink>(); }});
+        ~GrantedPointer() { std::filesystem::remove_all(dir); }
+    };
+    void TearDown() override {
+        close();
+        RemotePane::TearDown();
+    }
+    GrantedPointer row;
+};
+
+PointerPermissionSection* pointerSectionIn(Gtk::Widget& root) {
+    if (auto* section = dynamic_cast<PointerPermissionSection*>(&root)) return section;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = pointerSectionIn(*child)) return found;
+    return nullptr;
+}
+
+// Settings > Remote, another pane, Remote again, then the "Pointer speed"
+// slider moved by value and by a wheel turn over it, three times over: each
+// change reaches the pointer control and the current pane's slider and label,
+// and the panes gone leave nothing listening to the control.
+TEST_F(RemotePaneWindow, RemoteAgainThenTheSpeedSlider) {
+    RemoteAmongPanes panes;
+    panes.services = [this] {
+        auto s = services();
+        return RemoteSettingsCompact::Services{s.remote,        *row.control, s.siriPairing, s.siri,
+                                               s.bluetooth,     s.television, s.notifications, s.now,
+                                               s.locale,        s.sample,     s.remoteGrant};
+    };
+    SettingsSampleMesh mesh{preferences, {}};
+    SettingsSearchKey searchKey;
+    SettingsRequest requests{[] {}};
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1040, 900);
+    auto* view = Gtk::make_managed<SettingsView>(
+        SettingsView::Parts{{SettingsContext{appearance, preferences, popups}, panes, searchKey, requests, mesh.mesh()},
+                            [] { return static_cast<UsageCounting*>(nullptr); },
+                            [](const std::string&) {},
+                            timeline},
+        SettingsVerify{});
+    window->set_child(*view);
+    window->present();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view->get_mapped() && view->get_width() > 0; }, test::waitCeiling));
+
+    auto& shell = view->shell();
+    const std::size_t listenersOfOne = [&] {
+        shell.select("remote");
+        test::drainMainLoop();
+        return row.control->speedChanged.size();
+    }();
+    ASSERT_GT(listenersOfOne, 0u);
+    double speed = row.control->speed();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        shell.select("navigation");
+        test::drainMainLoop();
+        EXPECT_EQ(pointerSectionIn(shell), nullptr);
+        shell.select("remote");
+        ASSERT_TRUE(MainQueue::runUntil(
+            [&] {
+                auto* s = pointerSectionIn(shell);
+                return s && s->slider().get_mapped() && s->slider().get_width() > 0;
+            },
+            test::waitCeiling));
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+        EXPECT_EQ(row.control->speedChanged.size(), listenersOfOne) << "a pane gone still listens";
+        auto& section = *pointerSectionIn(shell);
+
+        // By value: three steps from where the control stands.
+        speed = PointerPermissionSection::stepped(speed + (speed < PointerMotion::maxSpeed ? 0.3 : -0.3));
+        section.slider().set_value(speed);
+        test::drainMainLoop();
+        EXPECT_DOUBLE_EQ(row.control->speed(), speed);
+        EXPECT_DOUBLE_EQ(section.slider().get_value(), speed);
+        EXPECT_EQ(std::string(section.speedLabel().get_text()), PointerPermissionSection::speedText(speed));
+
+        // By the wheel over the slider, towards the end with room left.
+        const bool up = speed < PointerMotion::maxSpeed - 0.5;
+        test::pointTo(*window, section.slider(), up ? "click 4" : "click 5");
+        ASSERT_TRUE(MainQueue::runUntil([&] { return std::abs(row.control->speed() - speed) > 1e-9; },
+                                        test::waitCeiling))
+            << "the wheel did not move the slider";
+        speed = row.control->speed();
+        EXPECT_EQ(speed, PointerPermissionSection::stepped(speed));
+        EXPECT_DOUBLE_EQ(section.slider().get_value(), speed);
+        EXPECT_EQ(std::string(section.speedLabel().get_text()), PointerPermissionSection::speedText(speed));
+
+        // Set from elsewhere (the phone's own setting), the current pane follows.
+        const double fromPhone = PointerPermissionSection::stepped(speed == 1.0 ? 1.5 : 1.0);
+        row.control->setSpeed(fromPhone);
+        test::drainMainLoop();
+        EXPECT_DOUBLE_EQ(section.slider().get_value(), fromPhone);
+        EXPECT_EQ(std::string(section.speedLabel().get_text()), PointerPermissionSection::speedText(fromPhone));
+        speed = fromPhone;
+    }
+    // Leaving the Remote pane leaves nothing listening to the control.
+    shell.select("navigation");
+    test::drainMainLoop();
+    EXPECT_EQ(row.control->speedChanged.size(), 0u);
 }
 
 }  // namespace

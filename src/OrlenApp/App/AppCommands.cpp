@@ -188,7 +188,7 @@ void OrlenApp::installCommands() {
     startup_->set(StartupWork::Step::dropbox, [&g] { g.dropboxSource(); });
     // Links wait until the hub's content is up, and again once it is gone.
     startup_->set(StartupWork::Step::linkRouter, [this, &g] { links_->attach(g); });
-    linksGone_ = life_.mainContentDisappeared.connect([this] { links_->detach(); });
+    linksGone_ = life_.mainContentDisappeared.connect(sigc::track_object([this] { links_->detach(); }, *this));
     startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
     // Another computer streaming from this one's library counts as use.
     startup_->set(StartupWork::Step::idleQuit, [this, &g] {
@@ -198,7 +198,7 @@ void OrlenApp::installCommands() {
     // on every window.
     startup_->set(StartupWork::Step::shortcutHooks, [&g] { g.routeKeys(); });
     startup_->set(StartupWork::Step::keyMonitor, [&g] { g.routeKeys().installMonitor(); });
-    appeared_ = life_.mainContentAppeared.connect([this] { startup_->run(); });
+    appeared_ = life_.mainContentAppeared.connect(sigc::track_object([this] { startup_->run(); }, *this));
     meshStopped_ = life_.mainContentDisappeared.connect([&g] { g.mesh().mesh().stop(); });
 }
 

@@ -246,20 +246,21 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
                                                   defaults_);
     delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, shellVerify_, args_, defaults_, liveWork_,
                                               options);
-    app_->signal_startup().connect([this] { onStartup(); });
-    app_->signal_activate().connect([this] { onActivate(); });
-    app_->signal_open().connect([this](const auto& files, const auto& hint) { onOpen(files, hint); });
-    app_->signal_window_added().connect([this](Gtk::Window* w) {
+    app_->signal_startup().connect(sigc::track_object([this] { onStartup(); }, *this));
+    app_->signal_activate().connect(sigc::track_object([this] { onActivate(); }, *this));
+    app_->signal_open().connect(
+        sigc::track_object([this](const auto& files, const auto& hint) { onOpen(files, hint); }, *this));
+    app_->signal_window_added().connect(sigc::track_object([this](Gtk::Window* w) {
         qx::QXEnvironment::setAppearance(*w, appearance_);
         watchWindow(w);
         windowsChanged();
-    });
-    app_->signal_window_removed().connect([this](Gtk::Window*) {
+    }, *this));
+    app_->signal_window_removed().connect(sigc::track_object([this](Gtk::Window*) {
         windowsChanged();
         // Closing the last window quits when the delegate agrees.
         if (!terminating_ && app_->get_windows().empty() && delegate_->applicationShouldTerminateAfterLastWindowClosed())
             terminate();
-    });
+    }, *this));
     services_.timing->mark("app init: done");
 }
 
@@ -373,12 +374,13 @@ void OrlenApp::startQuickPlayer() {
     hub.startBigScreenOffer = [this] { services_.guards->startBigScreenOffer(); };
     hub.startBatteryGuard = [this] { services_.guards->startBatteryGuard(); };
     quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, defaults_, liveWork_, std::move(hub));
-    hubGone_ = life_.mainContentDisappeared.connect([this] { hubWindow_ = nullptr; });
+    hubGone_ = life_.mainContentDisappeared.connect(sigc::track_object([this] { hubWindow_ = nullptr; }, *this));
     // Quitting closes every player's engine, waiting for them one second at most.
-    quitPlayers_ = life_.willTerminate.connect([this] { lateEngines_ = quickPlayer_.players()->terminateAll(); });
+    quitPlayers_ = life_.willTerminate.connect(
+        sigc::track_object([this] { lateEngines_ = quickPlayer_.players()->terminateAll(); }, *this));
     // The process may end without its destructors (engines left closing):
     // the decision lines still queued reach their file first.
-    decisionsQuit_ = life_.willTerminate.connect([this] { permissions_.flushDecisions(); });
+    decisionsQuit_ = life_.willTerminate.connect(sigc::track_object([this] { permissions_.flushDecisions(); }, *this));
     // A held update installs as the application quits (the experience's
     // will-terminate once adopted).
     updateOnQuit_ = life_.willTerminate.connect([this] {
@@ -397,10 +399,10 @@ void OrlenApp::installActions() {
     // "Sign in to Marivone…".
     app_->add_action("sign-in", [this] { account_.signIn(); });
     auto open = Gio::SimpleAction::create("open-window", Glib::VariantType("s"));
-    open->signal_activate().connect([this](const Glib::VariantBase& parameter) {
+    open->signal_activate().connect(sigc::track_object([this](const Glib::VariantBase& parameter) {
         auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
         scenes_->open(id);
-    });
+    }, *this));
     app_->add_action(open);
     app_->set_accels_for_action("app.quit", {"<Control>q"});
     app_->set_accels_for_action("app.settings", {"<Control>comma"});
@@ -615,13 +617,13 @@ std::vector<SwitcherGate::WindowFacts> OrlenApp::windowFacts() {
 }
 
 void OrlenApp::watchWindow(Gtk::Window* window) {
-    window->property_is_active().signal_changed().connect([this] { windowsChanged(); });
-    window->property_visible().signal_changed().connect([this] { windowsChanged(); });
-    window->property_decorated().signal_changed().connect([this] { windowsChanged(); });
+    window->property_is_active().signal_changed().connect(sigc::track_object([this] { windowsChanged(); }, *this));
+    window->property_visible().signal_changed().connect(sigc::track_object([this] { windowsChanged(); }, *this));
+    window->property_decorated().signal_changed().connect(sigc::track_object([this] { windowsChanged(); }, *this));
     // Minimising is a state of the window's surface, which lives from realize
     // to unrealize.
     auto handler = std::make_shared<gulong>(0);
-    window->signal_realize().connect([this, window, handler] {
+    window->signal_realize().connect(sigc::track_object([this, window, handler] {
         auto surface = window->get_surface();
         if (!surface) return;
         frameMemory_.adopt(*window);
@@ -630,7 +632,7 @@ void OrlenApp::watchWindow(Gtk::Window* window) {
                                         static_cast<OrlenApp*>(self)->windowsChanged();
                                     }),
                                     this);
-    });
+    }, *this));
     window->signal_unrealize().connect(
         [window, handler] {
             auto surface = window->get_surface();

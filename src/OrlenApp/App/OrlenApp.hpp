@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtkmm.h>
+#include <sigc++/trackable.h>
 
 #include "App/AccountBinding.hpp"
 #include "App/LinkBinding.hpp"
@@ -77,7 +78,11 @@ class MenuBar;
 class StartupWork;
 class VerificationHooks;
 
-class OrlenApp : public AppControl, public SceneContent, public SceneHost, public DockPolicyGate::Host {
+class OrlenApp : public AppControl,
+                 public SceneContent,
+                 public SceneHost,
+                 public DockPolicyGate::Host,
+                 public sigc::trackable {
 public:
     // Over the run's `services` (the process entry's, or a test's own);
     // `overrides` take the place of the application's own launch services

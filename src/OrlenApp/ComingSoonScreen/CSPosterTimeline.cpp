@@ -95,9 +95,11 @@ Gtk::Widget* CSPosterTimeline::chips(const ComingSoonFeed::Week* shownWeek) {
         auto* chip = Gtk::make_managed<CSButton>(look, label, [this, id = week.id()] {
             *week_ = id;
             // Rebuilt once the click is out: the chip is among what goes.
-            Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.expired()) build();
-            });
+            Glib::signal_idle().connect_once(sigc::track_object(
+                [this, alive = std::weak_ptr<bool>(alive_)] {
+                    if (!alive.expired()) build();
+                },
+                *this));
         });
         chip->set_valign(Gtk::Align::CENTER);
         if (selected) gtk_accessible_update_state(GTK_ACCESSIBLE(chip->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, TRUE, -1);

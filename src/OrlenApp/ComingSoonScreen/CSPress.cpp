@@ -123,7 +123,7 @@ void CSFrameProbe::attach(Gtk::Widget& widget, const std::string& id, CSPress& p
 
 void CSPress::record(const std::string& id, Gtk::Widget& control) {
     enroll(id, control);
-    control.signal_destroy().connect([this, id, w = &control] { withdraw(id, *w); });
+    control.signal_destroy().connect(sigc::track_object([this, id, w = &control] { withdraw(id, *w); }, *this));
     if (enabled_) CSFrameProbe::attach(control, id, *this);
 }
 

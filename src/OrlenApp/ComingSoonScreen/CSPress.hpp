@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sigc++/trackable.h>
 
 #include "Watching/FrameProbe.hpp"
 
@@ -27,7 +28,7 @@ namespace orlen {
 
 class ChannelState;
 
-class CSPress final : public FrameProbe {
+class CSPress final : public FrameProbe, public sigc::trackable {
 public:
     struct Rect {
         double x = 0, y = 0, width = 0, height = 0;

@@ -31,25 +31,27 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
 
     // One action for every command; the target names the command.
     command_ = Gio::SimpleAction::create(commandAction, Glib::VariantType("s"));
-    command_->signal_activate().connect([this](const Glib::VariantBase& parameter) {
+    command_->signal_activate().connect(sigc::track_object([this](const Glib::VariantBase& parameter) {
         choose(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
-    });
+    }, *this));
     actions_->add_action(command_);
     // An action of its own, so its item alone can be disabled.
     normalSpeed_ = Gio::SimpleAction::create(normalSpeedAction);
-    normalSpeed_->signal_activate().connect([this](const Glib::VariantBase&) { sources_.relay.tile("speedReset"); });
+    normalSpeed_->signal_activate().connect(
+        sigc::track_object([this](const Glib::VariantBase&) { sources_.relay.tile("speedReset"); }, *this));
     actions_->add_action(normalSpeed_);
     bigScreen_ = Gio::SimpleAction::create(bigScreenAction);
-    bigScreen_->signal_activate().connect([this](const Glib::VariantBase&) { choose("bigScreen"); });
+    bigScreen_->signal_activate().connect(
+        sigc::track_object([this](const Glib::VariantBase&) { choose("bigScreen"); }, *this));
     actions_->add_action(bigScreen_);
     label_ = Gio::SimpleAction::create(labelAction);
     label_->set_enabled(false);
     actions_->add_action(label_);
     fullscreenOnLaunch_ = Gio::SimpleAction::create_bool(fullscreenOnLaunchAction, fullscreenOnLaunch());
-    fullscreenOnLaunch_->signal_activate().connect([this](const Glib::VariantBase&) {
+    fullscreenOnLaunch_->signal_activate().connect(sigc::track_object([this](const Glib::VariantBase&) {
         sources_.defaults.set(WindowMemory::fullscreenOnLaunchKey, !fullscreenOnLaunch());
         updateStates();
-    });
+    }, *this));
     actions_->add_action(fullscreenOnLaunch_);
 
     auto& s = sources_;
@@ -412,12 +414,16 @@ bool MenuBar::rebuild() {
 
 void MenuBar::attach(Gtk::ApplicationWindow& window) {
     window_ = &window;
-    window.property_fullscreened().signal_changed().connect([this, life = std::weak_ptr<bool>(alive_)] {
-        if (!life.expired()) followWindow();
-    });
-    window.signal_destroy().connect([this, &window, life = std::weak_ptr<bool>(alive_)] {
-        if (!life.expired() && window_ == &window) window_ = nullptr;
-    });
+    window.property_fullscreened().signal_changed().connect(sigc::track_object(
+        [this, life = std::weak_ptr<bool>(alive_)] {
+            if (!life.expired()) followWindow();
+        },
+        *this));
+    window.signal_destroy().connect(sigc::track_object(
+        [this, &window, life = std::weak_ptr<bool>(alive_)] {
+            if (!life.expired() && window_ == &window) window_ = nullptr;
+        },
+        *this));
     followWindow();
 }
 

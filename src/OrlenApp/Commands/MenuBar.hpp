@@ -17,6 +17,7 @@
 
 #include <giomm.h>
 #include <gtkmm.h>
+#include <sigc++/trackable.h>
 
 #include "Mesh/SonosRooms.hpp"
 #include "Platform/Defaults.hpp"
@@ -33,7 +34,7 @@ class RailState;
 class ShortcutStore;
 class Television;
 
-class MenuBar {
+class MenuBar : public sigc::trackable {
 public:
     // One item as the menus hold it.
     struct Item {

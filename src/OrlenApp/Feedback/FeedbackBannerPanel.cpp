@@ -65,9 +65,9 @@ Gtk::Window* FeedbackBannerPanel::anchorWindow(const Glib::RefPtr<Gtk::Applicati
 FeedbackBannerPanel::FeedbackBannerPanel(Services services) : services_(std::move(services)) {
     if (services_.application && !services_.application->lookup_action(tellUsAction)) {
         auto action = Gio::SimpleAction::create(tellUsAction);
-        action->signal_activate().connect([this](const Glib::VariantBase&) {
+        action->signal_activate().connect(sigc::track_object([this](const Glib::VariantBase&) {
             if (services_.tellUs) services_.tellUs();
-        });
+        }, *this));
         services_.application->add_action(action);
     }
 }

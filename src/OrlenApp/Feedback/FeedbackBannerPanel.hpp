@@ -11,6 +11,7 @@
 #include <string>
 
 #include <glibmm/refptr.h>
+#include <sigc++/trackable.h>
 
 #include "Feedback/FeedbackBannerView.hpp"
 
@@ -22,7 +23,7 @@ class Window;
 
 namespace orlen {
 
-class FeedbackBannerPanel {
+class FeedbackBannerPanel : public sigc::trackable {
 public:
     static constexpr int smallestWidth = 280;
     static constexpr int smallestHeight = 120;

@@ -185,7 +185,7 @@ void JumpPalette::show(std::vector<Row> rows) {
     view->set_visible(true);
     panel_ = view;
     layer_ = layer;
-    watch_.push_back(view->signal_destroy().connect([this, view] {
+    watch_.push_back(view->signal_destroy().connect(sigc::track_object([this, view] {
         if (panel_ == view) {
             panel_ = nullptr;
             layer_ = nullptr;
@@ -193,7 +193,7 @@ void JumpPalette::show(std::vector<Row> rows) {
             watch_.clear();
             focus_.reset();
         }
-    }));
+    }, *this)));
 
     if (probing) {
         // The probe's palette takes no focus and stays until the instance ends.
@@ -218,9 +218,9 @@ void JumpPalette::show(std::vector<Row> rows) {
     }));
     view->add_controller(focus_);
     if (auto* window = dynamic_cast<Gtk::Window*>(layer->get_root())) {
-        watch_.push_back(window->property_is_active().signal_changed().connect([this, window] {
+        watch_.push_back(window->property_is_active().signal_changed().connect(sigc::track_object([this, window] {
             if (!window->is_active()) close();
-        }));
+        }, *this)));
     }
     // Where the keys go back to when the palette closes (held weakly).
     if (auto* window = dynamic_cast<Gtk::Window*>(layer->get_root()); window && window->get_focus()) {

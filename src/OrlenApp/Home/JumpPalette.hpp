@@ -18,6 +18,7 @@
 #include <glib-object.h>
 #include <glibmm/refptr.h>
 #include <sigc++/connection.h>
+#include <sigc++/trackable.h>
 
 #include "Platform/MainQueue.hpp"
 #include "Shortcuts/ShortcutAction.hpp"
@@ -35,7 +36,7 @@ class JumpView;
 class ShellState;
 class ShortcutStore;
 
-class JumpPalette {
+class JumpPalette : public sigc::trackable {
 public:
     struct Row {
         std::string id;      // unique in one list; "ch-" + the channel id for channels

@@ -80,15 +80,17 @@ Glib::RefPtr<Gio::SimpleActionGroup> TileMenu::actions(const Channel& channel, b
         const std::string name = item.action;
         if (item.kind == Item::Kind::toggle) {
             auto action = Gio::SimpleAction::create_bool(name, item.on);
-            action->signal_activate().connect([this, channel, signedIn, name, a = action.get()](const Glib::VariantBase&) {
+            auto toggled = [this, channel, signedIn, name, a = action.get()](const Glib::VariantBase&) {
                 bool now = false;
                 a->get_state(now);
                 a->set_state(Glib::Variant<bool>::create(!now));
                 run(name, channel, signedIn, !now);
-            });
+            };
+            action->signal_activate().connect(sigc::track_object(toggled, *this));
             actions->add_action(action);
         } else {
-            actions->add_action(name, [this, channel, signedIn, name] { run(name, channel, signedIn); });
+            actions->add_action(
+                name, sigc::track_object([this, channel, signedIn, name] { run(name, channel, signedIn); }, *this));
         }
     }
     return actions;

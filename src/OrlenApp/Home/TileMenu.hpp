@@ -11,6 +11,7 @@
 
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
+#include <sigc++/trackable.h>
 
 #include "ChannelModel/Channel.hpp"
 #include "MediaShell/Palette.hpp"
@@ -29,7 +30,7 @@ public:
     virtual void drop(const std::string& channelID) = 0;
 };
 
-class TileMenu {
+class TileMenu : public sigc::trackable {
 public:
     // The action group the menu's items name ("tile.mark"...).
     static constexpr const char* group = "tile";

@@ -327,7 +327,7 @@ TopShelfHome::TopShelfHome(ShellState& shell, ChannelState& channels, ChannelPre
         false);
     add_controller(keys);
 
-    connections_.push_back(presence_.changed.connect([this] {
+    connections_.push_back(presence_.changed.connect(sigc::track_object([this] {
         // New or fewer channels make a new dock; otherwise only the sign-in marks change.
         std::vector<std::string> before, after;
         for (const auto& s : slots_) before.push_back(s.id());
@@ -340,14 +340,14 @@ TopShelfHome::TopShelfHome(ShellState& shell, ChannelState& channels, ChannelPre
         }
         updateHero();
         updateBackdrop(true);
-    }));
-    connections_.push_back(shell_.changed.connect([this] { updateHero(); }));
+    }, *this)));
+    connections_.push_back(shell_.changed.connect(sigc::track_object([this] { updateHero(); }, *this)));
     if (sources_.picturesArrived)
-        connections_.push_back(sources_.picturesArrived->connect([this] {
+        connections_.push_back(sources_.picturesArrived->connect(sigc::track_object([this] {
             for (auto* item : items_) item->pictureArrived();
             heroTile_->queue_draw();
             updateBackdrop(true);
-        }));
+        }, *this)));
     signal_map().connect([this] { shown(); });
     // Hidden, the shelf keeps only its small backdrops.
     signal_unmap().connect([this] { releaseLarge(nullptr, nullptr); });

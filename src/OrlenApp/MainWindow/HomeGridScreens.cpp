@@ -67,12 +67,12 @@ ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& p
     auto* home = Gtk::make_managed<ChannelsHome>(shared, std::move(asked), palette, std::move(options));
     verify_.apply(*home);
     // A sheet this home asked for goes with it (one only a sidebar asked for stays).
-    home->signal_destroy().connect([this, home] {
+    home->signal_destroy().connect(sigc::track_object([this, home] {
         if (pickerHome_ != home) return;
         pickerHome_ = nullptr;
         pickerDismissed_ = nullptr;
         picker_.reset();
-    });
+    }, *this));
     auto tell = [home, &facts] {
         home->setHasRail(facts.orlenHasRail());
         home->setTelevision(facts.orlenTelevision());

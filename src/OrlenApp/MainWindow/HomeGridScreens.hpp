@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sigc++/trackable.h>
 
 #include "Home/ChannelIcons.hpp"
 #include "Home/ChannelTile.hpp"
@@ -25,7 +26,7 @@ class ServicePicker;
 class ShortcutStore;
 class UpNextRow;
 
-class HomeGridScreens : public ChannelScreens {
+class HomeGridScreens : public ChannelScreens, public sigc::trackable {
 public:
     struct Parts {
         // What the home grid reads: the channels on home, the remote's walk in

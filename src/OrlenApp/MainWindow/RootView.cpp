@@ -368,11 +368,11 @@ void RootView::openAttention() {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet->set_transient_for(*window);
     sheet->set_child(*content);
     sheet->signal_close_request().connect(
-        [this] {
+        sigc::track_object([this] {
             auto* w = std::exchange(attentionWindow_, nullptr);
             MainQueue::post([w] { delete w; });
             return false;
-        },
+        }, *this),
         false);
     attentionWindow_ = sheet;
     AppActivation::activate(G_OBJECT(sheet->gobj()));

@@ -112,12 +112,12 @@ void QXChecklistFlight::fly(const QXRect& from, const QXRect& to, Glib::RefPtr<G
             return p < 1;
         });
         // Closing the window mid-flight takes the picture with it.
-        live.gone = stack->signal_destroy().connect([this, id] {
+        live.gone = stack->signal_destroy().connect(sigc::track_object([this, id] {
             if (auto it = live_.find(id); it != live_.end()) {
                 it->second.widget = nullptr;
                 it->second.tick = 0;
             }
-        });
+        }, *this));
     }
     live_[id] = std::move(live);
     timers_.push_back(orlen::MainQueue::afterCommon(duration + endSlack, [this, id] { end(id); }));

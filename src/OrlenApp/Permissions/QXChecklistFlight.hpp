@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gdkmm/paintable.h>
+#include <sigc++/trackable.h>
 
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXPath.hpp"
@@ -29,7 +30,7 @@ namespace qx {
 class QXDragCompanion;
 class QXPermissionDragHelper;
 
-class QXChecklistFlight {
+class QXChecklistFlight : public sigc::trackable {
 public:
     static constexpr double outSeconds = 0.36;
     static constexpr double homeSeconds = 0.3;

@@ -131,7 +131,7 @@ void QXPermissionDragHelper::present(Presentation p) {
     confirming_ = false;
     if (route) {
         if (route->running()) mirror(*route);
-        routeChanged_ = route->changed.connect([this, route] { mirror(*route); });
+        routeChanged_ = route->changed.connect(sigc::track_object([this, route] { mirror(*route); }, *this));
     }
 
     tick();

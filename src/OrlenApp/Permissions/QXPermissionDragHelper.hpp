@@ -26,6 +26,7 @@
 #include <gdkmm/texture.h>
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
+#include <sigc++/trackable.h>
 
 #include "OrlenApp/Permissions/QXDragHelperModel.hpp"
 #include "OrlenApp/Permissions/QXDragYield.hpp"
@@ -49,7 +50,7 @@ private:
     QXDragLook& look_;
 };
 
-class QXPermissionDragHelper {
+class QXPermissionDragHelper : public sigc::trackable {
 public:
     using Pane = QXDragPane;
     using Mode = QXDragMode;

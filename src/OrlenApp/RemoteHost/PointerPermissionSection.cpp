@@ -100,18 +100,18 @@ PointerPermissionSection::PointerPermissionSection(PointerControl& control, cons
     append(footer_);
 
     control_.changed.connect(sigc::mem_fun(*this, &PointerPermissionSection::rebuild));
-    control_.speedChanged.connect([this](double v) {
+    control_.speedChanged.connect(sigc::track_object([this](double v) {
         if (std::abs(stepped(v) - slider_.get_value()) > 1e-9) slider_.set_value(stepped(v));
-    });
+    }, *this));
     // Shown, and each time its window comes to the front: the permission may have changed meanwhile.
     signal_map().connect([this] {
         control_.refresh();
         rebuild();
         activeWatch_.disconnect();
         if (auto* window = dynamic_cast<Gtk::Window*>(get_root()))
-            activeWatch_ = window->property_is_active().signal_changed().connect([this, window] {
+            activeWatch_ = window->property_is_active().signal_changed().connect(sigc::track_object([this, window] {
                 if (window->is_active()) control_.refresh();
-            });
+            }, *this));
     });
     signal_unmap().connect([this] { activeWatch_.disconnect(); });
     rebuild();

@@ -398,10 +398,10 @@ void RemoteSettingsCompact::tick() {
 void RemoteSettingsCompact::startTicking() {
     if (tickConnection_.connected()) return;
     tickConnection_ = Glib::signal_timeout().connect(
-        [this] {
+        sigc::track_object([this] {
             tick();
             return true;
-        },
+        }, *this),
         1000);
 }
 

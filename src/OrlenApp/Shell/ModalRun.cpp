@@ -27,10 +27,10 @@ ModalRun::Outcome ModalRun::run(Gtk::Window& window, Gtk::Window* parent) {
     if (parent) window.set_transient_for(*parent);
     // Closing the dialog by its title bar ends the run like its button.
     auto closing = window.signal_close_request().connect(
-        [this, &frame] {
+        sigc::track_object([this, &frame] {
             if (!frames_.empty() && frames_.back() == &frame) g_main_loop_quit(frame.loop);
             return true;
-        },
+        }, *this),
         false);
     AppActivation::activate(G_OBJECT(window.gobj()));
     {

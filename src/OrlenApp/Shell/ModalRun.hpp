@@ -8,10 +8,11 @@
 #include <vector>
 
 #include <gtkmm.h>
+#include <sigc++/trackable.h>
 
 namespace orlen {
 
-class ModalRun {
+class ModalRun : public sigc::trackable {
 public:
     enum class Outcome { stopped, aborted };
 

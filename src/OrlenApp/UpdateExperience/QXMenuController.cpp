@@ -84,12 +84,13 @@ void QXMenuController::installActions(const Glib::RefPtr<Gio::ActionMap>& action
     for (auto which : QXUpdateSwitches::all) {
         auto action = Gio::SimpleAction::create_bool(QXUpdateSwitches::actionName(which),
                                                      QXUpdateSwitches::value(store_, which));
-        action->signal_activate().connect([this, which](const Glib::VariantBase&) { toggle(which); });
+        action->signal_activate().connect(
+            sigc::track_object([this, which](const Glib::VariantBase&) { toggle(which); }, *this));
         // A state asked for is written as asked; the store then decides what shows.
-        action->signal_change_state().connect([this, which](const Glib::VariantBase& wanted) {
+        action->signal_change_state().connect(sigc::track_object([this, which](const Glib::VariantBase& wanted) {
             QXUpdateSwitches::set(store_, which, Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(wanted).get());
             menuNeedsUpdate();
-        });
+        }, *this));
         actions_->add_action(action);
         switches_[which] = action;
     }

@@ -23,6 +23,7 @@
 #include <giomm/actionmap.h>
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
+#include <sigc++/trackable.h>
 
 #include "Platform/Defaults.hpp"
 #include "UpdateExperience/QXUpdateSwitches.hpp"
@@ -35,7 +36,7 @@ namespace qx {
 
 class QXUpdateService;
 
-class QXMenuController {
+class QXMenuController : public sigc::trackable {
 public:
     struct Parts {
         QXUpdateService& updater;

@@ -80,7 +80,8 @@ void QXUpdateLook::adopt(Gtk::Widget& root) {
     root.signal_map().connect([&root, following] {
         restyle(root);
         following->disconnect();
-        *following = QXEnvironment::appearanceOf(root).changed.connect([&root] { restyle(root); });
+        *following =
+            QXEnvironment::appearanceOf(root).changed.connect(sigc::track_object([&root] { restyle(root); }, root));
     });
     root.signal_unmap().connect([following] { following->disconnect(); });
 }

@@ -25,10 +25,10 @@ bool onScreen(Gtk::Window& window) {
 QXUpdateToastPanel::QXUpdateToastPanel(Services services) : services_(std::move(services)) {
     if (services_.application) {
         notes_ = Gio::SimpleAction::create(notesAction, Glib::VariantType("s"));
-        notes_->signal_activate().connect([this](const Glib::VariantBase& target) {
+        notes_->signal_activate().connect(sigc::track_object([this](const Glib::VariantBase& target) {
             auto uri = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(target).get();
             if (services_.openURI) services_.openURI(uri);
-        });
+        }, *this));
         services_.application->add_action(notes_);
     }
 }
@@ -79,9 +79,11 @@ void QXUpdateToastPanel::present(const std::string& appName, const std::string& 
     overlay.set_clip_overlay(*view_, false);
     overlay.set_measure_overlay(*view_, false);
     // A window that goes away takes its toast with it.
-    windowGone_ = window->signal_destroy().connect([this, life = std::weak_ptr<bool>(alive_)] {
-        if (!life.expired()) dismiss();
-    });
+    windowGone_ = window->signal_destroy().connect(sigc::track_object(
+        [this, life = std::weak_ptr<bool>(alive_)] {
+            if (!life.expired()) dismiss();
+        },
+        *this));
     scheduleDismiss();
 }
 

@@ -20,6 +20,7 @@
 #include <gtkmm/application.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
+#include <sigc++/trackable.h>
 
 #include "Platform/MainQueue.hpp"
 
@@ -31,7 +32,7 @@ namespace qx {
 
 class QXUpdateToastView;
 
-class QXUpdateToastPanel {
+class QXUpdateToastPanel : public sigc::trackable {
 public:
     static constexpr double dismissAfter = 4;
     static constexpr int inset = 24;
