@@ -136,7 +136,8 @@ std::vector<std::string> SignInCodeStore::selftest() {
     wipe();
     expect(!storedPassphrase(), "read a passphrase from an empty keychain slot");
     expect(!find(false), "claimed to hold a passphrase with nothing stored");
-    storePassphrase(first, false);
+    expect(storePassphrase(first, false).has_value(),
+           "the keyring refused to keep a passphrase (it is locked, or has no unlocked collection)");
     expect(storedPassphrase() == first, "could not read back what it just stored");
     expect(find(false).has_value(), "stored a passphrase and then denied holding one");
     const int travels = probeSynchronizable();

@@ -168,6 +168,10 @@ TEST(SignInCodeRefused, AStoreTheKeyringRefusedAnswersNothing) {
     NoService none;
     EXPECT_EQ(SignInCodeStore(none).storePassphrase("ABCDE-FGHJK", false), std::nullopt);
     EXPECT_EQ(SignInCodeStore(none).storePassphrase("ABCDE-FGHJK", true), std::nullopt);
+    // The keyring's self-check names the refusal first.
+    const auto failures = SignInCodeStore::keychainSelftest(none);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front(), "the keyring refused to keep a passphrase (it is locked, or has no unlocked collection)");
 
     MemoryKeychainItems items;
     SignInCodeStore store(items);
