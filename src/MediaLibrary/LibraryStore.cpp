@@ -83,6 +83,7 @@ LibraryStore::Result<std::unique_ptr<LibraryStore>> LibraryStore::open(const std
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite::Connection db(raw);
     if (rc != SQLITE_OK) return std::unexpected(Err::open(path.string()));
+    sqlite::keepPrivate(path.string());
 
     // Write-ahead logging with normal syncing: a commit appends to the log
     // without waiting for the disk, the log is synced at checkpoints. A crash

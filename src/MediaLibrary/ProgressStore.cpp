@@ -33,6 +33,7 @@ ProgressStore::Result<std::unique_ptr<ProgressStore>> ProgressStore::open(const 
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite::Connection db(raw);
     if (rc != SQLITE_OK) return std::unexpected(Err::open(path.string()));
+    sqlite::keepPrivate(path.string());
     if (auto failed = sqlite::exec(db.get(), createProgressTable)) return std::unexpected(Err::sql(*failed));
     return std::unique_ptr<ProgressStore>(new ProgressStore(std::move(db)));
 }

@@ -1,7 +1,12 @@
 #include "MediaLibrary/Sqlite.hpp"
 
 #include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
 #include <utility>
+
+#include "Platform/FileStatus.hpp"
 
 namespace orlen::sqlite {
 
@@ -73,6 +78,17 @@ std::optional<std::string> exec(sqlite3* db, std::string_view sql) {
     std::string out = message && *message ? std::string(message) : std::string("unknown");
     sqlite3_free(message);
     return out;
+}
+
+void keepPrivate(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::filesystem::path file = path + suffix;
+        auto st = FileStatus::ofEntry(file);
+        if (!st || !st->isRegular() || (st->mode & 077) == 0) continue;
+        std::error_code ec;
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace, ec);
+    }
 }
 
 }  // namespace orlen::sqlite

@@ -56,4 +56,10 @@ std::optional<std::string> exec(sqlite3* db, std::string_view sql);
 // The database's message for its last failure, "unknown" when it has none.
 std::string lastMessage(sqlite3* db);
 
+// The database file at `path` and the journals beside it readable by this
+// user alone (0600): called right after the open, before the first write, so
+// the journals SQLite makes later take that mode too. A link, or a file that
+// is not there, is left alone.
+void keepPrivate(const std::string& path);
+
 }  // namespace orlen::sqlite

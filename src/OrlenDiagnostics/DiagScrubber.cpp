@@ -61,7 +61,11 @@ std::deque<DiagScrubber::TextRule> makeRules() {
         {11, "", ""});
     add("jwt", R"(eyJ[A-Za-z0-9_-]{2,}\.[A-Za-z0-9_-]{2,}\.[A-Za-z0-9_-]*)", {9, "", "eyJ"});
     add("cookie-pair", R"([A-Za-z0-9_.%-]{1,64}=[^\s;,"&]+)", {3, "=", ""});
-    add("home-path", R"(/Users/|/home/|/root/)", {6, "/", ""});
+    // A home folder in every spelling a report may carry it: plain, with the
+    // slashes escaped as JSON writers may ("\/home\/", escaped again or
+    // not), percent-encoded ("%2Fhome%2F", either case, encoded again or
+    // not), and so inside file:// URLs too.
+    add("home-path", R"((?:\\*/|%(?:25)*2[Ff])(?:Users|home|root)(?:\\*/|%(?:25)*2[Ff]))", {6, "/%", ""});
     add("volume-path", R"(/Volumes/|/run/media/|/media/|/mnt/)", {5, "/", ""});
     add("temp-path", R"((?:/private)?/var/folders/|/private/tmp/|/var/tmp/|/tmp/|/run/user/)", {5, "/", ""});
     add("tilde-path", R"(~/)", {2, "", "~/"});
@@ -214,6 +218,10 @@ constexpr Decoy decoys[] = {
     {"home-path", "/home/alice/Movies"},
     {"volume-path", "/run/media/alice/USB"},
     {"temp-path", "/tmp/orlen-1000/x"},
+    // A home folder as JSON, a URL's encoding and a file URL spell it.
+    {"home-path", R"({"file":"\/home\/alice\/Movies\/a.mkv"})"},
+    {"home-path", "path=%2Fhome%2Falice%2FMovies"},
+    {"home-path", "file:///home/alice/Movies/a.mkv"},
 };
 
 bool caught(const std::vector<DiagScrubber::Hit>& hits, std::string_view rule) {

@@ -8,7 +8,8 @@
 // It looks for embedded images and documents (byte signatures anywhere in the
 // body), bodies that are not UTF-8, control characters, 17 text rules (e-mail
 // addresses, bearer credentials, service tokens and signed web tokens,
-// name=value pairs, home, volume and temporary paths of macOS and Linux, URLs
+// name=value pairs, home (also escaped or percent-encoded), volume and
+// temporary paths of macOS and Linux, URLs
 // and credentials inside them, ".local" host names, IPv4 and hardware
 // addresses, long Base64 and hexadecimal runs, Base64 images), and any header
 // outside a fixed allowlist. A header name or value holding CR, LF or NUL

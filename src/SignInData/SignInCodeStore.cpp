@@ -73,7 +73,7 @@ std::optional<std::string> SignInCodeStore::storedPassphrase() {
     return promote(found->code);
 }
 
-std::string SignInCodeStore::storePassphrase(const std::string& code, bool replacing) {
+std::optional<std::string> SignInCodeStore::storePassphrase(const std::string& code, bool replacing) {
     const KeychainQuery travelling = withSync(base(true, passphraseAccount), Sync::yes);
     int status = KeychainStatus::itemNotFound;
     if (replacing) status = items_.update(travelling, code);
@@ -88,7 +88,10 @@ std::string SignInCodeStore::storePassphrase(const std::string& code, bool repla
     if (!replacing)
         if (auto found = find(false)) return found->code;
     const KeychainQuery twin = withSync(base(false, passphraseAccount), Sync::no);
-    if (items_.update(twin, code) == KeychainStatus::itemNotFound) items_.add(twin, code);
+    int kept = items_.update(twin, code);
+    if (kept == KeychainStatus::itemNotFound) kept = items_.add(twin, code);
+    // A keyring that refused (locked, no collection, no service) keeps nothing.
+    if (kept != KeychainStatus::success) return std::nullopt;
     return code;
 }
 
@@ -133,7 +136,8 @@ std::vector<std::string> SignInCodeStore::selftest() {
     wipe();
     expect(!storedPassphrase(), "read a passphrase from an empty keychain slot");
     expect(!find(false), "claimed to hold a passphrase with nothing stored");
-    storePassphrase(first, false);
+    expect(storePassphrase(first, false).has_value(),
+           "the keyring refused to keep a passphrase (it is locked, or has no unlocked collection)");
     expect(storedPassphrase() == first, "could not read back what it just stored");
     expect(find(false).has_value(), "stored a passphrase and then denied holding one");
     const int travels = probeSynchronizable();
@@ -147,7 +151,7 @@ std::vector<std::string> SignInCodeStore::selftest() {
     storePassphrase(second, true);
     expect(storedPassphrase() == second, "a rewrite did not take");
     if (travels == 0) {
-        const std::string kept = storePassphrase(third, false);
+        const auto kept = storePassphrase(third, false);
         expect(kept == second && storedPassphrase() == second,
                "a passphrase that arrived from the other computer was overwritten");
     }

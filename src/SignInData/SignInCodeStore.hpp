@@ -62,8 +62,9 @@ public:
     std::optional<std::string> storedPassphrase();
     // Stores `code`; answers the code to use from now on. Without
     // `replacing`, a code already stored (another computer's) wins and
-    // nothing is written.
-    std::string storePassphrase(const std::string& code, bool replacing);
+    // nothing is written. None when the keyring refused to keep it (a locked
+    // keyring, no collection, no Secret Service): `code` is kept nowhere.
+    std::optional<std::string> storePassphrase(const std::string& code, bool replacing);
     // 0 when this keyring can store a travelling item; leaves no item.
     int probeSynchronizable();
 

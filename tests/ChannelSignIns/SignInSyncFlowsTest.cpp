@@ -94,6 +94,10 @@ struct SyncFlows : ::testing::Test {
 
     void SetUp() override {
         account.signIn("token.sig", "ana@example.com", "sync-ana");
+        makeFlows();
+    }
+    // The flows of one run, over the fixture's preferences and keyring.
+    void makeFlows() {
         flows = std::make_unique<SignInSyncFlows>(SignInSyncFlows::Parts{
             session, defaults, codes, cards, clipboard, time,
             [this](SignInSealing::Sealing s, CloudSignIns::LockedCopy l, std::function<void(CloudSignIns::PushResult)> d) {
@@ -223,6 +227,70 @@ TEST_F(SyncFlows, TheMenuSendAsksOnceShowsTheCodeReadOnlyStoresItAndAsksBeforeRe
     EXPECT_EQ(cards.asked, std::vector<std::string>{SignInSyncFlows::replaceTitle});
     EXPECT_EQ(sends.pushes.size(), 3u);
     EXPECT_EQ(cards.notices.size(), 1u);
+}
+
+// The keyring refuses to keep the code (locked, no collection): nothing is
+// sent with it, the user is told, and the next send offers the same code
+// again rather than a new one; only "Generate a code" makes another.
+TEST_F(SyncFlows, ACodeTheKeyringRefusedIsNeverReplacedUnaskedAndNothingIsSentWithIt) {
+    cards.lock = true;
+    items.setLocked(true);
+    flows->pushFlow();
+    ASSERT_EQ(cards.codesShown.size(), 1u);
+    const std::string shown = cards.codesShown[0];
+    EXPECT_TRUE(sends.pushes.empty()) << "sent with a code kept nowhere";
+    const Shown refusal{{SignInSyncFlows::codeRefusedTitle, SignInSyncFlows::codeRefusedMessage}};
+    EXPECT_EQ(cards.notices, refusal);
+    EXPECT_TRUE(flows->codeRefused());
+    EXPECT_NE(std::string(SignInSyncFlows::codeRefusedMessage).find("\"Generate a code\""), std::string::npos);
+
+    // Still refused: the same code is offered again, no new one is shown.
+    flows->pushFlow();
+    EXPECT_EQ(cards.codesShown.size(), 1u);
+    EXPECT_TRUE(sends.pushes.empty());
+    EXPECT_EQ(cards.notices.size(), 2u);
+    // The automatic sends never mint one either.
+    flows->autoPush("every three hours");
+    EXPECT_TRUE(sends.pushes.empty());
+
+    // Unlocked: the code the user saw is stored and sent.
+    items.setLocked(false);
+    flows->pushFlow();
+    EXPECT_EQ(cards.codesShown.size(), 1u);
+    EXPECT_EQ(codes.find(false).value_or(SignInCodeStore::Code{}).code, shown);
+    ASSERT_EQ(sends.pushes.size(), 1u);
+    EXPECT_EQ(code(sends.pushes[0]), shown);
+    EXPECT_FALSE(flows->codeRefused());
+    EXPECT_FALSE(defaults.has(SignInSyncFlows::codeRefusedKey));
+}
+
+// A refusal outlives the run that holds the code only as its record: the
+// next run sends nothing and makes no code until the user chooses one.
+TEST_F(SyncFlows, AfterARefusalInAnEarlierRunOnlyGenerateACodeMakesANewOne) {
+    cards.lock = true;
+    items.setLocked(true);
+    flows->pushFlow();
+    ASSERT_TRUE(flows->codeRefused());
+    items.setLocked(false);
+    flows.reset();
+    makeFlows();  // the next run
+    cards.notices.clear();
+    flows->pushFlow();
+    EXPECT_EQ(cards.codesShown.size(), 1u) << "a new code was made unasked";
+    EXPECT_TRUE(sends.pushes.empty());
+    EXPECT_EQ(cards.notices.size(), 1u);
+    EXPECT_EQ(codes.find(false), std::nullopt);
+
+    flows->generateCode();
+    ASSERT_EQ(cards.codesShown.size(), 2u);
+    const std::string chosen = cards.codesShown[1];
+    EXPECT_NE(chosen, cards.codesShown[0]);
+    EXPECT_EQ(clipboard.offered.back(), chosen);
+    EXPECT_TRUE(sends.pushes.empty()) << "generating a code sent the sign-ins";
+    EXPECT_FALSE(flows->codeRefused());
+    flows->pushFlow();
+    ASSERT_EQ(sends.pushes.size(), 1u);
+    EXPECT_EQ(code(sends.pushes[0]), chosen);
 }
 
 TEST_F(SyncFlows, TheCodeFollowsOnlyWhereTheKeyringCarriesIt) {

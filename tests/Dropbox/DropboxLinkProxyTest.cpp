@@ -12,6 +12,7 @@
 #include "DropboxCore/FakeDropbox.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Log.hpp"
+#include "support/ListeningSockets.hpp"
 
 namespace orlen {
 namespace {
@@ -140,6 +141,24 @@ TEST_F(LinkProxy, ALinkThatIsNoHttpsAddressOrAFailedFetchIsA502AndNothingIsCache
         DropboxAPI::Err::http(409, R"({"error_summary":"path/not_found/","error":{".tag":"path"}})").description();
     EXPECT_EQ(answer, plain(502, "Error", "Dropbox did not give a link: " + description));
     EXPECT_EQ(fake.service.count(), 3u) << "each failure asked again";
+}
+
+// Every interface by default (the televisions fetch through it); 127.0.0.1
+// alone for a test instance, also on the free port a busy one gives way to.
+TEST_F(LinkProxy, ListensWhereItIsAsked) {
+    auto everywhere = make();
+    auto sockets = test::listeningOn(everywhere->port());
+    ASSERT_EQ(sockets.size(), 1u);
+    EXPECT_FALSE(sockets[0].loopback) << sockets[0].address;
+    auto factory = [] { return DropboxAPI([] { return std::optional<std::string>(); }, {}); };
+    for (std::uint16_t asked : {std::uint16_t{0}, everywhere->port()}) {
+        DropboxLinkProxy local(factory, clock);
+        local.start(asked, DropboxLinkProxy::Listen::loopbackOnly);
+        ASSERT_NE(local.port(), 0);
+        sockets = test::listeningOn(local.port());
+        ASSERT_EQ(sockets.size(), 1u) << asked;
+        EXPECT_EQ(sockets[0].address, "0100007F") << asked;
+    }
 }
 
 TEST_F(LinkProxy, ABusyPortMovesToAFreeOneWithItsLineAndStopEndsListening) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "MediaLibrary/LibraryStore.hpp"
+#include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -67,6 +68,28 @@ protected:
 const std::vector<std::string> fullLayout{"path",         "kind",         "size",       "modified",        "added",
                                           "matched_title", "matched_year", "artwork_path", "match_source",  "match_id",
                                           "matched_at",   "match_failed_at", "match_note", "matched_series"};
+
+// The library is the user's own: a new file and its journals are 0600
+// whatever the umask, and one an earlier version left readable by everyone
+// is narrowed with its journals as it opens.
+TEST_F(Store, TheFileAndItsJournalsAreTheUsersAlone) {
+    const fs::path wal = file.string() + "-wal", shm = file.string() + "-shm";
+    {
+        auto store = open();
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->upsert(video("/m/a.mkv")));
+        for (const auto& made : {file, wal, shm}) EXPECT_EQ(test::modeOf(made), 0600u) << made;
+    }
+    Raw earlier(file);
+    earlier.exec("PRAGMA journal_mode=WAL; CREATE TABLE kept(x); INSERT INTO kept VALUES (1);");
+    for (const auto& left : {file, wal, shm}) {
+        ASSERT_TRUE(fs::exists(left)) << left;
+        fs::permissions(left, fs::perms(0644));
+    }
+    auto store = open();
+    ASSERT_TRUE(store);
+    for (const auto& narrowed : {file, wal, shm}) EXPECT_EQ(test::modeOf(narrowed), 0600u) << narrowed;
+}
 
 TEST_F(Store, UpgradesAFiveColumnFileInOrderAndBackfillsSeries) {
     {

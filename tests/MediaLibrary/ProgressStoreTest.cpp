@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "MediaLibrary/ProgressStore.hpp"
+#include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -113,6 +114,15 @@ protected:
     fs::path folder, path;
     std::unique_ptr<ProgressStore> store;
 };
+
+TEST_F(Progress, TheFileIsTheUsersAlone) {
+    ASSERT_TRUE(store->markWatched("", "a", "Heat", "movie", 100));
+    EXPECT_EQ(test::modeOf(path), 0600u);
+    store.reset();
+    fs::permissions(path, fs::perms(0644));
+    ASSERT_TRUE(ProgressStore::open(path));
+    EXPECT_EQ(test::modeOf(path), 0600u);
+}
 
 TEST_F(Progress, MakesTheTableWithItsColumnsInOrder) {
     EXPECT_TRUE(rows().empty());

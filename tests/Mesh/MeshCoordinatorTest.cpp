@@ -10,6 +10,7 @@
 #include "MediaLibrary/Scanner.hpp"
 #include "MediaServe/MeshClient.hpp"
 #include "MeshFixture.hpp"
+#include "support/ListeningSockets.hpp"
 #include "support/Waits.hpp"
 #include "Mesh/OrlenLocalNetwork.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -109,6 +110,10 @@ TEST(MeshCoordinator, RemembersItsPortByTheTable) {
         MeshNode node(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
         ASSERT_TRUE(MeshCoordinator::startRemembered(node, defaults, c.testInstance));
         ASSERT_NE(node.port(), 0);
+        // A test instance on 127.0.0.1 alone, a user's copy on every interface.
+        const auto sockets = test::listeningOn(node.port());
+        ASSERT_EQ(sockets.size(), 1u);
+        EXPECT_EQ(sockets[0].loopback, c.testInstance) << sockets[0].address;
         if (c.stored) EXPECT_NE(node.port(), *c.stored);
         auto pref = defaults.integer("orlen.mesh.port");
         if (!c.after)

@@ -11,6 +11,8 @@
 #include "DiagExamples.hpp"
 #include "OrlenDiagnostics/DiagRequest.hpp"
 #include "OrlenDiagnostics/DiagScrubber.hpp"
+#include "Core/Json.hpp"
+#include "Core/PercentEscape.hpp"
 
 namespace orlen {
 namespace {
@@ -46,7 +48,7 @@ TEST(DiagScrubber, TheSelfCheckPassesWithTheRealReportAndKnowsAnEmptyControl) {
     // With the scrubber off, every decoy and check fails, the control too
     // proves nothing.
     const auto broken = DiagScrubber::selftest(body, headers, *DiagSabotage::named("scrubber-off"));
-    EXPECT_EQ(broken.size(), 24u + 5u);
+    EXPECT_EQ(broken.size(), 27u + 5u);
     EXPECT_EQ(broken.front(), "scrubber: a email decoy was not caught");
     EXPECT_EQ(broken.back(), "scrubber: a token inside an allowed header was not caught");
 }
@@ -93,6 +95,42 @@ TEST(DiagScrubber, EachHostileContentIsCaughtByItsOwnRule) {
               (std::vector<std::string>{"ipv4 in body", "ipv4 in header X-App"}));
     // A version of three groups is no address.
     EXPECT_TRUE(DiagScrubber::scan("", {{"X-App-Version", "2.3.1 (412)"}}, scrubberOn).empty());
+}
+
+// A home folder (and the user's name in it) in each spelling a report can
+// carry: as written, as the JSON writers escape it, percent-encoded in either
+// case, and in file URLs; the look-alikes are no home folder.
+TEST(DiagScrubber, AHomeFolderIsCaughtInEverySpelling) {
+    const std::string path = "/home/alice/Movies/Heat (1995).mkv";
+    json::Value doc = json::Value::object();
+    doc["file"] = path;
+    const std::string escapedJSON = json::write(doc, {.escapeSlash = true});
+    ASSERT_NE(escapedJSON.find(R"(\/home\/alice)"), std::string::npos) << escapedJSON;
+    const std::string encoded = percentEscaped(path, [](unsigned char c) { return std::isalnum(c) != 0; });
+    ASSERT_EQ(encoded.find('/'), std::string::npos) << encoded;
+    struct Case {
+        std::string text;
+        bool home;
+    };
+    const Case cases[] = {
+        {path, true},
+        {escapedJSON, true},
+        {R"({"p":"\\/Users\\/alice"})", true},  // escaped twice
+        {"q=" + encoded, true},
+        {"q=%2fhome%2falice", true},
+        {"q=%2Froot%2F.config", true},
+        {"q=%252Fhome%252Falice", true},  // encoded twice
+        {"file:///home/alice/Movies/a.mkv", true},
+        {"file://localhost/Users/alice/a.mkv", true},
+        {R"(file:\/\/\/home\/alice\/a.mkv)", true},
+        {"file%3A%2F%2F%2Fhome%2Falice", true},
+        {"homework/notes", false},
+        {"/homes/shared", false},
+        {"%2Fhomepage%2F", false},
+        {"Users/ alice", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hasRule(DiagScrubber::scan(c.text, {}, scrubberOn), "home-path"), c.home) << c.text;
 }
 
 TEST(DiagScrubber, Headers) {

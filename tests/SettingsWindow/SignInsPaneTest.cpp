@@ -100,6 +100,11 @@ struct Flows final : SignInsSettingsCompact::Flows {
     }
     void exportFlow() override { called.emplace_back("export"); }
     void importFlow() override { called.emplace_back("import"); }
+    // A code kept at last, as the flow records it.
+    void generateCode() override {
+        called.emplace_back("generate");
+        preferences.remove(SignInSyncFlows::codeRefusedKey);
+    }
 };
 
 class SignInsPane : public ::testing::Test {
@@ -272,6 +277,34 @@ TEST_F(SignInsPane, TheCodeRowFollowsTheKeyringWhileTheLockIsOn) {
     preferences.set(lockKey, false);
     EXPECT_FALSE(pane.lockSwitch().get_active());
     EXPECT_FALSE(pane.codeRow().get_visible());
+}
+
+// The keyring's refusal of a code, recorded by the send, is one sentence
+// under the code row while the lock is on, with the button that makes a new
+// code; both go once a code is kept.
+TEST_F(SignInsPane, ACodeTheKeyringRefusedIsSaidWithTheWayOut) {
+    preferences.set(lockKey, true);
+    auto& pane = open();
+    EXPECT_FALSE(pane.refusedLine().get_visible());
+    EXPECT_FALSE(pane.generateButton().is_drawable());
+
+    preferences.set(SignInSyncFlows::codeRefusedKey, true);
+    EXPECT_TRUE(pane.refusedLine().is_drawable());
+    EXPECT_TRUE(pane.generateButton().is_drawable());
+    EXPECT_EQ(std::string(pane.refusedLine().get_text()),
+              "The keyring refused to keep the sign-in code, so nothing was sent and your other computers keep "
+              "working with the code they have: unlock the keyring, or choose \"Generate a code\" again.");
+    EXPECT_EQ(std::string(pane.generateButton().get_label()), "Generate a code");
+    // Only while the lock is on.
+    pane.lockSwitch().set_active(false);
+    EXPECT_FALSE(pane.refusedLine().get_visible());
+    pane.lockSwitch().set_active(true);
+    EXPECT_TRUE(pane.refusedLine().get_visible());
+
+    press(pane.generateButton());
+    EXPECT_EQ(flows.called, std::vector<std::string>{"generate"});
+    EXPECT_FALSE(pane.refusedLine().get_visible());
+    EXPECT_FALSE(pane.generateButton().is_drawable());
 }
 
 TEST_F(SignInsPane, RedrawsNeverAskTheKeyring) {

@@ -162,6 +162,45 @@ struct NoService final : KeychainItems {
     int remove(const KeychainQuery&) override { return KeychainStatus::notAvailable; }
 };
 
+// A keyring that keeps nothing says so: the code is answered only when it was
+// stored; a code already stored stays what it was.
+TEST(SignInCodeRefused, AStoreTheKeyringRefusedAnswersNothing) {
+    NoService none;
+    EXPECT_EQ(SignInCodeStore(none).storePassphrase("ABCDE-FGHJK", false), std::nullopt);
+    EXPECT_EQ(SignInCodeStore(none).storePassphrase("ABCDE-FGHJK", true), std::nullopt);
+    // The keyring's self-check names the refusal first.
+    const auto failures = SignInCodeStore::keychainSelftest(none);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front(), "the keyring refused to keep a passphrase (it is locked, or has no unlocked collection)");
+
+    MemoryKeychainItems items;
+    SignInCodeStore store(items);
+    ASSERT_EQ(store.storePassphrase("ABCDE-FGHJK", false), "ABCDE-FGHJK");
+    items.setLocked(true);
+    EXPECT_EQ(store.storePassphrase("MNPQR-STVWX", true), std::nullopt);
+    EXPECT_EQ(store.storePassphrase("MNPQR-STVWX", false), std::nullopt);
+    items.setLocked(false);
+    EXPECT_EQ(store.find(false), (Code{"ABCDE-FGHJK", Location::thisComputerOnly}));
+}
+
+// The session's gnome-keyring with a collection of the test's own, locked
+// over D-Bus: the store is refused without a prompt and reported so; once
+// unlocked the same code is kept.
+TEST(SignInCodeRefused, ALockedCollectionKeepsNothingAndSaysSo) {
+    if (std::string reason = test::keyringUnusable(); !reason.empty()) GTEST_SKIP() << reason;
+    test::PasswordCollection collection("orlen-signin-code-locked");
+    if (collection.path().empty())
+        GTEST_SKIP() << "the Secret Service cannot make a collection without a prompt: " << collection.error();
+    SecretKeychainItems items(collection.path());
+    SignInCodeStore store(items, serviceOf("locked"));
+    ASSERT_TRUE(collection.lock());
+    EXPECT_EQ(store.storePassphrase("ABCDE-FGHJK", false), std::nullopt);
+    ASSERT_TRUE(collection.unlock());
+    EXPECT_EQ(store.find(false), std::nullopt) << "a refused store left an item";
+    EXPECT_EQ(store.storePassphrase("ABCDE-FGHJK", false), "ABCDE-FGHJK");
+    EXPECT_EQ(store.find(false), (Code{"ABCDE-FGHJK", Location::thisComputerOnly}));
+}
+
 TEST(SignInCodeTool, ReadsTheKeyringProbesAndExits) {
     struct Case {
         std::vector<std::string> args;

@@ -1,6 +1,8 @@
 #pragma once
-// A whole file's bytes ("" when it cannot be read), and a file written whole
-// (its folders made) with a mode.
+// A whole file's bytes ("" when it cannot be read), a file written whole
+// (its folders made) with a mode, and an entry's permission bits.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,13 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text,
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
     std::filesystem::permissions(p, mode);
+}
+
+// The permission bits (07777) of the entry itself (a link is not
+// followed); 0 when it is not there.
+inline unsigned modeOf(const std::filesystem::path& p) {
+    struct stat st{};
+    return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 }  // namespace orlen::test

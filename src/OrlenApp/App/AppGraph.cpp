@@ -577,6 +577,7 @@ DropboxSource& AppGraph::dropboxSource() {
         services.music = music_.get();
         services.firstWindow = [] { return std::uint64_t{QuickX11Window::firstMappedWindow()}; };
         services.reachable = &LanAddress::reachableNow;
+        services.loopbackOnly = OrlenEnvPolicy::isEphemeralInstance(environment_);
         dropboxSource_ = std::make_unique<DropboxSource>(std::move(services));
     }
     return *dropboxSource_;

@@ -102,6 +102,10 @@ void CloudSyncBinding::afterSignIn() {
     if (made_) made_->flows.afterSignIn();
 }
 
+void CloudSyncBinding::generateCode() {
+    if (made_) made_->flows.generateCode();
+}
+
 void CloudSyncBinding::importFlow() {
     if (made_) made_->fileFlows.importFlow();
 }

@@ -64,6 +64,7 @@ public:
     void pullFlow() override;
     void exportFlow() override;
     void importFlow() override;
+    void generateCode() override;
     // The lock choice after a sign-in, when it is not made yet.
     void afterSignIn();
 

@@ -183,20 +183,66 @@ void SignInSyncFlows::pullFlow() {
 }
 
 std::optional<std::string> SignInSyncFlows::passphraseForPush() {
-    if (auto stored = parts_.codes.storedPassphrase()) return stored;
+    if (auto stored = parts_.codes.storedPassphrase()) {
+        refusalCleared();
+        return stored;
+    }
+    // The code the user was shown may be on their other computers already: it
+    // is offered again, never replaced by a new one behind their back.
+    if (refusedCode_) return keep(*refusedCode_, false);
+    if (codeRefused()) {
+        // Refused in an earlier run: that code is gone, and only the user may
+        // choose a new one.
+        parts_.cards.notice(codeRefusedTitle, codeRefusedMessage);
+        return std::nullopt;
+    }
     const std::string code = SignInPhrase::generate();
     // Shown read-only: what is stored is exactly what the user saw.
     if (!parts_.cards.showCode(codeTitle, codeMessage, codeVerb, code)) return std::nullopt;
     parts_.clipboard.offerSecret(code);
-    return parts_.codes.storePassphrase(code, false);
+    return keep(code, false);
 }
 
+void SignInSyncFlows::generateCode() {
+    const std::string code = SignInPhrase::generate();
+    if (!parts_.cards.showCode(codeTitle, codeMessage, codeVerb, code)) return;
+    parts_.clipboard.offerSecret(code);
+    keep(code, true);
+}
+
+std::optional<std::string> SignInSyncFlows::keep(const std::string& code, bool replacing) {
+    if (auto kept = parts_.codes.storePassphrase(code, replacing)) {
+        refusalCleared();
+        return kept;
+    }
+    refusedCode_ = code;
+    parts_.defaults.set(codeRefusedKey, true);
+    parts_.log("Orlen sign-ins: the keyring refused the sign-in code; nothing is sent until it is stored");
+    parts_.cards.notice(codeRefusedTitle, codeRefusedMessage);
+    return std::nullopt;
+}
+
+void SignInSyncFlows::refusalCleared() {
+    refusedCode_.reset();
+    if (codeRefused()) parts_.defaults.remove(codeRefusedKey);
+}
+
+bool SignInSyncFlows::codeRefused() const { return parts_.defaults.boolean(codeRefusedKey).value_or(false); }
+
 std::optional<std::string> SignInSyncFlows::passphraseForPull() {
-    if (auto stored = parts_.codes.storedPassphrase()) return stored;
+    if (auto stored = parts_.codes.storedPassphrase()) {
+        refusalCleared();
+        return stored;
+    }
     auto typed = parts_.cards.askSecret(typeCodeTitle, typeCodeMessage, "Continue",
                                         SignInPhrase::grouped("ABCDE6789X"));
     if (!typed || typed->empty()) return std::nullopt;
-    return parts_.codes.storePassphrase(*typed, false);
+    // A code the keyring refused still opens the copy this once.
+    if (auto kept = parts_.codes.storePassphrase(*typed, false)) {
+        refusalCleared();
+        return kept;
+    }
+    return typed;
 }
 
 bool SignInSyncFlows::passphraseCanFollowYou() {

@@ -71,6 +71,15 @@ public:
         "Your Marivone account holds sign-ins locked with a code this computer does not know. Replacing them drops "
         "the sign-ins your other computers saved there, and the new copy is held by the account, which can read "
         "it.";
+    // Set while a sign-in code shown to the user could not be kept by the
+    // keyring (it holds no code, only that one was refused); cleared once a
+    // code is stored.
+    static constexpr const char* codeRefusedKey = "orlen.signins.codeRefused";
+    static constexpr const char* generateVerb = "Generate a code";
+    static constexpr const char* codeRefusedTitle = "The sign-in code was not saved.";
+    static constexpr const char* codeRefusedMessage =
+        "The keyring refused to keep the sign-in code, so nothing was sent and your other computers keep working "
+        "with the code they have: unlock the keyring, or choose \"Generate a code\" again.";
     static constexpr const char* replaceCodeMessage =
         "Your Marivone account holds sign-ins locked with a code this computer does not know. Replacing them drops "
         "the sign-ins your other computers saved there, and the new copy is locked with this computer's code.";
@@ -132,8 +141,17 @@ public:
     void afterSignIn();
 
     // The code for a menu send: the stored one, else a new one shown
-    // read-only, put on the clipboard and stored; none when cancelled.
+    // read-only, put on the clipboard and stored; none when cancelled. A
+    // code the keyring refused is never replaced by a new one here: the one
+    // shown is offered to the keyring again, and while it is not kept the
+    // answer is none (nothing is sent), with the refusal's notice.
     std::optional<std::string> passphraseForPush();
+    // "Generate a code": a new code on purpose, in place of one the keyring
+    // refused (or of the stored one), shown, put on the clipboard and
+    // stored. Nothing is sent.
+    void generateCode();
+    // Whether a code shown to the user could not be stored (codeRefusedKey).
+    bool codeRefused() const;
     // The code for a copy: the stored one, else the typed one, stored.
     std::optional<std::string> passphraseForPull();
     // The lock as chosen; asks when it is not chosen yet. None when the card
@@ -147,6 +165,10 @@ public:
 
 private:
     void send(SignInSealing::Sealing sealing, CloudSignIns::LockedCopy locked);
+    // Stores `code` (replacing the stored one when asked): the code to use,
+    // or none when the keyring refused it, which is recorded and told.
+    std::optional<std::string> keep(const std::string& code, bool replacing);
+    void refusalCleared();
     void watch(const std::set<std::string>& before, const std::set<std::string>& after);
     void every();
     void count(bool sent, bool ok);
@@ -155,6 +177,8 @@ private:
     bool pushing_ = false;
     std::optional<double> lastAutoPush_;
     std::optional<bool> canFollow_;
+    // The code last shown that the keyring refused, for this run only.
+    std::optional<std::string> refusedCode_;
     MainQueue::Timer launch_;
     MainQueue::Timer period_;
     MainQueue::Timer settle_;

@@ -3,6 +3,8 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/GraphicsDevice.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/PrivateFolder.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -93,6 +95,17 @@ WebKitNetworkSession* ChannelSessions::session(const std::string& id) {
     if (it != sessions_.end()) return it->second.get();
     holdNetworkProcess();
     fs::path data = dataFolder(id), cache = cacheFolder(id);
+    // The channel's cookies and website data are its sign-ins: its folders
+    // (and the roots above them) are this user's alone, whatever the umask.
+    // WebKit's own files inside keep the modes it gives them.
+    bool refused = false;
+    for (const fs::path& folder : {data.parent_path(), data, cache.parent_path(), cache})
+        refused |= PrivateFolder::claimLogged(folder, "ORLEN_CHANNELS: ").outcome == PrivateFolder::Outcome::refused;
+    if (refused) {
+        Log::line("ORLEN_CHANNELS: the channel " + id + " keeps its sign-ins in memory this session");
+        auto session = GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+        return sessions_.emplace(id, std::move(session)).first->second.get();
+    }
     std::error_code ec;
     fs::create_directories(data, ec);
     fs::create_directories(cache, ec);

@@ -103,15 +103,21 @@ struct DropboxLinkProxy::Core {
     }
 
     // One bind; the system's text on failure.
-    std::optional<error_code> listen(std::uint16_t port) {
-        return onThread([this, port]() -> std::optional<error_code> {
+    std::optional<error_code> listen(std::uint16_t port, bool loopbackOnly) {
+        return onThread([this, port, loopbackOnly]() -> std::optional<error_code> {
             error_code ec;
             tcp::acceptor made(io);
             // Both address families through one IPv6 socket when the system
-            // has IPv6, else IPv4 alone.
+            // has IPv6, else IPv4 alone; 127.0.0.1 alone when asked.
             tcp::endpoint endpoint(tcp::v6(), port);
-            made.open(tcp::v6(), ec);
-            if (!ec) made.set_option(asio::ip::v6_only(false), ec);
+            if (loopbackOnly) {
+                endpoint = tcp::endpoint(asio::ip::address_v4::loopback(), port);
+                made.open(tcp::v4(), ec);
+                if (ec) return ec;
+            } else {
+                made.open(tcp::v6(), ec);
+                if (!ec) made.set_option(asio::ip::v6_only(false), ec);
+            }
             if (ec) {
                 ec.clear();
                 endpoint = tcp::endpoint(tcp::v4(), port);
@@ -309,11 +315,12 @@ DropboxLinkProxy::~DropboxLinkProxy() {
     core_->thread.join();
 }
 
-void DropboxLinkProxy::start(std::uint16_t port) {
-    auto failed = core_->listen(port);
+void DropboxLinkProxy::start(std::uint16_t port, Listen where) {
+    const bool loopbackOnly = where == Listen::loopbackOnly;
+    auto failed = core_->listen(port, loopbackOnly);
     if (!failed) return;
     if (*failed == asio::error::address_in_use) {
-        if (auto second = core_->listen(0)) throw Err(second->message());
+        if (auto second = core_->listen(0, loopbackOnly)) throw Err(second->message());
         Log::line("ORLEN_DROPBOX proxy: port " + std::to_string(port) +
                   " was busy (another copy of Orlen); listening on " + std::to_string(this->port()) + " instead");
         return;

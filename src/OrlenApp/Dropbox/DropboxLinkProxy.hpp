@@ -56,9 +56,12 @@ public:
     DropboxLinkProxy(const DropboxLinkProxy&) = delete;
     DropboxLinkProxy& operator=(const DropboxLinkProxy&) = delete;
 
+    // Where the proxy listens: every interface (the televisions on the local
+    // network fetch through it), or 127.0.0.1 alone (a test instance).
+    enum class Listen { everyInterface, loopbackOnly };
     // Listens on `port` (0: any free port). A port another program holds is
     // given up once for any free one, with a log line; throws Err otherwise.
-    void start(std::uint16_t port);
+    void start(std::uint16_t port, Listen where = Listen::everyInterface);
     // Closes the listener; port() is 0 afterwards. Accepted connections finish.
     void stop();
 

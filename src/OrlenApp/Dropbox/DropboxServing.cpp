@@ -82,7 +82,9 @@ void DropboxSource::restartServe() {
         for (const auto& entry : entries()) ids.insert(entry.id);
         proxy->setAllowed(std::move(ids));
         try {
-            proxy->start(static_cast<std::uint16_t>(askedPort()));
+            proxy->start(static_cast<std::uint16_t>(askedPort()), services_.loopbackOnly
+                                                                        ? DropboxLinkProxy::Listen::loopbackOnly
+                                                                        : DropboxLinkProxy::Listen::everyInterface);
         } catch (const std::exception& error) {
             problem = std::optional<std::string>("Dropbox is listed but cannot stream right now: " +
                                                  std::string(error.what()) +

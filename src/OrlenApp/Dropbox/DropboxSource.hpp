@@ -99,6 +99,8 @@ struct DropboxSourceServices {
     std::function<std::optional<std::string>(const std::string&)> reachable;
     // The Dropbox verification report.
     std::filesystem::path reportFile = "/tmp/orlen-dropbox.txt";
+    // The link proxy listens on 127.0.0.1 alone (a test instance).
+    bool loopbackOnly = false;
 };
 
 class DropboxSource final : public Observable {

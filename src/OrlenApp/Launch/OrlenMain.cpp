@@ -9,6 +9,7 @@
 #include "Platform/Process.hpp"
 #include "Platform/SharedLibrary.hpp"
 #include "Platform/WindowTracker.hpp"
+#include "Support/OwnFolders.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/QXUpdate.hpp"
 
@@ -23,12 +24,14 @@ fs::path OrlenMain::bundlePath() {
 
 int OrlenMain::main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    const EnvMap environment = Environment::current();
+    // The program's own folders are private before any part of it writes there.
+    OwnFolders::claim(environment);
     // The run's notices, the tracker of its windows, its preference stores and
     // its environment, made once here for every library the run loads.
     NotificationCenter notifications;
     WindowTracker windows(notifications);
     PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notifications);
-    const EnvMap environment = Environment::current();
     EntryServices services{notifications, windows, preferences, environment};
     // A launch the gate may hold goes to the system library whole: the gate,
     // the keyring, the tool dispatch, then the window.

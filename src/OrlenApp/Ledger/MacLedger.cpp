@@ -114,7 +114,7 @@ void MacLedger::block(std::string reason) {
 void MacLedger::writeMeta() {
     if (options_.fixtures) return;
     const std::string bytes = encodeMeta(meta_);
-    auto failed = AtomicFile::replace(options_.support / metaFileName, bytes, {.mode = 0644, .readBack = true});
+    auto failed = AtomicFile::replace(options_.support / metaFileName, bytes, {.mode = 0600, .readBack = true});
     if (!failed) return;
     blockedByMeta_ = true;
     block("could not write ledger-meta.json");
@@ -226,7 +226,7 @@ bool MacLedger::save() {
         return false;
     }
     const fs::path url = fileOf(owner_);
-    if (auto failed = AtomicFile::replace(url, bytes, {.mode = 0644})) {
+    if (auto failed = AtomicFile::replace(url, bytes, {.mode = 0600})) {
         blocked_ = "could not write ledger.json: " + failed->text();
         return false;
     }

@@ -114,9 +114,11 @@ LibraryStore::Result<void> MeshCoordinator::startRemembered(MeshNode& node, Defa
     std::int64_t stored = defaults.integer(portKey).value_or(0);
     auto clamped = static_cast<std::uint16_t>(std::clamp<std::int64_t>(stored, 0, 65535));
     bool advertise = OrlenLocalNetwork::answered(defaults);
-    if (stored > 1024) (void)node.start(clamped, false, advertise);  // a busy port falls back below
+    // A test instance listens on loopback alone (and so advertises nothing).
+    const bool loopbackOnly = testInstance;
+    if (stored > 1024) (void)node.start(clamped, loopbackOnly, advertise);  // a busy port falls back below
     if (node.port() == 0) {
-        if (auto started = node.start(0, false, advertise); !started) return started;
+        if (auto started = node.start(0, loopbackOnly, advertise); !started) return started;
     }
     if (node.port() == 0) return {};
     if (testInstance) return {};

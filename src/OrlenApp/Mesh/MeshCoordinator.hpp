@@ -184,7 +184,8 @@ public:
     // value above 1024 is tried first (clamped to 65535), any free port when
     // that cannot be bound; advertises only with the stored local-network
     // answer. Records the port when nothing was remembered or the remembered
-    // one was got, never for a test instance.
+    // one was got, never for a test instance, which listens on 127.0.0.1
+    // alone and advertises nothing.
     static LibraryStore::Result<void> startRemembered(MeshNode& node, Defaults& defaults, bool testInstance);
     // Libraries ordered by their peer's first place in `order`; unknown names last.
     static std::vector<PeerLibrary> inListOrder(std::vector<PeerLibrary> libraries,

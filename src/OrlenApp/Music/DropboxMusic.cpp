@@ -11,10 +11,9 @@
 
 #include "I18n/NumberText.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/DirectoryHandle.hpp"
 #include "Platform/FileStatus.hpp"
 #include "Platform/Log.hpp"
-#include "Platform/Process.hpp"
+#include "Platform/PrivateFolder.hpp"
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
@@ -93,18 +92,7 @@ bool DropboxMusic::claimHome() {
     // Made 0700 from the start, then opened without following a link in its
     // last part: what is checked and narrowed is the folder itself.
     const fs::path& home = setup_.home;
-    std::error_code ignored;
-    fs::create_directories(home.parent_path(), ignored);
-    bool own = false;
-    if (auto parent = DirectoryHandle::open(home.parent_path().empty() ? fs::path(".") : home.parent_path())) {
-        std::string name = home.filename().string();
-        parent->makeFolder(name, 0700);
-        if (auto folder = parent->openFolder(name)) {
-            auto st = folder->status();
-            own = st && st->isFolder() && st->owner == Process::userID() &&
-                  ((st->mode & 0777) == 0700 || folder->setMode(0700) == 0);
-        }
-    }
+    const bool own = PrivateFolder::claim(home).folder.has_value();
     if (!own)
         Log::line("ORLEN_MUSIC: " + home.string() +
                   " is not a folder of this user's own; the music library runs from memory this session");
@@ -148,6 +136,7 @@ void DropboxMusic::open(const fs::path& path) {
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         db_ = sqlite::Connection(raw);
+        if (rc == SQLITE_OK) sqlite::keepPrivate(path.string());
         return rc == SQLITE_OK;
     };
     if (!connect()) return cannotOpen(path);

@@ -87,10 +87,23 @@ SignInsSettingsCompact::SignInsSettingsCompact(const SettingsContext& context, S
     });
     codeRow_ = Gtk::make_managed<SettingsValue>(context_, Copy::code, "");
     codeRow_->set_tooltip_text(services_.codes.carriesAcrossDevices() ? Copy::codeFollows : Copy::codeAsked);
+    // Said whole, in every density: nothing is sent until the user acts.
+    refused_.set_text(Copy::codeRefused);
+    refused_.set_wrap(true);
+    refused_.set_xalign(0);
+    refused_.set_halign(Gtk::Align::FILL);
+    generate_.set_label(Copy::generate);
+    generate_.signal_clicked().connect([this] {
+        services_.flows.generateCode();
+        refusalStored();
+        lookUpCode();
+    });
+    generateRow_ = Gtk::make_managed<SettingsControlRow>("", generate_);
     add(*Gtk::make_managed<DSection>(
         context_, Copy::advanced,
         std::vector<Gtk::Widget*>{Gtk::make_managed<SettingsControlRow>(Copy::lock, lock_),
-                                  Gtk::make_managed<HelpLine>(context_, Copy::lockHelp), codeRow_}));
+                                  Gtk::make_managed<HelpLine>(context_, Copy::lockHelp), codeRow_, &refused_,
+                                  generateRow_}));
 
     // File.
     save_.set_label(Copy::save);
@@ -122,8 +135,11 @@ SignInsSettingsCompact::SignInsSettingsCompact(const SettingsContext& context, S
     };
     observed_.push_back(context_.preferences.observe(lockKey, onMain(&SignInsSettingsCompact::lockStored)));
     observed_.push_back(context_.preferences.observe(streamKey, onMain(&SignInsSettingsCompact::streamLoginsStored)));
+    observed_.push_back(
+        context_.preferences.observe(SignInSyncFlows::codeRefusedKey, onMain(&SignInsSettingsCompact::refusalStored)));
 
     lockOn_ = context_.preferences.boolOr(lockKey, false);
+    codeRefused_ = context_.preferences.boolOr(SignInSyncFlows::codeRefusedKey, false);
     showLock();
     streamLoginsStored();
     refresh();
@@ -183,6 +199,14 @@ void SignInsSettingsCompact::showLock() {
     codeRow_->set_visible(lockOn_);
     if (services_.sample.anyRender()) codeStored_ = true;
     codeRow_->setValue(codeStored_ ? (*codeStored_ ? Copy::saved : Copy::notSaved) : "");
+    const bool refused = lockOn_ && codeRefused_ && !services_.sample.anyRender();
+    refused_.set_visible(refused);
+    generateRow_->set_visible(refused);
+}
+
+void SignInsSettingsCompact::refusalStored() {
+    codeRefused_ = context_.preferences.boolOr(SignInSyncFlows::codeRefusedKey, false);
+    showLock();
 }
 
 void SignInsSettingsCompact::lockStored() {

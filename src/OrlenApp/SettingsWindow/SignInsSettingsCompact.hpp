@@ -15,7 +15,10 @@
 // Whether the code is on this computer is asked of the keyring on the pane's
 // worker, never interactively, when the lock is on as the pane appears and
 // each time the lock is turned on; the row shows the last answer, nothing
-// before the first. Drawing never asks the keyring. Main thread only.
+// before the first. Drawing never asks the keyring. While the lock is on and
+// the keyring refused a code shown to the user (SignInSyncFlows::
+// codeRefusedKey), the pane says so in one sentence under that row, with the
+// button that makes a new code. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,8 +28,10 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/switch.h>
 
+#include "ChannelSignIns/SignInSyncFlows.hpp"
 #include "Platform/Defaults.hpp"
 #include "Settings/DensityForm.hpp"
 
@@ -74,6 +79,8 @@ public:
         static constexpr const char* codeFollows =
             "Saved once. Your other devices get it through iCloud Keychain when it is on.";
         static constexpr const char* codeAsked = "Each device asks you once for the code.";
+        static constexpr const char* codeRefused = SignInSyncFlows::codeRefusedMessage;
+        static constexpr const char* generate = SignInSyncFlows::generateVerb;
         static constexpr const char* fileRow = "Sign-ins file";
         static constexpr const char* save = "Save to a file\u2026";
         static constexpr const char* load = "Load from a file\u2026";
@@ -98,6 +105,8 @@ public:
         virtual void pullFlow() = 0;
         virtual void exportFlow() = 0;
         virtual void importFlow() = 0;
+        // A new sign-in code on purpose (SignInSyncFlows::generateCode).
+        virtual void generateCode() = 0;
     };
 
     struct Services {
@@ -138,6 +147,9 @@ public:
     Gtk::Button& saveButton() { return save_; }
     Gtk::Button& loadButton() { return load_; }
     Gtk::Switch& lockSwitch() { return lock_; }
+    // The keyring's refusal, and the button that makes a new code.
+    Gtk::Label& refusedLine() { return refused_; }
+    Gtk::Button& generateButton() { return generate_; }
     SettingsValue& signedInRow() { return *signedInAs_; }
     SettingsControlRow& signInsRow() { return *signInsRow_; }
     SettingsControlRow& accountRow() { return *accountRow_; }
@@ -155,6 +167,7 @@ private:
     void showLock();
     void lookUpCode();
     void lockStored();
+    void refusalStored();
     void streamLoginsStored();
 
     const SettingsContext context_;
@@ -164,6 +177,7 @@ private:
     std::optional<std::pair<double, int>> lastPull_;
     std::optional<bool> codeStored_;
     bool lockOn_ = false;
+    bool codeRefused_ = false;
     bool syncingLock_ = false;
     int lookups_ = 0;
 
@@ -173,6 +187,9 @@ private:
     Gtk::Button save_;
     Gtk::Button load_;
     Gtk::Switch lock_;
+    Gtk::Label refused_;
+    Gtk::Button generate_;
+    SettingsControlRow* generateRow_ = nullptr;
     SettingsValue* signedInAs_ = nullptr;
     SettingsControlRow* signInsRow_ = nullptr;
     SettingsControlRow* accountRow_ = nullptr;
