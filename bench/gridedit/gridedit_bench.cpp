@@ -36,7 +36,6 @@
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
-#include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/FramePaints.hpp"
 #include "support/ProgramDrawing.hpp"
@@ -45,11 +44,6 @@ using namespace orlen;
 using Steady = std::chrono::steady_clock;
 
 namespace {
-
-// The bench notes no watch: Up Next is not reached.
-struct NoUpNext : UpNextStore {
-    void noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) override {}
-};
 
 double ms(Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -280,8 +274,7 @@ int main(int argc, char** argv) {
         RecentlyWatched::Setup setup;
         setup.file = file;
         setup.defaults = &prefs;
-        NoUpNext upNext;
-        RecentlyWatched recent(setup, upNext);
+        RecentlyWatched recent(setup);
         BrandSquares icons;
         auto fillStyle = Gtk::CssProvider::create();
         fillStyle->load_from_data("box.bench-fill { background-color: #336699; }");

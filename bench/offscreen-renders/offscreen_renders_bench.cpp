@@ -25,7 +25,6 @@
 #include "Rail/RailState.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
-#include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "WindowChecks/HomeRender.hpp"
 #include "WindowChecks/SidebarRender.hpp"
@@ -36,10 +35,6 @@ using namespace orlen;
 using Steady = std::chrono::steady_clock;
 
 namespace {
-
-struct NoUpNext : UpNextStore {
-    void noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) override {}
-};
 
 // Ends a render's run by leaving the main loop's wait.
 struct Ending {
@@ -91,11 +86,10 @@ int main(int argc, char** argv) {
     ShortcutStore shortcuts(prefs);
     ShowOnlyActions shellActions;
     ShellState shell{shellActions};
-    NoUpNext upNext;
     RecentlyWatched::Setup setup;
     setup.file = scratch / "recent.json";
     setup.defaults = &prefs;
-    RecentlyWatched recent(setup, upNext);
+    RecentlyWatched recent(setup);
     const auto visible = presence.visible();
     for (int i = 0; i < 20; ++i)
         recent.note(visible[std::size_t(i) % visible.size()], "Episode title " + std::to_string(i),

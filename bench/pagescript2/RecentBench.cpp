@@ -1,4 +1,4 @@
-// RecentlyWatched.note with its save, on a full history of 200 entries: the
+// A page's watch report through WatchNotes (the history's note with its save), on a full history of 200 entries: the
 // median over many notes, beside the floor of the same save (AtomicFile::write
 // of the same bytes, which syncs the file and its folder to the disk) measured
 // in the same run, and the note alone without the file.
@@ -13,8 +13,8 @@
 
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
-#include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/WatchNotes.hpp"
 #include "support/AppObjects.hpp"
 
 using namespace orlen;
@@ -41,19 +41,20 @@ int main() {
     netflix.id = "netflix";
     netflix.name = "Netflix";
 
-    auto fill = [&](RecentlyWatched& recent) {
+    auto fill = [&](WatchNotes& notes) {
         for (int i = 0; i < 200; ++i)
-            recent.note(netflix, "A show with a longer title, season 1 " + std::to_string(i) + " - Netflix",
+            notes.note(netflix, "A show with a longer title, season 1 " + std::to_string(i) + " - Netflix",
                         "https://www.netflix.com/watch/" + std::to_string(80000000 + i) + "?trackId=14170286");
     };
     std::vector<double> saved, floor, memory;
     {
-        RecentlyWatched recent({.file = folder / "recent.json", .defaults = &prefs}, upNext);
-        fill(recent);
+        RecentlyWatched recent({.file = folder / "recent.json", .defaults = &prefs});
+        WatchNotes notes(recent, upNext);
+        fill(notes);
         const std::string bytes = *AtomicFile::read(folder / "recent.json");
         for (int i = 0; i < runs; ++i) {
             auto t0 = std::chrono::steady_clock::now();
-            recent.note(netflix, "Stranger Things " + std::to_string(i % 300) + " - Netflix",
+            notes.note(netflix, "Stranger Things " + std::to_string(i % 300) + " - Netflix",
                         "https://www.netflix.com/watch/" + std::to_string(i));
             saved.push_back(msSince(t0));
             t0 = std::chrono::steady_clock::now();
@@ -63,11 +64,12 @@ int main() {
     }
     {
         // Fixture mode never writes: the note's own work.
-        RecentlyWatched recent({.file = folder / "unused.json", .fixtures = true, .defaults = &prefs}, upNext);
-        fill(recent);
+        RecentlyWatched recent({.file = folder / "unused.json", .fixtures = true, .defaults = &prefs});
+        WatchNotes notes(recent, upNext);
+        fill(notes);
         for (int i = 0; i < runs; ++i) {
             auto t0 = std::chrono::steady_clock::now();
-            recent.note(netflix, "Stranger Things " + std::to_string(i % 300) + " - Netflix",
+            notes.note(netflix, "Stranger Things " + std::to_string(i % 300) + " - Netflix",
                         "https://www.netflix.com/watch/" + std::to_string(i));
             memory.push_back(msSince(t0));
         }

@@ -37,7 +37,6 @@
 #include "RailView/RailStrip.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Settings/SettingsRequest.hpp"
-#include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/FramePaints.hpp"
 #include "support/ProgramDrawing.hpp"
@@ -86,10 +85,6 @@ private:
     mutable std::map<std::string, Glib::RefPtr<Gdk::Texture>> pictures_;
 };
 
-struct NoUpNext : UpNextStore {
-    void noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,11 +121,10 @@ int main(int argc, char** argv) {
     // The bench only shows the library: no action is asked for.
     ShowOnlyActions shellActions;
     ShellState shell{shellActions};
-    NoUpNext upNext;
     RecentlyWatched::Setup setup;
     setup.file = folder / "recent.json";
     setup.defaults = &prefs;
-    RecentlyWatched recent(setup, upNext);
+    RecentlyWatched recent(setup);
     const auto visible = presence.visible();
     for (int i = 0; i < 50; ++i)
         recent.note(visible[static_cast<size_t>(i) % visible.size()], "Episode title " + std::to_string(i),

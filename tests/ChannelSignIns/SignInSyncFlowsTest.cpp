@@ -165,28 +165,31 @@ TEST_F(SyncFlows, AlreadySignedInAtStartSendsAtThirtySecondsAndSkipsTheLaunchSen
     EXPECT_GT(log[1].size(), std::string("Orlen sign-ins: automatic send failed (a channel signed in): ").size());
 }
 
-TEST_F(SyncFlows, AutomaticSendsWaitForTheChoiceAndNeverAskForACode) {
+TEST_F(SyncFlows, AutomaticSendsAreHeldByTheAccountUntilLockedAndNeverAskForACode) {
     flows->startAutoPush(signedIn);
     time->advance(61);
-    EXPECT_TRUE(sends.pushes.empty()) << "sent before the user chose how the sign-ins are held";
+    ASSERT_EQ(sends.pushes.size(), 1u) << "no lock chosen: the account holds the sign-ins";
+    EXPECT_TRUE(std::holds_alternative<SignInSealing::Account>(sends.pushes[0].sealing));
+    EXPECT_FALSE(defaults.boolean(SignInSyncFlows::lockWithCodeKey).has_value()) << "the send chose for the user";
+    sends.pushes[0].done(sent(1));
     defaults.set(SignInSyncFlows::lockWithCodeKey, true);
     time->advance(SignInSyncFlows::period);
-    EXPECT_TRUE(sends.pushes.empty()) << "the lock is on and no code is stored";
+    EXPECT_EQ(sends.pushes.size(), 1u) << "the lock is on and no code is stored";
     EXPECT_TRUE(cards.asked.empty());
     codes.storePassphrase("ABCDE-FGHJK", false);
     time->advance(SignInSyncFlows::period);
-    ASSERT_EQ(sends.pushes.size(), 1u);
-    EXPECT_EQ(code(sends.pushes[0]), "ABCDE-FGHJK");
+    ASSERT_EQ(sends.pushes.size(), 2u);
+    EXPECT_EQ(code(sends.pushes[1]), "ABCDE-FGHJK");
     EXPECT_TRUE(cards.asked.empty());
     // While it runs, another trigger does nothing.
     flows->autoPush("every three hours");
     time->advance(SignInSyncFlows::period);
-    EXPECT_EQ(sends.pushes.size(), 1u);
+    EXPECT_EQ(sends.pushes.size(), 2u);
     // Signed out: nothing.
-    sends.pushes[0].done(sent(1));
+    sends.pushes[1].done(sent(1));
     account.kit.kcSave("token", "");
     time->advance(SignInSyncFlows::period);
-    EXPECT_EQ(sends.pushes.size(), 1u);
+    EXPECT_EQ(sends.pushes.size(), 2u);
 }
 
 TEST_F(SyncFlows, TheMenuSendAsksOnceShowsTheCodeReadOnlyStoresItAndAsksBeforeReplacing) {

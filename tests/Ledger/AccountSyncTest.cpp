@@ -1,6 +1,7 @@
 // Two computers signed in to one account, each with its own support folder,
 // syncing through the real transport and app-sync client against a loopback
 // account service that keeps one versioned document as the real one does.
+#include <algorithm>
 #include <mutex>
 
 #include "Core/Base64.hpp"
@@ -103,6 +104,42 @@ TEST_F(AccountSyncTest, ConflictsAreTriedTwiceMoreThenReported) {
     EXPECT_EQ(document().writes, 6);
     EXPECT_EQ(a.store.lastLine(),
               "push failed: Another device wrote to the account at the same moment; tried again and still lost the race.");
+}
+
+// Another computer's write lands between this computer's read and its
+// write: the write is answered 409, and the push reads the account's copy
+// again, merges the other computer's operations and writes the union under
+// the new version. No operation of either computer is lost.
+TEST_F(AccountSyncTest, AWriteThatLostTheRaceReadsAgainMergesAndKeepsEveryOperation) {
+    Computer a(service.origin(), "mac-a"), b(service.origin(), "mac-b");
+    ASSERT_TRUE(b.store.follow(2, {"Two", "hbo", std::nullopt, "search"}));
+    ASSERT_TRUE(b.push()) << b.store.lastLine();
+    FakeAccountService::Document written = document();
+    // The account as it was before B's write; B's write lands as A writes.
+    service.setDocument(kAna, kDocument, {});
+    service.landBeforeNextWrite(kAna, kDocument, written);
+    ASSERT_TRUE(a.store.follow(1, {"One", "hbo", std::nullopt, "search"}));
+    ASSERT_TRUE(a.store.setEpisodeSeen(1, {1, 3}, true));
+    auto puts = [&] {
+        auto requests = service.requests();
+        return std::count_if(requests.begin(), requests.end(), [](const test::FakeRequest& r) { return r.method == "PUT"; });
+    };
+    const auto before = puts();
+    ASSERT_TRUE(a.push()) << a.store.lastLine();
+    EXPECT_EQ(puts() - before, 2) << "one write refused, one kept";
+    EXPECT_EQ(document().version, 2);
+    EXPECT_EQ(envelope().ledger->ops.size(), 3u);
+    EXPECT_EQ(a.store.lastLine(), "pushed 3 ops to the account");
+    auto followed = [](const MacLedger& store) {
+        std::vector<std::int64_t> ids;
+        for (const auto& [id, show] : store.ledger().materialize().shows)
+            if (show.followed) ids.push_back(id);
+        return ids;
+    };
+    EXPECT_EQ(followed(a.store), (std::vector<std::int64_t>{1, 2}));
+    b.store.pull("account");
+    ASSERT_TRUE(b.waitForLine("account: merged 2 ops from the account")) << b.store.lastLine();
+    EXPECT_EQ(followed(b.store), (std::vector<std::int64_t>{1, 2}));
 }
 
 TEST_F(AccountSyncTest, ALegacyBareSignInsDocumentIsKeptAsTheSignInsHalf) {

@@ -23,17 +23,12 @@
 #include "RailView/OrlenRail.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
-#include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/RecordedShellActions.hpp"
 
 namespace orlen::test {
-
-struct NoUpNext : UpNextStore {
-    void noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) override {}
-};
 
 struct RailOptions {
     std::optional<std::string> nestStyle;  // as "ORLEN_VERIFY_NESTSTYLE" gives it
@@ -60,7 +55,6 @@ struct RailFixture {
     bool dropboxScanning = false;
     std::optional<std::string> dropboxAccount;
     sigc::signal<void()> dropboxChanged;
-    NoUpNext upNext;
     std::unique_ptr<RecentlyWatched> recent;
     RailFocus focus;
     // The Settings window as the sidebar opens it: counted, with the section asked for kept.
@@ -82,7 +76,7 @@ struct RailFixture {
         RecentlyWatched::Setup setup;
         setup.file = folder / "recent.json";
         setup.defaults = prefs.get();
-        recent = std::make_unique<RecentlyWatched>(setup, upNext);
+        recent = std::make_unique<RecentlyWatched>(setup);
         shortcuts = std::make_unique<ShortcutStore>(*prefs);
         OrlenRail::Parts parts{shell, *channels, *railState, *presence, icons, *recent, focus, *shortcuts, *prefs,
                                settingsRequest};

@@ -9,6 +9,7 @@
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentText.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/WatchNotes.hpp"
 #include "Watching/WatchingVerify.hpp"
 #include "support/TestEnv.hpp"
 
@@ -39,7 +40,8 @@ public:
 };
 
 // A history over "recent.json" in a fresh folder, a clock that moves only when
-// told, preferences in memory and an Up Next that records what it is told.
+// told, preferences in memory and an Up Next that records what it is told;
+// `note` takes a page's report the way the application's pages hand it on.
 struct History {
     std::filesystem::path folder = test::freshFolder("recent");
     std::filesystem::path file = folder / "recent.json";
@@ -47,11 +49,17 @@ struct History {
     Defaults prefs{"recent-prefs", folder, Defaults::Mode::Memory};
     RecordingUpNext upNext;
     std::unique_ptr<RecentlyWatched> recent;
+    std::unique_ptr<WatchNotes> notes;
 
     explicit History(bool fixtures = false) { reopen(fixtures); }
     void reopen(bool fixtures = false) {
+        notes.reset();
         recent = std::make_unique<RecentlyWatched>(
-            RecentlyWatched::Setup{.file = file, .fixtures = fixtures, .clock = clock, .defaults = &prefs}, upNext);
+            RecentlyWatched::Setup{.file = file, .fixtures = fixtures, .clock = clock, .defaults = &prefs});
+        notes = std::make_unique<WatchNotes>(*recent, upNext);
+    }
+    void note(const Channel& channel, const std::string& title, const std::string& url) {
+        notes->note(channel, title, url);
     }
     RecentlyWatched* operator->() { return recent.get(); }
     const std::vector<RecentItem>& items() { return recent->history.get(); }
@@ -113,7 +121,7 @@ TEST(RecentlyWatched, NoteRefusesWhatIsNoTitleOrHasNoAddress) {
         {netflix, "e\u0301", "https://www.netflix.com/watch/1"},         // one letter with a combining accent
         {netflix, "The Crown", ""},                                       // no address
     };
-    for (const Case& c : refused) h->note(c.channel, c.title, c.url);
+    for (const Case& c : refused) h.note(c.channel, c.title, c.url);
     EXPECT_TRUE(h.items().empty());
     EXPECT_TRUE(h.upNext.watches.empty());
     EXPECT_FALSE(std::filesystem::exists(h.file));
@@ -121,9 +129,9 @@ TEST(RecentlyWatched, NoteRefusesWhatIsNoTitleOrHasNoAddress) {
 
 TEST(RecentlyWatched, NoteTellsUpNextAndStoresTheCleanedEntryFirst) {
     History h;
-    h->note(netflix, "Watch The Crown | Netflix", "https://www.netflix.com/watch/80025678");
+    h.note(netflix, "Watch The Crown | Netflix", "https://www.netflix.com/watch/80025678");
     h.clock->advance(60.5);
-    h->note(youtube, "Cooking - YouTube", "https://www.youtube.com/watch?v=abc");
+    h.note(youtube, "Cooking - YouTube", "https://www.youtube.com/watch?v=abc");
     EXPECT_EQ(h.upNext.watches,
               (std::vector<Watch>{
                   {"netflix", "The Crown", "Watch The Crown | Netflix", "https://www.netflix.com/watch/80025678"},
@@ -149,11 +157,11 @@ TEST(RecentlyWatched, NoteTellsUpNextAndStoresTheCleanedEntryFirst) {
 
 TEST(RecentlyWatched, OneEntryPerChannelAndTitleWhateverTheCase) {
     History h;
-    h->note(netflix, "The Office", "https://n/1");
-    h->note(youtube, "The Office", "https://y/1");
-    h->note(netflix, "Dark", "https://n/2");
+    h.note(netflix, "The Office", "https://n/1");
+    h.note(youtube, "The Office", "https://y/1");
+    h.note(netflix, "Dark", "https://n/2");
     h.clock->advance(100);
-    h->note(netflix, "the office - Netflix", "https://n/3");
+    h.note(netflix, "the office - Netflix", "https://n/3");
     ASSERT_EQ(h.items().size(), 3u);
     // Moved to the front with the new time, address and letter case.
     EXPECT_EQ(h.items()[0], (RecentItem{"netflix", "the office", "https://n/3", 1'800'000'100.0}));
@@ -165,18 +173,18 @@ TEST(RecentlyWatched, OneEntryPerChannelAndTitleWhateverTheCase) {
 TEST(RecentlyWatched, TheNewestTwoHundredAreKept) {
     History h;
     for (int i = 1; i <= 200; ++i) {
-        h->note(netflix, "Show " + std::to_string(i), "https://n/" + std::to_string(i));
+        h.note(netflix, "Show " + std::to_string(i), "https://n/" + std::to_string(i));
         h.clock->advance(1);
     }
     ASSERT_EQ(h.items().size(), 200u);
     EXPECT_EQ(h.items().back().title, "Show 1");
     // The 201st pushes the oldest out.
-    h->note(netflix, "Show 201", "https://n/201");
+    h.note(netflix, "Show 201", "https://n/201");
     ASSERT_EQ(h.items().size(), 200u);
     EXPECT_EQ(h.items().front().title, "Show 201");
     EXPECT_EQ(h.items().back().title, "Show 2");
     // Noting one of them again moves it and keeps 200.
-    h->note(netflix, "Show 100", "https://n/100b");
+    h.note(netflix, "Show 100", "https://n/100b");
     ASSERT_EQ(h.items().size(), 200u);
     EXPECT_EQ(h.items().front().url, "https://n/100b");
     EXPECT_EQ(h.items().back().title, "Show 2");
@@ -188,7 +196,7 @@ TEST(RecentlyWatched, LongTitlesAndAddressesAreCut) {
     std::string longTitle;
     for (int i = 0; i < 350; ++i) longTitle += "e\u0301";  // 350 letters of two code points each
     const std::string longURL = "https://n/" + std::string(5000, 'a');
-    h->note(netflix, longTitle + " - Netflix", longURL);
+    h.note(netflix, longTitle + " - Netflix", longURL);
     ASSERT_EQ(h.items().size(), 1u);
     const RecentItem& item = h.items()[0];
     EXPECT_EQ(RecentText::characters(item.title), RecentlyWatched::kTitleLimit);
@@ -201,7 +209,7 @@ TEST(RecentlyWatched, LongTitlesAndAddressesAreCut) {
 
 TEST(RecentlyWatched, ItemsFollowTheCapPreference) {
     History h;
-    for (int i = 1; i <= 7; ++i) h->note(netflix, "Show " + std::to_string(i), "https://n/" + std::to_string(i));
+    for (int i = 1; i <= 7; ++i) h.note(netflix, "Show " + std::to_string(i), "https://n/" + std::to_string(i));
     struct Case {
         std::optional<Json> cap;
         std::size_t expected;
@@ -220,7 +228,7 @@ TEST(RecentlyWatched, ItemsFollowTheCapPreference) {
 
 TEST(RecentlyWatched, UpNextReadsTheTidyingAndTheCappedTitles) {
     History h;
-    for (int i = 1; i <= 3; ++i) h->note(netflix, "Show " + std::to_string(i) + " | Netflix", "https://n/" + std::to_string(i));
+    for (int i = 1; i <= 3; ++i) h.note(netflix, "Show " + std::to_string(i) + " | Netflix", "https://n/" + std::to_string(i));
     h.prefs.set(RecentlyWatched::kCapKey, Json(2));
     const WatchedTitles& titles = *h.recent;
     EXPECT_EQ(titles.recentTitles(), (std::vector<WatchedTitles::Entry>{{"netflix", "Show 3"}, {"netflix", "Show 2"}}));
@@ -229,9 +237,9 @@ TEST(RecentlyWatched, UpNextReadsTheTidyingAndTheCappedTitles) {
 
 TEST(RecentlyWatched, RemoveAndClearAlwaysRewriteTheFile) {
     History h;
-    h->note(netflix, "Dark", "https://n/1");
-    h->note(youtube, "Dark", "https://y/1");
-    h->note(netflix, "Ozark", "https://n/2");
+    h.note(netflix, "Dark", "https://n/1");
+    h.note(youtube, "Dark", "https://y/1");
+    h.note(netflix, "Ozark", "https://n/2");
     h->remove("netflix|dark");
     ASSERT_EQ(h.items().size(), 2u);
     EXPECT_EQ(h.items()[0].title, "Ozark");
@@ -280,7 +288,7 @@ TEST(RecentlyWatched, AnUnreadableHistoryIsSetAsideBeforeTheNextSave) {
         EXPECT_FALSE(std::filesystem::exists(h.file)) << bytes;
         EXPECT_EQ(AtomicFile::read(h.folder / "refused-recent.json"), bytes);
         // The next note writes a one-entry list and leaves the set-aside file alone.
-        h->note(netflix, "Ozark", "https://n/2");
+        h.note(netflix, "Ozark", "https://n/2");
         EXPECT_EQ(h.stored().size(), 1u) << bytes;
         EXPECT_EQ(AtomicFile::read(h.folder / "refused-recent.json"), bytes);
     }
@@ -303,7 +311,7 @@ TEST(RecentlyWatched, FixturesShowNineSamplesAndNeverTouchTheFile) {
         EXPECT_DOUBLE_EQ(item.at, 1'800'000'000.0 - 18'000.0 * i);
     }
     // Notes, removals and clears change the list in memory only; Up Next still hears.
-    h->note(netflix, "Ozark", "https://n/2");
+    h.note(netflix, "Ozark", "https://n/2");
     EXPECT_EQ(h.items().size(), 10u);
     EXPECT_EQ(h.upNext.watches.size(), 1u);
     h->remove(h.items()[1].id());

@@ -105,6 +105,11 @@ void FakeAccountService::giveConflicts(const std::string& email, const std::stri
     conflicts_[{email, name}] = count;
 }
 
+void FakeAccountService::landBeforeNextWrite(const std::string& email, const std::string& name, Document document) {
+    std::lock_guard g(lock_);
+    landings_[{email, name}] = std::move(document);
+}
+
 FakeReply FakeAccountService::answerDocument(const std::string& name, const FakeRequest& request) {
     std::lock_guard g(lock_);
     auto bearer = request.header("authorization").value_or("");
@@ -118,6 +123,15 @@ FakeReply FakeAccountService::answerDocument(const std::string& name, const Fake
         return FakeReply::json(reply.dump());
     }
     if (request.method != "PUT") return FakeReply::withStatus(405);
+    if (auto landing = landings_.find({account->second, name}); landing != landings_.end()) {
+        const std::int64_t version = doc.version + 1;
+        const int writes = doc.writes;
+        doc = std::move(landing->second);
+        doc.exists = true;
+        doc.version = version;
+        doc.writes = writes;
+        landings_.erase(landing);
+    }
     ++doc.writes;
     auto body = nlohmann::json::parse(request.body, nullptr, false);
     if (!body.is_object() || !body.contains("payload_json")) return FakeReply::withStatus(400);

@@ -71,6 +71,10 @@ public:
     void setDocument(const std::string& email, const std::string& name, Document document);
     // The next `count` writes of the document answer 409 whatever they name.
     void giveConflicts(const std::string& email, const std::string& name, int count);
+    // Another device's write of `document` lands just before the next write
+    // of the document arrives (its version one past the stored one), so that
+    // write, naming the version it read, answers 409 as a real race would.
+    void landBeforeNextWrite(const std::string& email, const std::string& name, Document document);
 
     // Organisation settings and teams for one application and the
     // organisations named (each variable sent as one encoded segment, as
@@ -120,6 +124,7 @@ private:
     std::map<std::string, std::string> emailBySync_;
     std::map<std::pair<std::string, std::string>, Document> documents_;
     std::map<std::pair<std::string, std::string>, int> conflicts_;
+    std::map<std::pair<std::string, std::string>, Document> landings_;
     std::map<std::pair<std::string, std::string>, nlohmann::json> households_;
     struct SignIn {
         std::string email;

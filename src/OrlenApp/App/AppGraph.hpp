@@ -85,6 +85,7 @@
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/WatchNotes.hpp"
 #include "Watching/UpNextRow.hpp"
 #include "Watching/WatchingVerify.hpp"
 
@@ -311,8 +312,11 @@ private:
     MetadataClients metadata_;
     // The routes every library server of the run shares ("/upnext.ics").
     std::shared_ptr<MeshRoutes> meshRoutes_ = std::make_shared<MeshRoutes>();
-    // Before the watch history, which notes watches in the store.
+    // Before Up Next, whose store reads its latest titles from its start.
+    RecentlyWatched history_;
     std::unique_ptr<UpNextBinding> upNext_;
+    // The pages' watch reports, to the history and the store.
+    WatchNotes watchNotes_;
     // Made after Up Next, gone before it.
     std::unique_ptr<ComingSoonBinding> comingSoon_;
     // The home screen's Up Next row over the store, on `state`.
@@ -328,7 +332,6 @@ private:
     void restoreWindow() override;
     // The library views' actions reach the graph.
     ShellState shell_{*this};
-    RecentlyWatched history_;
     ChannelSignInReader signInReader_;
     ChannelPageServices pageServices_;
     ChannelViewPool pool_;

@@ -43,8 +43,8 @@ public:
         MetadataClients& metadata;
         // Touched once on the main loop's next turn: the Coming Soon model.
         std::function<void()> comingSoon;
-        // The Recently watched history, made after the binding (it notes
-        // watches in the store); the store reads it only once it is made.
+        // The Recently watched history, made before the binding: the store
+        // reads its latest titles from its start.
         WatchedTitles& history;
     };
 

@@ -70,11 +70,11 @@ void SignInSyncFlows::watch(const std::set<std::string>& before, const std::set<
 
 void SignInSyncFlows::autoPush(const std::string& reason) {
     if (!parts_.account.token() || !parts_.account.syncToken()) return;
-    // Not before the user chose how the account holds them.
-    const std::optional<bool> lock = parts_.defaults.boolean(lockWithCodeKey);
-    if (!lock) return;
+    // Held by the account unless the user locked them with a code: the
+    // sign-in's notice tells the user that the account now saves them.
+    const bool lock = parts_.defaults.boolean(lockWithCodeKey).value_or(false);
     SignInSealing::Sealing sealing = SignInSealing::Account{};
-    if (*lock) {
+    if (lock) {
         // Never asks: the code this computer holds, or no send.
         auto code = parts_.codes.find(false);
         if (!code) return;

@@ -6,11 +6,12 @@
 // Automatic sends come 60 s after start(), every 10,800 s, and 30 s after
 // the set of signed-in channels last gained a channel (the channels signed in
 // when the watch starts count as gained). Each is skipped, silently, while
-// signed out, without a sync token, before the user chose how the sign-ins
-// are locked, while a send started here runs, or within 300 s of the last
-// automatic send. With the code lock on, an automatic send seals with the
-// code stored on this computer and never asks; without one it is skipped.
-// Its outcome is a log line.
+// signed out, without a sync token, while a send started here runs, or within
+// 300 s of the last automatic send. Until the user locks them with a code
+// (the lock choice after a sign-in, or the Sign-ins pane) the account holds
+// what is sent. With the code lock on, an automatic send seals with the code
+// stored on this computer and never asks; without one it is skipped. Its
+// outcome is a log line.
 //
 // Main loop only; the cards block until answered.
 #include <functional>
@@ -35,7 +36,7 @@ class UsageCounting;
 
 class SignInSyncFlows {
 public:
-    // Unset: the user has not chosen yet.
+    // Unset: the user has not chosen yet, and the account holds the sign-ins.
     static constexpr const char* lockWithCodeKey = "orlen.signins.lockWithCode";
     static constexpr double launchDelay = 60;
     static constexpr double period = 10'800;

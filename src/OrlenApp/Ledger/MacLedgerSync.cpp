@@ -27,15 +27,21 @@ void MacLedger::startSyncing() {
                 pull("foreground");
             });
         }));
+    // The account's pull begins in the main-loop job that tells of the
+    // change, not in a job of its own behind it: a sign-in's answer is posted
+    // right after the notice and may hold the loop in a card's session, and
+    // whether the pull came before it or only inside that session depended on
+    // whether the two posts met in one turn of the loop.
+    auto accountChanged = [this, life] {
+        if (life.expired()) return;
+        ensureOwner();
+        lastPullAt_.reset();
+        pull("account");
+    };
     observers_.push_back(options_.center.observe(
-        AccountSession::accountDidChange,
-        [this, life](const Notification&) {
-            MainQueue::post([this, life] {
-                if (life.expired()) return;
-                ensureOwner();
-                lastPullAt_.reset();
-                pull("account");
-            });
+        AccountSession::accountDidChange, [accountChanged](const Notification&) {
+            if (MainQueue::isMainThread()) accountChanged();
+            else MainQueue::post(accountChanged);
         }));
 }
 

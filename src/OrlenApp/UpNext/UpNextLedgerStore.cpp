@@ -120,7 +120,7 @@ void UpNextLedgerStore::startNormal() {
     }
     installObservers();
     services_.ledger.startSyncing();
-    // The offers read the history, which the root makes after the store.
+    // The offers from the evidence read at start-up, on the loop's next turn.
     later([](UpNextLedgerStore& store) { store.rebuildOffers(); });
     firstRefresh_ = services_.time->after(firstRefreshDelay, [alive = std::weak_ptr<bool>(alive_), this] {
         if (auto live = alive.lock(); !live || !*live) return;

@@ -103,9 +103,8 @@ public:
         // Makes the Coming Soon model; called once, on the main loop's next
         // turn after the store is made.
         std::function<void()> comingSoon;
-        // The Recently watched history. The root makes it after the store
-        // (it notes watches in the store): the store reads it only after its
-        // constructor has returned.
+        // The Recently watched history, made before the store: mirroring the
+        // ledger at start-up rebuilds the offers, which read its latest titles.
         WatchedTitles& history;
         // The preferences: "orlen.upnext.autoFollow", read at each use.
         Defaults& settings;

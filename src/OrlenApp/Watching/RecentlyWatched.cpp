@@ -10,7 +10,6 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
-#include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentText.hpp"
 
 namespace orlen {
@@ -58,7 +57,7 @@ RecentlyWatched::Setup RecentlyWatched::Setup::standard(Defaults& defaults, bool
     return setup;
 }
 
-RecentlyWatched::RecentlyWatched(Setup setup, UpNextStore& upNext) : setup_(std::move(setup)), upNext_(upNext) {
+RecentlyWatched::RecentlyWatched(Setup setup) : setup_(std::move(setup)) {
     if (!setup_.clock) setup_.clock = Clock::system();
     if (setup_.fixtures) {
         history = fixtureItems(setup_.clock->wall());
@@ -97,12 +96,19 @@ std::string RecentlyWatched::clean(const std::string& title, const Channel& chan
     return RecentText::trim(working);
 }
 
-void RecentlyWatched::note(const Channel& channel, const std::string& title, const std::string& url) {
+std::optional<RecentItem> RecentlyWatched::entry(const Channel& channel, const std::string& title,
+                                                 const std::string& url) const {
     const std::string cleaned = RecentText::prefix(clean(title, channel), kTitleLimit);
-    if (RecentText::characters(cleaned) < 2) return;
-    if (url.empty()) return;
-    RecentItem item{channel.id, cleaned, RecentText::prefix(url, kURLLimit), setup_.clock->wall()};
-    upNext_.noteWatch(channel, item.title, title, url);
+    if (RecentText::characters(cleaned) < 2) return std::nullopt;
+    if (url.empty()) return std::nullopt;
+    return RecentItem{channel.id, cleaned, RecentText::prefix(url, kURLLimit), setup_.clock->wall()};
+}
+
+void RecentlyWatched::note(const Channel& channel, const std::string& title, const std::string& url) {
+    if (auto item = entry(channel, title, url)) record(std::move(*item));
+}
+
+void RecentlyWatched::record(RecentItem item) {
     const std::string id = item.id();
     std::vector<RecentItem> next;
     next.reserve(std::min(history->size() + 1, kHistoryLimit));

@@ -3,11 +3,11 @@
 // playing, newest first, mirrored to "recent.json" in the support folder.
 //
 // The channel page coordinator hands every "watching" message to the
-// history the composition root made (through WatchReports::note), which
-// tidies the title, tells the Up Next store it was given
-// (UpNextStore::noteWatch) and records the entry. Up Next reads its tidying
-// and its latest titles back (WatchedTitles). Everything here runs on the
-// main thread.
+// root's WatchNotes, which has the history tidy the title, tells the Up Next
+// store (UpNextStore::noteWatch) and has the history record the entry. Up
+// Next reads the history's tidying and its latest titles back
+// (WatchedTitles): the root makes the history first, and the store over it.
+// Everything here runs on the main thread.
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ChannelModel/Channel.hpp"
-#include "ChannelModel/WatchReports.hpp"
+#include <optional>
 #include "Platform/Published.hpp"
 #include "UpNext/WatchedTitles.hpp"
 #include "Watching/RecentItem.hpp"
@@ -24,9 +24,7 @@ namespace orlen {
 
 class Clock;
 class Defaults;
-class UpNextStore;
-
-class RecentlyWatched : public Observable, public WatchReports, public WatchedTitles {
+class RecentlyWatched : public Observable, public WatchedTitles {
 public:
     static constexpr std::size_t kHistoryLimit = 200;  // entries kept after a note
     static constexpr std::size_t kTitleLimit = 300;    // characters of a stored title
@@ -46,8 +44,8 @@ public:
         static Setup standard(Defaults& defaults, bool fixtures, const std::filesystem::path& support);
     };
 
-    // Reads the history file (unless in fixture mode); every note is told to `upNext`.
-    RecentlyWatched(Setup setup, UpNextStore& upNext);
+    // Reads the history file (unless in fixture mode).
+    explicit RecentlyWatched(Setup setup);
 
     // Newest first. After a note at most kHistoryLimit entries; a file read at
     // start is taken as it is. Views read it; the operations below write it.
@@ -56,12 +54,17 @@ public:
     bool fixtures() const { return setup_.fixtures; }
     const std::filesystem::path& file() const { return setup_.file; }
 
-    // A page of `channel` plays `title` at `url`: tidies the title; refuses
-    // (silently) a tidied title under two characters or an empty address;
-    // otherwise tells Up Next, puts the entry first (replacing one with the same
-    // id), keeps kHistoryLimit entries and saves. Titles are cut to kTitleLimit
-    // characters and addresses to kURLLimit.
-    void note(const Channel& channel, const std::string& title, const std::string& url) override;
+    // The entry of a page of `channel` playing `title` at `url`: the title
+    // tidied and cut to kTitleLimit characters, the address cut to kURLLimit,
+    // stamped now. None (a refusal) for a tidied title under two characters
+    // or an empty address.
+    std::optional<RecentItem> entry(const Channel& channel, const std::string& title, const std::string& url) const;
+    // Puts `item` first (replacing one with the same id), keeps
+    // kHistoryLimit entries and saves.
+    void record(RecentItem item);
+    // `record` of `entry` when there is one. Up Next is not told: a page's
+    // reports reach both through WatchNotes.
+    void note(const Channel& channel, const std::string& title, const std::string& url);
     // The first "orlen.recent.cap" entries (5 when it is absent or below 1).
     std::vector<RecentItem> items() const;
     // Removes every entry with this id, then saves (also when none matched).
@@ -87,7 +90,6 @@ private:
     void save();
 
     Setup setup_;
-    UpNextStore& upNext_;
 };
 
 }  // namespace orlen

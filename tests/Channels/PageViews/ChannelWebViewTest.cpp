@@ -28,6 +28,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Support/OrlenLiveWork.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/WatchNotes.hpp"
 #include "support/AppObjects.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/RefusedAddress.hpp"
@@ -348,8 +349,9 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
 }
 
 TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
-    RecentlyWatched recent({folder / "recent.json", false, nullptr, defaults.get()}, objects.standIns);
-    ChannelPageServices toHistory{objects.standIns, recent, objects.standIns, objects.standIns,
+    RecentlyWatched recent({folder / "recent.json", false, nullptr, defaults.get()});
+    WatchNotes notes(recent, objects.standIns);
+    ChannelPageServices toHistory{objects.standIns, notes, objects.standIns, objects.standIns,
                                   objects.standIns.notifications, objects, objects.onScreen, objects.liveWork};
     pool = makePool(toHistory);
     WebKitWebView* web = showLoaded(fa);
@@ -357,7 +359,7 @@ TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return !recent.history.get().empty(); }, test::waitCeiling));
     EXPECT_EQ(recent.history.get().front().channelID, "fixa");
     EXPECT_EQ(recent.history.get().front().url, "https://x.example/film");
-    EXPECT_EQ(objects.standIns.upNext, std::vector<std::string>{"A Film"}) << "the history hands each watch to Up Next";
+    EXPECT_EQ(objects.standIns.upNext, std::vector<std::string>{"A Film"}) << "each watch reaches Up Next too";
     pool.reset();
 }
 

@@ -86,11 +86,10 @@ protected:
         RecentlyWatched::Setup setup;
         setup.file = file;
         setup.defaults = f.prefs.get();
-        return std::make_unique<RecentlyWatched>(setup, standIns);
+        return std::make_unique<RecentlyWatched>(setup);
     }
 
     std::filesystem::path file;
-    test::PageStandIns standIns;
     BrandSquares icons;
 };
 

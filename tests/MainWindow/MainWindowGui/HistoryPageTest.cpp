@@ -41,7 +41,7 @@ TEST(HistoryPage, AnEntryReopensItsChannelAtTheRecordedAddress) {
     RecentlyWatched::Setup setup;
     setup.file = root / "recent.json";
     setup.defaults = local.defaults.get();
-    RecentlyWatched recent(setup, local.objects->standIns);
+    RecentlyWatched recent(setup);
     ASSERT_EQ(recent.history->size(), 1u);
 
     ChannelState state({}, *local.defaults);

@@ -6,6 +6,7 @@
 #include "Platform/Defaults.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/WatchNotes.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace pagetest;
@@ -34,11 +35,12 @@ TEST_F(WatchedPageTest, APlayerInAFrameIsFoundAndItsWatchReportHeadsTheHistory) 
     const auto folder = orlen::test::freshFolder("support");
     orlen::Defaults prefs("prefs", folder, orlen::Defaults::Mode::Memory);
     CountingUpNext upNext;
-    orlen::RecentlyWatched recent({.file = folder / "recent.json", .defaults = &prefs}, upNext);
+    orlen::RecentlyWatched recent({.file = folder / "recent.json", .defaults = &prefs});
+    orlen::WatchNotes notes(recent, upNext);
     orlen::Channel netflix;
     netflix.id = "netflix";
     netflix.name = "Netflix";
-    recent.note(netflix, "Dark - Netflix", "https://www.netflix.com/watch/1");
+    notes.note(netflix, "Dark - Netflix", "https://www.netflix.com/watch/1");
 
     WebHarness& p = open("/show.html");
     bool found = false;
@@ -54,7 +56,7 @@ TEST_F(WatchedPageTest, APlayerInAFrameIsFoundAndItsWatchReportHeadsTheHistory) 
     const auto reports = p.messagesOf("watching");
     ASSERT_EQ(reports.size(), 1u);
     // What the channel coordinator hands on from the message.
-    recent.note(netflix, reports[0]["title"].get<std::string>(), reports[0]["url"].get<std::string>());
+    notes.note(netflix, reports[0]["title"].get<std::string>(), reports[0]["url"].get<std::string>());
 
     const auto stored = json::parse(*orlen::AtomicFile::read(folder / "recent.json"));
     ASSERT_EQ(stored.size(), 2u);
