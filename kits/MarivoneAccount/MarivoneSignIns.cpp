@@ -283,11 +283,32 @@ bool MarivoneSignIns::handleBrowserCallback(const std::string& uri) {
     const auto* state = link->first("state");
     if (!state || !state->value || *state->value != browserAttempt_->state) return true;
     const auto* code = link->first("code");
-    if (!code || !code->value || code->value->empty()) return true;
+    if (!code || !code->value || code->value->empty()) {
+        // The service turned the sign-in down (the person said no, the
+        // request was refused): the attempt ends with its words.
+        if (auto refusal = serviceRefusal(*link)) {
+            auto attempt = std::move(*browserAttempt_);
+            browserAttempt_.reset();
+            answerLater(attempt.completion, std::nullopt, *refusal);
+        }
+        return true;
+    }
     auto attempt = std::move(*browserAttempt_);
     browserAttempt_.reset();
     exchange(*code->value, attempt.verifier, attempt.attempt, std::move(attempt.completion));
     return true;
+}
+
+std::optional<std::string> MarivoneSignIns::serviceRefusal(const MarivoneLink& link) {
+    // The service's own sentence when it gives one; else its error code,
+    // which is no sentence, inside ours.
+    if (const auto* description = link.first("error_description"); description && description->value) {
+        if (description->value->empty()) return std::nullopt;
+        return *description->value;
+    }
+    if (const auto* error = link.first("error"); error && error->value && !error->value->empty())
+        return std::string(refusedLine) + " (" + *error->value + ")";
+    return std::nullopt;
 }
 
 // The code exchange.

@@ -40,6 +40,7 @@ namespace marivone {
 class MarivoneLoopbackReturn;
 class MarivoneOpener;
 class MarivonePro;
+struct MarivoneLink;
 
 using SignInCompletion = std::function<void(std::optional<std::string> token, std::optional<std::string> error)>;
 
@@ -92,7 +93,9 @@ public:
     // True when `uri` is a return link of this client ("<scheme>://auth",
     // scheme and host in any letter case), whatever it then does: a link
     // without the pending sign-in's state, or without a code, leaves the
-    // sign-in pending; with no sign-in pending it does nothing.
+    // sign-in pending, unless it carries the service's refusal
+    // ("error_description", else "error"), which ends the sign-in with
+    // that error; with no sign-in pending it does nothing.
     bool handleBrowserCallback(const std::string& uri);
     // Ends the loopback listener that waits (its sign-in answers (none,
     // none)), then answers the pending browser sign-in (none, none) and
@@ -132,6 +135,9 @@ public:
     std::vector<std::string> browserCallbackSelftest();
 
 private:
+    // The error a return link without a code carries: the service's
+    // sentence, else its error code in ours; none without either.
+    static std::optional<std::string> serviceRefusal(const MarivoneLink& link);
     struct BrowserAttempt {
         std::string state;
         std::string verifier;

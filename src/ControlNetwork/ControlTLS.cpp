@@ -45,6 +45,15 @@ ListenerParameters ControlTLS::listenerParameters() const {
     // computes SHA-256 itself.
     if (SSL_CTX_set_ciphersuites(ctx.get(), "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256") != 1)
         throw tlsFailure("cipher suites refused");
+    // TLS 1.2: forward-secret AEAD suites alone (Mozilla's intermediate
+    // profile). The CBC suites' MAC-then-encrypt records are open to padding
+    // timing (Lucky Thirteen), and every client of this server, the phones'
+    // and our own, speaks AES-GCM.
+    if (SSL_CTX_set_cipher_list(ctx.get(),
+                                "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305") != 1)
+        throw tlsFailure("TLS 1.2 cipher suites refused");
     if (SSL_CTX_use_certificate(ctx.get(), identity_->cert.get()) != 1) throw tlsFailure("certificate refused");
     if (SSL_CTX_use_PrivateKey(ctx.get(), identity_->key.get()) != 1) throw tlsFailure("key refused");
     if (SSL_CTX_check_private_key(ctx.get()) != 1) throw tlsFailure("key does not match the certificate");

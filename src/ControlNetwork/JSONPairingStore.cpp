@@ -38,8 +38,8 @@ std::optional<Row> rowFromJson(const Json& object) {
 
 }  // namespace
 
-JSONPairingStore::JSONPairingStore(std::filesystem::path url, bool storesKeyMaterial)
-    : url_(std::move(url)), storesKeyMaterial_(storesKeyMaterial) {
+JSONPairingStore::JSONPairingStore(std::filesystem::path url, bool storesKeyMaterial, std::function<void()> changed)
+    : url_(std::move(url)), storesKeyMaterial_(storesKeyMaterial), changed_(std::move(changed)) {
     load();
 }
 
@@ -96,17 +96,23 @@ void JSONPairingStore::commit(PairingMaps next) {
 }
 
 void JSONPairingStore::save(const Pairing& pairing, const Bytes& key) {
-    std::lock_guard held(lock_);
-    PairingMaps next = maps_;
-    next.save(pairing, key);
-    commit(std::move(next));
+    {
+        std::lock_guard held(lock_);
+        PairingMaps next = maps_;
+        next.save(pairing, key);
+        commit(std::move(next));
+    }
+    if (changed_) changed_();
 }
 
 void JSONPairingStore::remove(const std::string& deviceId) {
-    std::lock_guard held(lock_);
-    PairingMaps next = maps_;
-    next.remove(deviceId);
-    commit(std::move(next));
+    {
+        std::lock_guard held(lock_);
+        PairingMaps next = maps_;
+        next.remove(deviceId);
+        commit(std::move(next));
+    }
+    if (changed_) changed_();
 }
 
 }  // namespace orlen

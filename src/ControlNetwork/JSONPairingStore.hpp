@@ -10,6 +10,7 @@
 // partial file), and memory changes only once the file holds the change, so
 // what a restart reads is always what the store answered before it.
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "ControlNetwork/InMemoryPairingStore.hpp"
@@ -29,8 +30,10 @@ public:
 
     // Opens the file: none, or an empty one, opens an empty store and writes
     // nothing. Throws PairingStoreError, leaving the file as it is, when it
-    // exists but cannot be read or is not an array of rows.
-    JSONPairingStore(std::filesystem::path url, bool storesKeyMaterial);
+    // exists but cannot be read or is not an array of rows. `changed` runs
+    // after every save or removal the file took, on the thread that made it
+    // (the control server's for a phone that pairs), outside the store's lock.
+    JSONPairingStore(std::filesystem::path url, bool storesKeyMaterial, std::function<void()> changed = {});
 
     // Both throw PairingStoreError when the file cannot be written; the store
     // then answers as before the call.
@@ -49,6 +52,7 @@ private:
 
     std::filesystem::path url_;
     bool storesKeyMaterial_;
+    std::function<void()> changed_;
 };
 
 }  // namespace orlen

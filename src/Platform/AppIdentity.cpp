@@ -202,10 +202,10 @@ std::optional<std::string> AppIdentity::nameInEntry(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<std::string> AppIdentity::desktopEntryName(const std::vector<fs::path>& dataFolders, const std::string& id) {
+std::optional<std::string> AppIdentity::desktopEntryName(const std::vector<fs::path>& dataFolders,
+                                                         const std::string& entry) {
     for (const fs::path& folder : dataFolders) {
-        const fs::path entry = folder / "applications" / (id + ".desktop");
-        std::ifstream in(entry, std::ios::binary);
+        std::ifstream in(folder / "applications" / entry, std::ios::binary);
         if (!in) continue;
         std::string text(std::istreambuf_iterator<char>(in), {});
         if (text.size() > 65536) text.resize(65536);

@@ -22,6 +22,9 @@ namespace orlen {
 
 struct AppIdentity {
     static constexpr const char* bundleIdentifier = kBundleIdentifier;
+    // The desktop entry this program is installed under (its id to GIO and
+    // the file name in an "applications" folder).
+    static constexpr const char* desktopEntry = "orlen-player.desktop";
     // The folder an install prefix keeps this program's data in.
     static constexpr const char* dataFolder = "share/orlen-player";
 
@@ -92,10 +95,10 @@ struct AppIdentity {
     static std::vector<std::filesystem::path> dataFolders(const EnvMap& environment,
                                                           const std::filesystem::path& installPrefix);
     // The untranslated "Name=" of the "[Desktop Entry]" group of the first
-    // "applications/<id>.desktop" found in `dataFolders`; none when no entry
+    // "applications/<entry>" found in `dataFolders`; none when no entry
     // exists or the first one has no name.
     static std::optional<std::string> desktopEntryName(const std::vector<std::filesystem::path>& dataFolders,
-                                                       const std::string& id = bundleIdentifier);
+                                                       const std::string& entry = desktopEntry);
     // The same rule over one entry's text.
     static std::optional<std::string> nameInEntry(const std::string& text);
 };

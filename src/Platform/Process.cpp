@@ -5,8 +5,11 @@
 #include <climits>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <linux/capability.h>
 #include <sys/auxv.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "Platform/ProcStatus.hpp"
@@ -17,6 +20,38 @@ int Process::id() { return static_cast<int>(::getpid()); }
 int Process::parentID() { return static_cast<int>(::getppid()); }
 unsigned Process::userID() { return static_cast<unsigned>(::getuid()); }
 unsigned Process::effectiveUserID() { return static_cast<unsigned>(::geteuid()); }
+
+namespace {
+
+constexpr unsigned modeOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+
+// This thread's effective capabilities with `effective` changed by `change`;
+// the first word's effective set before, none when it cannot be read.
+std::optional<unsigned> changeEffective(const std::function<unsigned(unsigned)>& change) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return std::nullopt;
+    const unsigned before = data[0].effective;
+    const unsigned after = change(before);
+    if (after != before) {
+        data[0].effective = after;
+        if (::syscall(SYS_capset, &header, data) != 0) return std::nullopt;
+    }
+    return before;
+}
+
+}  // namespace
+
+ModeOverridesSetAside::ModeOverridesSetAside() {
+    auto before = changeEffective([](unsigned effective) { return effective & ~modeOverrides; });
+    if (!before) return;
+    taken_ = *before & modeOverrides;
+    holds_ = true;
+}
+
+ModeOverridesSetAside::~ModeOverridesSetAside() {
+    if (taken_) changeEffective([taken = taken_](unsigned effective) { return effective | taken; });
+}
 
 std::optional<std::string> Process::executablePath() {
     char buf[PATH_MAX + 1];

@@ -48,4 +48,24 @@ struct Process {
     static std::optional<std::string> startTime(int pid);
 };
 
+// While it lives, the calling thread meets file modes as any account does:
+// the three effective capabilities that pass over modes and owners
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER) are set aside, so that
+// for root too a file of mode 000 no longer opens. They stay permitted and
+// come back when it ends. Threads started meanwhile inherit the reduced set;
+// a program started through exec has the system's usual ones.
+class ModeOverridesSetAside {
+public:
+    ModeOverridesSetAside();
+    ~ModeOverridesSetAside();
+    ModeOverridesSetAside(const ModeOverridesSetAside&) = delete;
+    ModeOverridesSetAside& operator=(const ModeOverridesSetAside&) = delete;
+    // Whether none of the three is effective now.
+    bool holds() const { return holds_; }
+
+private:
+    unsigned taken_ = 0;
+    bool holds_ = false;
+};
+
 }  // namespace orlen

@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "Platform/AppIdentity.hpp"
+
 namespace orlen {
 
 class SchemeHandlers {
 public:
     // The desktop entry this program is installed under.
-    static constexpr const char* ownEntry = "orlen-player.desktop";
+    static constexpr const char* ownEntry = AppIdentity::desktopEntry;
 
     struct Handler {
         std::string id;    // the desktop entry's id ("orlen-player.desktop")

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <thread>
 
+#include "Platform/AtomicFile.hpp"
 #include "Platform/FileStatus.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
@@ -47,6 +49,9 @@ SelfTest::Result SelfTest::run() {
         SelfTest& test;
         ~Finally() { test.cleanUp(); }
     } finally{*this};
+    // Root opens a file whatever its mode; without the capabilities that let
+    // it, it meets modes as the accounts the helper runs for do.
+    if (orlen::Process::effectiveUserID() == 0) modeOverrides_.emplace();
     if (!prepare()) return result_;
     group("exchange", &SelfTest::exchangeScenarios);
     group("locks", &SelfTest::lockScenarios);
@@ -148,7 +153,35 @@ bool SelfTest::prepare() {
         fail("NOT MEASURED: cannot open " + appsPath_);
         return false;
     }
+    // A file of mode 000: whether it stays closed to this run.
+    const std::string probe = scratch("mode-probe");
+    orlen::AtomicFile::write(probe, "", 0600);
+    std::filesystem::permissions(probe, std::filesystem::perms(0), ec);
+    modesHold_ = !std::ifstream(probe).is_open();
+    if (modeOverrides_) {
+        // setpriv(1) without the right to narrow what it starts still starts
+        // the program: the file itself says whether it stayed closed.
+        childrenMeetModes_ = false;
+        std::vector<std::string> args(std::begin(kWithoutModeOverrides) + 1, std::end(kWithoutModeOverrides));
+        args.insert(args.end(), {"/usr/bin/test", "-r", probe});
+        childrenMeetModes_ = capture(kWithoutModeOverrides[0], args).status == 1;
+    }
+    std::filesystem::remove(probe, ec);
+    if (modesHold_ && modeOverrides_)
+        note(std::string("started as root: the capabilities that pass over file modes are set aside for the run") +
+             (childrenMeetModes_ ? " and the helpers it starts"
+                                 : "; the helpers it starts keep them (setpriv could not narrow them)"));
+    if (!modesHold_)
+        note(std::string("this run passes over file modes (") +
+             (modeOverrides_ ? "root, and its capabilities could not be set aside" : "its capabilities") +
+             "): the cases built on a file of mode 000 are not measured");
     return true;
+}
+
+bool SelfTest::modesHold(const std::string& what, bool byAChild) {
+    if (modesHold_ && (!byAChild || childrenMeetModes_)) return true;
+    note("NOT MEASURED: " + what + ": this run passes over file modes");
+    return false;
 }
 
 void SelfTest::cleanUp() {
@@ -159,6 +192,8 @@ void SelfTest::cleanUp() {
     }
     run_.createdLockFiles.clear();
     lockRoot_.reset();
+    // Root's removal passes over what a case left at mode 000.
+    modeOverrides_.reset();
     if (!scratch_.empty()) removePath(scratch_);
     scratch_.clear();
     run_.hooks = TestHooks{};

@@ -9,7 +9,9 @@
 // not), "decoy: " (a hazard the helper must refuse or notice was not) or
 // "NOT MEASURED: " (a case could not be set up: it counts as a failure, so a
 // run that could not measure everything never passes). Notes describe the
-// machine and never fail the run.
+// machine and never fail the run; among them the cases built on a file of
+// mode 000 where this run passes over modes (root that could not set aside
+// the capabilities that let it), each "NOT MEASURED: ...".
 //
 // The frame (SelfTest.cpp) makes the scratch folder, the test installation
 // folder ("Applications") and the shared lock folder, runs the scenario
@@ -24,6 +26,7 @@
 
 #include "Platform/DirectoryHandle.hpp"
 #include "Platform/FileLock.hpp"
+#include "Platform/Process.hpp"
 #include "QXUSwap/Seal.hpp"
 #include "QXUSwapHelper/BesideLocks.hpp"
 #include "QXUSwapHelper/CommandLine.hpp"
@@ -327,6 +330,23 @@ private:
     std::optional<orlen::DirectoryHandle> lockRoot_;
     // The busy-copy set-up signed S.app.old (the restore checks need it).
     bool restoreCopySigned_ = false;
+    // Started as root: the capabilities that pass over file modes, set aside
+    // for the run, so the cases built on a file of mode 000 are measured.
+    std::optional<orlen::ModeOverridesSetAside> modeOverrides_;
+    // Whether a file of mode 000 stays closed to this run (it does for any
+    // account but one that passes over modes, and for root once set aside).
+    bool modesHold_ = true;
+    // Whether the helpers the cases start meet modes too: they do unless
+    // this run is root's and setpriv(1), which starts them without the
+    // capabilities set aside, cannot be run.
+    bool childrenMeetModes_ = true;
+    static constexpr const char* kWithoutModeOverrides[] = {
+        "/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", "--"};
+    // The cases built on a file of mode 000 ask first (`byAChild`: the file
+    // is met by a helper the case starts): false, with a note
+    // "NOT MEASURED: <what>: ..." that does not fail the run, where it would
+    // be passed over.
+    bool modesHold(const std::string& what, bool byAChild = false);
     Result result_;
     std::vector<GroupTime> times_;
     double pauses_ = 0;

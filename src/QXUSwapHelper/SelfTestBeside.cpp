@@ -217,7 +217,8 @@ void SelfTest::unopenableLockScenario() {
         const auto taken = BesideLocks::takeBesideLocks(run_, *folder, {"H9"}, BesideLock::lock, kBesideLockWait,
                                                         kBesideLockWait, held);
         held.release();
-        if (taken.kind != LockWait::Kind::unavailable ||
+        if (!modesHold("H9: a lock file of mode 000")) {
+        } else if (taken.kind != LockWait::Kind::unavailable ||
             taken.text.find("its mode lets this account open it") == std::string::npos ||
             taken.text.find("removing") != std::string::npos)
             fail("decoy: a lock file this account cannot open was refused without its mode as the fix, or with its "
@@ -323,7 +324,9 @@ void SelfTest::foreignLockOwnerScenario() {
         run_.hooks.besideOwner = 1;
         auto opened = BesideLocks::openBesideLock(run_, *folder, lockOf("R8o"));
         run_.hooks.besideOwner.reset();
-        if (opened.file) {
+        if (!modesHold("H7 (round 8) owner: a lock file of mode 000")) {
+            opened.file.reset();
+        } else if (opened.file) {
             opened.file.reset();
             fail("NOT MEASURED: H7 (round 8) owner: a lock file of mode 000 opened (this account bypasses modes)");
         } else if (opened.reason.find("uid 1)") == std::string::npos || opened.reason.find("chmod") == std::string::npos ||

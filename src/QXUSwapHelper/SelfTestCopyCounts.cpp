@@ -206,7 +206,8 @@ void SelfTest::unlistableFolderScenarios() {
         const std::string s = b + "/" + row.folder;
         std::error_code ec;
         fs::permissions(s, fs::perms(0), ec);
-        if (listable(s)) {
+        if (!modesHold(std::string("H6 (round 8): ") + row.folder + " of " + row.bundle + " at mode 000")) {
+        } else if (listable(s)) {
             fail(std::string("NOT MEASURED: H6 (round 8): ") + row.folder + " of " + row.bundle +
                  " stayed readable at mode 000");
         } else if (auto got = kernelNames(b)) {
@@ -238,11 +239,13 @@ void SelfTest::unlistableFolderScenarios() {
     fs::permissions(helpers, fs::perms(0755), ec);
     const bool stayed = alive(copy);
     stop(copy);
-    if (!stayed)
+    if (!modesHold("H6 (round 8) scan: a libexec folder of mode 000")) {
+    } else if (!stayed) {
         fail("NOT MEASURED: H6 (round 8) scan: the copy ended during the scan (load)");
-    else if (!answer || answer->find("cannot be listed") == std::string::npos)
+    } else if (!answer || answer->find("cannot be listed") == std::string::npos) {
         fail("decoy: with a bundle's libexec folder unreadable, a live process with an unreadable path did not count (" +
              answer.value_or("nothing found") + ")");
+    }
 }
 
 void SelfTest::nestedProgramScenarios() {

@@ -171,6 +171,10 @@ SelfTest::Captured SelfTest::captureWithin(double seconds, const std::string& pr
     if (!output) return {};
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
+    // A child helper started by root has every capability again: it meets
+    // modes only when started without those that pass over them.
+    if (modeOverrides_ && childrenMeetModes_)
+        argv.insert(argv.begin(), std::begin(kWithoutModeOverrides), std::end(kWithoutModeOverrides));
     const int pid = orlen::ProcessStart::withOutput(argv, env, output.get());
     output.reset();
     Captured captured;

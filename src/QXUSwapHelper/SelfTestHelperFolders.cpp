@@ -53,7 +53,7 @@ void SelfTest::staleHelperFolderScenario() {
     if (kind(running) == Kind::missing) fail("decoy: the folder of a helper still running was removed");
     if (kind(fresh) == Kind::missing || kind(another) == Kind::missing || kind(own) == Kind::missing)
         fail("decoy: a fresh folder, another app's folder or its own was removed");
-    if (kind(unopenable) == Kind::missing)
+    if (modesHold("a helper folder whose executable cannot be opened") && kind(unopenable) == Kind::missing)
         fail("decoy: a helper folder whose executable could not be opened was removed");
     std::error_code ec;
     fs::permissions(unopenable + "/" + HelperFolders::kProgramName, fs::perms(0644), ec);

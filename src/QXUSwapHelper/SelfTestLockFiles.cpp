@@ -159,7 +159,9 @@ void SelfTest::heldLockScenarios() {
                                              childEnv());
             const auto after = fileID(lock, false);
             unsquat(lock);
-            if (child.killed || child.status != 0 || buildOf(installed) != "2" ||
+            if (object == "a file this account cannot open" &&
+                !modesHold("a file of mode 000 at the shared lock path, met by an install", true)) {
+            } else if (child.killed || child.status != 0 || buildOf(installed) != "2" ||
                 !contains(child.output, "relying on the process checks") || !before || after != before)
                 fail("decoy: " + object + " at the shared lock path stopped, hung or was moved by an install (" +
                      childResult(child, 220) + ")");
@@ -238,7 +240,9 @@ void SelfTest::heldLockScenarios() {
                 const auto child = captureWithin(kLockChildLimit, helperCopy(),
                                                  installArgs(staged, installed, "d5ar.app"), childEnv());
                 stop(copy);
-                if (child.killed || child.status == 0 || buildOf(installed) != "1" ||
+                if (object == "a file of mode 000" &&
+                    !modesHold("the shared lock a file of mode 000, met by an install", true)) {
+                } else if (child.killed || child.status == 0 || buildOf(installed) != "1" ||
                     kind(staged) != Kind::realFolder || !contains(child.output, "a hint only"))
                     fail("decoy: with the shared lock " + object +
                          ", an install went ahead while a copy ran from the bundle (" + childResult(child, 160) + ")");

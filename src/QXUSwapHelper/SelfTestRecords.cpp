@@ -77,7 +77,8 @@ void SelfTest::recordScenarios() {
             const bool rewritten = writeMarker(run_, *folder, "X", second, nullptr).kind == RecordWrite::Kind::written;
             const bool cleared = clearMarker(run_, *folder, "X");
             const std::string now = readText(ro + "/" + recordFileName("X"));
-            if (rewritten || cleared || now != "keep")
+            if (!modesHold("a record that could not be replaced or removed whole")) {
+            } else if (rewritten || cleared || now != "keep")
                 fail("decoy: a record that could not be replaced or removed whole was rewritten or emptied in place "
                      "(now '" +
                      now.substr(0, 24) + "')");
@@ -88,6 +89,7 @@ void SelfTest::recordScenarios() {
             run_.hooks.recordOwner.reset();
             if (!written) {
                 fail("NOT MEASURED: the record in " + ro + " could not be written");
+            } else if (!modesHold("another account's settled record that this account cannot remove")) {
             } else if (state.kind != MarkerState::Kind::doubt || state.text.find("uid 1)") == std::string::npos ||
                        state.text.find("removing the file settles it") == std::string::npos ||
                        !presentAt(ro + "/" + recordFileName("T"))) {
@@ -141,7 +143,8 @@ void SelfTest::recordScenarios() {
         const std::string path = apps(recordFileName("R3"));
         std::error_code ignored;
         fs::permissions(path, fs::perms::none, ignored);
-        if (resolveMarker(run_, *apps_, "R3").kind != MarkerState::Kind::doubt || !presentAt(path))
+        if (modesHold("a record this account cannot read") &&
+            (resolveMarker(run_, *apps_, "R3").kind != MarkerState::Kind::doubt || !presentAt(path)))
             fail("decoy: a record this account cannot read was taken as absent or settled");
         fs::permissions(path, fs::perms(0644), ignored);
         clearMarker(run_, *apps_, "R3");

@@ -3,8 +3,15 @@
 // routing table's refusals, the relay entry and the log lines.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
+
+#include <openssl/ssl.h>
 
 #include "ControlIdentity/X509.hpp"
 #include "ControlNetwork/ControlClient.hpp"
@@ -279,6 +286,49 @@ TEST(ControlServer, PinnedClientRefusesAnotherCertificate) {
     EXPECT_TRUE(log.contains("refused connection: certificate fingerprint mismatch (pinned aaaaaaaa, presented " +
                              rig.server->certFingerprint()->substr(0, 8) + ")"));
     EXPECT_TRUE(rig.server->certFingerprint()->find_first_not_of("0123456789abcdef") == std::string::npos);
+}
+
+// A TLS 1.2 handshake with the server offering only `suites`: the suite the
+// server chose, or empty when the handshake failed.
+std::string tls12SuiteChosen(std::uint16_t port, const char* suites) {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(ctx.get(), TLS1_2_VERSION);
+    if (SSL_CTX_set_cipher_list(ctx.get(), suites) != 1) return "client refused " + std::string(suites);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string chosen;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), SSL_free);
+        SSL_set_fd(ssl.get(), fd);
+        if (SSL_connect(ssl.get()) == 1) chosen = SSL_get_cipher_name(ssl.get());
+    }
+    ::close(fd);
+    return chosen;
+}
+
+// Under TLS 1.2 the server speaks the forward-secret AEAD suites alone: a
+// client offering nothing but CBC suites is refused at the handshake.
+TEST(ControlServer, TLS12SpeaksOnlyAEADSuites) {
+    ServerRig rig;
+    struct Case {
+        const char* offered;
+        const char* chosen;  // empty: refused
+    } cases[] = {
+        {"ECDHE-ECDSA-AES128-SHA", ""},
+        {"ECDHE-ECDSA-AES256-SHA", ""},
+        {"ECDHE-ECDSA-AES128-SHA256", ""},
+        {"ECDHE-ECDSA-AES256-SHA384", ""},
+        {"ECDHE-ECDSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA:ECDHE-ECDSA-AES128-SHA256:ECDHE-ECDSA-AES256-SHA384", ""},
+        {"ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES128-GCM-SHA256"},
+        {"ECDHE-ECDSA-AES256-GCM-SHA384", "ECDHE-ECDSA-AES256-GCM-SHA384"},
+        {"ECDHE-ECDSA-CHACHA20-POLY1305", "ECDHE-ECDSA-CHACHA20-POLY1305"},
+        {"ECDHE-ECDSA-AES256-SHA:ECDHE-ECDSA-AES256-GCM-SHA384", "ECDHE-ECDSA-AES256-GCM-SHA384"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tls12SuiteChosen(rig.server->port(), c.offered), c.chosen) << c.offered;
 }
 
 TEST(ControlServer, WrongCodeAndLockOutOverTheWire) {

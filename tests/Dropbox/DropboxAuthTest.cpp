@@ -16,6 +16,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/HttpClient.hpp"
+#include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/SecretKeychain.hpp"
@@ -232,6 +233,75 @@ TEST_F(DropboxAuthTest, AnAnswerThatIsNotAcceptedLeavesTheSignInAsItWasWithItsSe
         EXPECT_FALSE(auth->signedIn.get());
         EXPECT_EQ(tokenRequests() - before, c.tokenRequests);
         EXPECT_EQ(test::heldItem(DropboxAuth::refreshItem), std::nullopt);
+    }
+    EXPECT_EQ(announced, 0);
+}
+
+// Keeps every presentation open until the test ends it.
+class HoldingPresenter final : public DropboxSignInPresenter {
+public:
+    void present(const std::string& page, std::function<void(Outcome)> done) override {
+        held.push_back({page, std::move(done)});
+    }
+    struct Held {
+        std::string page;
+        std::function<void(Outcome)> done;
+    };
+    std::vector<Held> held;
+};
+
+// A sign-in pressed again while the first still waits: only the newest
+// attempt's outcome counts, whenever the older one ends.
+TEST_F(DropboxAuthTest, AnOlderSignInAttemptThatEndsLastIsDropped) {
+    dropbox.route("/oauth2/token", test::FakeReply::json(R"({"access_token":"a1","refresh_token":"r1"})"));
+    std::vector<std::string> lines;
+    Log::setSink([](std::string_view line, void* c) { static_cast<std::vector<std::string>*>(c)->emplace_back(line); },
+                 &lines);
+    struct SinkBack {
+        ~SinkBack() { Log::setSink(nullptr, nullptr); }
+    } sinkBack;
+    struct Case {
+        std::string name;
+        // Ends the first presentation: before the second sign-in begins
+        // (its token exchange still running then) or after the second ended.
+        bool firstEndsFirst;
+        std::function<Outcome(const std::string& page)> firstOutcome;
+        std::string dropped;
+    };
+    const std::vector<Case> cases = {
+        {"the first window closed", false, [](const std::string&) { return Outcome{std::nullopt, "replaced"}; },
+         "the window of sign-in attempt 1 ended after attempt 2 began; dropped"},
+        {"the first window returned its code", false, callbackFor,
+         "the window of sign-in attempt 1 ended after attempt 2 began; dropped"},
+        {"the first token exchange answered late", true, callbackFor,
+         "the token exchange of sign-in attempt 1 ended after attempt 2 began; dropped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearItems();
+        lines.clear();
+        const std::size_t before = tokenRequests();
+        HoldingPresenter presenter;
+        auto auth = make(presenter);
+        auth->signIn();
+        ASSERT_EQ(presenter.held.size(), 1u);
+        if (c.firstEndsFirst) presenter.held[0].done(c.firstOutcome(presenter.held[0].page));
+        auth->signIn();
+        ASSERT_EQ(presenter.held.size(), 2u);
+        // The second attempt fails: what the first brings must not overwrite it.
+        presenter.held[1].done(Outcome{std::nullopt, "the window was closed"});
+        EXPECT_EQ(auth->problem.get(), "Sign-in did not complete: the window was closed");
+        EXPECT_FALSE(auth->busy.get());
+        if (!c.firstEndsFirst) presenter.held[0].done(c.firstOutcome(presenter.held[0].page));
+        ASSERT_TRUE(test::waitFor([&] {
+            return std::find(lines.begin(), lines.end(), "ORLEN_DROPBOX auth: " + c.dropped) != lines.end();
+        }));
+        EXPECT_TRUE(test::drainPosted());
+        EXPECT_EQ(auth->problem.get(), "Sign-in did not complete: the window was closed");
+        EXPECT_FALSE(auth->busy.get());
+        EXPECT_FALSE(auth->signedIn.get());
+        EXPECT_EQ(test::heldItem(DropboxAuth::refreshItem), std::nullopt);
+        EXPECT_EQ(tokenRequests() - before, c.firstEndsFirst ? 1u : 0u);
     }
     EXPECT_EQ(announced, 0);
 }

@@ -2,6 +2,7 @@
 // road chosen, the pending sign-in and its return links, the code exchange
 // against the fake service (over TLS once) and the store step.
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 #include "Core/Ascii.hpp"
@@ -264,6 +265,56 @@ TEST(BrowserSignIn, ReturnLinksThatAreNotCompleteLeaveTheSignInPending) {
     drainMain();
     EXPECT_EQ(rig.service.service().count(), requests);
     EXPECT_EQ(answer.calls, 1);
+}
+
+// The service sends the person back without a code when it turned the
+// sign-in down: the sign-in ends with the service's error, and no code
+// exchange is tried.
+TEST(BrowserSignIn, AReturnLinkCarryingTheServicesRefusalEndsTheSignIn) {
+    SignInRig rig;
+    auto& signIns = rig.parts.kit.signIns();
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> items;  // after "state"
+        std::optional<std::string> error;                       // none: still pending
+    };
+    const std::vector<Case> cases = {
+        {{{"error", "access_denied"}}, "The account service refused the sign-in (access_denied)"},
+        {{{"error", "access_denied"}, {"error_description", "The user said no"}}, "The user said no"},
+        {{{"code", ""}, {"error", "server_error"}}, "The account service refused the sign-in (server_error)"},
+        {{{"error_description", ""}, {"error", "x"}}, std::nullopt},
+        {{{"error", ""}}, std::nullopt},
+    };
+    // Each case's sign-in retires the one before, which may still wait.
+    std::deque<SignInAnswer> answers;
+    for (const auto& c : cases) {
+        SignInAnswer& answer = answers.emplace_back();
+        auto page = MarivoneLink::parse(rig.start(answer));
+        ASSERT_TRUE(page);
+        const std::string state = *page->first("state")->value;
+        std::vector<std::pair<std::string, std::string>> items{{"state", state}};
+        items.insert(items.end(), c.items.begin(), c.items.end());
+        const std::string link = "orlen://auth?" + HttpClient::query(items);
+        // A refusal for another sign-in leaves this one waiting.
+        EXPECT_TRUE(signIns.handleBrowserCallback("orlen://auth?state=OTHER&error=access_denied"));
+        EXPECT_TRUE(signIns.handleBrowserCallback(link)) << link;
+        if (!c.error) {
+            EXPECT_EQ(signIns.pendingState(), state) << link;
+            drainMain();
+            EXPECT_EQ(answer.calls, 0) << link;
+            continue;
+        }
+        EXPECT_EQ(signIns.pendingState(), std::nullopt) << link;
+        ASSERT_TRUE(answer.wait()) << link;
+        EXPECT_EQ(answer.calls, 1);
+        EXPECT_TRUE(answer.onMain);
+        EXPECT_EQ(answer.token, std::nullopt);
+        EXPECT_EQ(answer.error, c.error) << link;
+        // The same link again finds nothing pending.
+        EXPECT_TRUE(signIns.handleBrowserCallback(link));
+        drainMain();
+        EXPECT_EQ(answer.calls, 1);
+    }
+    for (const auto& request : rig.service.requests()) EXPECT_NE(request.path, "/native/token");
 }
 
 TEST(BrowserSignIn, ASignOutBeforeTheTokenReplyStoresNothing) {

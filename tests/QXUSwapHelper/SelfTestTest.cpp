@@ -1,6 +1,6 @@
 // The swap helper's built-in self-test ("qxu-swap --selftest"), run as the
-// built program by the unprivileged accounts scripts/setup makes (root
-// ignores file modes, so a root run proves less): it passes, it leaves no
+// built program by the unprivileged accounts scripts/setup makes and by root
+// (which sets aside what lets it ignore file modes): it passes, it leaves no
 // scratch folder and no lock file of its own, two runs at once by two
 // accounts both pass, and the rehearsal build's two-renames switch makes its
 // first exchange control fail.
@@ -234,50 +234,51 @@ TEST_F(SwapSelfTest, TheTwoRenamesRehearsalFailsTheFirstExchangeControl) {
     EXPECT_TRUE(folder.tmpEmpty());
 }
 
-// Root reads and opens files whatever their modes, so the cases built on a
-// file this account cannot read or open fail when root runs them: a root run
-// proves less, which is why the pass above is an account's: among them a lock
-// file of mode 000 (taken, or said to prove nothing) and program folders of
-// mode 000 (still listable). The sticky-folder owner cases are not among
-// them: their other owner is given to the helper, so they refuse for root
-// too. This run is reported, never counted as the pass; it runs only when the
-// suite runs as root (otherwise it is skipped, saying why).
-TEST_F(SwapSelfTest, RunAsRootTheCasesThatRestOnFileModesFail) {
-    char pattern[] = "/var/tmp/qxu-selftest-root-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path tmp = pattern;
-    auto run = runCommand({"/usr/bin/env", "TMPDIR=" + tmp.string(), helperProgram(), "--selftest"});
-    std::error_code ignored;
-    const bool left = !fs::is_empty(tmp, ignored);
-    fs::remove_all(tmp, ignored);
-    std::cout << "[ root run ] " << summaryOf(run.output) << "\n";
-    for (const auto& line : linesOf(run.output))
-        if (line.rfind("FAIL: ", 0) == 0) std::cout << "[ root run ] " << line << "\n";
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_EQ(summaryOf(run.output).rfind("qxu-swap selftest: FAIL (", 0), 0u) << run.output;
-    const auto lines = linesOf(run.output);
-    auto said = [&](const std::string& prefix) {
-        return std::ranges::count_if(lines, [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+// Root reads and opens files whatever their modes. Started as root, the
+// self-test sets aside the capabilities that let it, for itself and for the
+// helpers it starts, so the cases built on a file of mode 000 are measured:
+// among them a lock file of mode 000 (taken, or said to prove nothing),
+// program folders of mode 000 (still listable) and a file of mode 000 at the
+// shared lock path met by an install. Where the helpers it starts cannot be
+// started without them (no CAP_SETPCAP to narrow their bounding set), their
+// cases say NOT MEASURED as notes and the run still passes. It runs only when
+// the suite runs as root (otherwise it is skipped, saying why).
+TEST_F(SwapSelfTest, RunAsRootItPassesWithTheModeCasesMeasured) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> prefix;
+        std::string setAside;
+        long notMeasured;  // the NOT MEASURED notes
     };
-    // Each case that rests on a mode root ignores, with the number of its lines.
-    const std::vector<std::pair<std::string, long>> modeCases = {
-        {"FAIL: decoy: a record this account cannot read was taken as absent or settled", 1},
-        {"FAIL: decoy: with the shared lock a file of mode 000, an install went ahead while a copy ran from the bundle (",
-         1},
-        // H9: the mode-000 lock file opens, so it is taken.
-        {"FAIL: decoy: a lock file this account cannot open was refused without its mode as the fix, or with its "
-         "removal as the fix (taken)",
-         1},
-        // R8own: the same file, said to prove nothing.
-        {"FAIL: NOT MEASURED: H7 (round 8) owner: a lock file of mode 000 opened (this account bypasses modes)", 1},
-        // R8u: each of the four program folders stays listable at mode 000.
-        {"FAIL: NOT MEASURED: H6 (round 8): ", 4},
+    const Case cases[] = {
+        {"root", {}, "NOTE: started as root: the capabilities that pass over file modes are set aside for the run and "
+                     "the helpers it starts", 0},
+        {"root that cannot narrow what it starts",
+         {"/usr/bin/setpriv", "--bounding-set=-setpcap", "--"},
+         "NOTE: started as root: the capabilities that pass over file modes are set aside for the run; the helpers "
+         "it starts keep them (setpriv could not narrow them)",
+         2},
     };
-    for (const auto& [prefix, count] : modeCases) EXPECT_EQ(said(prefix), count) << prefix << "\n" << run.output;
-    for (const std::string prefix : {"FAIL: decoy: another account's lock in a sticky folder was used instead of refused",
-                                     "FAIL: decoy: another account's swap gate in a sticky folder was used instead of"})
-        EXPECT_EQ(said(prefix), 0) << prefix << "\n" << run.output;
-    EXPECT_FALSE(left) << "the root run left its scratch folder in " << tmp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char pattern[] = "/var/tmp/qxu-selftest-root-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const fs::path tmp = pattern;
+        auto argv = c.prefix;
+        argv.insert(argv.end(), {"/usr/bin/env", "TMPDIR=" + tmp.string(), helperProgram(), "--selftest"});
+        auto run = runCommand(argv);
+        std::error_code ignored;
+        const bool left = !fs::is_empty(tmp, ignored);
+        fs::remove_all(tmp, ignored);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(summaryOf(run.output), "qxu-swap selftest: PASS (0 failures)") << run.output;
+        const auto lines = linesOf(run.output);
+        EXPECT_EQ(std::ranges::count(lines, c.setAside), 1) << run.output;
+        const auto notMeasured = std::ranges::count_if(
+            lines, [](const std::string& l) { return l.rfind("NOTE: NOT MEASURED: ", 0) == 0; });
+        EXPECT_EQ(notMeasured, c.notMeasured) << run.output;
+        EXPECT_FALSE(left) << "the root run left its scratch folder in " << tmp;
+    }
 }
 
 TEST_F(SwapSelfTest, ARunThatWasNotDroppedIsReportedAsSuchInsteadOfPassing) {

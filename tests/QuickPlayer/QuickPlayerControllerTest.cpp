@@ -878,6 +878,37 @@ TEST_F(QuickPlayerControllerTest, ACutShortFilmEndsOrFailsAndTheNextPlays) {
     EXPECT_FALSE(resume->lookup(cut).position);
 }
 
+// On a machine whose sound output cannot open (no sound card) the engine
+// plays the picture silently and ends the file with the sound output's
+// error: that is the film's end, not a failure, and the next film plays.
+TEST_F(QuickPlayerControllerTest, WithoutASoundDeviceAFilmEndsAtItsEndAndTheNextPlays) {
+    const std::vector<std::filesystem::path> films{clip("languages.mp4"), clip("hour.mp4")};
+    auto s = services();
+    const std::string nowhere = (folder / "no-such-folder" / "sound.wav").string();
+    s.makeEngine = [nowhere](MPVEngine::Options options) {
+        options.insert(options.end(), {{"ao", "pcm"}, {"ao-pcm-file", nowhere}, {"hwdec", "no"}});
+        return QuickPlayerEngine::make(options);
+    };
+    auto player = QuickPlayerController::make(films, std::nullopt, s);
+    auto& m = player->model();
+    std::vector<std::optional<std::string>> texts;
+    auto watch = m.errorText.willSet.connect([&](const std::optional<std::string>& t) { texts.push_back(t); });
+    registry.opened(player);
+    player->start();
+    ASSERT_TRUE(test::waitFor([&] { return player->currentFile() == films.back() && m.duration.get() > 0; },
+                              test::engineWaitCeiling))
+        << ownMarks();
+    auto lines = marks();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "end-file: the end, without sound"), 1) << ownMarks();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "end-file: error"), 0) << ownMarks();
+    EXPECT_FALSE(player->failed());
+    EXPECT_FALSE(m.errorText->has_value());
+    for (const auto& text : texts) EXPECT_FALSE(text.has_value()) << *text;
+    EXPECT_TRUE(failures.empty()) << testing::PrintToString(failures);
+    EXPECT_FALSE(m.eof.get());
+    watch.disconnect();
+}
+
 std::vector<std::string> startingWith(const std::vector<std::string>& lines, const std::string& prefix) {
     std::vector<std::string> out;
     for (const auto& l : lines)

@@ -275,8 +275,17 @@ TEST_F(RemoteControlStart, PairingByAccountFollowsThePublishedSecretAndForget) {
     const std::string url = "https://127.0.0.1:" + std::to_string(host.port.get());
     const std::string oldCode = AccountPairingCode::code(*record()->secretData());
     ControlClient first(url, "0F1E2D3C-account", "Phone", std::nullopt, *host.fingerprint.get());
+    int changes = 0;
+    auto watch = host.changed.connect([&] { ++changes; });
+    EXPECT_TRUE(host.paired.get().empty());
     first.pair(oldCode, "account");
     EXPECT_TRUE(first.isPaired());
+    // No code is on screen and nothing ticks: the paired list follows the
+    // store's change itself, and its watchers (the Remote pane) hear of it.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return host.paired.get().size() == 1; }, test::waitCeiling));
+    EXPECT_EQ(host.paired.get()[0].deviceId, "0F1E2D3C-account");
+    EXPECT_TRUE(MainQueue::runUntil([&] { return changes >= 1; }, test::waitCeiling));
+    watch.disconnect();
 
     const std::string before = record()->secret;
     host.forget("0F1E2D3C-account");

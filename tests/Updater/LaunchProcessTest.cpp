@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 
+#include "Platform/AppIdentity.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "UpdaterTestSupport.hpp"
 
@@ -165,6 +166,9 @@ TEST(LaunchProcess, ACopyInstalledByTheBuildIsGatedAndRelaunched) {
     EXPECT_NE(entry.find("x-scheme-handler/orlen;"), std::string::npos) << entry;
     auto valid = test::run({"/usr/bin/env", "desktop-file-validate", (inst.bundle / "share/applications/orlen-player.desktop").string()});
     EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+    // The program finds its own name in the entry it installed, before any
+    // other copy's in the user's or the system's folders.
+    EXPECT_EQ(orlen::AppIdentity::desktopEntryName(orlen::AppIdentity::dataFolders({{"HOME", inst.home.string()}}, inst.bundle)), "Orlen Player");
     EXPECT_TRUE(QXUpdate::installsInPlace(inst.bundle.string(), inst.home.string()));
 
     // The copy stands on its own: its tools run from its own libraries.

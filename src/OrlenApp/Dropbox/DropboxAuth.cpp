@@ -210,16 +210,26 @@ void DropboxAuth::signIn() {
     busy = true;
     problem = std::nullopt;
     auto attempt = DropboxAuthorize::newAttempt();
+    const std::uint64_t number = ++attempts_;
     std::string page = DropboxAuthorize::page(services_.web, *key, attempt);
-    services_.presenter.present(page, [this, weak = std::weak_ptr<bool>(alive_), attempt,
+    services_.presenter.present(page, [this, weak = std::weak_ptr<bool>(alive_), attempt, number,
                                        key = *key](DropboxSignInPresenter::Outcome outcome) {
         if (weak.expired()) return;
-        finishSignIn(outcome, attempt, key);
+        if (isStale(number, "window")) return;
+        finishSignIn(outcome, attempt, number, key);
     });
 }
 
+bool DropboxAuth::isStale(std::uint64_t number, std::string_view what) const {
+    if (number == attempts_) return false;
+    Log::line("ORLEN_DROPBOX auth: the " + std::string(what) + " of sign-in attempt " + std::to_string(number) +
+              " ended after attempt " + std::to_string(attempts_) + " began; dropped");
+    return true;
+}
+
 void DropboxAuth::finishSignIn(const DropboxSignInPresenter::Outcome& outcome,
-                               const DropboxAuthorize::Attempt& attempt, const std::string& appKey) {
+                               const DropboxAuthorize::Attempt& attempt, std::uint64_t number,
+                               const std::string& appKey) {
     busy = false;
     if (outcome.error) {
         problem = std::string(Problems::notCompletedBecause) + *outcome.error;
@@ -238,7 +248,8 @@ void DropboxAuth::finishSignIn(const DropboxSignInPresenter::Outcome& outcome,
                                                             {"redirect_uri", std::string(DropboxAuthorize::redirectURI)}};
     offMain(
         alive_, [shared = shared_, fields] { return exchange(shared->session, fields, *shared->clock); },
-        [this](std::optional<TokenAnswer> answer) {
+        [this, number](std::optional<TokenAnswer> answer) {
+            if (isStale(number, "token exchange")) return;
             busy = false;
             if (!answer || !answer->refresh) {
                 problem = std::string(Problems::noToken);

@@ -14,6 +14,7 @@
 //
 // Published state lives on the main loop; keyring reads, the token exchange
 // and the account fetch run on workers and hand their results back there.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,12 +133,17 @@ private:
     // Stores the import file's items and deletes it: true when done.
     bool importFile(const std::filesystem::path& path);
     void finishSignIn(const DropboxSignInPresenter::Outcome& outcome, const DropboxAuthorize::Attempt& attempt,
-                      const std::string& appKey);
+                      std::uint64_t number, const std::string& appKey);
+    // Whether attempt `number` was overtaken by a later sign-in; a stale
+    // outcome (`what` ended) is logged and dropped.
+    bool isStale(std::uint64_t number, std::string_view what) const;
     void refreshAppKeyFlag();
     void announce();
 
     DropboxAuthServices services_;
     DropboxVerify start_;
+    // The number of the latest sign-in attempt; only its outcome counts.
+    std::uint64_t attempts_ = 0;
     // What the workers and the credentials' functions use; outlives this object.
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<DropboxCredentials> credentials_;

@@ -226,6 +226,7 @@ private:
                 case Event::Kind::endFile: {
                     auto news = QuickEngineNews::of(K::endFile);
                     news.reason = event->reason;
+                    news.error = event->error;
                     send(consumer, std::move(news));
                     break;
                 }

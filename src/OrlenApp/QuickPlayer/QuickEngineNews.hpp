@@ -21,6 +21,7 @@ struct QuickEngineNews {
     std::string videoOutput;           // videoReconfig: "current-vo", empty when absent
     std::string hwdec;                 // videoReconfig: "hwdec-current", "?" when absent
     std::int32_t reason = -1;          // endFile
+    std::int32_t error = 0;            // endFile with an error: libmpv's error
     std::string name;                  // property
     std::optional<Scalar> value;       // property
 

@@ -9,6 +9,7 @@
 #include <gdk/gdk.h>
 #include <glib.h>
 
+#include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "OrlenApp/QuickPlayer/QuickKeyVerify.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlacement.hpp"
 #include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
@@ -391,7 +392,19 @@ void QuickPlayerController::handle(std::vector<QuickEngineNews> batch) {
                 break;
             case K::endFile: {
                 std::size_t index = entry_++;
-                if (news.reason != 4) break;
+                if (news.reason != MPVEngine::endReasonError) break;
+                const double duration = model_->duration.get();
+                if (MPVHostView::playedToItsEnd(Event::endFile(news.reason, news.error), lastPosition_,
+                                                duration > 0 ? std::optional<double>(duration) : std::nullopt)) {
+                    // No sound device: the picture played silently to its end.
+                    mark("end-file: the end, without sound");
+                    if (index + 1 >= files_.size()) {
+                        model_->eof = true;
+                        updateSleep();
+                        reachedTheEnd();
+                    }
+                    break;
+                }
                 mark("end-file: error");
                 std::vector<std::string> names;
                 for (const auto& file : files_) names.push_back(displayName(file));
@@ -445,9 +458,8 @@ void QuickPlayerController::apply(const std::string& name, const std::optional<S
         model_->eof = scalarAs<bool>(value).value_or(false);
         updateSleep();
         if (model_->eof.get()) {
-            showControls();
+            reachedTheEnd();
             judgeEnd();
-            if (!isBench_) services_.resume->finished(resumeIdentity(currentURL_));
         }
     } else if (name == "paused-for-cache") {
         model_->buffering = scalarAs<bool>(value).value_or(false);
@@ -459,6 +471,11 @@ void QuickPlayerController::apply(const std::string& name, const std::optional<S
         else
             model_->subtitle = std::nullopt;
     }
+}
+
+void QuickPlayerController::reachedTheEnd() {
+    showControls();
+    if (!isBench_) services_.resume->finished(resumeIdentity(currentURL_));
 }
 
 void QuickPlayerController::fail(const std::string& message) {

@@ -226,6 +226,9 @@ private:
     void startupCheck(const std::vector<std::string>& failures);
     void handle(std::vector<QuickEngineNews> batch);
     void apply(const std::string& name, const std::optional<Scalar>& value);
+    // The current file is at its end: the controls come up and its resume
+    // point is forgotten.
+    void reachedTheEnd();
     void fail(const std::string& message);
     void show();
     void fitToVideo(std::int64_t width, std::int64_t height);

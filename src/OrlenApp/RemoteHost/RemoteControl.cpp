@@ -114,7 +114,14 @@ std::optional<std::string> RemoteControl::startSteps(std::unique_ptr<ControlServ
                                                      std::string& fingerprintText) {
     try {
         std::filesystem::create_directories(env_.support);
-        store_ = std::make_shared<JSONPairingStore>(env_.support / JSONPairingStore::fileName, true);
+        // A phone pairs on the control server's thread (by code or by
+        // account): the paired list follows at once, not at the next tick.
+        store_ = std::make_shared<JSONPairingStore>(env_.support / JSONPairingStore::fileName, true,
+                                                    [this, alive = alive_] {
+                                                        MainQueue::post([this, alive] {
+                                                            if (*alive) refreshPaired();
+                                                        });
+                                                    });
         RemoteIdentity::Loaded loaded = RemoteIdentity::load(env_.support);
         note = loaded.note;
         fingerprintText = loaded.fingerprint;

@@ -303,7 +303,10 @@ MainTask<std::string> RemoteNav::select(WebKitWebView* web) {
         log("remote nav: " + aim.note);
         co_return aim.note;
     }
-    co_await pointer_.click(web, aim.x, aim.y);
+    if (!(co_await pointer_.click(web, aim.x, aim.y))) {
+        log("remote nav: " + aim.note + ", but the click did not reach the page");
+        co_return "the click did not reach the page";
+    }
     log("remote nav: " + aim.note);
     co_return HoverAim::reachedTarget(b->hit) ? "selected" : aim.note;
 }

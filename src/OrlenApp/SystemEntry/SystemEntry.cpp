@@ -75,9 +75,7 @@ struct AccountKit {
     // sign-in's pages; empty (the kit's "the app") without an entry.
     static std::string appName(const EnvMap& environment) {
         const auto prefix = AppIdentity::ofThisProcess({}, environment, {}).installPrefix;
-        std::string id = SchemeHandlers::ownEntry;
-        id.resize(id.size() - std::string_view(".desktop").size());
-        return AppIdentity::desktopEntryName(AppIdentity::dataFolders(environment, prefix), id).value_or("");
+        return AppIdentity::desktopEntryName(AppIdentity::dataFolders(environment, prefix)).value_or("");
     }
 
     // A development service's origin, else the address the build names

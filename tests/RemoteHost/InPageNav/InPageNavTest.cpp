@@ -299,5 +299,38 @@ TEST_F(InPageNav, UntrustedClickWhereTheWindowIsNotPlaced) {
                                                "pointerup", "mouseup", "click"}));
 }
 
+// A desktop pointer that moves but whose button the system refuses: the
+// press never reaches the page.
+class RefusingSink final : public PointerSink {
+public:
+    std::string_view kind() const override { return "XTEST"; }
+    bool moveTo(Point) override { return true; }
+    bool button(Button, bool) override {
+        ++presses;
+        return false;
+    }
+    bool scroll(long long, long long) override { return true; }
+    std::optional<Point> position() override { return std::nullopt; }
+    int presses = 0;
+};
+
+// A select whose click goes nowhere answers so: the desktop pointer moved
+// but the system refused its button, and the page saw nothing.
+TEST_F(InPageNav, ASelectWhoseClickMissesSaysSo) {
+    RefusingSink sink;
+    PagePointer::Environment env;
+    env.sink = [&sink]() -> PointerSink* { return &sink; };
+    env.origin = &PagePointer::systemOrigin;
+    env.log = [this](const std::string& line) { lines.push_back(line); };
+    open("/events.html", env);
+    EXPECT_EQ(press("down"), "Play");
+    EXPECT_EQ(press("select"), "the click did not reach the page");
+    EXPECT_EQ(sink.presses, 1);
+    EXPECT_EQ(count("but the click did not reach the page"), 1);
+    page->settle();
+    EXPECT_EQ(page->eval("window.seen.length"), 0);
+}
+
 }  // namespace
 }  // namespace orlen
+
