@@ -143,7 +143,7 @@ TEST(LaunchCheck, DecisionTable) {
         bool marked, mayRelaunch, relauncherStarts;
         QXUpdate::LaunchDecision decision;
         std::string note, event;
-        std::optional<RT> target;
+        std::optional<RT> target{};
     } cases[] = {
         {"same", kOld, {kOld, 0}, false, true, true, QXUpdate::LaunchDecision::launch, "",
          "decision=launch failed-query=none reason=same"},

@@ -33,10 +33,10 @@ std::string seal(const std::vector<std::string>& args) {
 }
 
 struct TestKey {
-    fs::path file;  // the private key, as keygen writes it
-    std::string publicText;
+    fs::path file{};  // the private key, as keygen writes it
+    std::string publicText{};
     qx::Seal::PublicKey publicKey{};
-    std::string id;
+    std::string id{};
 };
 
 TestKey makeKey(const fs::path& file) {
