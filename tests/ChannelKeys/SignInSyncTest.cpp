@@ -127,7 +127,7 @@ TEST(SignInSyncPolicy, EachWayASendEnds) {
         EXPECT_EQ(*s.outcome, c.outcome);
         EXPECT_EQ(s.outcome->succeeded(), c.outcome.kind == Outcome::Kind::sent);
         EXPECT_EQ(s.log, c.log);
-        if (!s.outcome->succeeded()) EXPECT_TRUE(s.result.empty());
+        if (!s.outcome->succeeded()) { EXPECT_TRUE(s.result.empty()); }
     }
 }
 

@@ -109,7 +109,7 @@ TEST(MeshCoordinator, RemembersItsPortByTheTable) {
         MeshNode node(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
         ASSERT_TRUE(MeshCoordinator::startRemembered(node, defaults, c.testInstance));
         ASSERT_NE(node.port(), 0);
-        if (c.stored) EXPECT_NE(node.port(), *c.stored);
+        if (c.stored) { EXPECT_NE(node.port(), *c.stored); }
         auto pref = defaults.integer("orlen.mesh.port");
         if (!c.after)
             EXPECT_EQ(pref, node.port());

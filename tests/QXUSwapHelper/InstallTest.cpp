@@ -198,7 +198,7 @@ TEST(Install, TwoInstallsStartedAtOnceLandOnceAndLeaveOneWholeTree) {
     std::ranges::sort(statuses);
     ASSERT_EQ(statuses.front(), 0) << said;
     EXPECT_TRUE(statuses.back() == 3 || statuses.back() == 1) << statuses.back() << "\n" << said;
-    if (statuses.back() == 3) EXPECT_TRUE(has(said, "another install")) << said;
+    if (statuses.back() == 3) { EXPECT_TRUE(has(said, "another install")) << said; }
     const auto left = bed.installed();
     EXPECT_TRUE(left.problem.empty()) << left.problem;
     EXPECT_EQ(left.build, "2") << said;
@@ -232,10 +232,11 @@ void killThenSettle(const std::string& pause, bool cut) {
     EXPECT_TRUE(left.build == "1" || left.build == "2");
     const bool recordLeft = fs::exists(bed.opt() / ".Orlen Test.qxu-record");
 
+    }
     const int settled = bed.run(bed.install(helperProgram(), {"--relaunch", "background"}), bed.env());
     const std::string log = bed.logText();
     EXPECT_TRUE(settled == 0 || settled == 1) << bed.summary();
-    if (recordLeft)
+    if (recordLeft) {
         EXPECT_TRUE(has(log, "never moved anything") || has(log, "had landed before its helper could report")) << log;
     auto now = bed.installed();
     EXPECT_TRUE(now.problem.empty()) << now.problem;

@@ -218,7 +218,7 @@ TEST_F(SiriRemoteInputTest, StoredEnrollmentReadsOnlyAsThreeStrings) {
     for (const auto& c : cases) {
         const auto d = SiriRemoteInput::parseEnrolled(c.stored);
         EXPECT_EQ(d.has_value(), c.valid) << c.what;
-        if (d) EXPECT_EQ(*d, (SiriRemoteRouter::Device{address, true, 76, 614})) << c.what;
+        if (d) { EXPECT_EQ(*d, (SiriRemoteRouter::Device{address, true, 76, 614})) << c.what; }
     }
 }
 
