@@ -201,8 +201,6 @@ unsigned modeOf(const fs::path& p) {
     return st.st_mode & 07777;
 }
 
-}  // namespace
-
 TEST_F(Download, AProvenArchiveIsStagedSealedInAPrivateFolder) {
     LogInto log(rig_.events);
     // A second install folder of another application that sorts after "Orlen
@@ -475,3 +473,5 @@ TEST(StreamedGet, OnlyAWhole200AnswerIsHandedOverUnderTheCap) {
     EXPECT_EQ(refused.status, 0);
     EXPECT_EQ(refused.error, "the answer could not be stored");
 }
+
+}  // namespace

@@ -241,8 +241,6 @@ protected:
     orlen::NotificationCenter* notifications_ = nullptr;
 };
 
-}  // namespace
-
 TEST_F(WizardWindowTest, NothingOpensBeforeConfiguration) {
     window().present(true);
     EXPECT_EQ(window().window(), nullptr);
@@ -712,3 +710,5 @@ TEST_F(WizardWindowTest, EndToEndAllowFliesIntoTheCardAndTheGrantFliesHome) {
     host_.window = nullptr;
     cardParts(nullptr);
 }
+
+}  // namespace
