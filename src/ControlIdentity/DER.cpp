@@ -36,8 +36,13 @@ Bytes DER::integer(const Bytes& magnitude) {
     std::size_t i = 0;
     while (i < magnitude.size() && magnitude[i] == 0) ++i;
     Bytes content(magnitude.begin() + static_cast<long>(i), magnitude.end());
+    // g++ 12 misreads the standard library's inlined vector growth here as
+    // freeing or writing outside its buffer (a known false alarm; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
     if (content.empty()) content.push_back(0);
     else if (content[0] & 0x80) content.insert(content.begin(), 0);
+#pragma GCC diagnostic pop
     return tagged(0x02, content);
 }
 
