@@ -88,7 +88,7 @@ static std::tm utc(DER::Time t) {
 
 Bytes DER::utcTime(Time t) {
     std::tm tm = utc(t);
-    char buf[16];
+    char buf[80];  // room for any int in each field, not only a calendar's
     std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02dZ", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min, tm.tm_sec);
     return tagged(0x17, toBytes(buf));
@@ -96,7 +96,7 @@ Bytes DER::utcTime(Time t) {
 
 Bytes DER::generalizedTime(Time t) {
     std::tm tm = utc(t);
-    char buf[20];
+    char buf[80];  // room for any int in each field, not only a calendar's
     std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     return tagged(0x18, toBytes(buf));
