@@ -23,11 +23,6 @@ using namespace swaptest;
 
 namespace {
 
-std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& more) {
-    a.insert(a.end(), more.begin(), more.end());
-    return a;
-}
-
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The positions of `parts` in `text`, in order; false when one is missing or out of order.
@@ -232,12 +227,12 @@ void killThenSettle(const std::string& pause, bool cut) {
     EXPECT_TRUE(left.build == "1" || left.build == "2");
     const bool recordLeft = fs::exists(bed.opt() / ".Orlen Test.qxu-record");
 
-    }
     const int settled = bed.run(bed.install(helperProgram(), {"--relaunch", "background"}), bed.env());
     const std::string log = bed.logText();
     EXPECT_TRUE(settled == 0 || settled == 1) << bed.summary();
     if (recordLeft) {
         EXPECT_TRUE(has(log, "never moved anything") || has(log, "had landed before its helper could report")) << log;
+    }
     auto now = bed.installed();
     EXPECT_TRUE(now.problem.empty()) << now.problem;
     EXPECT_EQ(now.build, "2") << log;

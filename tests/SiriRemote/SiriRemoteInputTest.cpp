@@ -223,7 +223,7 @@ TEST_F(SiriRemoteInputTest, StoredEnrollmentReadsOnlyAsThreeStrings) {
 }
 
 TEST_F(SiriRemoteInputTest, EnrollmentIsSavedOnlyWithAnAddress) {
-    for (const std::string uniq : {address, std::string()}) {
+    for (const std::string& uniq : {address, std::string()}) {
         SCOPED_TRACE(uniq);
         lines.clear();
         listenWithRemote(uniq);
