@@ -39,7 +39,7 @@ double paintedWhen(Gtk::Window& window, Clock_::time_point since, const std::fun
     struct Wait {
         const std::function<bool()>* ready;
         bool done = false;
-        Clock_::time_point at;
+        Clock_::time_point at{};
     } wait{&ready};
     gulong id = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer p) {
                                      auto* w = static_cast<Wait*>(p);

@@ -37,7 +37,7 @@ double median(std::vector<double> v) {
 
 std::string link(int i) {
     // A pairing link of 150 bytes: address, code, name and the account hint.
-    char code[8];
+    char code[16];  // six digits for the runs made; room for any int
     std::snprintf(code, sizeof code, "%06d", 100000 + i);
     std::string s = "orlen://pair?u=https%3A%2F%2F192.168.1.20%3A7878&c=" + std::string(code) +
                     "&n=Den%20Computer&k=";

@@ -74,8 +74,8 @@ Presented toPresentedFrame(GtkWidget* widget, const std::function<void()>& act, 
         GdkSurface* surface;
         bool done = false, acted = false;
         int frames = 0;
-        Clock::time_point actEnd, frameStart, layoutEnd, paintEnd, at;
-        Presented out;
+        Clock::time_point actEnd{}, frameStart{}, layoutEnd{}, paintEnd{}, at{};
+        Presented out{};
     } state{&ready, surface};
     const std::vector<gulong> handlers{
         g_signal_connect_swapped(clock, "before-paint", G_CALLBACK(+[](State* s) {

@@ -74,7 +74,7 @@ public:
             for (int x = 0; x < side; ++x)
                 pixels[static_cast<size_t>(y * side + x)] =
                     0xFF000000u | ((seed + static_cast<guint32>(x) * 2) & 0xFF) << 16 |
-                    ((seed >> 8) + static_cast<guint32>(y) * 2 & 0xFF) << 8 | ((seed >> 16) & 0xFF);
+                    (((seed >> 8) + static_cast<guint32>(y) * 2) & 0xFF) << 8 | ((seed >> 16) & 0xFF);
         GBytes* bytes = g_bytes_new(pixels.data(), pixels.size() * 4);
         kept = Glib::wrap(gdk_memory_texture_new(side, side, GDK_MEMORY_DEFAULT, bytes, side * 4));
         g_bytes_unref(bytes);

@@ -85,13 +85,13 @@ public:
 
     // What the chooser shows, as its rows read to assistive technologies.
     struct RowState {
-        MarivoneSignInMethod method;
+        MarivoneSignInMethod method{};
         bool isLast = false;
         bool sensitive = true;
         bool busy = false;
-        std::string accessibleLabel;
-        std::string accessibleDescription;
-        std::string accessibleValue;
+        std::string accessibleLabel{};
+        std::string accessibleDescription{};
+        std::string accessibleValue{};
     };
     std::vector<RowState> rows() const;
     std::optional<MarivoneSignInMethod> busy() const { return busy_; }

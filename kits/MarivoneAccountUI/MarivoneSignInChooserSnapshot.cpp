@@ -32,7 +32,16 @@ int MarivoneSignInChooserSnapshot::write(const std::filesystem::path& folder, co
             // A window's ground of the scheme under the chooser.
             Gtk::Box ground(Gtk::Orientation::VERTICAL);
             auto css = Gtk::CssProvider::create();
+            // g++ 12 misreads the standard library's inlined string copy in this
+            // concatenation as writing past its buffer (a known false alarm of its
+            // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
             css->load_from_data(std::string("box { background-color: ") + (dark ? "#1C1C1E" : "#FFFFFF") + "; }");
+#pragma GCC diagnostic pop
             ground.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
             MarivoneSignInChooser chooser(account, all, qx::QXColor::hex(0x0A84FF), {}, {});
             chooser.set_margin(20);

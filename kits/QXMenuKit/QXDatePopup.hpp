@@ -17,18 +17,18 @@ namespace qx {
 
 struct QXDatePopupInput {
     QXDateComponents components = QXDateComponents::date;
-    std::optional<QXInstant> value;
+    std::optional<QXInstant> value{};
     QXCalendar calendar;
-    std::optional<QXInstantRange> range;
+    std::optional<QXInstantRange> range{};
     int step = 30;
     bool allowsClear = true;
     bool sheet = false;
-    std::shared_ptr<QXDateStage> stage;
-    std::function<void(std::optional<QXInstant>)> commit;
-    std::function<void()> cancel;
-    std::optional<QXInstant> now;
+    std::shared_ptr<QXDateStage> stage{};
+    std::function<void(std::optional<QXInstant>)> commit{};
+    std::function<void()> cancel{};
+    std::optional<QXInstant> now{};
     int lo = 0, hi = 1439;
-    std::shared_ptr<orlen::Clock> clock;  // the present when `now` is none
+    std::shared_ptr<orlen::Clock> clock{};  // the present when `now` is none
 };
 
 class QXDatePopup : public Gtk::Box {

@@ -39,10 +39,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-bool inside(GtkWidget* w, const Gtk::Widget* ancestor) {
-    return w && ancestor && (w == ancestor->gobj() || gtk_widget_is_ancestor(w, const_cast<GtkWidget*>(ancestor->gobj())));
-}
-
 // A fill of one colour over the whole room.
 class BackdropView : public Gtk::Widget {
 public:

@@ -55,14 +55,14 @@ struct QXDialogContent {
         bool operator==(const Field&) const = default;
     };
 
-    std::string title;
-    std::string message;
-    std::string confirm;
-    std::optional<std::string> cancel;
+    std::string title{};
+    std::string message{};
+    std::string confirm{};
+    std::optional<std::string> cancel{};
     bool destructive = false;
     bool cautious = false;
-    std::optional<Field> field;
-    std::optional<std::string> alternate;
+    std::optional<Field> field{};
+    std::optional<std::string> alternate{};
 
     // Destructive or cautious: Return presses cancel, first focus on cancel.
     bool guarded() const { return destructive || cautious; }

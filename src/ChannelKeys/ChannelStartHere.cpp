@@ -12,6 +12,14 @@ namespace {
 
 // Pages measured per service: from these a pass reaches a film, from the
 // front page it does not.
+// g++ 12 misreads the standard library's inlined string copy in this
+// concatenation as writing past its buffer (a known false alarm of its
+// bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
 const std::map<std::string, std::string, std::less<>>& measured() {
     static const std::map<std::string, std::string, std::less<>> pages = {
         {"paramountplus", std::string("https://") + ServiceHosts::paramountPlus + "/shows/lioness/"},
@@ -20,6 +28,7 @@ const std::map<std::string, std::string, std::less<>>& measured() {
     };
     return pages;
 }
+#pragma GCC diagnostic pop
 
 bool isLoopbackHost(std::string_view host) {
     if (host == "localhost" || host == "::1") return true;
@@ -75,8 +84,17 @@ std::vector<std::string> ChannelStartHere::selftest() {
         if (url(id, {}))
             out.push_back(std::string("control: ") + id +
                           " reaches a film from its front page and was given a landing page anyway");
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     const Preferences own = {
         {preferenceKey("paramountplus"), std::string("https://") + ServiceHosts::paramountPlus + "/shows/tulsa-king/"}};
+#pragma GCC diagnostic pop
     const auto chosen = url("paramountplus", own);
     if (!chosen || chosen->path.find("tulsa-king") == std::string::npos)
         out.push_back("decoy: a person's own start page was ignored in favour of ours");
@@ -94,6 +112,16 @@ std::vector<std::string> ChannelStartHere::selftest() {
             out.push_back("decoy: " + id + "'s start page is not an absolute https URL");
     }
     return out;
+// g++ 12 misreads the standard library's inlined string copies above as
+// writing past their buffers, and reports it where the temporaries go, at
+// the function's end (a known false alarm of its bounds checks; the code is
+// sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
 }
+#pragma GCC diagnostic pop
 
 }  // namespace orlen

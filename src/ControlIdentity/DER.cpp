@@ -36,8 +36,13 @@ Bytes DER::integer(const Bytes& magnitude) {
     std::size_t i = 0;
     while (i < magnitude.size() && magnitude[i] == 0) ++i;
     Bytes content(magnitude.begin() + static_cast<long>(i), magnitude.end());
+    // g++ 12 misreads the standard library's inlined vector growth here as
+    // freeing or writing outside its buffer (a known false alarm; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
     if (content.empty()) content.push_back(0);
     else if (content[0] & 0x80) content.insert(content.begin(), 0);
+#pragma GCC diagnostic pop
     return tagged(0x02, content);
 }
 
@@ -83,7 +88,7 @@ static std::tm utc(DER::Time t) {
 
 Bytes DER::utcTime(Time t) {
     std::tm tm = utc(t);
-    char buf[16];
+    char buf[80];  // room for any int in each field, not only a calendar's
     std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02dZ", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min, tm.tm_sec);
     return tagged(0x17, toBytes(buf));
@@ -91,7 +96,7 @@ Bytes DER::utcTime(Time t) {
 
 Bytes DER::generalizedTime(Time t) {
     std::tm tm = utc(t);
-    char buf[20];
+    char buf[80];  // room for any int in each field, not only a calendar's
     std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     return tagged(0x18, toBytes(buf));

@@ -206,9 +206,9 @@ public:
 private:
     // The signed headers of one routed call, made on first use.
     struct SignedOnce {
-        std::function<Headers()> make;
-        std::mutex lock;
-        std::optional<Headers> made;
+        std::function<Headers()> make{};
+        std::mutex lock{};
+        std::optional<Headers> made{};
         Headers get();
     };
 

@@ -140,20 +140,22 @@ std::optional<Marker> strongMark(std::string_view stem) {
 SeriesParser::LibraryPlace placeOf(const PathParts& parts);
 
 std::optional<Marker> weakMark(const PathParts& parts, std::string_view stem) {
-    std::optional<int> season = parts.parent.empty() ? std::nullopt : folderSeason(parts.parent);
+    const std::optional<int> folder = parts.parent.empty() ? std::nullopt : folderSeason(parts.parent);
+    const bool inSeasonFolder = folder.has_value();
+    const int season = folder.value_or(1);
     bool tvPlace = placeOf(parts) == SeriesParser::LibraryPlace::tv;
     const Patterns& p = patterns();
     if (!p.year.find(stem)) {
-        const SharedPattern& episode = season || tvPlace ? p.episodeWordLong : p.episodeWordShort;
+        const SharedPattern& episode = inSeasonFolder || tvPlace ? p.episodeWordLong : p.episodeWordShort;
         if (auto m = episode.find(stem); m && m->groups.size() >= 2 && m->groups[1]) {
             auto number = decimal(m->groups[1]->of(stem));
-            if (number && *number > 0) return Marker{season.value_or(1), *number, m->whole().begin, m->whole().end};
+            if (number && *number > 0) return Marker{season, *number, m->whole().begin, m->whole().end};
         }
     }
-    if (season) {
+    if (inSeasonFolder) {
         if (auto m = p.spacedDash.find(stem); m && m->groups.size() >= 2 && m->groups[1]) {
             auto number = decimal(m->groups[1]->of(stem));
-            if (number && *number > 0) return Marker{*season, *number, m->whole().begin, m->whole().end};
+            if (number && *number > 0) return Marker{season, *number, m->whole().begin, m->whole().end};
         }
     }
     return std::nullopt;

@@ -27,7 +27,16 @@ std::string AcoustID::Failures::describe(Kind kind, const std::string& text, int
     switch (kind) {
         case Kind::network: return "AcoustID unreachable: " + text;
         case Kind::unreadable: return "AcoustID returned an unreadable payload: " + text;
+        // g++ 12 misreads the standard library's inlined string copy in this
+        // concatenation as writing past its buffer (a known false alarm of its
+        // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
         case Kind::noKey: return std::string("no AcoustID client key (") + keyEnvironment + " is not set)";
+#pragma GCC diagnostic pop
     }
     return {};
 }

@@ -53,11 +53,11 @@ public:
     using Entry = MeshEntry;
 
     struct Found {
-        std::string name;
-        std::string host;  // IPv4 dotted, or IPv6 in brackets (a link-local one with "%25" and its zone)
+        std::string name{};
+        std::string host{};  // IPv4 dotted, or IPv6 in brackets (a link-local one with "%25" and its zone)
         std::uint16_t port = 0;
         bool own = false;  // this machine's own advertisement
-        std::map<std::string, std::string> txt;  // the TXT entries, as read
+        std::map<std::string, std::string> txt{};  // the TXT entries, as read
         bool operator==(const Found&) const = default;
         // "http://host:port"
         std::optional<std::string> base() const;

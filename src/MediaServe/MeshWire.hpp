@@ -11,15 +11,15 @@
 namespace orlen {
 
 struct MeshEntry {
-    std::string id;
-    std::string title;
-    std::string kind;  // "video" or "audio"
+    std::string id{};
+    std::string title{};
+    std::string kind{};  // "video" or "audio"
     std::int64_t size = 0;
-    std::optional<std::string> artwork;  // "/art/" + id on this server
-    std::optional<std::string> series;
-    std::optional<std::int64_t> season;
-    std::optional<std::int64_t> episode;
-    std::optional<std::string> episodeTitle;
+    std::optional<std::string> artwork{};  // "/art/" + id on this server
+    std::optional<std::string> series{};
+    std::optional<std::int64_t> season{};
+    std::optional<std::int64_t> episode{};
+    std::optional<std::string> episodeTitle{};
 
     bool operator==(const MeshEntry&) const = default;
 };

@@ -39,7 +39,11 @@ constexpr std::array<T, T::wireNames.size()> cases() {
     constexpr Type() = default;                                                                     \
     constexpr Type(Case c) : value(c) {}                                                            \
     constexpr operator Case() const { return value; }                                               \
-    constexpr std::string_view rawValue() const { return wireNames[static_cast<std::size_t>(value)]; } \
+    /* A value outside the cases (made by a cast) has no wire name. */                           \
+    constexpr std::string_view rawValue() const {                                                   \
+        const auto i = static_cast<std::size_t>(value);                                             \
+        return i < wireNames.size() ? wireNames[i] : std::string_view{};                            \
+    }                                                                                               \
     static constexpr std::optional<Type> fromRaw(std::string_view text) { return diagwire::lookup<Type>(text); } \
     static constexpr std::array<Type, wireNames.size()> allCases() { return diagwire::cases<Type>(); } \
     Case value{}

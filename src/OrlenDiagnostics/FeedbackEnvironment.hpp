@@ -17,7 +17,7 @@ struct FeedbackEnvironment {
         std::filesystem::path osReleaseFallback = "/usr/lib/os-release";
         std::filesystem::path thermalZones = "/sys/class/thermal";
         // The kernel's release; none reads it from the running kernel.
-        std::optional<std::string> kernelRelease;
+        std::optional<std::string> kernelRelease{};
     };
 
     // One trip point of a thermal zone: its type as sysfs names it

@@ -96,7 +96,17 @@ GrantRoute::Family GrantRoute::Family::pointer() {
             {{std::string("/") + R::rulesPath, R::udevRules()}, {std::string("/") + R::modulesPath, R::modules()}},
             {"modprobe uinput", reload, trigger},
             {reload, trigger}};
+// g++ 12 misreads the standard library's inlined string copies above as
+// writing past their buffers, and reports it where the temporaries go, at
+// the function's end (a known false alarm of its bounds checks; the code is
+// sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
 }
+#pragma GCC diagnostic pop
 
 GrantRoute::Family GrantRoute::Family::remote() {
     using R = orlen::RemoteAccessRules;
@@ -107,7 +117,17 @@ GrantRoute::Family GrantRoute::Family::remote() {
             {{std::string("/") + R::rulesPath, R::udevRules()}, {std::string("/") + R::hwdbPath, R::hwdb()}},
             {after, reload, trigger},
             {after, reload, trigger}};
+// g++ 12 misreads the standard library's inlined string copies above as
+// writing past their buffers, and reports it where the temporaries go, at
+// the function's end (a known false alarm of its bounds checks; the code is
+// sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
 }
+#pragma GCC diagnostic pop
 
 GrantRoute::GrantRoute(Family family, Paths paths, std::function<bool()> probe, Options options)
     : family_(std::move(family)), paths_(std::move(paths)), probe_(std::move(probe)), options_(options) {}

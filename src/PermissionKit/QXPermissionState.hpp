@@ -51,7 +51,7 @@ public:
         std::string fileName = defaultFileName;
         // The record's location used as is: no gate, no folder, no mirror, and
         // the decision log stays shut. The application never sets it.
-        std::optional<std::filesystem::path> fileOverride;
+        std::optional<std::filesystem::path> fileOverride{};
     };
 
     enum class WriteOutcome { written, notThisCopy, busy, failed };

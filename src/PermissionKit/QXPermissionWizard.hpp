@@ -103,24 +103,24 @@ public:
         QXDecisionFile& decisions;
         QXForcedWindowSwitch& forced;
         // Starts the act hook (it acts on a test machine only).
-        std::function<void()> startActHook;
+        std::function<void()> startActHook{};
         orlen::Clock& clock;
         const orlen::LoginClock& login;
         // Seconds since boot.
-        std::function<double()> uptime;
+        std::function<double()> uptime{};
         QXWizardHost& host;
         // What a fresh copy is started from (/proc/self/exe), the program
         // file a restart starts again, and this process's id.
-        std::filesystem::path executable;
-        std::filesystem::path program;
+        std::filesystem::path executable{};
+        std::filesystem::path program{};
         int pid = 0;
         // Where the permissions' dialog pictures are, for the copy lint.
-        std::filesystem::path images;
+        std::filesystem::path images{};
         // Where the check's answer and the lint's findings go.
         std::ostream& out;
         std::ostream& err;
         // The usual restart record's file in place of the one beside the record.
-        std::optional<std::filesystem::path> restartFileOverride;
+        std::optional<std::filesystem::path> restartFileOverride{};
         double freshTimeout = freshTimeoutSeconds;
         // The legacy identity repair's launch run, asked with the configured
         // product and permissions each time a configured wizard is presented

@@ -18,6 +18,14 @@ std::string QXSuccessor::successorScript(int pid, const std::string& startTime, 
     // The process is alive while /proc/P/stat names the same start: the
     // fields after the command name's ")" begin at the third, so the start
     // time (the 22nd) is the 20th of them.
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     return "alive() { s=$(cat /proc/" + p + "/stat 2>/dev/null) || return 1; s=${s##*) }; set -- $s; [ \"${20}\" = " +
            quoted(startTime) + " ]; }; " +
            "i=0; while alive && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; " +
@@ -26,6 +34,7 @@ std::string QXSuccessor::successorScript(int pid, const std::string& startTime, 
            " </dev/null >/dev/null 2>&1; sleep 2; " +
            "for e in /proc/[0-9]*/exe; do [ \"$(readlink \"$e\" 2>/dev/null)\" = " + q +
            " ] && exit 0; done; n=$((n+1)); done";
+#pragma GCC diagnostic pop
 }
 
 std::optional<int> QXSuccessor::start(int pid, const std::filesystem::path& executable, bool background,

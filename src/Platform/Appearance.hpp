@@ -96,10 +96,10 @@ public:
         // The preference store holding "orlen.appearance"; none reads no preference.
         Defaults* defaults = nullptr;
         // ORLEN_VERIFY_APPEARANCE, when set.
-        std::optional<std::string> verifyLook;
+        std::optional<std::string> verifyLook{};
         // Follow the settings portal on the session bus (or on `busAddress`).
         bool useBus = true;
-        std::string busAddress;
+        std::string busAddress{};
         // Read the GNOME settings schemas when the portal gives no answer.
         bool useGSettings = true;
     };

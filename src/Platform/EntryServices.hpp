@@ -28,7 +28,7 @@ struct EntryServices {
     // Made by the system library's entry (Keychain::standardFor) before any
     // tool row or window that reads secrets; the application refuses to start
     // without it.
-    std::shared_ptr<Keychain> keychain;
+    std::shared_ptr<Keychain> keychain{};
     // The account kit over the run's account gate, made by the system
     // library's entry for a windowed launch; the application refuses to start
     // without it.

@@ -62,7 +62,9 @@ HidReportDecoder::Parsed HidReportDecoder::parse(std::span<const std::uint8_t> d
     Globals g;
     std::vector<Globals> stack;
     std::vector<LocalUsage> locals;
-    std::optional<std::uint32_t> pendingMin = std::nullopt;
+    // The last usage minimum, until its maximum or the next main item.
+    bool hasPendingMin = false;
+    std::uint32_t pendingMin = 0;
     bool pendingMinExtended = false;
     std::size_t collections = 0;
     std::map<std::uint8_t, std::uint32_t> outputBits;  // kept apart: input lengths only
@@ -132,17 +134,18 @@ HidReportDecoder::Parsed HidReportDecoder::parse(std::span<const std::uint8_t> d
                 break;
             case 0x1:
                 pendingMin = v;
+                hasPendingMin = true;
                 pendingMinExtended = extended;
                 break;
             case 0x2: {
-                if (!pendingMin) return fail("usage maximum without a minimum");
-                const std::uint32_t lo = fullUsage(*pendingMin, pendingMinExtended, g.usagePage);
+                if (!hasPendingMin) return fail("usage maximum without a minimum");
+                const std::uint32_t lo = fullUsage(pendingMin, pendingMinExtended, g.usagePage);
                 const std::uint32_t hi = fullUsage(v, extended, g.usagePage);
                 if (lo > hi) return fail(text("usage minimum 0x%x is above maximum 0x%x", lo, hi));
                 if ((lo >> 16) != (hi >> 16)) return fail("usage range crosses usage pages");
                 if (hi - lo >= maxUsages) return fail(text("usage range wider than %u", maxUsages));
                 locals.push_back({lo, hi, true});
-                pendingMin.reset();
+                hasPendingMin = false;
                 break;
             }
             default: break;
@@ -197,7 +200,7 @@ HidReportDecoder::Parsed HidReportDecoder::parse(std::span<const std::uint8_t> d
                 return fail(text("unknown main item 0x%02x", unsigned(prefix)));
             }
             locals.clear();
-            pendingMin.reset();
+            hasPendingMin = false;
         }
         // type 3 (reserved) is skipped like the standard says
     }

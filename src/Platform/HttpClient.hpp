@@ -39,16 +39,16 @@ public:
         // Seconds without a byte before the attempt ends.
         double idleTimeout = 20;
         // Authorities trusted beside the system's (PEM).
-        std::optional<std::filesystem::path> extraCAFile;
-        std::string userAgent;
+        std::optional<std::filesystem::path> extraCAFile{};
+        std::string userAgent{};
         // Transfers to one host at the same time, across every thread using
         // the client (0: no limit); a call over it waits for a free place.
         int maxPerHost = 0;
     };
 
     struct Request {
-        std::string url;
-        std::vector<std::pair<std::string, std::string>> headers;
+        std::string url{};
+        std::vector<std::pair<std::string, std::string>> headers{};
         // The whole attempt, connecting and redirects included.
         double totalLimit = 25;
         std::size_t maxBody = jsonBodyCap;

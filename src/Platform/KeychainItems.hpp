@@ -43,21 +43,21 @@ constexpr int internalComponent = -26276;
 struct KeychainQuery {
     enum class Sync { no, yes, any };
 
-    std::string service;
+    std::string service{};
     // None matches any account (an add needs one).
-    std::optional<std::string> account;
-    std::optional<std::string> group;
+    std::optional<std::string> account{};
+    std::optional<std::string> group{};
     // `any` leaves "sync" out: a search then meets both kinds, an add stores
     // an item without the attribute.
     Sync sync = Sync::any;
-    std::optional<std::string> home;
+    std::optional<std::string> home{};
     // A read may ask the user to unlock the collection; otherwise a locked
     // collection answers -25308 at once.
     bool interactive = false;
     // The name an add gives the new item, which people see in a keyring
     // manager; none gives "Orlen Player: <service> (<account>)". Not an
     // attribute: searches never look at it.
-    std::optional<std::string> label;
+    std::optional<std::string> label{};
 
     // The attributes as stored: name to value, "sync" as "true"/"false".
     std::map<std::string, std::string> attributes() const;

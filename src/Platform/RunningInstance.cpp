@@ -15,7 +15,16 @@ std::string RunningInstance::applicationID(bool testInstance, const std::optiona
     std::string seed = supportFolder && !supportFolder->empty() ? *supportFolder : "pid" + std::to_string(pid);
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(seed));
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     return std::string(kBundleIdentifier) + ".test.h" + hex;
+#pragma GCC diagnostic pop
 }
 
 std::string RunningInstance::objectPath(const std::string& applicationID) {

@@ -10,10 +10,10 @@
 namespace qx {
 
 struct BundleIdentity {
-    std::string identifier;
-    std::string name;     // the application's name; may be empty
-    std::string version;  // may be empty
-    std::string build;    // may be empty
+    std::string identifier{};
+    std::string name{};   // the application's name; may be empty
+    std::string version{};  // may be empty
+    std::string build{};  // may be empty
     std::string executable = kDefaultExecutable;
 
     static constexpr const char* kDefaultExecutable = "orlen-player";

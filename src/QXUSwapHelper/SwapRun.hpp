@@ -25,12 +25,12 @@ struct RehearsalSwitches {
     bool build = false;
     bool cut = false;
     bool twoRenames = false;
-    std::set<std::string> pauseAt;
-    std::optional<std::string> pauseDir;
-    std::optional<std::string> openTool;
-    std::optional<std::string> openRecord;
+    std::set<std::string> pauseAt{};
+    std::optional<std::string> pauseDir{};
+    std::optional<std::string> openTool{};
+    std::optional<std::string> openRecord{};
     // Names of faults built into a test build.
-    std::vector<std::string> sabotages;
+    std::vector<std::string> sabotages{};
 };
 
 // A lock file this run holds open.

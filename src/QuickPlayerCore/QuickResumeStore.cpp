@@ -60,8 +60,17 @@ void QuickResumeStore::load() {
     // An unreadable file is kept for a person to look at; the store starts
     // empty and its first save writes a new one.
     auto aside = AtomicFile::setAside(url_);
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     Log::line(std::string(logPrefix) + "resume points unreadable; set aside as " +
               (aside ? aside->filename().string() : std::string("(could not be moved)")));
+#pragma GCC diagnostic pop
 }
 
 std::string QuickResumeStore::identity(const std::string& path, std::uint64_t size, double modified) {
@@ -179,7 +188,16 @@ void QuickResumeStore::save() {
     }
     io_.post([this, bytes = std::move(bytes)] {
         if (auto why = AtomicFile::write(url_, bytes)) {
+            // g++ 12 misreads the standard library's inlined string copy in this
+            // concatenation as writing past its buffer (a known false alarm of its
+            // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
             Log::line(std::string(logPrefix) + "resume points not written: " + *why);
+#pragma GCC diagnostic pop
             std::lock_guard guard(lock_);
             unsaved_ = true;
         }

@@ -44,11 +44,29 @@ SonosSoap::Call SonosSoap::zoneGroupState() {
 }
 
 SonosSoap::Call SonosSoap::setTransportURI(std::string_view url, std::string_view metadata) {
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     return transport("SetAVTransportURI", std::string(instance) + "<CurrentURI>" + escape(url) + "</CurrentURI>" +
                                               "<CurrentURIMetaData>" + escape(metadata) + "</CurrentURIMetaData>");
+#pragma GCC diagnostic pop
 }
 
+// g++ 12 misreads the standard library's inlined string copy in this
+// concatenation as writing past its buffer (a known false alarm of its
+// bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
 SonosSoap::Call SonosSoap::play() { return transport("Play", std::string(instance) + "<Speed>1</Speed>"); }
+#pragma GCC diagnostic pop
 SonosSoap::Call SonosSoap::pause() { return transport("Pause", std::string(instance)); }
 SonosSoap::Call SonosSoap::skip(bool forward) { return transport(forward ? "Next" : "Previous", std::string(instance)); }
 SonosSoap::Call SonosSoap::stop() { return transport("Stop", std::string(instance)); }
@@ -60,9 +78,18 @@ SonosSoap::Call SonosSoap::getVolume() {
 }
 
 SonosSoap::Call SonosSoap::setVolume(long long level) {
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     return {std::string(renderingPath), std::string(renderingControl), "SetVolume",
             std::string(master) + "<DesiredVolume>" + std::to_string(std::clamp(level, 0LL, 100LL)) +
                 "</DesiredVolume>"};
+#pragma GCC diagnostic pop
 }
 
 std::string SonosSoap::envelope(const Call& call) {

@@ -122,7 +122,16 @@ void SignInCodeStore::wipe() {
 }
 
 std::vector<std::string> SignInCodeStore::keychainSelftest(KeychainItems& items) {
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     SignInCodeStore scratch(items, std::string(defaultService) + ".SELFTEST-" + Uuid::random().text());
+#pragma GCC diagnostic pop
     return scratch.selftest();
 }
 

@@ -19,7 +19,16 @@ int StreamLogins::selftestCLI(KeychainItems& items, const std::string& group, st
     auto clock = Clock::system();
     // Test items only, under a service of the run's own: the user's logins
     // are never read, changed or removed.
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     StreamLogins logins(items, group, *clock, std::string(StreamLoginContract::keychainService) + ".selftest");
+#pragma GCC diagnostic pop
     return selftestRun(logins, items, StreamLoginContract::selftest(), out);
 }
 

@@ -23,14 +23,14 @@ const SignInBinding kAna{"aaaaaaaaaaaaaaaaaaaaaaaa", "111111111111111111111111"}
 
 // An account that answers from scripts and logs every step.
 struct Script {
-    std::deque<std::optional<SignInBinding>> bindings;  // one per check; the last repeats
-    std::deque<Read> reads;
-    std::deque<Write> writes;
-    std::vector<std::string> log;
-    std::vector<std::vector<SyncJar>> written;
+    std::deque<std::optional<SignInBinding>> bindings{};  // one per check; the last repeats
+    std::deque<Read> reads{};
+    std::deque<Write> writes{};
+    std::vector<std::string> log{};
+    std::vector<std::vector<SyncJar>> written{};
 
-    std::optional<Outcome> outcome;
-    std::vector<SyncJar> result;
+    std::optional<Outcome> outcome{};
+    std::vector<SyncJar> result{};
 
     SignInSync::Steps<SyncJar, SignInBinding> steps() {
         return {
@@ -127,7 +127,7 @@ TEST(SignInSyncPolicy, EachWayASendEnds) {
         EXPECT_EQ(*s.outcome, c.outcome);
         EXPECT_EQ(s.outcome->succeeded(), c.outcome.kind == Outcome::Kind::sent);
         EXPECT_EQ(s.log, c.log);
-        if (!s.outcome->succeeded()) EXPECT_TRUE(s.result.empty());
+        if (!s.outcome->succeeded()) { EXPECT_TRUE(s.result.empty()); }
     }
 }
 

@@ -127,8 +127,9 @@ TEST(ChannelCatalog, AHostTablePointsStartPagesElsewhere) {
     ASSERT_EQ(list.size(), ChannelCatalog::builtin().size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].id, ChannelCatalog::builtin()[i].id);
-        if (list[i].id != "netflix" && list[i].id != "disneyplus" && list[i].parentID != std::optional<std::string>("disneyplus"))
+        if (list[i].id != "netflix" && list[i].id != "disneyplus" && list[i].parentID != std::optional<std::string>("disneyplus")) {
             EXPECT_EQ(list[i].startURL, ChannelCatalog::builtin()[i].startURL) << list[i].id;
+        }
     }
 }
 

@@ -249,7 +249,7 @@ TEST_F(CSChipFaceTest, AFrameDrawsItsFillAndOutlineAsTheirTracing) {
                             EXPECT_LE(d, 1) << c.name << (own ? " (software)" : "") << " at " << x << "," << y;
                     }
                 }
-            if (own) EXPECT_LE(corners, 16) << c.name;
+            if (own) { EXPECT_LE(corners, 16) << c.name; }
         }
     gsk_renderer_unrealize(software);
     g_object_unref(software);

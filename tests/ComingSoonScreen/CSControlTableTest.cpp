@@ -150,7 +150,7 @@ TEST_F(CSControlTableTest, EveryControlOfTheCalendarViewsHasItsRowAndCallsItsOpe
                 EXPECT_TRUE(trace->lastLine().starts_with(*row.trace + item(name, row))) << trace->lastLine();
             } else {
                 EXPECT_EQ(trace->lastLine(), "mark");
-                if (prefix == "comingsoon.filter.") EXPECT_NE(m->filter.get(), filterBefore);
+                if (prefix == "comingsoon.filter.") { EXPECT_NE(m->filter.get(), filterBefore); }
             }
             // Back to the layout, its filter and no sheet.
             m->detail = std::nullopt;

@@ -400,7 +400,7 @@ TEST_F(CSLayoutsTest, ACellsEntriesSitAtTheTopAsHighAsTheyAsk) {
                 graphene_rect_t r;
                 ASSERT_TRUE(gtk_widget_compute_bounds(e->gobj(), cell->gobj(), &r)) << at;
                 EXPECT_EQ(int(r.origin.y), y) << at << " " << e->get_name();
-                if (e->get_halign() == Gtk::Align::FILL) EXPECT_EQ(int(r.size.width), inside) << at;
+                if (e->get_halign() == Gtk::Align::FILL) { EXPECT_EQ(int(r.size.width), inside) << at; }
                 EXPECT_EQ(int(r.size.height), height(*e, inside, !c.own)) << at << " " << e->get_name();
                 y += int(r.size.height) + CSMonthCell::spacing;
             }
@@ -458,7 +458,7 @@ TEST_F(CSLayoutsTest, ACellsHeaderPutsItsMarkAndDateWhereItsBoxesPutThem) {
                            a.get_height() == b.get_height();
                 };
                 EXPECT_TRUE(same(cell->dateBox(), placed(*date))) << at;
-                if (mark) EXPECT_TRUE(same(cell->markBox(), placed(*mark))) << at;
+                if (mark) { EXPECT_TRUE(same(cell->markBox(), placed(*mark))) << at; }
                 EXPECT_EQ(cell->hasTodayMark(), today) << at;
                 EXPECT_EQ(cell->header().get_height(), rowHigh) << at;
                 EXPECT_EQ(cell->header().get_width(), w) << at;

@@ -469,14 +469,15 @@ TEST_F(ComingSoonViewsTest, AgendaDaysFollowTheirRules) {
         EXPECT_EQ(named(*section, "comingsoon-episodes") != nullptr, k.grid) << label;
         EXPECT_EQ(named(*section, "comingsoon-filmgroup") != nullptr, k.group) << label;
         EXPECT_EQ(press->control("comingsoon.allfilms.2027-01-16") != nullptr, k.showAll) << label;
-        if (auto* films = dynamic_cast<CSColumns*>(named(*section, "comingsoon-films")))
+        if (auto* films = dynamic_cast<CSColumns*>(named(*section, "comingsoon-films"))) {
             EXPECT_EQ(films->cells().size(), k.filmCards) << label;
+        }
         if (k.showAll) {
             auto words = labelTexts(*section);
             EXPECT_NE(std::find(words.begin(), words.end(), "Show all 7 films"), words.end());
         }
         // Nothing above the day's films but its header when it has no episodes.
-        if (!k.grid && k.group) EXPECT_EQ(std::string(section->get_first_child()->get_next_sibling()->get_name()), "comingsoon-filmgroup");
+        if (!k.grid && k.group) { EXPECT_EQ(std::string(section->get_first_child()->get_next_sibling()->get_name()), "comingsoon-filmgroup"); }
     }
 
     // Today's heading in `link`, the others in `textPrimary`.

@@ -53,7 +53,7 @@ TEST_F(AppActionsTest, StepRingWalksHomeChannelsThenFamilyAndCloudSources) {
         actions.perform(s.delta > 0 ? ShortcutAction::nextChannel : ShortcutAction::previousChannel);
         EXPECT_EQ(where(), s.to);
         EXPECT_TRUE(rail.hovering.get()) << "every step peeks the sidebar";
-        if (s.to == ids[0]) EXPECT_EQ(channels.cursor.get(), ids[0]);
+        if (s.to == ids[0]) { EXPECT_EQ(channels.cursor.get(), ids[0]); }
     }
     railTime->advance(AppActions::stepPeekSeconds + 0.1);
     EXPECT_FALSE(rail.hovering.get()) << "the peek lasts two seconds";

@@ -238,7 +238,7 @@ TEST_F(RelayLinkTest, ARefusingRelayGivesOneLineThenQuietRetries) {
     ASSERT_TRUE(relay_.waitFor([&] { return linesWith("dropped (") == 3; }));
     EXPECT_TRUE(waitConnected());
     for (auto& l : log())
-        if (l.find("dropped (") != std::string::npos) EXPECT_NE(l.find("retrying in 2 s"), std::string::npos) << l;
+        if (l.find("dropped (") != std::string::npos) { EXPECT_NE(l.find("retrying in 2 s"), std::string::npos) << l; }
 }
 
 TEST_F(RelayLinkTest, BackoffAndStopping) {

@@ -37,7 +37,7 @@ TEST(Base64, BytesAndTextDecodesAgreeOnEveryCase) {
         auto bytes = Base64::decode(c.text);
         EXPECT_EQ(text, c.decoded) << c.what;
         EXPECT_EQ(bytes.has_value(), c.decoded.has_value()) << c.what;
-        if (bytes && text) EXPECT_EQ(textOf(*bytes), *text) << c.what;
+        if (bytes && text) { EXPECT_EQ(textOf(*bytes), *text) << c.what; }
     }
 }
 

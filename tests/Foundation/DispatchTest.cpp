@@ -26,10 +26,6 @@ test::ProcessResult player(std::vector<std::string> args, std::map<std::string, 
     return test::run(args, env, timeout);
 }
 
-bool notMeasured(const test::ProcessResult& r, const std::string& flag) {
-    return r.status == 3 && r.err.find("NOT MEASURED: " + flag) != std::string::npos;
-}
-
 // A tool row either runs (its own output) or says it is not built: never a launch.
 bool ranTool(const test::ProcessResult& r, const std::string& flag) {
     return r.err.find("NOT MEASURED: " + flag) != std::string::npos || r.status != 0 ||

@@ -124,8 +124,9 @@ TEST(Help, PrintsTheUsageAndExitsWithoutTheToolkit) {
         for (const auto& synopsis : notBuilt) lacking = lacking || line.starts_with("  " + synopsis + "  ");
         EXPECT_EQ(marked, lacking) << line;
         if (line.find("--permission-windowshot") != std::string::npos ||
-            line.find("--permission-lint") != std::string::npos)
+            line.find("--permission-lint") != std::string::npos) {
             EXPECT_FALSE(marked) << line;
+        }
     }
 }
 

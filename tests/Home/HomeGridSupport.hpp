@@ -208,7 +208,7 @@ struct HomeFixture {
 // Any widget as it draws now, kept (under ORLEN_TEST_PICTURES) for a person to look at.
 inline qx::QXPixels keepPicture(Gtk::Widget& widget, const std::string& name) {
     // What changed last is laid out and drawn first.
-    if (GtkNative* native = gtk_widget_get_native(widget.gobj())) EXPECT_TRUE(waitFrames(GTK_WIDGET(native)));
+    if (GtkNative* native = gtk_widget_get_native(widget.gobj())) { EXPECT_TRUE(waitFrames(GTK_WIDGET(native))); }
     auto path = freshFolder("pictures") / (name + ".png");
     auto failure = qx::QXRender::png(path, widget);
     EXPECT_FALSE(failure) << failure.value_or("");

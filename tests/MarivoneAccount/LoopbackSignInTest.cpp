@@ -161,8 +161,9 @@ TEST(LoopbackSignIn, EndingsWithoutACode) {
         EXPECT_EQ(answer.error, c.error) << c.what;
         EXPECT_EQ(answer.token, std::nullopt) << c.what;
         EXPECT_EQ(rig.opener.opened.size(), c.gateOpen ? 1u : 0u) << c.what;
-        if (!rig.opener.opened.empty())
+        if (!rig.opener.opened.empty()) {
             EXPECT_TRUE(test::pollFor([&] { return !listening(param(rig.opener.opened[0], "callback")); })) << c.what;
+        }
         drainMain();
         EXPECT_EQ(answer.calls, 1) << c.what;
         EXPECT_EQ(otherwise, 0) << c.what;

@@ -149,7 +149,7 @@ TEST(PasskeySignIn, TheCeremonyGetsTheOptionsAndTheServiceGetsTheAssertion) {
         EXPECT_EQ(credential["type"], "public-key");
         const auto& response = credential["response"];
         EXPECT_EQ(response.contains("userHandle"), withUser);
-        if (withUser) EXPECT_EQ(response["userHandle"], "-_8");
+        if (withUser) { EXPECT_EQ(response["userHandle"], "-_8"); }
         EXPECT_EQ(MarivonePasskey::fromBase64url(response["clientDataJSON"].get<std::string>()),
                   toBytes(R"({"type":"webauthn.get"})"));
         for (const char* key : {"clientDataJSON", "authenticatorData", "signature", "userHandle"}) {

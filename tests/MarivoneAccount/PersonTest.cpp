@@ -83,7 +83,7 @@ struct Doorways {
 TEST(PersonDoorways, AddressOfTheRequest) {
     Doorways d;
     const std::string token = claimsSegment({{"cid", "cid-AAAAAAAA"}}) + ".s";
-    for (const std::string base : {d.fake.origin(), d.fake.origin() + "/"}) {
+    for (const std::string& base : {d.fake.origin(), d.fake.origin() + "/"}) {
         auto got = d.person.doorways(base, token);
         ASSERT_TRUE(got) << base;
         EXPECT_EQ(*got, (std::vector<std::string>{"main@example.com", "second@example.com"}));

@@ -160,7 +160,7 @@ TEST(Renewal, TheServicesAnswersAndWhatTheyLeave) {
         drainMain();
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(notices, c.signedOut ? 1 : 0) << c.what;
-        if (c.signedOut) EXPECT_TRUE(itemsGoneAtNotice) << c.what;
+        if (c.signedOut) { EXPECT_TRUE(itemsGoneAtNotice) << c.what; }
         EXPECT_EQ(rig.parts.kit.signedIn(), !c.signedOut) << c.what;
         EXPECT_EQ(rig.parts.kit.email().empty(), c.signedOut) << c.what;
         EXPECT_EQ(rig.parts.defaults.boolean(MarivonePro::keyringHandoffDeclinedKey), c.declined) << c.what;

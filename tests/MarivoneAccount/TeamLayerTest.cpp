@@ -90,7 +90,7 @@ TEST(TeamLayer, AnswersReadAsATreeParserReadsThem) {
         const json ours = readJSON(text);
         const json theirs = json::parse(text, nullptr, false);
         EXPECT_EQ(ours.is_discarded(), theirs.is_discarded()) << text.substr(0, 80);
-        if (!theirs.is_discarded()) EXPECT_EQ(ours, theirs) << text.substr(0, 80);
+        if (!theirs.is_discarded()) { EXPECT_EQ(ours, theirs) << text.substr(0, 80); }
     }
     EXPECT_TRUE(readJSON(R"({"n":5})")["n"].is_number_integer());
     EXPECT_TRUE(readJSON(R"({"n":5.0})")["n"].is_number_float());

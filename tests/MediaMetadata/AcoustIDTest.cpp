@@ -85,7 +85,7 @@ TEST(AcoustID, KeyFromTheEnvironment) {
         RequestPacer pacer{AcoustID::minInterval};
         auto made = AcoustID::make("OrlenPlayer", "1", env, {*ServiceBase::parse("http://127.0.0.1:9"), "c", cooldown, pacer});
         EXPECT_EQ(made != nullptr, c.key.has_value());
-        if (made) EXPECT_EQ(made->clientKey(), *c.key);
+        if (made) { EXPECT_EQ(made->clientKey(), *c.key); }
     }
     EXPECT_EQ(AcoustID::Err(AcoustID::Err::Kind::noKey, {}, 0).description(),
               "no AcoustID client key (ACOUSTID_CLIENT_KEY is not set)");

@@ -69,7 +69,7 @@ TEST(MeshHttp, ParsesRequestHeads) {
     EXPECT_FALSE(MeshHttp::headLength("GET / HTTP/1.1\r\nRange: bytes=1-"));
     EXPECT_EQ(MeshHttp::headLength("\r\nGET / HTTP/1.1\r\n\r\n"), 2u);
     EXPECT_EQ(MeshHttp::shortPath("/upnext.ics?x=1"), "/upnext.ics");
-    EXPECT_EQ(MeshHttp::shortPath("??/a?b"), "/a");
+    EXPECT_EQ(MeshHttp::shortPath("?\?/a?b"), "/a");
     EXPECT_EQ(MeshHttp::shortPath("???"), "???");
     EXPECT_EQ(MeshHttp::head(206, "video/mp4", 3, {"Content-Range: bytes 0-2/9", "Accept-Ranges: bytes"}),
               "HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Length: 3\r\n"

@@ -114,7 +114,7 @@ TEST(MeshCoordinator, RemembersItsPortByTheTable) {
         const auto sockets = test::listeningOn(node.port());
         ASSERT_EQ(sockets.size(), 1u);
         EXPECT_EQ(sockets[0].loopback, c.testInstance) << sockets[0].address;
-        if (c.stored) EXPECT_NE(node.port(), *c.stored);
+        if (c.stored) { EXPECT_NE(node.port(), *c.stored); }
         auto pref = defaults.integer("orlen.mesh.port");
         if (!c.after)
             EXPECT_EQ(pref, node.port());

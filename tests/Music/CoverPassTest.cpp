@@ -182,7 +182,7 @@ TEST(CoverPass, BatchesOfSixtyFindCoversAndRecordMisses) {
     const auto requests = s.rig.lookupFake.requests();
     EXPECT_EQ(requests.front().header("user-agent"), "OrlenPlayer/2.1 ( https://orlen.invalid/contact )");
     for (const auto& r : requests)
-        if (r.path.starts_with("/release")) EXPECT_EQ(r.header("user-agent"), "OrlenPlayer ( https://orlen.invalid/contact )");
+        if (r.path.starts_with("/release")) { EXPECT_EQ(r.header("user-agent"), "OrlenPlayer ( https://orlen.invalid/contact )"); }
 
     // Which images were asked: a 404 or a small release image falls through
     // to the group; a good release image ends the album; a compilation asks

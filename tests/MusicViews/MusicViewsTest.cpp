@@ -139,7 +139,7 @@ TEST_F(MusicViewsTest, GridColumnsFollowTheAllocation) {
         auto tiles = home.tiles();
         ASSERT_FALSE(tiles.empty());
         const double expected = AlbumGridColumns::width(c.grid, int(c.columns));
-        if (c.grid >= 168) EXPECT_NEAR(tiles[0]->get_width(), expected, 1.0);
+        if (c.grid >= 168) { EXPECT_NEAR(tiles[0]->get_width(), expected, 1.0); }
         // Only the rows near the screen are built (GTK keeps some 30 rows).
         EXPECT_LT(tiles.size(), 200u);
         own.unset_child();

@@ -105,7 +105,7 @@ TEST_F(AccountMacsSyncTest, AnUpsertWritesOnlyWhatChanged) {
         for (auto& [k, v] : after.macs) keys.push_back(k);
         EXPECT_EQ(keys, c.keys);
         EXPECT_EQ(after.macs["me"].updatedAt, c.thisStamp);
-        if (c.writes) EXPECT_EQ(after.macs["me"].name, "Den");
+        if (c.writes) { EXPECT_EQ(after.macs["me"].name, "Den"); }
     }
 }
 

@@ -258,6 +258,10 @@ TEST(DiagVocabulary, Buckets) {
     EXPECT_EQ(UsageEvent::allCases()[9].rawValue(), "diagnostics-sent");
     EXPECT_EQ(UsageEvent::fromRaw("channel-open"), std::optional<UsageEvent>(UsageEvent::channelOpen));
     EXPECT_FALSE(UsageEvent::fromRaw("Channel-Open"));
+    // A value outside the cases (made by a cast) has no wire name: the table
+    // is not read past its end.
+    EXPECT_EQ(UsageEvent(static_cast<UsageEvent::Case>(10)).rawValue(), "");
+    EXPECT_EQ(FailureName(static_cast<FailureName::Case>(200)).rawValue(), "");
     int timed = 0;
     for (UsageEvent e : UsageEvent::allCases()) timed += e.timed();
     EXPECT_EQ(timed, 2);

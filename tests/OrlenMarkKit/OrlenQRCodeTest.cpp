@@ -116,10 +116,10 @@ TEST(OrlenQRCode, PairingLinksDecodeByteForByte) {
         const QXPixels px = renderCode(c.text, c.fraction, c.side, c.side, "qr-decode-" + std::to_string(i++), c.pixelScale);
         ASSERT_EQ(px.width, static_cast<int>(c.side * c.pixelScale));
         EXPECT_EQ(decodeZXing(px), std::vector<std::string>{c.text});
-        if (c.fraction == 0.3) EXPECT_EQ(decode(px), std::vector<std::string>{c.text});
+        if (c.fraction == 0.3) { EXPECT_EQ(decode(px), std::vector<std::string>{c.text}); }
         // The badge is there, with the mark's gold play thread (too thin in
         // a badge under about 48 px to keep its colour whole).
-        if (c.side * c.pixelScale * c.fraction >= 57) EXPECT_GT(countIf(px, 0, 0, px.width, px.height, isGold), 0);
+        if (c.side * c.pixelScale * c.fraction >= 57) { EXPECT_GT(countIf(px, 0, 0, px.width, px.height, isGold), 0); }
     }
     // The UTF-8 bytes themselves are what the code holds.
     EXPECT_EQ(std::string("Dén Mac ☕"), "D\xC3\xA9n Mac \xE2\x98\x95");

@@ -129,7 +129,7 @@ Ask askThrough(wizardrig::Rig& rig, std::vector<bool> silent, bool waitForAnswer
             return v;
         },
         [result] { result->prompts.push_back("prompt"); });
-    if (waitForAnswer) EXPECT_TRUE(orlen::test::waitFor([&] { return *answered; }));
+    if (waitForAnswer) { EXPECT_TRUE(orlen::test::waitFor([&] { return *answered; })); }
     // What the answer queued on the main loop (its prompt, its lines) runs before the capture ends.
     EXPECT_TRUE(orlen::test::drainMainLoop());
     result->captured = testing::internal::GetCapturedStderr();

@@ -54,7 +54,7 @@ TEST(StaleRestarts, TheWindowAndBadFiles) {
     restarts.record(t0 + 602, false);
     EXPECT_EQ(nlohmann::json::parse(*orlen::AtomicFile::read(restarts.fileURL())), nlohmann::json({t0 + 5, t0 + 602}));
 
-    for (const std::string bad : {std::string(R"([1,"x"])"), std::string("{}"), std::string("\x00\xff\x13", 3),
+    for (const std::string& bad : {std::string(R"([1,"x"])"), std::string("{}"), std::string("\x00\xff\x13", 3),
                                   std::string("[1e400,1]"), std::string(""), std::string("[1,2")}) {
         ASSERT_FALSE(orlen::AtomicFile::write(restarts.fileURL(), bad, 0600));
         EXPECT_TRUE(restarts.recent(t0 + 1).empty()) << bad;

@@ -291,9 +291,9 @@ TEST(DefaultsShield, AnObserverReadingOnAnotherThreadDoesNotDeadlockABackgroundW
 TEST(PreferenceStores, TwoSetsOfStoresKeepTheirDomainsShieldsAndNoticesApart) {
     struct Folder {
         fs::path path;
-        NotificationCenter notices;
+        NotificationCenter notices{};
         PreferenceStores stores{path, Defaults::Mode::File, notices};
-        std::vector<std::string> posted;
+        std::vector<std::string> posted{};
         NotificationCenter::Token watch = notices.observe(
             Defaults::didChangeNotification, [this](const Notification& n) { posted.push_back(n.userInfo.value("domain", "")); });
     };

@@ -457,7 +457,7 @@ TEST(SweepVerifyRules, IdsHoldZoomAndStartPage) {
         const auto hold = SweepVerify::hold(c.value);
         EXPECT_EQ(hold.seconds, c.seconds);
         EXPECT_EQ(hold.refused.has_value(), c.refused);
-        if (c.refused) EXPECT_NE(hold.refused->find("\"" + *c.value + "\""), std::string::npos) << *hold.refused;
+        if (c.refused) { EXPECT_NE(hold.refused->find("\"" + *c.value + "\""), std::string::npos) << *hold.refused; }
     }
     EXPECT_EQ(SweepVerify::whole(12.5), 12);
     for (const char* no : {"0", "-1", "x", "nan", "inf"}) EXPECT_FALSE(SweepVerify::zoom(std::string(no))) << no;

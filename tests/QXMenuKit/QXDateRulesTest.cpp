@@ -206,7 +206,7 @@ TEST(QXDateRulesTest, ClampCloseReasonsAndSettling) {
         QXDateStage stage{at(la, 2025, 3, 12), false};
         auto written = QXDateRules::settle(QXDateRules::commits(reason, stage), stage, value, la, range);
         EXPECT_EQ(written.has_value(), writes) << name(reason);
-        if (writes) EXPECT_EQ(*written, at(la, 2025, 3, 12, 9, 30)) << name(reason);
+        if (writes) { EXPECT_EQ(*written, at(la, 2025, 3, 12, 9, 30)) << name(reason); }
         EXPECT_FALSE(stage.day) << name(reason);
     }
     QXDateStage escaped{at(la, 2025, 3, 12), true};

@@ -367,7 +367,7 @@ TEST(QXDialogModal, OverTheWindowThenEverythingComesBack) {
         Gtk::Widget* frame = card->get_parent();
         auto bounds = [&](Gtk::Widget& w) {
             graphene_rect_t b;
-            gtk_widget_compute_bounds(w.gobj(), GTK_WIDGET(s.window.gobj()), &b);
+            EXPECT_TRUE(gtk_widget_compute_bounds(w.gobj(), GTK_WIDGET(s.window.gobj()), &b)) << w.get_name();
             return QXRect{b.origin.x, b.origin.y, b.size.width, b.size.height};
         };
         seen.dim = bounds(*layer->dimOf(*frame));

@@ -23,11 +23,6 @@ using namespace swaptest;
 
 namespace {
 
-std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& more) {
-    a.insert(a.end(), more.begin(), more.end());
-    return a;
-}
-
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The positions of `parts` in `text`, in order; false when one is missing or out of order.
@@ -198,7 +193,7 @@ TEST(Install, TwoInstallsStartedAtOnceLandOnceAndLeaveOneWholeTree) {
     std::ranges::sort(statuses);
     ASSERT_EQ(statuses.front(), 0) << said;
     EXPECT_TRUE(statuses.back() == 3 || statuses.back() == 1) << statuses.back() << "\n" << said;
-    if (statuses.back() == 3) EXPECT_TRUE(has(said, "another install")) << said;
+    if (statuses.back() == 3) { EXPECT_TRUE(has(said, "another install")) << said; }
     const auto left = bed.installed();
     EXPECT_TRUE(left.problem.empty()) << left.problem;
     EXPECT_EQ(left.build, "2") << said;
@@ -235,8 +230,9 @@ void killThenSettle(const std::string& pause, bool cut) {
     const int settled = bed.run(bed.install(helperProgram(), {"--relaunch", "background"}), bed.env());
     const std::string log = bed.logText();
     EXPECT_TRUE(settled == 0 || settled == 1) << bed.summary();
-    if (recordLeft)
+    if (recordLeft) {
         EXPECT_TRUE(has(log, "never moved anything") || has(log, "had landed before its helper could report")) << log;
+    }
     auto now = bed.installed();
     EXPECT_TRUE(now.problem.empty()) << now.problem;
     EXPECT_EQ(now.build, "2") << log;

@@ -176,7 +176,7 @@ TEST(InterruptedSwap, AVolumeTurnedReadOnlyWhileTheRecordWaitsNeverEndsDoneAndTh
     auto now = bed.installed();
     EXPECT_TRUE(now.problem.empty()) << now.problem;
     EXPECT_EQ(now.build, "2") << bed.logText();
-    if (recordLeft) EXPECT_TRUE(mentions(bed.logText(), "never moved anything")) << bed.logText();
+    if (recordLeft) { EXPECT_TRUE(mentions(bed.logText(), "never moved anything")) << bed.logText(); }
     EXPECT_FALSE(fs::exists(fs::symlink_status(bed.incoming())));
     EXPECT_TRUE(bed.launchGatePasses());
 }

@@ -31,12 +31,12 @@
 namespace orlen::test {
 
 struct RailOptions {
-    std::optional<std::string> nestStyle;  // as "ORLEN_VERIFY_NESTSTYLE" gives it
-    OrlenRail::Chrome chrome;
+    std::optional<std::string> nestStyle{};  // as "ORLEN_VERIFY_NESTSTYLE" gives it
+    OrlenRail::Chrome chrome{};
     bool addFolder = true;
-    std::function<void(Defaults&)> preferences;
+    std::function<void(Defaults&)> preferences{};
     // The sidebar's animation time line; none is the monotonic clock.
-    std::function<double()> clock;
+    std::function<double()> clock{};
 };
 
 struct RailFixture {

@@ -115,7 +115,7 @@ TEST(RailMotion, AHeadersClickClosesAndOpensTheRowsOverTheEaseInOutAndItsMenuAtO
         ASSERT_TRUE(test::waitFor([&] { return rail.rebuilds() > before; }));
         EXPECT_FALSE(rail.moving());
         EXPECT_EQ(rail.row("row:Add a service") != nullptr, drawn);
-        if (drawn) EXPECT_EQ(rail.sectionBody("tv")->openness(), 1);
+        if (drawn) { EXPECT_EQ(rail.sectionBody("tv")->openness(), 1); }
         EXPECT_EQ(rail.sectionBody("tv") != nullptr, drawn);
     }
 

@@ -320,10 +320,10 @@ TEST_F(RemoteControlStart, TheLinkFileIsReplacedAtStartAndRemovedWithTheHost) {
             ASSERT_TRUE(PairingLink::fromURL(*text)) << *text;
             EXPECT_EQ(PairingLink::fromURL(*text)->code(), host.code.get()->digits);
             EXPECT_EQ((fs::status(linkFile).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
-            if (c.writtenMeanwhile) ASSERT_FALSE(AtomicFile::write(linkFile, *c.writtenMeanwhile, 0600));
+            if (c.writtenMeanwhile) { ASSERT_FALSE(AtomicFile::write(linkFile, *c.writtenMeanwhile, 0600)); }
         }
         EXPECT_EQ(fs::exists(linkFile), c.remains);
-        if (c.remains) EXPECT_EQ(AtomicFile::read(linkFile), c.writtenMeanwhile);
+        if (c.remains) { EXPECT_EQ(AtomicFile::read(linkFile), c.writtenMeanwhile); }
     }
 }
 

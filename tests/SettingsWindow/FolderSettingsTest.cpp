@@ -311,9 +311,9 @@ TEST_F(FolderPane, TheDropboxRowsFollowSignInKeyAndRclone) {
         auto& d = open(dropboxServices(c.rclone, c.forced, c.token)).dropbox();
         EXPECT_EQ(d.accountRow().get_visible(), c.account);
         EXPECT_EQ(d.rcloneRow().get_visible(), c.rcloneRow);
-        if (c.rcloneRow) EXPECT_EQ(std::string(d.rcloneRow().value().get_text()), DbxCopy::rcloneAccount);
+        if (c.rcloneRow) { EXPECT_EQ(std::string(d.rcloneRow().value().get_text()), DbxCopy::rcloneAccount); }
         EXPECT_EQ(d.appKeyRow().get_visible(), c.appKey);
-        if (c.appKey) EXPECT_EQ(std::string(d.appKeyRow().get_tooltip_text()), DbxCopy::appKeyTooltip);
+        if (c.appKey) { EXPECT_EQ(std::string(d.appKeyRow().get_tooltip_text()), DbxCopy::appKeyTooltip); }
         if (c.help) {
             ASSERT_TRUE(d.help());
             EXPECT_EQ(std::string(d.help()->get_text()), *c.help);

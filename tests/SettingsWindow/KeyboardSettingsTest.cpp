@@ -144,7 +144,7 @@ TEST_F(KeyboardPane, AFreshInstall) {
     };
     for (const auto& r : rows) EXPECT_EQ(pane->rowText(r.action), r.text);
     for (A a : ShortcutActions::all())
-        if (a != A::pinSidebar && a != A::sendTo) EXPECT_EQ(pane->backToDefault(a), nullptr) << ShortcutActions::rawValue(a);
+        if (a != A::pinSidebar && a != A::sendTo) { EXPECT_EQ(pane->backToDefault(a), nullptr) << ShortcutActions::rawValue(a); }
     std::vector<std::string> skips;
     for (std::size_t i = 0; i < 4; ++i) skips.emplace_back(pane->skip(i).get_text());
     EXPECT_EQ(skips, (std::vector<std::string>{"10 s", "30 s", "2 min", "15 min"}));

@@ -278,7 +278,7 @@ TEST(RemotePaneCopy, CountdownDigitsAndCounts) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Copy::live(code, 1000 + c.age), c.live) << c.age;
-        if (c.live) EXPECT_EQ(Copy::countdown(code, 1000 + c.age), c.text) << c.age;
+        if (c.live) { EXPECT_EQ(Copy::countdown(code, 1000 + c.age), c.text) << c.age; }
     }
     EXPECT_EQ(Copy::spaced("042917"), "0 4 2 9 1 7");
     EXPECT_EQ(Copy::spaced(""), "");

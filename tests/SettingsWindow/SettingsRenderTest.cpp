@@ -267,7 +267,7 @@ void expectWrote(const std::string& line, const std::string& start) {
     EXPECT_EQ(line.rfind(start, 0), 0u) << line << "\nexpected " << start;
     EXPECT_EQ(line.substr(line.size() - 10), " scale=2.0") << line;
     // The pane ends above the window's 3200 points.
-    if (line.rfind(start, 0) == 0) EXPECT_LT(std::stoi(line.substr(start.size())), 3200) << line;
+    if (line.rfind(start, 0) == 0) { EXPECT_LT(std::stoi(line.substr(start.size())), 3200) << line; }
 }
 
 TEST(SettingsRenderRun, TabsWithBlanksAndAnEmptyPieceInASepiaLook) {

@@ -355,8 +355,9 @@ TEST_F(SignInsPane, ReviewRendersShowTheSamplesAndAskNoKeyring) {
         EXPECT_EQ(shown(pane.codeRow()), Copy::saved);
         EXPECT_EQ(pane.signedIn(), c.accountSignedIn);
         EXPECT_EQ(pane.signInsRow().get_visible(), c.accountSignedIn);
-        if (c.accountSignedIn)
+        if (c.accountSignedIn) {
             EXPECT_EQ(shown(pane.signedInRow()), c.settingsRender ? AccountRowReader::sampleEmail : "");
+        }
         test::drainMainLoop();
         EXPECT_EQ(items->calls.load(), calls);
         window->unset_child();

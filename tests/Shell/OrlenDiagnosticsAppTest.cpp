@@ -165,7 +165,7 @@ TEST_F(OrlenDiagnosticsAppTest, ProductionAddressFromTheSettings) {
         EXPECT_EQ(url ? std::optional(*url) : std::nullopt, row.url) << row.name;
         auto endpoint = OrlenDiagnosticsApp::productionEndpoint(std::string(kBundleIdentifier), store);
         EXPECT_EQ(endpoint.has_value(), row.url.has_value()) << row.name;
-        if (endpoint) EXPECT_TRUE(DiagEndpoint::isAllowed(endpoint->url, *url)) << row.name;
+        if (endpoint) { EXPECT_TRUE(DiagEndpoint::isAllowed(endpoint->url, *url)) << row.name; }
     }
 
     // A refused address keeps diagnostics off and says why.

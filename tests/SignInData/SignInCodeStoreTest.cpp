@@ -75,7 +75,7 @@ TEST_P(SignInCodeHere, KeepsTheCodeAsTheLocalTwinAndNeverOverwritesItUnasked) {
 }
 
 TEST_P(SignInCodeHere, AnEmptyOrNonTextItemCountsAsAbsent) {
-    for (const std::string bad : {std::string(), std::string("\xff\xfe code", 7)}) {
+    for (const std::string& bad : {std::string(), std::string("\xff\xfe code", 7)}) {
         SCOPED_TRACE(bad.size());
         KeychainQuery twin = store->base(false, SignInCodeStore::passphraseAccount);
         twin.sync = Sync::no;

@@ -218,12 +218,12 @@ TEST_F(SiriRemoteInputTest, StoredEnrollmentReadsOnlyAsThreeStrings) {
     for (const auto& c : cases) {
         const auto d = SiriRemoteInput::parseEnrolled(c.stored);
         EXPECT_EQ(d.has_value(), c.valid) << c.what;
-        if (d) EXPECT_EQ(*d, (SiriRemoteRouter::Device{address, true, 76, 614})) << c.what;
+        if (d) { EXPECT_EQ(*d, (SiriRemoteRouter::Device{address, true, 76, 614})) << c.what; }
     }
 }
 
 TEST_F(SiriRemoteInputTest, EnrollmentIsSavedOnlyWithAnAddress) {
-    for (const std::string uniq : {address, std::string()}) {
+    for (const std::string& uniq : {address, std::string()}) {
         SCOPED_TRACE(uniq);
         lines.clear();
         listenWithRemote(uniq);

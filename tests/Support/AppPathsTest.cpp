@@ -37,7 +37,7 @@ TEST(AppPaths, SupportOverrideNeedsHeadlessOneAndAFolder) {
         if (c.support) environment[SupportVerify::supportVariable] = c.support;
         const auto override = SupportVerify::read(environment).supportOverride;
         EXPECT_EQ(override.has_value(), c.overridden) << (c.headless ? c.headless : "unset") << " " << (c.support ? c.support : "unset");
-        if (override) EXPECT_EQ(*override, dir);
+        if (override) { EXPECT_EQ(*override, dir); }
     }
 }
 

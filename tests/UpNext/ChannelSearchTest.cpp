@@ -49,8 +49,9 @@ TEST(ChannelSearch, AHubSearchesItsStoreChannelAndOthersOpenTheirStartPage) {
     EXPECT_EQ(ChannelSearch::searchURL(channel("hulu"), "Dark", sites), "https://start.example/hulu");
     // A built-in channel that is not searched: its own start page.
     for (const auto& builtin : ChannelCatalog::builtin())
-        if (builtin.id == "spotify")
+        if (builtin.id == "spotify") {
             EXPECT_EQ(ChannelSearch::searchURL(builtin, "Dark", sites), builtin.startURL);
+        }
     // An address that does not read gives the start page.
     auto broken = sites;
     broken["netflix"] = "https://bad host";

@@ -226,7 +226,7 @@ TEST_F(FollowOffersTest, AcceptingFollowsTheMatchWithEnoughVotes) {
     EXPECT_EQ(store->shows->front().channelID, "netflix");
     EXPECT_EQ(store->shows->front().addedHow, "watched");
     for (const auto& r : fakes.tmdb.requests())
-        if (r.path == "/3/search/tv") EXPECT_EQ(r.param("query"), "Dark");
+        if (r.path == "/3/search/tv") { EXPECT_EQ(r.param("query"), "Dark"); }
 
     // A follow the ledger refuses is no success.
     searchAnswers(R"([{"id":6,"name":"Dark","vote_count":1}])");

@@ -104,7 +104,7 @@ struct ExperienceTest : ::testing::Test {
     // (as any card does before the user can answer it).
     void present(const std::string& version, bool devPreview) {
         experience->presentCard(version, devPreview);
-        if (auto* win = experience->cardWindow()) EXPECT_TRUE(test::waitFrames(GTK_WIDGET(win->gobj())));
+        if (auto* win = experience->cardWindow()) { EXPECT_TRUE(test::waitFrames(GTK_WIDGET(win->gobj()))); }
     }
     std::string cardTitle() const {
         return experience->card() ? std::string(experience->card()->titleLabel().get_text()) : std::string("(none)");

@@ -374,7 +374,7 @@ TEST(UpdateSurfacesPictureTest, TheProgramDrawsEverySurfaceInBothSchemes) {
         for (const char* scheme : {"light", "dark"}) {
             const auto file = pictures / ("update-" + std::string(surface) + "-" + scheme + ".png");
             EXPECT_TRUE(fs::exists(file)) << file;
-            if (fs::exists(file)) EXPECT_GT(fs::file_size(file), 2000u) << file;
+            if (fs::exists(file)) { EXPECT_GT(fs::file_size(file), 2000u) << file; }
         }
     // Nothing was stored: the updater of the pictures keeps its preferences in memory.
     EXPECT_FALSE(fs::exists(pictures / "com.marivone.orlen.update-snapshot.json"));

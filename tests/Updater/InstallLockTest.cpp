@@ -80,8 +80,9 @@ TEST(InstallLocation, OnlyInstallFoldersDirectlyInsideTheStandInParents) {
     EXPECT_FALSE(QXUpdate::installsInPlace((root / "opt/Orlen Player").string(), home.string()));
     // The real system's folder is judged the same way.
     EXPECT_FALSE(QXUpdate::installsInPlace("/usr", home.string()));
-    if (fs::is_directory("/opt") && !fs::is_symlink("/opt"))
+    if (fs::is_directory("/opt") && !fs::is_symlink("/opt")) {
         EXPECT_TRUE(QXUpdate::installsInPlace("/opt/No Such Copy Here", home.string()));
+    }
 }
 
 TEST(InstallLocation, LinksAreResolvedAndTheParentsAreNotMovedByThem) {

@@ -143,7 +143,7 @@ TEST(LaunchCheck, DecisionTable) {
         bool marked, mayRelaunch, relauncherStarts;
         QXUpdate::LaunchDecision decision;
         std::string note, event;
-        std::optional<RT> target;
+        std::optional<RT> target{};
     } cases[] = {
         {"same", kOld, {kOld, 0}, false, true, true, QXUpdate::LaunchDecision::launch, "",
          "decision=launch failed-query=none reason=same"},
@@ -184,12 +184,13 @@ TEST(LaunchCheck, DecisionTable) {
         EXPECT_EQ(countOf(log, "launch-check event"), 1) << c.name << "\n" << log;
         bool stale = c.mapped && c.atLaunch.first && !(*c.mapped == *c.atLaunch.first);
         EXPECT_EQ(started.size(), stale && !c.marked && c.mayRelaunch ? 1u : 0u) << c.name;
-        if (std::string(c.name) == "same") EXPECT_EQ(countOf(log, " app: "), 1) << log;  // only the event line
-        if (stale)
+        if (std::string(c.name) == "same") { EXPECT_EQ(countOf(log, " app: "), 1) << log; }  // only the event line
+        if (stale) {
             EXPECT_NE(log.find("the executable this copy runs (64769:100, " + exe.string() +
                                ") is no longer the one at its launch path (64769:200)"),
                       std::string::npos)
                 << log;
+        }
     }
 }
 

@@ -108,9 +108,10 @@ TEST(LockRoot, FoldersAreMadeSharedAndRefusedWhenUnsafe) {
               (top / "file/sub").string() + " cannot be read (errno 20)");
     fs::create_directories(top / "closed");
     ::chmod((top / "closed").c_str(), 0555);
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(LockRoot::prepareLockRoot((top / "closed/sub/locks").string()).refusal,
                   (top / "closed/sub").string() + " could not be created (errno 13)");
+    }
 }
 
 TEST(BundleIdentity, ReadsOnlyAWellFormedIdentifier) {

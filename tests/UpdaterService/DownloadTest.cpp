@@ -33,10 +33,10 @@ std::string seal(const std::vector<std::string>& args) {
 }
 
 struct TestKey {
-    fs::path file;  // the private key, as keygen writes it
-    std::string publicText;
+    fs::path file{};  // the private key, as keygen writes it
+    std::string publicText{};
     qx::Seal::PublicKey publicKey{};
-    std::string id;
+    std::string id{};
 };
 
 TestKey makeKey(const fs::path& file) {
@@ -200,8 +200,6 @@ unsigned modeOf(const fs::path& p) {
     ::lstat(p.c_str(), &st);
     return st.st_mode & 07777;
 }
-
-}  // namespace
 
 TEST_F(Download, AProvenArchiveIsStagedSealedInAPrivateFolder) {
     LogInto log(rig_.events);
@@ -475,3 +473,5 @@ TEST(StreamedGet, OnlyAWhole200AnswerIsHandedOverUnderTheCap) {
     EXPECT_EQ(refused.status, 0);
     EXPECT_EQ(refused.error, "the answer could not be stored");
 }
+
+}  // namespace

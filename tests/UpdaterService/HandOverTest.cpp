@@ -233,7 +233,7 @@ TEST(UpdateCheck, ReportsWithoutDownloadingWhenNothingIsToBeInstalled) {
         EXPECT_TRUE(line.ends_with(row.status)) << line;
         EXPECT_EQ(bed.rig.events.count("status: downloading"), 0);
         EXPECT_EQ(bed.rig.events.count("notice: "), row.notice ? 1 : 0);
-        if (row.notice) EXPECT_EQ(bed.rig.events.count(std::string("notice: ") + row.notice), 1);
+        if (row.notice) { EXPECT_EQ(bed.rig.events.count(std::string("notice: ") + row.notice), 1); }
         EXPECT_EQ(bed.rig.events.count("pending: 1.4.0"), std::string(row.what) == "no download consent" ? 1 : 0);
         EXPECT_TRUE(bed.store->number(QXUpdateService::kLastCheck)) << "every check stamps its start";
     }

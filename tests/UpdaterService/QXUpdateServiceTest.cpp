@@ -255,7 +255,7 @@ TEST(QXUpdateServiceChecks, ARequestedCheckIsRefusedWhereItCannotInstall) {
         ASSERT_TRUE(test::drainPosted());
         EXPECT_EQ(rig.events.count(row.trace), 1);
         EXPECT_EQ(rig.events.count("notice: "), row.notice.empty() ? 0 : 1);
-        if (!row.notice.empty()) EXPECT_EQ(rig.events.count("notice: " + row.notice), 1);
+        if (!row.notice.empty()) { EXPECT_EQ(rig.events.count("notice: " + row.notice), 1); }
         EXPECT_EQ(rig.events.count("check: "), row.runs ? 1 : 0);
     }
     Rig rig;

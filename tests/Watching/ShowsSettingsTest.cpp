@@ -1191,7 +1191,7 @@ TEST_F(ShowsSettingsTest, TheRenderSeedDecidesTheKeyParts) {
         renderSuite.set(RenderSample::providerKeyStateKey, std::string(c.seed));
         open();
         EXPECT_EQ(childNames(*named(*pane, "arrivals")), c.names) << c.seed;
-        if (c.problem) EXPECT_EQ(labelOf(named(*pane, "shows-arrivals-problem")), *render->watchingProblem());
+        if (c.problem) { EXPECT_EQ(labelOf(named(*pane, "shows-arrivals-problem")), *render->watchingProblem()); }
         window.unset_child();
     }
 }

@@ -142,7 +142,7 @@ Json verifier() {
         std::int64_t tsShift = 0;
         bool twice = false;
         double startedAgo = 100;  // when the verifier was made
-        std::string sigSuffix;    // written after the right signature
+        std::string sigSuffix{};  // written after the right signature
     };
     const std::string state = request(R"("cmd":"state")");
     const std::vector<Input> inputs = {

@@ -26,12 +26,12 @@ class FakeAccountService {
 public:
     struct Document {
         bool exists = false;
-        std::string payload;
+        std::string payload{};
         std::int64_t version = 0;
         int writes = 0;              // PUTs received, refused ones included
-        nlohmann::json meta;         // the last stored "tombstones_json", parsed
+        nlohmann::json meta{};       // the last stored "tombstones_json", parsed
         // Sent as "sharing_generation" with every read when set.
-        std::optional<std::int64_t> sharingGeneration;
+        std::optional<std::int64_t> sharingGeneration{};
     };
 
     explicit FakeAccountService(const TestCA* ca = nullptr) : http_(ca) {}

@@ -55,8 +55,8 @@ struct FakeRequest {
 
 struct FakeReply {
     int status = 200;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers{};
+    std::string body{};
     double delay = 0;   // seconds before the answer
     bool hang = false;  // never answer
     // Sent byte for byte in place of a formed answer, then the connection

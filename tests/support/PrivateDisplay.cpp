@@ -164,7 +164,7 @@ bool PrivateDisplay::windowManagerRuns() const {
     auto atom = [&](const char* name) -> xcb_atom_t {
         auto* reply =
             xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
-        xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         return a;
     };

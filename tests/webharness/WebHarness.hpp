@@ -27,11 +27,11 @@ inline constexpr double kWaitCeiling = 30;
 struct HarnessOptions {
     bool installScript = true;            // false: a plain view (benchmark peers)
     bool fullscreenInPlace = true;        // the page's SAME_SPACE flag
-    nlohmann::json bindings;              // null: the built-in bindings
+    nlohmann::json bindings{};            // null: the built-in bindings
     int injections = 1;                   // >1 installs the same script again
     int width = 1280;
     int height = 720;
-    std::string customScript;             // non-empty: installed instead of the page script
+    std::string customScript{};           // non-empty: installed instead of the page script
     bool sidebar = false;                 // a focusable button left of the view, as the app's sidebar
     // The script's timers (setTimeout, setInterval) and its clock
     // (performance.now) run on a manual clock of each frame that only

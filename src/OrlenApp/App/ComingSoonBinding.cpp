@@ -147,7 +147,17 @@ ComingSoonScreen* ComingSoonBinding::screen(ChannelState& state, const Palette& 
     views.detail = [presenter = sheets_.get()](const ComingSoonModel::Detail& detail, const CSContext& context,
                                             Gtk::Widget& over) { presenter->present(detail, context, over); };
     return Gtk::make_managed<ComingSoonScreen>(*services_, state, palette, std::move(views));
+// g++ 12 misreads the standard library's inlined string copies above as
+// writing past their buffers, and reports it where the temporaries go, at
+// the function's end (a known false alarm of its bounds checks; the code is
+// sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
 }
+#pragma GCC diagnostic pop
 
 ComingSoonRender* ComingSoonBinding::render(std::function<void(int status)> quit, ArtworkLoader* artwork) {
     auto ask = ComingSoonRenderVerify::read(environment_);

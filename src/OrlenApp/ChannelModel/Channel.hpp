@@ -10,21 +10,21 @@
 namespace orlen {
 
 struct Channel {
-    std::string id;                          // "netflix", "peacock-nbcsports", "site-1a2b3c4d"
-    std::string name;
-    std::string startURL;                    // absolute address the channel opens on
+    std::string id{};                        // "netflix", "peacock-nbcsports", "site-1a2b3c4d"
+    std::string name{};
+    std::string startURL{};                  // absolute address the channel opens on
     std::uint32_t brandHex = 0;              // 0xRRGGBB
     bool fullscreenNeedsHelp = false;
-    std::optional<std::string> safariWebApp; // name of the service's installed web app
-    std::string note;
-    std::optional<std::int64_t> appStoreID;
-    std::optional<std::string> injectedCSS;
+    std::optional<std::string> safariWebApp{}; // name of the service's installed web app
+    std::string note{};
+    std::optional<std::int64_t> appStoreID{};
+    std::optional<std::string> injectedCSS{};
     bool blocksAdsByDefault = false;
     bool isCustom = false;
-    std::optional<std::string> parentID;     // the channel whose sign-in and store this one uses
+    std::optional<std::string> parentID{};   // the channel whose sign-in and store this one uses
     bool hiddenByDefault = false;
-    std::string category;                    // "video", "music" or "hub"
-    std::optional<std::string> brandIconURL;
+    std::string category{};                  // "video", "music" or "hub"
+    std::optional<std::string> brandIconURL{};
 
     bool operator==(const Channel&) const = default;
 

@@ -15,7 +15,16 @@ std::vector<std::string> PellimarCLI::failures(const ChannelPresence& presence, 
     std::vector<std::string> failures;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(check.pack, ec))
+        // g++ 12 misreads the standard library's inlined string copy in this
+        // concatenation as writing past its buffer (a known false alarm of its
+        // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
         failures.push_back(std::string("bundle: ") + PellimarPack::packPath + " is missing");
+#pragma GCC diagnostic pop
     for (auto& line : PellimarPack::selftest(readWhole(check.pack))) failures.push_back(std::move(line));
 
     const auto rows = PellimarRows::rows(channelRows(presence), "");

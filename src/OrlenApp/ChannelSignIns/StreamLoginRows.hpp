@@ -92,12 +92,12 @@ public:
 
 private:
     struct Row {
-        Service service;
+        Service service{};
         Gtk::Box* box = nullptr;
         Gtk::Label* status = nullptr;
         Gtk::Box* buttons = nullptr;
         // What the row shows now; none before the first showing.
-        std::optional<RowState> shown;
+        std::optional<RowState> shown{};
     };
     void show(Row& row);
     void edit(const Service& service);

@@ -372,6 +372,12 @@ MainTask<Unit> CSPressPlan::run(ChannelState& state) {
     finished_ = true;
     co_await pause(between);
     co_return Unit{};
+// g++ 12 warns that the frame it makes for this coroutine (compiled inside
+// a unity batch, as if from a header) holds a lambda, which has no linkage;
+// the frame is the compiler's own type and no other source can see it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 }
+#pragma GCC diagnostic pop
 
 }  // namespace orlen

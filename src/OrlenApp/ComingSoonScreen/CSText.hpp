@@ -18,7 +18,7 @@ struct CSText {
     struct Style {
         double size = 12;
         Weight weight = Weight::regular;
-        RGB color;
+        RGB color{};
         int lines = 0;
         bool underline = false;
         bool natural = false;  // never ellipsised: always its whole width

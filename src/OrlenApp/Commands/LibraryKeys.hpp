@@ -23,11 +23,11 @@ struct LibraryKeys {
     struct Setup {
         // The library player's host view, filled by the library player surface
         // (empty: there is no library player).
-        std::function<std::optional<Player>()> player;
-        std::function<bool()> webViewHasFocus;
-        std::function<void()> toggleFullScreen;
+        std::function<std::optional<Player>()> player{};
+        std::function<bool()> webViewHasFocus{};
+        std::function<void()> toggleFullScreen{};
         // Pauses or resumes library playback.
-        std::function<void()> playPause;
+        std::function<void()> playPause{};
     };
     // True when the chord was taken.
     static bool handle(const ShortcutStore& store, const KeyCombo& chord, const Setup& setup);

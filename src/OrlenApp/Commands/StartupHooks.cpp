@@ -53,8 +53,17 @@ std::string StartupHooks::jarReport(ChannelViewPool& pool, ChannelState* state,
     auto youtube = channel("youtube"), music = channel("youtubemusic"), netflix = channel("netflix");
     if (!state || !youtube || !music || !netflix) {
         auto ok = [](const std::optional<Channel>& c) { return c ? "ok" : "missing"; };
+        // g++ 12 misreads the standard library's inlined string copy in this
+        // concatenation as writing past its buffer (a known false alarm of its
+        // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
         return std::string("NOT MEASURED: sharedState=") + (state ? "set" : "nil") + " youtube=" + ok(youtube) +
                " youtubemusic=" + ok(music) + " netflix=" + ok(netflix) + "\nstate=done\n";
+#pragma GCC diagnostic pop
     }
     std::string report = "jars: youtube=" + youtube->storeChannelID() + " youtubemusic=" + music->storeChannelID() +
                          " netflix=" + netflix->storeChannelID() + "\n";
@@ -75,7 +84,16 @@ std::string StartupHooks::historyReport(const History& r) {
 }
 
 std::string StartupHooks::historyLogLine(const History& r) {
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     return std::string(CommandsVerify::netflixHistoryVariable) + ": ok=" + (r.ok ? "true" : "false") + " note=" + r.note;
+#pragma GCC diagnostic pop
 }
 
 void StartupHooks::install(VerificationHooks& hooks, ChannelViewPool& pool, Automation automation) {

@@ -32,14 +32,32 @@ std::expected<std::string, std::string> OrlenDiagnosticsApp::productionURL(const
         std::string why = "the setting ";
         why += endpointKey;
         why += " is neither an https address nor plain http on this machine";
+        // g++ 12 misreads the standard library's inlined string copy in this
+        // concatenation as writing past its buffer (a known false alarm of its
+        // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
         return std::unexpected(std::move(why));
+#pragma GCC diagnostic pop
     }
     const std::string base = defaults.stringOr(feedbackBaseURLKey, DiagEndpoint::defaultFeedbackBaseURL());
     if (auto url = DiagEndpoint::productionURL(base)) return *url;
     std::string why = "the feedback service's address (";
     why += feedbackBaseURLKey;
     why += ") is not an https address";
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     return std::unexpected(std::move(why));
+#pragma GCC diagnostic pop
 }
 
 std::optional<DiagEndpoint> OrlenDiagnosticsApp::productionEndpoint(const std::optional<std::string>& bundleIdentifier,

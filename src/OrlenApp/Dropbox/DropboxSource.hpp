@@ -67,36 +67,36 @@ struct DropboxSourceServices {
     NotificationCenter& notifications;
     DropboxSignInState& signIn;
     // The support folder: the index files go there.
-    std::filesystem::path support;
-    EnvMap environment;
+    std::filesystem::path support{};
+    EnvMap environment{};
     // The installed rclone executable, or none; asked at every use
     // (RcloneCommand::find when not given).
-    std::function<std::optional<std::string>()> rclone;
+    std::function<std::optional<std::string>()> rclone{};
     // The delayed start-up work and the refresh run on it.
-    std::shared_ptr<Timeline> timeline;
+    std::shared_ptr<Timeline> timeline{};
     // The application's will-terminate notification.
-    std::string willTerminate;
+    std::string willTerminate{};
     // One line under the tag "ORLEN_DROPBOX " (the system log by default).
-    std::function<void(std::string_view)> log;
+    std::function<void(std::string_view)> log{};
     // Standard error of the rclone child, when it is the user's own file.
     std::optional<std::filesystem::path> serveLog = std::filesystem::path("/tmp/orlen-rclone-serve.log");
     // Title matching of the Dropbox videos: TMDB with the installed key (null:
     // no film service) and MusicBrainz as the library's client. Without
     // `makeBrainz` the runs match nothing (said once in the log).
-    std::function<std::unique_ptr<TMDB>()> makeTMDB;
-    std::function<std::unique_ptr<MusicBrainz>()> makeBrainz;
-    Enricher::Options enricher;
+    std::function<std::unique_ptr<TMDB>()> makeTMDB{};
+    std::function<std::unique_ptr<MusicBrainz>()> makeBrainz{};
+    Enricher::Options enricher{};
     // The music library of the Dropbox audio: its covers decorate the audio
     // entries, its counts end the verification report. May be null (no covers).
     DropboxMusic* music = nullptr;
     // The verification runs' HTTP client (the probe and the head fetches);
     // null: one of the source's own.
-    std::shared_ptr<HttpClient> http;
+    std::shared_ptr<HttpClient> http{};
     // The X11 id of the first mapped top-level window, 0 when none (or on Wayland).
-    std::function<std::uint64_t()> firstWindow;
+    std::function<std::uint64_t()> firstWindow{};
     // A loopback URL with this computer's network address in its place
     // (LanAddress::reachableNow in the application); none: no speaker check.
-    std::function<std::optional<std::string>(const std::string&)> reachable;
+    std::function<std::optional<std::string>(const std::string&)> reachable{};
     // The Dropbox verification report.
     std::filesystem::path reportFile = "/tmp/orlen-dropbox.txt";
     // The link proxy listens on 127.0.0.1 alone (a test instance).

@@ -10,8 +10,8 @@
 namespace orlen {
 
 struct DropboxVerify {
-    std::optional<std::filesystem::path> importFile;  // "ORLEN_DROPBOX_IMPORT"
-    std::optional<std::filesystem::path> tokenFile;   // "ORLEN_DROPBOX_TOKEN_FILE"
+    std::optional<std::filesystem::path> importFile{};  // "ORLEN_DROPBOX_IMPORT"
+    std::optional<std::filesystem::path> tokenFile{}; // "ORLEN_DROPBOX_TOKEN_FILE"
     bool verifyInstance = false;                      // "ORLEN_VERIFY_DROPBOX" present
 
     static DropboxVerify read(const EnvMap& environment);

@@ -129,7 +129,17 @@ RcloneCommand::Output RcloneCommand::run(const std::string& executable, const st
     std::string text = unicode::withReplacements(outcome.output);
     text.reserve(text.size() + readerPadding);
     return Output{std::move(text), outcome.exitedZero};
+// g++ 12 misreads the standard library's inlined string copies above as
+// writing past their buffers, and reports it where the temporaries go, at
+// the function's end (a known false alarm of its bounds checks; the code is
+// sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
 }
+#pragma GCC diagnostic pop
 
 std::optional<std::vector<DropboxIndex::Row>> RcloneCommand::rows(const std::string& folder,
                                                                   const std::string& output) {

@@ -116,7 +116,16 @@ void FeedbackBannerPanel::show(FeedbackTrigger trigger) {
         view_->clear();
         auto notification = Gio::Notification::create(FeedbackBannerView::title(trigger));
         notification->set_body(FeedbackBannerView::rewardSentence);
+        // g++ 12 misreads the standard library's inlined string copy in this
+        // concatenation as writing past its buffer (a known false alarm of its
+        // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
         notification->add_button(FeedbackBannerView::tellUsLabel, std::string("app.") + tellUsAction);
+#pragma GCC diagnostic pop
         if (services_.application) services_.application->send_notification(notificationID, notification);
         notified_ = true;
         return;

@@ -50,7 +50,7 @@ public:
         ShortcutStore& shortcuts;
         Defaults& defaults;
         LivePages* pages = nullptr;  // the pages a tile menu's blocking switch drops; none drops nothing
-        ChannelTile::PictureSource pictures;  // the tiles' pictures; none draws names on brand colours
+        ChannelTile::PictureSource pictures{};  // the tiles' pictures; none draws names on brand colours
     };
     struct Options {
         // The selection style in force, beating the stored one (which it

@@ -38,8 +38,8 @@ public:
     struct Item {
         enum class Kind { button, toggle, separator };
         Kind kind = Kind::button;
-        std::string label;
-        std::string action;        // the action's name within the group
+        std::string label{};
+        std::string action{};      // the action's name within the group
         bool on = false;           // a toggle's state
         bool destructive = false;  // drawn in the palette's failure colour
         bool operator==(const Item&) const = default;

@@ -38,7 +38,7 @@ public:
         LivePages* pages = nullptr;         // what a tile menu's blocking switch drops
         RecentlyWatched* recent = nullptr;  // the history the history screen lists
         ChannelIcons* icons = nullptr;      // brand squares when none
-        ChannelTile::PictureSource tilePictures;  // the home tiles' pictures; none draws names on brand colours
+        ChannelTile::PictureSource tilePictures{};  // the home tiles' pictures; none draws names on brand colours
         std::string historyLocale{};              // the history's ICU locale (WatchHistoryView::locale)
         // Makes the Up Next row over each home's grid; none leaves its place empty.
         std::function<UpNextRow*(ChannelState&, const Palette&)> upNextRow{};

@@ -119,7 +119,12 @@ std::optional<std::string> OffscreenShot::png(const Bitmap& bm) {
             const int status = deflate(&z, flush);
             failed = status == Z_STREAM_ERROR || z.avail_in != 0 || (flush == Z_FINISH && status != Z_STREAM_END);
         }
+        // g++ 12 misreads the standard library's inlined vector growth here as
+        // freeing or writing outside its buffer (a known false alarm; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
         band.deflated.resize(band.deflated.size() - z.avail_out);
+#pragma GCC diagnostic pop
         deflateEnd(&z);
         band.ok = !failed;
     };

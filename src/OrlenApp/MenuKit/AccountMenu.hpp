@@ -35,7 +35,7 @@ struct AccountRowReader {
     const AccountReading* account = nullptr;
     // During an off-screen render run: whether the render wants the signed-in
     // look ("ORLEN_VERIFY_ACCOUNT" is "signed-in"); the account is then never read.
-    std::optional<bool> renderSignedIn;
+    std::optional<bool> renderSignedIn{};
 
     AccountRowState read() const;
 };

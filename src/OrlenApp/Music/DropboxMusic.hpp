@@ -74,10 +74,10 @@ public:
     // What the cover and sound identification passes reach the outside
     // services with, from the composition root.
     struct Lookups {
-        ServiceBase musicBrainz;
-        ServiceBase coverArt;
+        ServiceBase musicBrainz{};
+        ServiceBase coverArt{};
         // The product's contact address, named in the user agents.
-        std::string contact;
+        std::string contact{};
         // The build's version; "0" when it has none.
         std::string version = "0";
         // The program's one MusicBrainz pacer, shared with its other clients.
@@ -85,12 +85,12 @@ public:
         // What every AcoustID client of the program shares.
         AcoustID::Setup acoustID;
         // Where the AcoustID client key is read (ACOUSTID_CLIENT_KEY).
-        EnvMap environment;
+        EnvMap environment{};
         // The passes' one-shot timers: the next batch.
-        std::shared_ptr<Timeline> timeline;
+        std::shared_ptr<Timeline> timeline{};
         // Where the copies of tracks being identified go; empty: the user's
         // temporary folder (g_get_tmp_dir()).
-        std::filesystem::path temporary;
+        std::filesystem::path temporary{};
         // How a batch's MusicBrainz client reads the time and waits between
         // requests; none: the monotonic clock, and a wait that the store's
         // end cuts short.

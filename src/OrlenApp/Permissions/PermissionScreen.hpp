@@ -75,7 +75,7 @@ public:
     struct Inputs {
         QXWizardBrand brand;
         bool isDark = false;
-        QXWizardProduct product;
+        QXWizardProduct product{};
         QXPermission permission;
         int index = 0;
         int total = 1;
@@ -86,14 +86,14 @@ public:
         bool forcedRelaunched = false;
         bool forcedLegacyNotice = false;
         bool flattenForCapture = false;
-        std::function<void()> onSkip;
-        std::function<void()> onContinue;
+        std::function<void()> onSkip{};
+        std::function<void()> onContinue{};
         // Shown under the boundary callout (the pointer's scope on this system).
-        std::optional<std::string> scopeNote;
+        std::optional<std::string> scopeNote{};
         // The name this copy's desktop entry shows (the old-copies notice).
-        std::string displayName;
+        std::string displayName{};
         // The privacy services whose old grants the legacy repair cleared.
-        std::set<std::string> clearedServices;
+        std::set<std::string> clearedServices{};
     };
 
     struct Services {

@@ -61,10 +61,10 @@ public:
 private:
     struct Live {
         Gtk::Widget* widget = nullptr;
-        std::function<void()> done;
+        std::function<void()> done{};
         unsigned tick = 0;
         // Forgets the widget when it goes first (its window closed mid-flight).
-        sigc::connection gone;
+        sigc::connection gone{};
     };
     bool motionAllowed() const;
     void end(int id);

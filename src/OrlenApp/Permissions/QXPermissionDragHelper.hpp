@@ -70,21 +70,21 @@ public:
         // The user's standard preferences: "QXDragPanelStyle" and the skinned bundle.
         orlen::Defaults& standard;
         // The pane opener (the wizard's settings refresh).
-        std::function<void(Pane)> openPane;
+        std::function<void(Pane)> openPane{};
         // The grant routes of the pointer and the remote (either may be absent).
         GrantRoute* pointerRoute = nullptr;
         GrantRoute* remoteRoute = nullptr;
         // This application's display name, bundle identifier and icon.
-        std::string appName;
-        std::optional<std::string> bundleID;
-        Glib::RefPtr<Gdk::Paintable> icon;
+        std::string appName{};
+        std::optional<std::string> bundleID{};
+        Glib::RefPtr<Gdk::Paintable> icon{};
         // Going back to the application when the caller names no back action:
         // the wizard's window when it stands, else the main window.
-        std::function<Gtk::Window*()> wizardWindow;
-        std::function<Gtk::Window*()> mainWindow;
+        std::function<Gtk::Window*()> wizardWindow{};
+        std::function<Gtk::Window*()> mainWindow{};
         // The drag demo's window list: when given, every tick asks the
         // yield rule over it and writes what it finds to the log.
-        std::function<std::vector<WindowInfo>()> windowList;
+        std::function<std::vector<WindowInfo>()> windowList{};
     };
 
     struct Presentation {

@@ -56,14 +56,14 @@ public:
     struct Inputs {
         QXWizardBrand brand;
         bool dark = false;
-        QXWizardProduct product;
-        std::vector<QXPermission> permissions;
+        QXWizardProduct product{};
+        std::vector<QXPermission> permissions{};
         QXWizardStyle style = QXWizardStyle::checklist;
-        std::function<void()> onClose;
-        std::optional<int> initialStep;
+        std::function<void()> onClose{};
+        std::optional<int> initialStep{};
         // The window-shot tool's readings by id (a forced reading wins over the probe).
-        std::optional<std::map<std::string, bool>> forcedGrants;
-        std::optional<std::string> forcedInSettings;
+        std::optional<std::map<std::string, bool>> forcedGrants{};
+        std::optional<std::string> forcedInSettings{};
         // The window-shot tool's permission-screen states: waiting for the
         // system after it asked, and the old-copies notice.
         bool forcedDidAsk = false;
@@ -78,17 +78,17 @@ public:
         QXWindowFit& fit;
         QXChecklistFit& checklistFit;
         PermissionScreen::Services screen;
-        std::vector<QXChecklistStep> steps;
+        std::vector<QXChecklistStep> steps{};
         // The permission record for the configured permissions and skip marks.
-        std::function<void()> writeRecord;
-        std::function<void(const std::map<std::string, bool>& granted)> skipOutstanding;
-        std::function<void(const std::string& id)> markSkipped;
+        std::function<void()> writeRecord{};
+        std::function<void(const std::map<std::string, bool>& granted)> skipOutstanding{};
+        std::function<void(const std::string& id)> markSkipped{};
         // Opens a pane and runs `then` on the main loop once it is open.
-        std::function<void(const std::string& pane, std::function<void()> then)> openPane;
+        std::function<void(const std::string& pane, std::function<void()> then)> openPane{};
         // The row's flights (none: nothing flies) and a picture of part of the
         // window's content (none outside it).
         QXChecklistFlight* flight = nullptr;
-        std::function<Glib::RefPtr<Gdk::Paintable>(const QXRect& rect)> picture;
+        std::function<Glib::RefPtr<Gdk::Paintable>(const QXRect& rect)> picture{};
         // Where the checklist demo posts "QXChecklistDemoAct" with a
         // permission id as its object (none: the demo cannot act).
         orlen::NotificationCenter* notifications = nullptr;

@@ -39,22 +39,22 @@ public:
         QXWaitTicker& settingsLoop;
         QXChecklistFit& checklistFit;
         PermissionScreen::Services screen;
-        std::function<void(const std::string& pane, std::function<void()> then)> openPane;
-        std::function<QXWizardStyle()> style;
+        std::function<void(const std::string& pane, std::function<void()> then)> openPane{};
+        std::function<QXWizardStyle()> style{};
         // Places a new window once it is sized (none: the desktop's choice).
-        std::function<void(Gtk::Window&)> place;
+        std::function<void(Gtk::Window&)> place{};
         // The height of the window's monitor, or none (its own reading when empty).
-        std::function<std::optional<double>(Gtk::Window&)> monitorHeight;
+        std::function<std::optional<double>(Gtk::Window&)> monitorHeight{};
         bool dark = false;
         // The appearance when the window is made (none: `dark`).
-        std::function<bool()> isDark;
+        std::function<bool()> isDark{};
         // The rows' flights (none: nothing flies).
         QXChecklistFlight* flight = nullptr;
         // Where the checklist demo posts "QXChecklistDemoAct" (none: no demo reaches the view).
         orlen::NotificationCenter* notifications = nullptr;
         // What runs once the application next becomes active after
         // `presentWhenBroughtForward` (none: presenting with focus).
-        std::function<void()> broughtForward;
+        std::function<void()> broughtForward{};
     };
 
     explicit QXPermissionWizardWindow(Services services);

@@ -230,7 +230,13 @@ MainTask<Unit> PlaybackQualityLog::tick() {
     const std::optional<std::string> sound = services_.soundOutput ? services_.soundOutput() : std::nullopt;
     log_.write(line(channel->id, answer, reading, screen, services_.television.active(), sound));
     co_return Unit{};
+// g++ 12 warns that the frame it makes for this coroutine (compiled inside
+// a unity batch, as if from a header) holds a lambda, which has no linkage;
+// the frame is the compiler's own type and no other source can see it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 }
+#pragma GCC diagnostic pop
 
 MainTask<Unit> PlaybackQualityLog::fillTelevisionIfNeeded() {
     Running running(*this);
@@ -271,6 +277,12 @@ MainTask<Unit> PlaybackQualityLog::fillTelevisionIfNeeded() {
     log_.write("television: the film covered " + whole(coverage * 100) + "% of the window, so Orlen asked " +
                (answer.host.empty() ? std::string("the page") : answer.host) + " to fill the screen");
     co_return Unit{};
+// g++ 12 warns that the frame it makes for this coroutine (compiled inside
+// a unity batch, as if from a header) holds a lambda, which has no linkage;
+// the frame is the compiler's own type and no other source can see it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 }
+#pragma GCC diagnostic pop
 
 }  // namespace orlen

@@ -27,16 +27,16 @@ class WatchLinks {
 public:
     // One leg's result.
     struct Found {
-        std::string channel;
-        std::string page;
-        std::string finalURL;
+        std::string channel{};
+        std::string page{};
+        std::string finalURL{};
         long long hrefsSeen = 0;
         long long matched = 0;
-        std::optional<std::string> url;
-        std::string why;
-        std::vector<std::string> shapes;
-        std::vector<std::string> candidates;
-        std::string note;
+        std::optional<std::string> url{};
+        std::string why{};
+        std::vector<std::string> shapes{};
+        std::vector<std::string> candidates{};
+        std::string note{};
         long long clickable = 0;
         std::string stage = "started";
 

@@ -126,12 +126,12 @@ public:
         // A GL session for the picture made with these options (the view's
         // own handlers), or none when there is no OpenGL; empty: one on the
         // default display.
-        std::function<std::shared_ptr<QuickGLSession>(QuickGLSession::Options)> makeSession;
+        std::function<std::shared_ptr<QuickGLSession>(QuickGLSession::Options)> makeSession{};
         // The engine with these options; empty: libmpv's render output with
         // the hardware decoder above. May throw.
-        std::function<std::shared_ptr<MPVEngine>(const MPVEngine::Options&)> makeEngine;
+        std::function<std::shared_ptr<MPVEngine>(const MPVEngine::Options&)> makeEngine{};
         // Where the "ORLEN_PLAYER: " lines go; empty: the log.
-        std::function<void(const std::string&)> log;
+        std::function<void(const std::string&)> log{};
         std::shared_ptr<Clock> clock = Clock::system();
         // A player for sound alone: the engine decodes no picture.
         bool videoOff = false;

@@ -71,11 +71,11 @@ public:
         // The Settings window: the sidebar's menu opens it, "Connect a service" on its folders.
         SettingsOpener& settings;
         // The nest style in force, beating the stored one when it names a style.
-        std::optional<std::string> forcedNestStyle;
+        std::optional<std::string> forcedNestStyle{};
         // Opens the service picker over the window.
-        std::function<void()> showPicker;
+        std::function<void()> showPicker{};
         // The library's folder picker; the "Add a folder" row is drawn only when set.
-        std::function<void()> addFolder;
+        std::function<void()> addFolder{};
         // The remote's walk: filled while this sidebar is on screen.
         RemoteRailBridge* bridge = nullptr;
         // What the Dropbox source tells the cloud rows: whether its listing
@@ -85,11 +85,11 @@ public:
             std::function<std::optional<std::string>()> account;
             sigc::signal<void()>* changed = nullptr;
         };
-        Dropbox dropbox;
+        Dropbox dropbox{};
         // Makes the account row for the foot of the sidebar; none leaves the foot empty.
-        std::function<Gtk::Widget*(const Palette&)> accountRow;
+        std::function<Gtk::Widget*(const Palette&)> accountRow{};
         // The time line of the sidebar's animations, in seconds; none is the monotonic clock.
-        std::function<double()> clock;
+        std::function<double()> clock{};
     };
     using Chrome = RailChrome;
 

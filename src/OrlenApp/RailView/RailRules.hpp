@@ -98,7 +98,7 @@ struct RailRules {
         bool operator==(const MenuEntry&) const = default;
     };
     struct ChannelFacts {
-        std::optional<std::string> parentName;  // the parent, when the catalogue has it
+        std::optional<std::string> parentName{};  // the parent, when the catalogue has it
         bool nestedRow = false;                 // drawn nested under its parent
         bool noLoginNeeded = false;
         bool signedIn = false;

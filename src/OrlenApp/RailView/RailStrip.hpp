@@ -52,14 +52,14 @@ public:
         ChannelIcons& icons;
         Defaults& defaults;  // the mark's choice and play colour
         // Opens the service picker over the window.
-        std::function<void()> showPicker;
+        std::function<void()> showPicker{};
         // The user's real name as the system gives it ("Unknown" when it has none).
-        std::function<std::string()> realName;
+        std::function<std::string()> realName{};
         // The teal mark's picture.
-        MarkFiles marks;
+        MarkFiles marks{};
         // The sidebar's menu on a secondary click: drawn only with the shortcut store.
         ShortcutStore* shortcuts = nullptr;
-        std::function<void()> openSettings;
+        std::function<void()> openSettings{};
     };
 
     RailStrip(Parts parts, RailChrome chrome, const Palette& palette);

@@ -381,6 +381,12 @@ MainTask<ControlState> RemoteCommands::handle(ControlRequest request) {
         ms(settleAt - start) + ", settle " + ms(stateAt - settleAt) + ", state " + ms(end - stateAt) + ")");
     if (!s.note) s.note = note;
     co_return s;
+// g++ 12 warns that the frame it makes for this coroutine (compiled inside
+// a unity batch, as if from a header) holds a lambda, which has no linkage;
+// the frame is the compiler's own type and no other source can see it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 }
+#pragma GCC diagnostic pop
 
 }  // namespace orlen

@@ -28,7 +28,7 @@ std::string RemoteIdentity::damagedName(std::chrono::system_clock::time_point no
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char stamp[32];
+    char stamp[80];  // room for any int in each field, not only a calendar's
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d-%02d-%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     return std::string("remote-identity.damaged-") + stamp + ".json";

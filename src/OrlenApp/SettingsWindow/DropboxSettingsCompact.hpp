@@ -82,7 +82,7 @@ public:
             std::size_t folders = 0;
             bool scanning = false;
             // The label of the folder being listed, if one is named.
-            std::optional<std::string> scanningFolder;
+            std::optional<std::string> scanningFolder{};
             // The listed entries, and how many of them are exactly "video".
             std::size_t entries = 0;
             std::size_t videos = 0;

@@ -98,7 +98,7 @@ private:
     struct Step {
         enum class Kind { seed, fail, phase, tabEnd } kind;
         std::size_t seed = 0;
-        std::string look, tab, line;
+        std::string look{}, tab{}, line{};
         bool loading = false;
     };
     std::vector<Step> plan() const;

@@ -32,22 +32,22 @@ public:
     struct Parts {
         // The running diagnostics hub, asked as each pane is made; null while
         // diagnostics are off.
-        std::function<DiagnosticsHub*()> hub;
+        std::function<DiagnosticsHub*()> hub{};
         // The support folder whose diagnostics files a pane reads without a hub.
         const AppPaths& paths;
         // The ICU locale the panes write dates in.
-        std::string locale;
-        std::shared_ptr<Clock> clock;
+        std::string locale{};
+        std::shared_ptr<Clock> clock{};
         // The panes of the other sections.
         SettingsPanes& others;
         // The shortcuts the Keyboard pane edits, and the key path its recorder
         // listens on (asked as the pane is made).
         ShortcutStore& shortcuts;
-        std::function<KeyRouter&()> keys;
+        std::function<KeyRouter&()> keys{};
         // What the Navigation pane drives.
         NavigationSettingsCompact::Services navigation;
         // Makes the Watching pane ("shows") in the context given.
-        std::function<Gtk::Widget*(const SettingsContext&)> watching;
+        std::function<Gtk::Widget*(const SettingsContext&)> watching{};
         // Make the Appearance and Sign-ins panes in the context given; an
         // empty one leaves its section to `others`.
         std::function<Gtk::Widget*(const SettingsContext&)> appearance = {};

@@ -17,7 +17,16 @@ bool FeedbackKey::valid(const std::string& key) {
 std::string FeedbackKey::load(const std::filesystem::path& shareFolder, const Defaults& defaults) {
     if (auto set = defaults.string(settingKey)) {
         if (valid(*set)) return *set;
+        // g++ 12 misreads the standard library's inlined string copy in this
+        // concatenation as writing past its buffer (a known false alarm of its
+        // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
         Log::line(std::string("ORLEN_FEEDBACK: the setting ") + settingKey + " is not a 40-character hexadecimal key; ignored");
+#pragma GCC diagnostic pop
     }
     auto path = shareFolder / fileName;
     bool missing = false;

@@ -36,14 +36,14 @@ public:
     // How a sink is connected, from its properties and its active port
     // (bluetooth, AirPlay, HDMI or DisplayPort, internal, abstract, other).
     struct Facts {
-        std::string sinkName;
-        std::string bus;          // "device.bus"
-        std::string api;          // "device.api"
-        std::string formFactor;   // "device.form_factor"
-        std::string deviceClass;  // "device.class"
-        std::string profile;      // "device.profile.name"
-        std::string activePort;   // the active port's name
-        std::string portDescription;
+        std::string sinkName{};
+        std::string bus{};        // "device.bus"
+        std::string api{};        // "device.api"
+        std::string formFactor{}; // "device.form_factor"
+        std::string deviceClass{};  // "device.class"
+        std::string profile{};    // "device.profile.name"
+        std::string activePort{}; // the active port's name
+        std::string portDescription{};
     };
     static Kind kindOf(const Facts& facts);
     // The monitor's name that an HDMI port's description carries in brackets

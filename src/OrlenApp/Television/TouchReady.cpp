@@ -15,21 +15,6 @@ namespace {
 
 constexpr const char* equippedKey = "orlen-touch-ready";
 
-// A weak reference to a GObject, cleared when the object goes.
-class WeakObject {
-public:
-    WeakObject() { g_weak_ref_init(&ref_, nullptr); }
-    ~WeakObject() { g_weak_ref_clear(&ref_); }
-    WeakObject(const WeakObject&) = delete;
-    WeakObject& operator=(const WeakObject&) = delete;
-    void set(gpointer object) { g_weak_ref_set(&ref_, object); }
-    // A new reference, or nullptr; the caller unrefs it.
-    gpointer get() { return g_weak_ref_get(&ref_); }
-
-private:
-    GWeakRef ref_;
-};
-
 TouchDecision::WindowState stateOf(GtkWidget* widget) {
     if (!widget || !GTK_IS_WINDOW(widget)) return TouchDecision::WindowState::none;
     if (gtk_window_is_active(GTK_WINDOW(widget))) return TouchDecision::WindowState::key;
@@ -58,6 +43,21 @@ bool penTool(GdkEvent* event) {
 }  // namespace
 
 struct TouchReady::Core {
+    // A weak reference to a GObject, cleared when the object goes.
+    class WeakObject {
+    public:
+        WeakObject() { g_weak_ref_init(&ref_, nullptr); }
+        ~WeakObject() { g_weak_ref_clear(&ref_); }
+        WeakObject(const WeakObject&) = delete;
+        WeakObject& operator=(const WeakObject&) = delete;
+        void set(gpointer object) { g_weak_ref_set(&ref_, object); }
+        // A new reference, or nullptr; the caller unrefs it.
+        gpointer get() { return g_weak_ref_get(&ref_); }
+
+    private:
+        GWeakRef ref_;
+    };
+
     Core(bool longPressMenus, bool dragScroll) : decision(longPressMenus, dragScroll) {}
 
     TouchDecision decision;
@@ -247,7 +247,7 @@ void TouchReady::equip(GtkWindow* window) {
     auto holder = [core = core_] { return new std::shared_ptr<Core>(core); };
     auto release = +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Core>*>(data); };
     Core::Equipped equipped;
-    equipped.window = std::make_unique<WeakObject>();
+    equipped.window = std::make_unique<Core::WeakObject>();
     equipped.window->set(window);
 
     // Every touch and pen event, before any widget of the window sees it.

@@ -17,7 +17,7 @@ struct UpNextVerify {
     bool fixtures = false;
     // "live:" and the text after it: a normal start, then the live check of
     // TMDB and TVmaze for the ids that text lists.
-    std::optional<std::string> live;
+    std::optional<std::string> live{};
 
     static UpNextVerify read(const EnvMap& environment);
 };

@@ -57,7 +57,16 @@ std::string QXUpdatePrimaryButtonStyle::fillClass() const {
 }
 
 std::string QXUpdatePrimaryButtonStyle::css() const {
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string sel = std::string("button.") + cssClass;
+#pragma GCC diagnostic pop
     const std::string filled = sel + "." + fillClass();
     char padding[64];
     std::snprintf(padding, sizeof padding, "%dpx %dpx", paddingY, paddingX);

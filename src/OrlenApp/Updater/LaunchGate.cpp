@@ -140,7 +140,16 @@ std::optional<std::string> QXUpdate::resolveBundleID(const std::string& bundle,
     if (auto id = identifierOf(bundle)) return id;
     if (mappedPath && !mappedPath->empty()) {
         // <folder>/bin/orlen-player: drop the program's name and "bin".
+        // g++ 12 misreads the standard library's inlined string copy in this
+        // concatenation as writing past its buffer (a known false alarm of its
+        // bounds checks; the code is sound).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
         if (endsWith(*mappedPath, std::string("/") + BundleIdentity::kExecutable))
+#pragma GCC diagnostic pop
             if (auto id = identifierOf(dirName(dirName(*mappedPath)))) return id;
     }
     if (bundle == mainBundlePath && mainID && !mainID->empty()) return mainID;

@@ -63,16 +63,16 @@ public:
 
     struct Config {
         // The update feed's https origin; empty: no feed, the updater is off.
-        std::string feedBase;
+        std::string feedBase{};
         // The key id of the publisher key every installed copy must be sealed by.
-        std::string teamID;
+        std::string teamID{};
         // The keys an update's archive must be signed and its copy sealed with.
-        std::vector<Seal::PublicKey> publisherKeys;
+        std::vector<Seal::PublicKey> publisherKeys{};
         // Where updates are downloaded and unpacked (StagingFolder::defaultRoot()).
-        std::string stagingRoot;
+        std::string stagingRoot{};
         // The running install folder and the home folder its location is judged in.
-        std::string bundlePath;
-        std::string home;
+        std::string bundlePath{};
+        std::string home{};
         // The shared installation lock's folder.
         std::string lockRoot = SwapPaths::kLockRoot;
         // The first check after start, and the period of the checks after it (s).

@@ -1,8 +1,8 @@
 #pragma once
 // The session-bus signal that asks a running copy for a background check:
 // com.marivone.QXUpdate.CheckForUpdates on /com/marivone/QXUpdate, its first
-// argument the app key, from any sender, e.g.
-//   gdbus emit --session --object-path /com/marivone/QXUpdate \
+// argument the app key, from any sender, e.g. (one command)
+//   gdbus emit --session --object-path /com/marivone/QXUpdate
 //     --signal com.marivone.QXUpdate.CheckForUpdates orlen-player
 // Heard on the main loop while this object lives.
 #include <gio/gio.h>

@@ -26,8 +26,24 @@ namespace orlen {
 
 namespace {
 
+std::string cssFor(const Palette& p, const std::string& scope) {
+    const std::string bg = p.background.cssHex(), fg = p.textPrimary.cssHex(), muted = p.textSecondary.cssHex();
+    std::string css;
+    css += scope + " { background: " + bg + "; color: " + fg + "; }\n";
+    css += scope + " listview, listview > row" + scope + " { background: " + bg + "; color: " + fg +
+           "; padding: 0; min-height: 0; }\n";
+    css += scope + " .cl-title { font-size: 13px; font-weight: 600; }\n";
+    css += scope + " .cl-hint { font-size: 11px; color: " + muted + "; }\n";
+    css += scope + " .cl-season { font-size: 11px; font-weight: 600; color: " + muted + "; }\n";
+    css += scope + " .cl-row, " + scope + " .cl-row label { font-size: 12px; color: " + fg + "; }\n";
+    css += scope + " .cl-row label.cl-date { font-size: 10.5px; color: " + muted + "; }\n";
+    return css;
+}
+
+}  // namespace
+
 // One line of the list as drawn: a text line or an episode row.
-class LineView : public Gtk::Box {
+class EpisodeChecklist::LineView : public Gtk::Box {
 public:
     LineView() : Gtk::Box(Gtk::Orientation::VERTICAL) {
         set_margin_start(14);
@@ -59,22 +75,6 @@ public:
     sigc::connection toggled;
     std::optional<EpisodeKey> key;
 };
-
-std::string cssFor(const Palette& p, const std::string& scope) {
-    const std::string bg = p.background.cssHex(), fg = p.textPrimary.cssHex(), muted = p.textSecondary.cssHex();
-    std::string css;
-    css += scope + " { background: " + bg + "; color: " + fg + "; }\n";
-    css += scope + " listview, listview > row" + scope + " { background: " + bg + "; color: " + fg +
-           "; padding: 0; min-height: 0; }\n";
-    css += scope + " .cl-title { font-size: 13px; font-weight: 600; }\n";
-    css += scope + " .cl-hint { font-size: 11px; color: " + muted + "; }\n";
-    css += scope + " .cl-season { font-size: 11px; font-weight: 600; color: " + muted + "; }\n";
-    css += scope + " .cl-row, " + scope + " .cl-row label { font-size: 12px; color: " + fg + "; }\n";
-    css += scope + " .cl-row label.cl-date { font-size: 10.5px; color: " + muted + "; }\n";
-    return css;
-}
-
-}  // namespace
 
 struct EpisodeChecklist::Bound {
     LineView* view = nullptr;

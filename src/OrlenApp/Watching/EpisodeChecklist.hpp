@@ -80,6 +80,7 @@ public:
     Gtk::PopoverMenu& menu() { return *menu_; }
 
 private:
+    class LineView;
     struct Bound;
     void setUpRow(const Glib::RefPtr<Gtk::ListItem>& item);
     void bindRow(const Glib::RefPtr<Gtk::ListItem>& item);

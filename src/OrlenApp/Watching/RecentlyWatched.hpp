@@ -34,9 +34,9 @@ public:
     static constexpr const char* kFileName = "recent.json";
 
     struct Setup {
-        std::filesystem::path file;       // the history file
+        std::filesystem::path file{};     // the history file
         bool fixtures = false;            // nine sample entries, never read or written
-        std::shared_ptr<Clock> clock;     // null: the system clock
+        std::shared_ptr<Clock> clock{};   // null: the system clock
         Defaults* defaults = nullptr;     // holds the cap; null: the default cap
 
         // "recent.json" in the `support` folder, the cap in `defaults`, the

@@ -507,8 +507,9 @@ TEST_F(PagesTest, ProtectedVideoIsReportedOncePerLoad) {
     ASSERT_TRUE(waitLoaded(web, server()->urlA("/page.html?again")));
     ASSERT_TRUE(evalJs(web, "navigator.requestMediaKeySystemAccess ? (navigator.requestMediaKeySystemAccess("
                             "'com.widevine.alpha', [{}]).catch(() => 0), true) : false"));
-    if (evalJs(web, "!!navigator.requestMediaKeySystemAccess") == json(true))
+    if (evalJs(web, "!!navigator.requestMediaKeySystemAccess") == json(true)) {
         EXPECT_TRUE(MainQueue::runUntil([&] { return log.count("ORLEN_CHANNEL protected video unavailable: fixa") == 2; }, test::waitCeiling));
+    }
 }
 
 TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {

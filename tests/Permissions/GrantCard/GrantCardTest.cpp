@@ -114,8 +114,6 @@ double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-}  // namespace
-
 class GrantCardTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -896,3 +894,5 @@ TEST(GrantCardLooks, TheCardHeadlineEmphasisesTheLastNameAndShrinksBeforeItIsCut
         }
     }
 }
+
+}  // namespace

@@ -241,8 +241,6 @@ protected:
     orlen::NotificationCenter* notifications_ = nullptr;
 };
 
-}  // namespace
-
 TEST_F(WizardWindowTest, NothingOpensBeforeConfiguration) {
     window().present(true);
     EXPECT_EQ(window().window(), nullptr);
@@ -530,7 +528,7 @@ TEST_F(WizardWindowTest, FlightsAreNumberedAndEndOnTheirOwn) {
             return farthest > 100;
         }));
         const gint64 frames = clock ? clock->get_frame_counter() - firstFrame : 0;
-        if (frames >= 2) EXPECT_GT(farthest, 0) << frames << " frames drawn while it flew";
+        if (frames >= 2) { EXPECT_GT(farthest, 0) << frames << " frames drawn while it flew"; }
         if (farthest > 100) {
             const fs::path dir = test::binaryDir() / "wizard-window-shots";
             fs::create_directories(dir);
@@ -712,3 +710,5 @@ TEST_F(WizardWindowTest, EndToEndAllowFliesIntoTheCardAndTheGrantFliesHome) {
     host_.window = nullptr;
     cardParts(nullptr);
 }
+
+}  // namespace

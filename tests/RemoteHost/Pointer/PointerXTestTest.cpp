@@ -76,8 +76,6 @@ protected:
     std::unique_ptr<PointerSink> direct_;
 };
 
-}  // namespace
-
 TEST_F(PointerXTest, XTestIsGrantedAndTheScreenIsGdks) {
     EXPECT_TRUE(control_->allowed.get());
     EXPECT_EQ(control_->state(), PointerControl::State::allowed);
@@ -145,3 +143,5 @@ TEST_F(PointerXTest, AZeroMoveMakesNoMotion) {
     EXPECT_EQ(queried(), (PointerSink::Point{centre.x + 3, centre.y}));
     window.close();
 }
+
+}  // namespace
