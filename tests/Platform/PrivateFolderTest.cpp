@@ -80,9 +80,9 @@ TEST(PrivateFolder, EachKindOfPlaceByTheTable) {
         const auto claim = PrivateFolder::claimLogged(place, "T: ");
         EXPECT_EQ(claim.outcome, c.outcome);
         EXPECT_EQ(claim.folder.has_value(), c.outcome != Outcome::refused);
-        if (c.modeAfter) EXPECT_EQ(modeOf(place), c.modeAfter);
+        if (c.modeAfter) { EXPECT_EQ(modeOf(place), c.modeAfter); }
         ASSERT_EQ(log.lines.size(), c.logged ? 1u : 0u);
-        if (c.logged) EXPECT_TRUE(log.lines[0].starts_with("T: " + place.string() + " ")) << log.lines[0];
+        if (c.logged) { EXPECT_TRUE(log.lines[0].starts_with("T: " + place.string() + " ")) << log.lines[0]; }
         // Once is enough: the next claim finds it as it left it, silently unless refused.
         Lines again;
         EXPECT_EQ(PrivateFolder::claimLogged(place, "T: ").outcome,
