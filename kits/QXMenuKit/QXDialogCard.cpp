@@ -626,9 +626,11 @@ void QXDialogCard::answer(const QXDialogResult& result) {
     fired_ = true;
     for (CardButton* b : {cancel_, alternate_, confirm_})
         if (b) b->set_sensitive(false);
-    // The callback may take the card down; nothing of it is used afterwards.
+    // The callback may take the card down; nothing of it is used afterwards,
+    // the result included (it may be one of the card's own).
     auto callback = onResult_;
-    if (callback) callback(result);
+    const QXDialogResult chosen = result;
+    if (callback) callback(chosen);
 }
 
 Gtk::SizeRequestMode QXDialogCard::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }

@@ -72,8 +72,15 @@ void SerialQueue::run(const std::string& name, const std::shared_ptr<Shared>& sh
                     s.delayed.erase(s.delayed.begin());
                 }
                 if (!s.jobs.empty() || s.stopping) break;
-                if (s.delayed.empty()) s.wake.wait(g);
-                else s.wake.wait_until(g, s.delayed.begin()->first);
+                if (s.delayed.empty()) {
+                    s.wake.wait(g);
+                } else {
+                    // The wait reads its deadline again once it wakes, and
+                    // the queue's end may have dropped the job meanwhile: it
+                    // waits on a copy, never on the job's own entry.
+                    const Due next = s.delayed.begin()->first;
+                    s.wake.wait_until(g, next);
+                }
             }
             if (s.jobs.empty()) return;  // stopping and drained
             job = std::move(s.jobs.front());

@@ -72,7 +72,8 @@ TEST(RelayVectors, LabelsAndTagsAreTheCommittedOnes) {
 }
 
 TEST(RelayVectors, KeysRecordsAndFixedNonceSealsMatchTheCommittedValues) {
-    for (const auto& v : test::vectors(kRelayVectors)["cases"]) {
+    const auto file = test::vectors(kRelayVectors);
+    for (const auto& v : file["cases"]) {
         SCOPED_TRACE(v["note"].get<std::string>());
         Bytes key = fromHex(v["sharedKeyHex"]);
         std::string room = RelayKeys::room(key);

@@ -133,10 +133,17 @@ TEST(SerialQueue, DelayedJobsRunWhenDueAndAJobMayEndItsQueue) {
         }
         EXPECT_EQ(seen, (std::vector<std::string>{"now", "early", "late"}));
         EXPECT_GE(std::chrono::duration<double>(ranAt - posted).count(), 0.2);
-        // A delayed job not yet due when the queue ends is dropped.
+        // A delayed job not yet due when the queue ends is dropped, also
+        // while the worker is waiting for it (the job after it has run; the
+        // wait read the dropped job's due time once it woke).
         q.postAfter(3600, [&] { note("never"); });
+        q.post([&] { note("waiting"); });
+        {
+            std::unique_lock g(m);
+            ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(30), [&] { return seen.size() == 4; }));
+        }
     }
-    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"now", "early", "late", "waiting"}));
 
     // A job that destroys its own queue: the worker ends on its own, after
     // the jobs posted before.

@@ -171,8 +171,10 @@ protected:
         test::drainMainLoop();
         fs::remove_all(root);
     }
-    // A Bluetooth automation finding its settings program on `path`.
+    // A Bluetooth automation finding its settings program on `path`. A pane
+    // still open uses the pairing it replaces: it is closed first.
     void automationWith(const std::string& path) {
+        close();
         pairing.reset();
         BluetoothPaneAutomation::Options options;
         options.searchPath = path;

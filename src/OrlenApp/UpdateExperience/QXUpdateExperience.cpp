@@ -107,14 +107,7 @@ void QXUpdateExperience::adopt(std::optional<std::string> appName, std::optional
         connections_.push_back(app->signal_window_removed().connect([this](Gtk::Window*) { takeInUseReading(); }));
     }
 
-    // Every 30 s for the life of the object.
-    auto rearm = std::make_shared<std::function<void()>>();
-    *rearm = [this, alive, rearm] {
-        if (alive.expired()) return;
-        takeInUseReading();
-        refreshTimer_ = parts_.clock.after(refreshEvery, *rearm);
-    };
-    refreshTimer_ = parts_.clock.after(refreshEvery, *rearm);
+    armRefresh();
 
     takeInUseReading();
     orlen::MainQueue::post([this, alive] {
@@ -130,6 +123,17 @@ void QXUpdateExperience::adopt(std::optional<std::string> appName, std::optional
             if (!alive.expired()) presentCard(previewVersion, true);
         });
     if (exactlyOne(kPreviewToast)) showToast(previewVersion);
+}
+
+// Every 30 s for the life of the object: each reading arms the next. The
+// timer holds the only copy of its callback, which names no owner of itself.
+void QXUpdateExperience::armRefresh() {
+    std::weak_ptr<bool> alive = alive_;
+    refreshTimer_ = parts_.clock.after(refreshEvery, [this, alive] {
+        if (alive.expired()) return;
+        takeInUseReading();
+        armRefresh();
+    });
 }
 
 void QXUpdateExperience::watch(Gtk::Window* window) {

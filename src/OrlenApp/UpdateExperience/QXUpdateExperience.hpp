@@ -136,6 +136,7 @@ private:
     bool eligibleHost(Gtk::Window& window) const;
     bool carriesModal(Gtk::Window& window) const;
     void watch(Gtk::Window* window);
+    void armRefresh();
     void showToast(const std::string& version);
 
     Parts parts_;
