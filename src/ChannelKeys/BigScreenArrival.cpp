@@ -49,6 +49,15 @@ bool externalHas(const std::vector<Screen>& screens, const std::string& key) {
     return false;
 }
 
+// Whether the roster holds a screen besides `screen` that can show a window
+// (an app-only one cannot). The only such screen is the one the main window
+// is on: offering it would offer the window its own place.
+bool besideAnother(const std::vector<Screen>& roster, const Screen& screen) {
+    for (const auto& s : roster)
+        if (&s != &screen && !s.appOnly) return true;
+    return false;
+}
+
 }  // namespace
 
 const char* BigScreenArrival::text(Choice choice) {
@@ -92,6 +101,7 @@ BigScreenArrival::Action BigScreenArrival::decide(const std::vector<Screen>& pre
         if (const auto at = c.offeredAt.find(s.offerKey()); at != c.offeredAt.end() && now - at->second < quietPeriod)
             return Action::none();
         if (c.choice == Choice::move && !s.appOnly) return Action::move(s);
+        if (!s.appOnly && !besideAnother(current, s)) return Action::none();
         return Action::offer(s);
     }
     return Action::none();
@@ -110,11 +120,16 @@ BigScreenArrival::LaunchAction BigScreenArrival::atLaunch(const std::vector<Scre
     if (candidates.empty()) return {};
     for (const auto* s : candidates)
         if (always.contains(s->key)) return {K::move, *s};
+    // An offer needs a second screen: the window is on the only one.
+    const auto offer = [&](const Screen* s) -> LaunchAction {
+        if (!besideAnother(roster, *s)) return {};
+        return {K::offer, *s};
+    };
     if (rememberedName)
         for (const auto* s : candidates)
             if (s->name && *s->name == *rememberedName)
-                return {(choice == Choice::move || wasOnTVAtQuit) ? K::move : K::offer, *s};
-    return {K::offer, *candidates.front()};
+                return (choice == Choice::move || wasOnTVAtQuit) ? LaunchAction{K::move, *s} : offer(s);
+    return offer(candidates.front());
 }
 
 bool BigScreenArrival::nativeFullScreenAtLaunch(bool wasFull, bool always, bool televisionPending) {

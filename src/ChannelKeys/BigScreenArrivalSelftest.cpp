@@ -116,6 +116,9 @@ std::vector<std::string> BigScreenArrival::selftest() {
           "decoy: launch tried to move onto an app-only TV");
     check(atLaunch(lap, tv.name, true, Choice::offer, {}, {}) == L{}, "decoy: launch acted with only the laptop screen");
     check(decide({}, {}, base, now) == A::none(), "decoy: acted on an empty roster");
+    check(atLaunch({monitor}, std::nullopt, false, Choice::offer, {}, {}) == L{},
+          "decoy: launch offered the only screen, which the window is already on");
+    check(decide({}, {monitor}, base, now) == A::none(), "decoy: offered the only screen when it came back");
     return fails;
 }
 

@@ -80,6 +80,47 @@ TEST(BigScreenArrival, QuietPeriodAndResumeWindowEdges) {
     EXPECT_EQ(B::decide({lap}, {lap, tv, other}, declinedFirst, now), B::Action::none());
 }
 
+// A one-screen computer: the only screen that can show a window is the one
+// the window is on, so it is never offered, at launch or when it comes back
+// (a monitor that sleeps and wakes); a second screen beside it is, and the
+// saved or remembered moves stay as they were.
+TEST(BigScreenArrival, TheOnlyScreenIsNeverOffered) {
+    using K = B::LaunchAction::Kind;
+    const B::Screen desk{"d", "DELL U2723QE", false, false, false}, tv{"t", "TV", false, false, false};
+    const B::Screen lap{"l", "LCD", true, false, false}, appOnly{"a", "Projector", false, false, true};
+    const B::Screen mirrored{"m", std::nullopt, false, true, false};
+    struct Case {
+        const char* what;
+        std::vector<B::Screen> roster;
+        std::optional<std::string> remembered;
+        bool onAtQuit;
+        B::Choice choice;
+        std::set<std::string> always;
+        B::LaunchAction launch;
+    } cases[] = {
+        {"one monitor", {desk}, std::nullopt, false, B::Choice::offer, {}, {}},
+        {"one monitor, its name remembered", {desk}, "DELL U2723QE", false, B::Choice::offer, {}, {}},
+        {"one monitor and an app-only connector", {desk, appOnly}, std::nullopt, false, B::Choice::offer, {}, {}},
+        {"two monitors", {desk, tv}, std::nullopt, false, B::Choice::offer, {}, {K::offer, desk}},
+        {"a panel and a copy of it", {lap, mirrored}, std::nullopt, false, B::Choice::offer, {}, {K::offer, mirrored}},
+        {"the only screen saved", {tv}, std::nullopt, false, B::Choice::offer, {"t"}, {K::move, tv}},
+        {"on it at the last quit", {tv}, "TV", true, B::Choice::offer, {}, {K::move, tv}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(B::atLaunch(c.roster, c.remembered, c.onAtQuit, c.choice, {}, c.always), c.launch) << c.what;
+
+    const double now = 1000;
+    const B::Context offer;
+    EXPECT_EQ(B::decide({}, {desk}, offer, now), B::Action::none()) << "the only screen came back";
+    EXPECT_EQ(B::decide({appOnly}, {desk}, offer, now), B::Action::none()) << "the only screen came into use";
+    EXPECT_EQ(B::decide({desk}, {desk, tv}, offer, now), B::Action::offer(tv)) << "a second screen arrived";
+    EXPECT_EQ(B::decide({desk}, {desk, appOnly}, offer, now), B::Action::offer(appOnly))
+        << "a plugged-in screen not in use is still offered";
+    B::Context move;
+    move.choice = B::Choice::move;
+    EXPECT_EQ(B::decide({}, {tv}, move, now), B::Action::move(tv)) << "the move setting is his";
+}
+
 TEST(BigScreenArrival, ChoiceTextIsExact) {
     EXPECT_EQ(B::choiceFrom("move"), B::Choice::move);
     EXPECT_EQ(B::choiceFrom("Move"), std::nullopt);

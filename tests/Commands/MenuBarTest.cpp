@@ -14,6 +14,7 @@
 #include "Shell/WindowMemory.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/Waits.hpp"
+#include "Television/BigScreenCard.hpp"
 
 namespace orlen {
 namespace {
@@ -278,6 +279,10 @@ TEST_F(MenuBarTest, TheBigScreenItemIsGreyedWhileNoTelevisionCanTakeTheWindow) {
     bar();
     auto shown = item("Play", "Move Orlen to the Big Screen");
     ASSERT_TRUE(shown);
+    // The offer card's help line sends him to the menu that holds the item.
+    EXPECT_TRUE(item(BigScreenCard::menu, "Move Orlen to the Big Screen"));
+    EXPECT_EQ(BigScreenCard::footer("Shift+Ctrl+B"),
+              "Any time: Play menu, Move Orlen to the Big Screen (Shift+Ctrl+B).");
     EXPECT_EQ(shown->action, std::string("app.") + MenuBar::bigScreenAction);
     EXPECT_FALSE(group->get_action_enabled(MenuBar::bigScreenAction)) << "no television attached";
     // Television mode's news (a television came or went) reads the owner again.

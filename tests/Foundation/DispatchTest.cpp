@@ -155,6 +155,38 @@ TEST(Dispatch, MenuKitShotRunWritesItsPictures) {
     EXPECT_EQ(r.err.find("NOT MEASURED"), std::string::npos) << r.err;
 }
 
+// "--version" answers the name and the version the install folder states,
+// wherever it stands and with no display or bus, and ends with 0 without
+// starting the program; "--help" stands before it in the table.
+TEST(Dispatch, VersionPrintsTheNameAndVersionAndEnds) {
+    std::ifstream identity(test::playerBinary().parent_path().parent_path() / "share" / "orlen-player" / "bundle.json");
+    const std::string json(std::istreambuf_iterator<char>(identity), {});
+    const auto at = json.find("\"version\":\"");
+    ASSERT_NE(at, std::string::npos) << json;
+    const auto from = at + std::string("\"version\":\"").size();
+    const std::string version = json.substr(from, json.find('"', from) - from);
+    ASSERT_FALSE(version.empty());
+    const std::map<std::string, std::optional<std::string>> bare = {
+        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}, {"LD_DEBUG", "files"}};
+    const std::vector<std::vector<std::string>> calls = {
+        {"--version"}, {"film.mkv", "--version"}, {"--banana", "--version"}, {"--version", "--selftest-rail-focus"}};
+    for (const auto& args : calls) {
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        auto r = player(args, bare);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+        EXPECT_EQ(r.out, "orlen-player (Orlen Player) " + version + "\n");
+        EXPECT_EQ(r.err.find("max life reached"), std::string::npos) << "the program started";
+        const auto files = loadedObjects(r);
+        for (const char* heavy : {"libgtk", "libwebkit", "liborlen-app.so", "liborlen-system.so"})
+            EXPECT_FALSE(anyOf(files, heavy)) << heavy << " mapped by a version run";
+    }
+    auto help = player({"--version", "--help"}, bare);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: orlen-player")) << help.out;
+}
+
 TEST(Dispatch, FirstRowInTableOrderWinsWhateverTheArgumentOrder) {
     auto r = player({"--selftest-rail-focus", "--selftest-help"}, {{"DISPLAY", std::nullopt}});
     EXPECT_TRUE(ranTool(r, "--selftest-help"));

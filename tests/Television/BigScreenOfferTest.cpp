@@ -253,6 +253,75 @@ TEST_F(BigScreen, ChangesSettleIntoOneEvaluationAndThePollSeesTheKernel) {
     EXPECT_EQ(o.evaluations(), 4) << "the poll tick put the evaluation off";
 }
 
+// "Not Now" holds for that screen for the rest of the run, however often it
+// comes and goes and however long after; another screen is still offered,
+// and the next launch asks once more. A card left unanswered is no answer.
+TEST_F(BigScreen, NotNowHoldsForTheRestOfTheRun) {
+    auto& o = make();
+    o.start();
+    const auto replug = [&](std::vector<DisplayRoster::Entry> attached) {
+        monitors = std::move(attached);
+        o.scheduleEvaluate();
+        time->advance(BigScreenOffer::settleSeconds);
+    };
+    replug({panel(), television()});
+    ASSERT_EQ(cards.shown.size(), 1u) << all();
+    cards.answer(BigScreenCards::Answer::notNow);
+    EXPECT_EQ(count("card closed (Not Now)"), 1) << all();
+    for (double later : {1.0, BigScreenArrival::quietPeriod, 3600.0}) {
+        replug({panel()});
+        time->advance(later);
+        replug({panel(), television()});
+    }
+    EXPECT_EQ(cards.shown.size(), 1u) << all();
+    EXPECT_TRUE(list(BigScreenArrival::declinedKey).empty()) << "Not Now is not Not This Screen";
+    auto other = television("10ac-42a8-3");
+    other.name = "DELL U2723QE";
+    replug({panel(), television(), other});
+    ASSERT_EQ(cards.shown.size(), 2u) << all();
+    EXPECT_EQ(cards.shown.back().key, "10ac-42a8-3");
+    time->advance(BigScreenOffer::cardSeconds);
+    EXPECT_EQ(count("card closed (no answer in 90 s)"), 1) << all();
+    replug({panel(), television()});
+    time->advance(BigScreenArrival::quietPeriod);
+    replug({panel(), television(), other});
+    EXPECT_EQ(cards.shown.size(), 3u) << "a time-out is no answer: " << all();
+    cards.close();
+
+    // The next run: the television attached at launch is offered once.
+    offer.reset();
+    cards.shown.clear();
+    auto& relaunched = make();
+    monitors = {panel(), television()};
+    relaunched.start();
+    ASSERT_EQ(cards.shown.size(), 1u) << all();
+    EXPECT_EQ(cards.shown.front().key, "4dd9-77c-1010101");
+}
+
+// A computer with one screen and no built-in panel (a desktop on HDMI):
+// no card at launch nor when its monitor wakes and comes back; a second
+// screen is offered.
+TEST_F(BigScreen, TheOnlyScreenGetsNoCard) {
+    auto desk = television("10ac-42a8-3");
+    desk.name = "DELL U2723QE";
+    desk.frame = {0, 0, 1920, 1080};
+    monitors = {desk};
+    auto& o = make();
+    o.start();
+    EXPECT_EQ(count("launch: DELL U2723QE[10ac-42a8-3]; action: none"), 1) << all();
+    monitors.clear();
+    o.evaluate();
+    monitors = {desk};
+    o.evaluate();
+    EXPECT_TRUE(cards.shown.empty()) << all();
+    auto tv = television();
+    tv.frame = {1920, 0, 1280, 720};
+    monitors = {desk, tv};
+    o.evaluate();
+    ASSERT_EQ(cards.shown.size(), 1u) << all();
+    EXPECT_EQ(cards.shown.front().key, tv.key);
+}
+
 TEST_F(BigScreen, TheCardClosesForEachReasonAndDeclining) {
     auto& o = make();
     const Screen tv{"probe-sony", "SONY TV  *30", false, false, false};
@@ -558,6 +627,97 @@ TEST_F(BigScreen, TheScreenOfTheMainWindowGetsNoSecondCard) {
     surfaces.close();
     window->set_visible(false);
     delete window;
+}
+
+bool xrandr(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/xrandr"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::run(argv).status == 0;
+}
+
+// The test's display as it starts, one screen with no panel: no card at
+// launch. A television drawn beside it with RandR (its EDID in the fixture
+// DRM folder) is seen by the watch and offered once.
+TEST_F(BigScreen, OnTheDisplayOneScreenHasNoCardAndASecondHasOne) {
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no Xvfb with openbox";
+    const auto e = edid("SONY TV", 0x10);
+    writeFile(drm / "card0-HDMI-A-1" / "edid", std::string(e.begin(), e.end()));
+    DisplayRoster roster(drm);
+    ASSERT_EQ(roster.read().size(), 1u) << "the display does not start with one screen";
+    BigScreenOffer::Options o;
+    o.screens = [&] { return roster.read(); };
+    o.drmRoot = drm;
+    o.time = time;
+    o.reportFolder = folder;
+    o.log = [this](const std::string& l) { lines.push_back(l); };
+    offer = std::make_unique<BigScreenOffer>(defaults, host, cards, center, std::move(o));
+    offer->start();
+    EXPECT_EQ(count("; action: none"), 1) << all();
+    EXPECT_TRUE(cards.shown.empty()) << all();
+
+    ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"}));
+    const bool offered = MainQueue::runUntil(
+        [&] {
+            time->advance(0.5);
+            return !cards.shown.empty();
+        },
+        test::waitCeiling);
+    // Later news and polls of the same screens offer nothing more.
+    for (int tick = 0; tick < 10; ++tick) {
+        MainQueue::runFor(0.05);
+        time->advance(BigScreenOffer::pollSeconds);
+    }
+    xrandr({"--delmonitor", "HDMI-1"});
+    gdk_display_sync(gdk_display_get_default());
+    test::drainMainLoop();
+    ASSERT_TRUE(offered) << all();
+    ASSERT_EQ(cards.shown.size(), 1u) << all();
+    EXPECT_EQ(cards.shown.front().name, std::optional<std::string>("SONY TV"));
+}
+
+// A card that closes (its time-out, say) keeps its place for a moment and
+// takes no input: a click aimed at "Not Now" lands on the card, never on the
+// tile under it, and no answer comes; then the card goes.
+TEST_F(BigScreen, AClosingCardTakesNoInput) {
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no Xvfb with openbox";
+    CardWindow made;
+    auto* tile = Gtk::make_managed<Gtk::Button>("tile");
+    made.overlay->set_child(*tile);
+    BigScreenCardSurfaces surfaces({defaults, [&] { return made.overlay; }, [] { return std::string("Shift+Ctrl+B"); }});
+    int answers = 0;
+    surfaces.show(Screen{"k", "SONY TV", false, false, false}, nullptr, [&](BigScreenCards::Answer) { ++answers; });
+    Gtk::Widget* card = surfaces.overlayCard();
+    ASSERT_NE(card, nullptr);
+    Gtk::Button* notNow = nullptr;
+    std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_label() == "Not Now") notNow = b;
+        for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) find(*c);
+    };
+    find(*card);
+    ASSERT_NE(notNow, nullptr);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return notNow->get_mapped() && notNow->get_width() > 0; }, test::waitCeiling));
+    double x = 0, y = 0;
+    ASSERT_TRUE(notNow->translate_coordinates(*made.window, notNow->get_width() / 2.0, notNow->get_height() / 2.0, x, y));
+    const auto picked = [&] { return made.window->pick(x, y, Gtk::PickFlags::DEFAULT); };
+    ASSERT_TRUE(picked() == notNow || picked()->get_ancestor(Gtk::Button::get_type()) == notNow);
+
+    surfaces.close();
+    EXPECT_EQ(surfaces.count(), 0);
+    EXPECT_EQ(surfaces.overlayCard(), nullptr);
+    ASSERT_EQ(surfaces.closingCard(), card);
+    auto* under = picked();
+    EXPECT_EQ(under, card) << "a click on the closing card reaches " << (under ? G_OBJECT_TYPE_NAME(under->gobj()) : "nothing");
+    EXPECT_FALSE(notNow->is_sensitive());
+    // A click already on its way as the card closes answers nothing.
+    notNow->activate();
+    g_signal_emit_by_name(notNow->gobj(), "clicked");
+    test::drainMainLoop();
+    EXPECT_EQ(answers, 0);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return surfaces.closingCard() == nullptr; }, test::waitCeiling));
+    auto* after = picked();
+    EXPECT_TRUE(after == tile || after->get_ancestor(Gtk::Button::get_type()) == tile) << "the card is gone";
+    made.window->set_visible(false);
+    delete made.window;
 }
 
 // A blocking call on the session bus; the reply, or null.

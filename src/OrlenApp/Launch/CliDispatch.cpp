@@ -37,7 +37,8 @@ enum class Group { option, tool, selftest, snapshot };
 Group groupOf(const std::string& synopsis) {
     if (synopsis.starts_with("--selftest-")) return Group::selftest;
     if (synopsis.starts_with("--snapshot-") || synopsis.starts_with("--shot-")) return Group::snapshot;
-    if (synopsis.starts_with("-h") || synopsis.starts_with("--help")) return Group::option;
+    if (synopsis.starts_with("-h") || synopsis.starts_with("--help") || synopsis.starts_with("--version"))
+        return Group::option;
     return Group::tool;
 }
 
@@ -80,6 +81,15 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return 0;
          },
          {{"-h, --help", "prints this help and exits"}}},
+        // The name and version, as command-line programs print them; nothing
+        // else is loaded or started.
+        {{"--version"}, Arg::none,
+         [](const Args&, size_t, EntryServices&) -> std::optional<int> {
+             std::cout << versionLine();
+             std::cout.flush();
+             return 0;
+         },
+         {{"--version", "prints the program's name and version and exits"}}},
         {{"--permission-check"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              // The permission layer's memory and probes: the system library
@@ -345,6 +355,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
     };
     return table;
 }
+
+#ifndef ORLEN_VERSION
+#error "the build states the program's version (src/OrlenApp/Launch/CMakeLists.txt)"
+#endif
+
+std::string CliDispatch::versionLine() { return std::string("orlen-player (Orlen Player) ") + ORLEN_VERSION + "\n"; }
 
 std::string CliDispatch::usage() {
     std::string out =

@@ -1,5 +1,5 @@
 #pragma once
-// The command-line tools and self-tests: the help and the 25 tool flags,
+// The command-line tools and self-tests: the help, the version and the tool flags,
 // tested in a fixed order before any GTK object exists. The first row that
 // matches runs and its status ends the process. Each row carries its lines of
 // the usage text ("--help"), so a row cannot go unlisted.
@@ -51,6 +51,8 @@ struct CliDispatch {
     // The usage text "--help" prints: how to start the program, then every
     // row's lines grouped as options, tools, self-tests and snapshots.
     static std::string usage();
+    // The line "--version" prints: "orlen-player (Orlen Player) 1.0.0" and a line feed.
+    static std::string versionLine();
     // The widest synopsis the usage's description column is made for.
     static constexpr std::size_t usageSynopsisWidth = 36;
     // Runs the first matching row; nullopt when none matched (a normal launch).

@@ -41,6 +41,7 @@ const std::string& styleSheet() {
                css(p.textSecondary) + ", 0.6); }\n"
                ".orlen-bigscreen .decline { background: transparent; border: none; color: " + css(p.link) +
                "; font-size: 12px; font-weight: 500; padding: 0; }\n"
+               ".orlen-bigscreen.closing { opacity: 0.4; transition: opacity 300ms ease-out; }\n"
                ".orlen-bigscreen-window { background: #15171A; }\n";
     }();
     return sheet;
@@ -114,7 +115,7 @@ bool refusesInput(GtkWindow* window) {
 }  // namespace
 
 std::string BigScreenCard::footer(const std::string& chord) {
-    return "Any time: Orlen menu, Move Orlen to the Big Screen (" + chord + ").";
+    return std::string("Any time: ") + menu + " menu, Move Orlen to the Big Screen (" + chord + ").";
 }
 
 Gtk::Widget* BigScreenCard::make(const BigScreenArrival::Screen& screen, const std::string& chord, Defaults& defaults,
@@ -175,7 +176,10 @@ struct BigScreenCardSurfaces::Shown {
     ScreenRect frame;
     GApplication* notified = nullptr;  // the application whose notification is up
     std::function<void(BigScreenCards::Answer)> answer;
+    // False once the card closes: a click still on its way answers nothing.
+    std::shared_ptr<bool> open = std::make_shared<bool>(true);
     ~Shown() {
+        *open = false;
         if (notified) g_application_withdraw_notification(notified, BigScreenCardSurfaces::notificationId);
         if (card) {
             g_object_remove_weak_pointer(G_OBJECT(card), reinterpret_cast<gpointer*>(&card));
@@ -198,7 +202,9 @@ BigScreenCardSurfaces::BigScreenCardSurfaces(Options options) : o_(std::move(opt
 }
 
 BigScreenCardSurfaces::~BigScreenCardSurfaces() {
-    close();
+    closingTimer_.disconnect();
+    closing_.reset();
+    shown_.reset();
     if (action_) {
         g_signal_handlers_disconnect_by_data(action_, this);
         g_action_map_remove_action(G_ACTION_MAP(o_.application), answerAction);
@@ -240,11 +246,16 @@ bool BigScreenCardSurfaces::notify(const BigScreenArrival::Screen& screen) {
 
 int BigScreenCardSurfaces::show(const BigScreenArrival::Screen& screen, const DisplayRoster::Entry* own,
                                 std::function<void(Answer)> answer) {
-    close();
+    closingTimer_.disconnect();
+    closing_.reset();
+    shown_.reset();
     shown_ = std::make_unique<Shown>();
+    const auto gated = [open = shown_->open, answer](Answer a) {
+        if (*open) answer(a);
+    };
     const std::string chord = o_.chord ? o_.chord() : std::string("Shift+Ctrl+B");
     if (Gtk::Overlay* overlay = o_.overlay ? o_.overlay() : nullptr) {
-        auto* card = BigScreenCard::make(screen, chord, o_.defaults, answer);
+        auto* card = BigScreenCard::make(screen, chord, o_.defaults, gated);
         card->set_halign(Gtk::Align::END);
         card->set_valign(Gtk::Align::START);
         card->set_margin_top(BigScreenCard::inset);
@@ -278,7 +289,7 @@ int BigScreenCardSurfaces::show(const BigScreenArrival::Screen& screen, const Di
         window->set_resizable(false);
         window->set_default_size(BigScreenCard::width, BigScreenCard::height);
         window->add_css_class("orlen-bigscreen-window");
-        window->set_child(*BigScreenCard::make(screen, chord, o_.defaults, answer));
+        window->set_child(*BigScreenCard::make(screen, chord, o_.defaults, gated));
         gtk_widget_realize(GTK_WIDGET(window->gobj()));
         hintsBeforeMap(window->gobj());
         window->signal_map().connect([window] { hintsAfterMap(window->gobj()); }, true);
@@ -298,7 +309,43 @@ int BigScreenCardSurfaces::show(const BigScreenArrival::Screen& screen, const Di
     return count();
 }
 
-void BigScreenCardSurfaces::close() { shown_.reset(); }
+namespace {
+
+// A closing card keeps its place but none of its parts takes a click or a
+// key: a click aimed at "Not Now" as the card times out lands on the card,
+// not on what lies under it.
+void stopInput(GtkWidget* card) {
+    if (!card) return;
+    gtk_widget_add_css_class(card, "closing");
+    for (GtkWidget* part = gtk_widget_get_first_child(card); part; part = gtk_widget_get_next_sibling(part))
+        gtk_widget_set_sensitive(part, FALSE);
+}
+
+}  // namespace
+
+void BigScreenCardSurfaces::close() {
+    closing_.reset();
+    closingTimer_.disconnect();
+    if (!shown_ || (!shown_->card && !shown_->window)) {
+        shown_.reset();
+        return;
+    }
+    stopInput(shown_->card);
+    if (shown_->window) stopInput(GTK_WIDGET(shown_->window->get_child()->gobj()));
+    shown_->answer = nullptr;
+    *shown_->open = false;
+    closing_ = std::move(shown_);
+    closingTimer_ = Glib::signal_timeout().connect(
+        [this] {
+            closing_.reset();
+            return false;
+        },
+        closingMs);
+}
+
+Gtk::Widget* BigScreenCardSurfaces::closingCard() const {
+    return closing_ && closing_->card ? Glib::wrap(closing_->card) : nullptr;
+}
 
 int BigScreenCardSurfaces::count() const {
     if (!shown_) return 0;

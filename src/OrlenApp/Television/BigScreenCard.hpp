@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gio/gio.h>
+#include <sigc++/connection.h>
 
 #include "MediaShell/RGB.hpp"
 #include "Television/BigScreenOffer.hpp"
@@ -36,7 +37,9 @@ struct BigScreenCard {
     // The card for `screen`; `answer` gets the button pressed.
     static Gtk::Widget* make(const BigScreenArrival::Screen& screen, const std::string& chord, Defaults& defaults,
                              std::function<void(BigScreenCards::Answer)> answer);
-    // "Any time: Orlen menu, Move Orlen to the Big Screen (CHORD)."
+    // The menu of the menu bar that holds "Move Orlen to the Big Screen".
+    static constexpr const char* menu = "Play";
+    // "Any time: Play menu, Move Orlen to the Big Screen (CHORD)."
     static std::string footer(const std::string& chord);
 };
 
@@ -61,7 +64,10 @@ public:
 
     int show(const BigScreenArrival::Screen& screen, const DisplayRoster::Entry* own,
              std::function<void(Answer)> answer) override;
+    // The card fades out in its place for `closingMs`, taking no input, and
+    // goes; a new card or the surfaces' end takes it away at once.
     void close() override;
+    static constexpr unsigned closingMs = 400;
     int count() const override;
     std::vector<std::string> describe() const override;
     bool actsOnFirstClick() const override;
@@ -70,6 +76,8 @@ public:
     Gtk::Widget* overlayCard() const;
     void* window() const;
     bool notified() const;
+    // The card in the overlay while it fades out after a close.
+    Gtk::Widget* closingCard() const;
 
 private:
     struct Shown;
@@ -77,7 +85,8 @@ private:
     bool notify(const BigScreenArrival::Screen& screen);
     Options o_;
     GSimpleAction* action_ = nullptr;
-    std::unique_ptr<Shown> shown_;
+    std::unique_ptr<Shown> shown_, closing_;
+    sigc::connection closingTimer_;
 };
 
 }  // namespace orlen

@@ -217,6 +217,12 @@ std::map<std::string, std::string> BigScreenOffer::savedNames() const {
     return out;
 }
 
+std::set<std::string> BigScreenOffer::declinedNow() const {
+    std::set<std::string> keys(notNow_.begin(), notNow_.end());
+    for (auto& k : stringList(BigScreenArrival::declinedKey)) keys.insert(k);
+    return keys;
+}
+
 BigScreenArrival::Choice BigScreenOffer::choice() const {
     const auto text = defaults_.string(BigScreenArrival::choiceKey);
     return BigScreenArrival::choiceFrom(text.value_or("offer")).value_or(BigScreenArrival::Choice::offer);
@@ -229,7 +235,7 @@ void BigScreenOffer::evaluate() {
     BigScreenArrival::Context c;
     c.televisionOn = host_.televisionActive();
     c.choice = choice();
-    for (auto& k : stringList(BigScreenArrival::declinedKey)) c.declined.insert(k);
+    c.declined = declinedNow();
     for (auto& k : stringList(BigScreenArrival::alwaysKey)) c.always.insert(k);
     c.leftBecauseGone = leftBecauseGone_;
     c.offeredAt = offeredAt_;
@@ -269,8 +275,8 @@ void BigScreenOffer::launchCheck(int tries) {
         return;
     }
     const auto screens = roster(true);
-    std::set<std::string> declined, always;
-    for (auto& k : stringList(BigScreenArrival::declinedKey)) declined.insert(k);
+    const auto declined = declinedNow();
+    std::set<std::string> always;
     for (auto& k : stringList(BigScreenArrival::alwaysKey)) always.insert(k);
     const auto action = BigScreenArrival::atLaunch(screens, defaults_.string(displayNameKey),
                                                    defaults_.boolean(BigScreenArrival::onAtQuitKey) == true, choice(),
@@ -428,7 +434,11 @@ void BigScreenOffer::showCards(const Screen& screen) {
         if (!alive.lock()) return;
         switch (a) {
         case BigScreenCards::Answer::move: moveOrlen(screen, "he pressed the card"); break;
-        case BigScreenCards::Answer::notNow: closeCards("Not Now"); break;
+        case BigScreenCards::Answer::notNow:
+            // Not again in this run; the next launch may ask once more.
+            notNow_.insert(screen.key);
+            closeCards("Not Now");
+            break;
         case BigScreenCards::Answer::notThisScreen: decline(screen); break;
         }
     });
