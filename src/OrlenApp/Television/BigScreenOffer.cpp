@@ -218,9 +218,8 @@ std::map<std::string, std::string> BigScreenOffer::savedNames() const {
 }
 
 std::set<std::string> BigScreenOffer::declinedNow() const {
-    std::set<std::string> keys(notNow_.begin(), notNow_.end());
-    for (auto& k : stringList(BigScreenArrival::declinedKey)) keys.insert(k);
-    return keys;
+    const auto list = stringList(BigScreenArrival::declinedKey);
+    return {list.begin(), list.end()};
 }
 
 BigScreenArrival::Choice BigScreenOffer::choice() const {
@@ -434,11 +433,9 @@ void BigScreenOffer::showCards(const Screen& screen) {
         if (!alive.lock()) return;
         switch (a) {
         case BigScreenCards::Answer::move: moveOrlen(screen, "he pressed the card"); break;
-        case BigScreenCards::Answer::notNow:
-            // Not again in this run; the next launch may ask once more.
-            notNow_.insert(screen.key);
-            closeCards("Not Now");
-            break;
+        // The offer time recorded when the card was shown keeps the same
+        // screen from being offered again within the quiet period.
+        case BigScreenCards::Answer::notNow: closeCards("Not Now"); break;
         case BigScreenCards::Answer::notThisScreen: decline(screen); break;
         }
     });

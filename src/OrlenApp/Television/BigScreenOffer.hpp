@@ -150,7 +150,7 @@ private:
     void line(const std::string& text) const;
     std::vector<BigScreenArrival::Screen> rosterFrom(std::vector<DisplayRoster::Entry> entries, bool named);
     std::vector<std::string> stringList(const char* key) const;
-    // The screens answered "Not This Screen" and those answered "Not Now" in this run.
+    // The screens answered "Not This Screen".
     std::set<std::string> declinedNow() const;
     std::map<std::string, std::string> savedNames() const;
     void waitForOwnScreen(BigScreenArrival::Screen screen, int tries);
@@ -169,7 +169,6 @@ private:
     std::vector<DisplayRoster::Entry> entries_;
     std::map<std::string, std::string> connectorOf_;
     std::map<std::string, double> offeredAt_;
-    std::set<std::string> notNow_;
     std::optional<BigScreenArrival::Left> leftBecauseGone_;
     std::optional<std::string> televisionKey_;
     std::optional<std::string> openKey_;
