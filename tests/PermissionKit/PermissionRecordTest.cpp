@@ -99,11 +99,11 @@ TEST(QXWizardProduct, DisplayNameFromTheDesktopEntryElseTheName) {
     const fs::path first = orlen::test::freshFolder("share-a"), second = orlen::test::freshFolder("share-b");
     EXPECT_EQ(product.bundleDisplayName({first, second}), "Orlen Player") << "no entry";
     fs::create_directories(second / "applications");
-    std::ofstream(second / "applications" / "com.marivone.orlen.desktop")
+    std::ofstream(second / "applications" / "orlen-player.desktop")
         << "[Desktop Action New]\nName=Not this\n[Desktop Entry]\nType=Application\nName[de]=Orlen Spieler\nName=Orlen TV\n";
     EXPECT_EQ(product.bundleDisplayName({first, second}), "Orlen TV");
     fs::create_directories(first / "applications");
-    std::ofstream(first / "applications" / "com.marivone.orlen.desktop") << "[Desktop Entry]\nType=Application\n";
+    std::ofstream(first / "applications" / "orlen-player.desktop") << "[Desktop Entry]\nType=Application\n";
     EXPECT_EQ(product.bundleDisplayName({first, second}), "Orlen Player") << "the first entry has no name";
 
     const auto placeholder = qx::QXWizardProduct::placeholder();

@@ -360,7 +360,7 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
 #error "the build states the program's version (src/OrlenApp/Launch/CMakeLists.txt)"
 #endif
 
-std::string CliDispatch::versionLine() { return std::string("orlen-player (Orlen Player) ") + ORLEN_VERSION + "\n"; }
+std::string CliDispatch::versionLine() { return "orlen-player (Orlen Player) " ORLEN_VERSION "\n"; }
 
 std::string CliDispatch::usage() {
     std::string out =
