@@ -1,4 +1,5 @@
 #include "MarivoneAccountUI/MarivoneSignInChooserSnapshot.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
@@ -35,13 +36,9 @@ int MarivoneSignInChooserSnapshot::write(const std::filesystem::path& folder, co
             // g++ 12 misreads the standard library's inlined string copy in this
             // concatenation as writing past its buffer (a known false alarm of its
             // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
             css->load_from_data(std::string("box { background-color: ") + (dark ? "#1C1C1E" : "#FFFFFF") + "; }");
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
             ground.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
             MarivoneSignInChooser chooser(account, all, qx::QXColor::hex(0x0A84FF), {}, {});
             chooser.set_margin(20);

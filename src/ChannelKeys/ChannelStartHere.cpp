@@ -1,4 +1,5 @@
 #include "ChannelKeys/ChannelStartHere.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <map>
 
@@ -15,11 +16,7 @@ namespace {
 // g++ 12 misreads the standard library's inlined string copy in this
 // concatenation as writing past its buffer (a known false alarm of its
 // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
 const std::map<std::string, std::string, std::less<>>& measured() {
     static const std::map<std::string, std::string, std::less<>> pages = {
         {"paramountplus", std::string("https://") + ServiceHosts::paramountPlus + "/shows/lioness/"},
@@ -28,7 +25,7 @@ const std::map<std::string, std::string, std::less<>>& measured() {
     };
     return pages;
 }
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 
 bool isLoopbackHost(std::string_view host) {
     if (host == "localhost" || host == "::1") return true;
@@ -87,14 +84,10 @@ std::vector<std::string> ChannelStartHere::selftest() {
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     const Preferences own = {
         {preferenceKey("paramountplus"), std::string("https://") + ServiceHosts::paramountPlus + "/shows/tulsa-king/"}};
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     const auto chosen = url("paramountplus", own);
     if (!chosen || chosen->path.find("tulsa-king") == std::string::npos)
         out.push_back("decoy: a person's own start page was ignored in favour of ours");
@@ -116,12 +109,8 @@ std::vector<std::string> ChannelStartHere::selftest() {
 // writing past their buffers, and reports it where the temporaries go, at
 // the function's end (a known false alarm of its bounds checks; the code is
 // sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
 }
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 
 }  // namespace orlen

@@ -1,4 +1,5 @@
 #include "MediaMetadata/AcoustID.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <chrono>
 #include <thread>
@@ -30,13 +31,9 @@ std::string AcoustID::Failures::describe(Kind kind, const std::string& text, int
         // g++ 12 misreads the standard library's inlined string copy in this
         // concatenation as writing past its buffer (a known false alarm of its
         // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
         case Kind::noKey: return std::string("no AcoustID client key (") + keyEnvironment + " is not set)";
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     }
     return {};
 }

@@ -1,4 +1,5 @@
 #include "PermissionKit/GrantRoute.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <gio/gio.h>
 
@@ -100,13 +101,9 @@ GrantRoute::Family GrantRoute::Family::pointer() {
 // writing past their buffers, and reports it where the temporaries go, at
 // the function's end (a known false alarm of its bounds checks; the code is
 // sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
 }
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 
 GrantRoute::Family GrantRoute::Family::remote() {
     using R = orlen::RemoteAccessRules;
@@ -121,13 +118,9 @@ GrantRoute::Family GrantRoute::Family::remote() {
 // writing past their buffers, and reports it where the temporaries go, at
 // the function's end (a known false alarm of its bounds checks; the code is
 // sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
 }
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 
 GrantRoute::GrantRoute(Family family, Paths paths, std::function<bool()> probe, Options options)
     : family_(std::move(family)), paths_(std::move(paths)), probe_(std::move(probe)), options_(options) {}

@@ -1,4 +1,5 @@
 #include "PermissionKit/QXLegacySelftest.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -37,13 +38,9 @@ std::string dumpFixture() {
         // g++ 12 misreads the standard library's inlined string copy in this
         // concatenation as writing past its buffer (a known false alarm of its
         // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
         return k;
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     };
     return rule + "\n" + key("bundle id:") + "Old (0x41f4)\n" + key("path:") + "/tmp/x/Old App.app (0x1a2b)\n" +
            key("name:") + "Old App\n" + key("identifier:") + "com.example.old\n" + rule + "\n" + key("bundle id:") +

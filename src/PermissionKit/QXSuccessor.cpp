@@ -1,4 +1,5 @@
 #include "PermissionKit/QXSuccessor.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include "Platform/Process.hpp"
 #include "Platform/ProcessStart.hpp"
@@ -21,11 +22,7 @@ std::string QXSuccessor::successorScript(int pid, const std::string& startTime, 
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     return "alive() { s=$(cat /proc/" + p + "/stat 2>/dev/null) || return 1; s=${s##*) }; set -- $s; [ \"${20}\" = " +
            quoted(startTime) + " ]; }; " +
            "i=0; while alive && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; " +
@@ -34,7 +31,7 @@ std::string QXSuccessor::successorScript(int pid, const std::string& startTime, 
            " </dev/null >/dev/null 2>&1; sleep 2; " +
            "for e in /proc/[0-9]*/exe; do [ \"$(readlink \"$e\" 2>/dev/null)\" = " + q +
            " ] && exit 0; done; n=$((n+1)); done";
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 }
 
 std::optional<int> QXSuccessor::start(int pid, const std::filesystem::path& executable, bool background,

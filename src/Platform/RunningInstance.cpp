@@ -1,4 +1,5 @@
 #include "Platform/RunningInstance.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <cstdio>
 #include <functional>
@@ -18,13 +19,9 @@ std::string RunningInstance::applicationID(bool testInstance, const std::optiona
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     return std::string(kBundleIdentifier) + ".test.h" + hex;
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 }
 
 std::string RunningInstance::objectPath(const std::string& applicationID) {

@@ -1,4 +1,5 @@
 #include "QuickPlayerCore/QuickResumeStore.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -63,14 +64,10 @@ void QuickResumeStore::load() {
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     Log::line(std::string(logPrefix) + "resume points unreadable; set aside as " +
               (aside ? aside->filename().string() : std::string("(could not be moved)")));
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 }
 
 std::string QuickResumeStore::identity(const std::string& path, std::uint64_t size, double modified) {
@@ -191,13 +188,9 @@ void QuickResumeStore::save() {
             // g++ 12 misreads the standard library's inlined string copy in this
             // concatenation as writing past its buffer (a known false alarm of its
             // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
             Log::line(std::string(logPrefix) + "resume points not written: " + *why);
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
             std::lock_guard guard(lock_);
             unsaved_ = true;
         }

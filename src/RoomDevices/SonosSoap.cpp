@@ -1,4 +1,5 @@
 #include "RoomDevices/SonosSoap.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -47,26 +48,18 @@ SonosSoap::Call SonosSoap::setTransportURI(std::string_view url, std::string_vie
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     return transport("SetAVTransportURI", std::string(instance) + "<CurrentURI>" + escape(url) + "</CurrentURI>" +
                                               "<CurrentURIMetaData>" + escape(metadata) + "</CurrentURIMetaData>");
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 }
 
 // g++ 12 misreads the standard library's inlined string copy in this
 // concatenation as writing past its buffer (a known false alarm of its
 // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
 SonosSoap::Call SonosSoap::play() { return transport("Play", std::string(instance) + "<Speed>1</Speed>"); }
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 SonosSoap::Call SonosSoap::pause() { return transport("Pause", std::string(instance)); }
 SonosSoap::Call SonosSoap::skip(bool forward) { return transport(forward ? "Next" : "Previous", std::string(instance)); }
 SonosSoap::Call SonosSoap::stop() { return transport("Stop", std::string(instance)); }
@@ -81,15 +74,11 @@ SonosSoap::Call SonosSoap::setVolume(long long level) {
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     return {std::string(renderingPath), std::string(renderingControl), "SetVolume",
             std::string(master) + "<DesiredVolume>" + std::to_string(std::clamp(level, 0LL, 100LL)) +
                 "</DesiredVolume>"};
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 }
 
 std::string SonosSoap::envelope(const Call& call) {

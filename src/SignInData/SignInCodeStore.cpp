@@ -1,4 +1,5 @@
 #include "SignInData/SignInCodeStore.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <ostream>
 
@@ -125,13 +126,9 @@ std::vector<std::string> SignInCodeStore::keychainSelftest(KeychainItems& items)
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     SignInCodeStore scratch(items, std::string(defaultService) + ".SELFTEST-" + Uuid::random().text());
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     return scratch.selftest();
 }
 

@@ -1,4 +1,5 @@
 #include "SignInData/StreamLogins.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <ostream>
 
@@ -22,13 +23,9 @@ int StreamLogins::selftestCLI(KeychainItems& items, const std::string& group, st
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     StreamLogins logins(items, group, *clock, std::string(StreamLoginContract::keychainService) + ".selftest");
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     return selftestRun(logins, items, StreamLoginContract::selftest(), out);
 }
 

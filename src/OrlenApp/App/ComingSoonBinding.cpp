@@ -1,4 +1,5 @@
 #include "App/ComingSoonBinding.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <giomm/appinfo.h>
 
@@ -151,13 +152,9 @@ ComingSoonScreen* ComingSoonBinding::screen(ChannelState& state, const Palette& 
 // writing past their buffers, and reports it where the temporaries go, at
 // the function's end (a known false alarm of its bounds checks; the code is
 // sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
 }
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 
 ComingSoonRender* ComingSoonBinding::render(std::function<void(int status)> quit, ArtworkLoader* artwork) {
     auto ask = ComingSoonRenderVerify::read(environment_);

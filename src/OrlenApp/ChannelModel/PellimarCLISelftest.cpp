@@ -1,4 +1,5 @@
 #include "ChannelModel/PellimarCLI.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <set>
 
@@ -18,13 +19,9 @@ std::vector<std::string> PellimarCLI::failures(const ChannelPresence& presence, 
         // g++ 12 misreads the standard library's inlined string copy in this
         // concatenation as writing past its buffer (a known false alarm of its
         // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
         failures.push_back(std::string("bundle: ") + PellimarPack::packPath + " is missing");
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     for (auto& line : PellimarPack::selftest(readWhole(check.pack))) failures.push_back(std::move(line));
 
     const auto rows = PellimarRows::rows(channelRows(presence), "");

@@ -1,4 +1,5 @@
 #include "Commands/StartupHooks.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <algorithm>
 
@@ -56,14 +57,10 @@ std::string StartupHooks::jarReport(ChannelViewPool& pool, ChannelState* state,
         // g++ 12 misreads the standard library's inlined string copy in this
         // concatenation as writing past its buffer (a known false alarm of its
         // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
         return std::string("NOT MEASURED: sharedState=") + (state ? "set" : "nil") + " youtube=" + ok(youtube) +
                " youtubemusic=" + ok(music) + " netflix=" + ok(netflix) + "\nstate=done\n";
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     }
     std::string report = "jars: youtube=" + youtube->storeChannelID() + " youtubemusic=" + music->storeChannelID() +
                          " netflix=" + netflix->storeChannelID() + "\n";
@@ -87,13 +84,9 @@ std::string StartupHooks::historyLogLine(const History& r) {
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     return std::string(CommandsVerify::netflixHistoryVariable) + ": ok=" + (r.ok ? "true" : "false") + " note=" + r.note;
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 }
 
 void StartupHooks::install(VerificationHooks& hooks, ChannelViewPool& pool, Automation automation) {

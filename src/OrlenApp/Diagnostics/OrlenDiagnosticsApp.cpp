@@ -1,4 +1,5 @@
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <chrono>
 
@@ -35,13 +36,9 @@ std::expected<std::string, std::string> OrlenDiagnosticsApp::productionURL(const
         // g++ 12 misreads the standard library's inlined string copy in this
         // concatenation as writing past its buffer (a known false alarm of its
         // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
         return std::unexpected(std::move(why));
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     }
     const std::string base = defaults.stringOr(feedbackBaseURLKey, DiagEndpoint::defaultFeedbackBaseURL());
     if (auto url = DiagEndpoint::productionURL(base)) return *url;
@@ -51,13 +48,9 @@ std::expected<std::string, std::string> OrlenDiagnosticsApp::productionURL(const
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     return std::unexpected(std::move(why));
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 }
 
 std::optional<DiagEndpoint> OrlenDiagnosticsApp::productionEndpoint(const std::optional<std::string>& bundleIdentifier,

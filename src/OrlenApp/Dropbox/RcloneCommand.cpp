@@ -1,4 +1,5 @@
 #include "Dropbox/RcloneCommand.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -133,13 +134,9 @@ RcloneCommand::Output RcloneCommand::run(const std::string& executable, const st
 // writing past their buffers, and reports it where the temporaries go, at
 // the function's end (a known false alarm of its bounds checks; the code is
 // sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
 }
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
 
 std::optional<std::vector<DropboxIndex::Row>> RcloneCommand::rows(const std::string& folder,
                                                                   const std::string& output) {

@@ -1,4 +1,5 @@
 #include "Feedback/FeedbackBannerPanel.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -119,13 +120,9 @@ void FeedbackBannerPanel::show(FeedbackTrigger trigger) {
         // g++ 12 misreads the standard library's inlined string copy in this
         // concatenation as writing past its buffer (a known false alarm of its
         // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
         notification->add_button(FeedbackBannerView::tellUsLabel, std::string("app.") + tellUsAction);
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
         if (services_.application) services_.application->send_notification(notificationID, notification);
         notified_ = true;
         return;

@@ -1,4 +1,5 @@
 #include "Shell/FeedbackKey.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -20,13 +21,9 @@ std::string FeedbackKey::load(const std::filesystem::path& shareFolder, const De
         // g++ 12 misreads the standard library's inlined string copy in this
         // concatenation as writing past its buffer (a known false alarm of its
         // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
         Log::line(std::string("ORLEN_FEEDBACK: the setting ") + settingKey + " is not a 40-character hexadecimal key; ignored");
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     }
     auto path = shareFolder / fileName;
     bool missing = false;

@@ -1,4 +1,5 @@
 #include "Shell/WindowMemory.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
@@ -39,13 +40,9 @@ void WindowMemory::nameFrame(Gtk::Window& window, Defaults& defaults) {
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     const std::string key = std::string(WindowMemory::frameKeyPrefix) + WindowMemory::autosaveName;
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     if (auto saved = defaults.value(key); saved && saved->is_object()) {
         auto w = saved->value("width", 0), h = saved->value("height", 0);
         if (w > 0 && h > 0 && w < 100000 && h < 100000) window.set_default_size(w, h);

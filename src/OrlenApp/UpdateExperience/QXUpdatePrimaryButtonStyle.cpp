@@ -1,4 +1,5 @@
 #include "UpdateExperience/QXUpdatePrimaryButtonStyle.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -60,13 +61,9 @@ std::string QXUpdatePrimaryButtonStyle::css() const {
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
     const std::string sel = std::string("button.") + cssClass;
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
     const std::string filled = sel + "." + fillClass();
     char padding[64];
     std::snprintf(padding, sizeof padding, "%dpx %dpx", paddingY, paddingX);

@@ -2,6 +2,7 @@
 // then compares the program this process runs with the one now at its launch
 // path, and sends a stale copy through a relauncher.
 #include <cerrno>
+#include "Core/CompilerAlarms.hpp"
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -143,13 +144,9 @@ std::optional<std::string> QXUpdate::resolveBundleID(const std::string& bundle,
         // g++ 12 misreads the standard library's inlined string copy in this
         // concatenation as writing past its buffer (a known false alarm of its
         // bounds checks; the code is sound).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#pragma GCC diagnostic ignored "-Wrestrict"
+ORLEN_STRING_COPY_ALARMS_OFF
         if (endsWith(*mappedPath, std::string("/") + BundleIdentity::kExecutable))
-#pragma GCC diagnostic pop
+ORLEN_STRING_COPY_ALARMS_ON
             if (auto id = identifierOf(dirName(dirName(*mappedPath)))) return id;
     }
     if (bundle == mainBundlePath && mainID && !mainID->empty()) return mainID;
