@@ -669,7 +669,8 @@ TEST_F(BigScreen, OnTheDisplayOneScreenHasNoCardAndASecondHasOne) {
         test::waitCeiling);
     // Later news and polls of the same screens offer nothing more.
     for (int tick = 0; tick < 10; ++tick) {
-        MainQueue::runFor(0.05);
+        gdk_display_sync(gdk_display_get_default());
+        test::drainMainLoop();
         time->advance(BigScreenOffer::pollSeconds);
     }
     xrandr({"--delmonitor", "HDMI-1"});
