@@ -7,6 +7,7 @@
 
 #include <gtkmm/popover.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXPopupGeometry.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 
@@ -33,6 +34,7 @@ private:
     Gtk::Widget& content_;
     bool released_ = false;
     double width_ = -1, height_ = -1, inset_ = 0;
+    QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 
 class QXPopoverPanel final : public QXPopupPanel {
