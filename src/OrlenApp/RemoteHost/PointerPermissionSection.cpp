@@ -7,6 +7,7 @@
 #include <glibmm/markup.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/window.h>
+#include <sigc++/adaptors/track_obj.h>
 
 namespace orlen {
 
@@ -100,9 +101,12 @@ PointerPermissionSection::PointerPermissionSection(PointerControl& control, cons
     append(footer_);
 
     control_.changed.connect(sigc::mem_fun(*this, &PointerPermissionSection::rebuild));
-    control_.speedChanged.connect([this](double v) {
-        if (std::abs(stepped(v) - slider_.get_value()) > 1e-9) slider_.set_value(stepped(v));
-    });
+    // The pointer control outlives the pane: the slot ends with the section.
+    control_.speedChanged.connect(sigc::track_object(
+        [this](double v) {
+            if (std::abs(stepped(v) - slider_.get_value()) > 1e-9) slider_.set_value(stepped(v));
+        },
+        *this));
     // Shown, and each time its window comes to the front: the permission may have changed meanwhile.
     signal_map().connect([this] {
         control_.refresh();
