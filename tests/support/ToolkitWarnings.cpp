@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <mutex>
 #include <string>
 
 namespace orlen::test {
@@ -20,11 +22,23 @@ constexpr std::array passed{
     // full theme, and the toolkit's own widgets (an entry's clear icon, an
     // expander's arrow) ask for named icons it lacks.
     Passed{"Gtk", "was not found either"},
-    // The toolkit's own theme files and the machine's settings.ini: a style
-    // property an installed theme names that this toolkit no longer knows.
-    Passed{"Gtk", "Theme parser error: gtk.css"},
-    Passed{"Gtk", "Theme parser error: /usr/share/"},
+    // The tests' private session bus has no accessibility bus: the toolkit
+    // says so once per program that did not turn accessibility off.
+    Passed{"Gtk", "Unable to acquire the address of the accessibility bus"},
 };
+
+std::mutex openLock;
+std::vector<std::string>& openParts() {
+    static std::vector<std::string> parts;
+    return parts;
+}
+
+bool openFault(std::string_view message) {
+    std::lock_guard lock(openLock);
+    for (const auto& part : openParts())
+        if (message.find(part) != std::string_view::npos) return true;
+    return false;
+}
 
 bool watched(std::string_view domain) { return domain == "Gtk" || domain == "GLib-GObject"; }
 
@@ -49,7 +63,19 @@ bool failsTest(std::string_view domain, GLogLevelFlags level, std::string_view m
     if (!(level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) || !watched(domain)) return false;
     for (const auto& p : passed)
         if (p.domain == domain && message.find(p.part) != std::string_view::npos) return false;
-    return true;
+    return !openFault(message);
+}
+
+OpenToolkitFault::OpenToolkitFault(std::vector<std::string> parts) : parts_(std::move(parts)) {
+    std::lock_guard lock(openLock);
+    openParts().insert(openParts().end(), parts_.begin(), parts_.end());
+}
+
+OpenToolkitFault::~OpenToolkitFault() {
+    std::lock_guard lock(openLock);
+    auto& all = openParts();
+    for (const auto& part : parts_)
+        if (auto it = std::find(all.begin(), all.end(), part); it != all.end()) all.erase(it);
 }
 
 void watchToolkitWarnings() { g_log_set_writer_func(checkedWrite, nullptr, nullptr); }
