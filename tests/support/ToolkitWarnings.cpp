@@ -25,6 +25,9 @@ constexpr std::array passed{
     // The tests' private session bus has no accessibility bus: the toolkit
     // says so once per program that did not turn accessibility off.
     Passed{"Gtk", "Unable to acquire the address of the accessibility bus"},
+    // The toolkit's own file chooser files a chosen folder among the recent
+    // ones under the application's name, which a test program has none of.
+    Passed{"Gtk", "but no name of the application that is registering it was defined"},
 };
 
 std::mutex openLock;
