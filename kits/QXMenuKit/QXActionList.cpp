@@ -260,8 +260,6 @@ QXActionList::QXActionList(std::vector<QXMenuSection> sections, bool sheet, OnRu
     set_focus_on_click(false);
     add_css_class("qx-action-list");
     rebuildRows();
-    // The toolkit finalises a widget only once its children are gone.
-    signal_destroy().connect([this] { releaseRows(); });
 
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
@@ -286,7 +284,7 @@ QXActionList::QXActionList(std::vector<QXMenuSection> sections, bool sheet, OnRu
     QXEnvironment::redrawOnChange(*this);
 }
 
-QXActionList::~QXActionList() { releaseRows(); }
+QXActionList::~QXActionList() = default;
 
 void QXActionList::setSections(std::vector<QXMenuSection> sections) {
     releaseRows();

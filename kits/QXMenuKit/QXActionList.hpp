@@ -11,6 +11,7 @@
 
 #include <gtkmm/widget.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXMenuAction.hpp"
 #include "QXMenuKit/QXPath.hpp"
 #include "QXMenuKit/QXResolved.hpp"
@@ -119,6 +120,7 @@ private:
         double width, height;
     };
     mutable std::optional<Measured> measured_;
+    QXChildRelease letGo_{*this, [this] { releaseRows(); }};  // last: goes before what it lets go
 };
 
 }  // namespace qx

@@ -96,11 +96,10 @@ QXCalendarView::QXCalendarView(QXCalendarInput input, bool showsClear, Callbacks
         updateAccessible();
     });
     QXEnvironment::redrawOnChange(*this);
-    signal_destroy().connect([this] { releaseDays(); });
     updateAccessible();
 }
 
-QXCalendarView::~QXCalendarView() { releaseDays(); }
+QXCalendarView::~QXCalendarView() = default;
 
 void QXCalendarView::releaseDays() {
     for (auto* e : dayElements_) {

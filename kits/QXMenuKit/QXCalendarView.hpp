@@ -12,6 +12,7 @@
 #include <gtkmm/widget.h>
 
 #include "QXMenuKit/QXCalendarModel.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXPath.hpp"
 #include "QXMenuKit/QXResolved.hpp"
 
@@ -103,6 +104,7 @@ private:
     Callbacks callbacks_;
     bool fixedWidth_;
     Hit hover_, pressed_;
+    QXChildRelease letGo_{*this, [this] { releaseDays(); }};  // last: goes before what it lets go
 };
 
 // The thin line between the calendar and the time list.

@@ -35,11 +35,9 @@ void setShowing(Gtk::Popover& popover, QXPopoverPanel* panel) {
 
 QXPopupFrame::QXPopupFrame(Gtk::Widget& content) : Glib::ObjectBase("QXPopupFrame"), content_(content) {
     content_.set_parent(*this);
-    // The toolkit finalises a widget only once its children are gone.
-    signal_destroy().connect([this] { release(); });
 }
 
-QXPopupFrame::~QXPopupFrame() { release(); }
+QXPopupFrame::~QXPopupFrame() = default;
 
 void QXPopupFrame::release() {
     if (!released_) content_.unparent();

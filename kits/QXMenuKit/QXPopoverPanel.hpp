@@ -8,6 +8,7 @@
 #include <gtkmm/popover.h>
 #include <sigc++/trackable.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXPopupGeometry.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 
@@ -34,6 +35,7 @@ private:
     Gtk::Widget& content_;
     bool released_ = false;
     double width_ = -1, height_ = -1, inset_ = 0;
+    QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 
 class QXPopoverPanel final : public QXPopupPanel, public sigc::trackable {

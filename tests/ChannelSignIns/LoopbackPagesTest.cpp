@@ -96,8 +96,8 @@ TEST(LoopbackPages, EachPageInTheLightAndTheDarkScheme) {
     };
     const auto folder = test::freshFolder("loopback-pages");
     Listeners listeners;
-    DarkPreference preference;
     webharness::WebHarness page(webharness::HarnessOptions{.installScript = false, .width = 900, .height = 640});
+    DarkPreference preference;  // after the harness started the toolkit, whose settings it reads
     for (bool dark : {false, true}) {
         preference.set(dark);
         for (const auto& c : cases) {

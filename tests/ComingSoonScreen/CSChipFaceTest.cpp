@@ -14,6 +14,7 @@
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonViewFixture.hpp"
+#include "support/OwnedWidget.hpp"
 #include "support/ProgramDisplay.hpp"
 
 namespace orlen {
@@ -110,8 +111,8 @@ TEST_F(CSChipFaceTest, AFaceMeasuresAndPlacesItsPartsAsTheBoxesDid) {
         for (auto direction : {Gtk::TextDirection::LTR, Gtk::TextDirection::RTL})
             for (int width : {1, 30, 68, 150, 210, 600}) {
                 const FaceMade face = c.make(true), boxes = c.make(false);
-                auto sinkFace = Glib::make_refptr_for_instance(face.root);
-                auto sinkBoxes = Glib::make_refptr_for_instance(boxes.root);
+                auto sinkFace = test::owned(face.root);
+                auto sinkBoxes = test::owned(boxes.root);
                 const std::string at = c.what + (direction == Gtk::TextDirection::RTL ? " rtl" : "") + " at " +
                                        std::to_string(width);
                 for (auto* root : {face.root, boxes.root})

@@ -18,6 +18,7 @@
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "MainWindow/OffscreenShot.hpp"
+#include "support/OwnedWidget.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -347,7 +348,7 @@ TEST_F(CSDetailSheetTest, TheFixturePagesDrawInBothLooks) {
             CSShape::Look ground = CSShape::padded(18);
             ground.fill = palette.background;
             auto* page = Gtk::make_managed<CSShape>(ground, CSDetailSheet::content(detail, context(palette)));
-            auto keep = Glib::make_refptr_for_instance(page);
+            auto keep = test::owned(page);
             page->reference();
             EXPECT_EQ(OffscreenShot::write(*page, CSDetailSheet::width, dark, folder,
                                            name + (dark ? "-dark" : "-light"), 0.2),

@@ -176,7 +176,7 @@ TEST_F(CSDrawnFilmStackTest, APlaceholderIsTheDisplaysPictureForItsPlaceDrawnAsI
         const GdkRGBA ground = c.palette.surface.gdk(1);
         const graphene_rect_t all = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
         gtk_snapshot_append_color(s, &ground, &all);
-        gtk_snapshot_append_node(s, node);
+        if (node) gtk_snapshot_append_node(s, node);  // a place drawn with nothing: the ground alone
         CSChipFace::Node drawing(gtk_snapshot_free_to_node(s));
         const graphene_rect_t view = GRAPHENE_RECT_INIT(origin.x, origin.y, float(W), float(H));
         std::vector<guchar> out(std::size_t(4 * W * H));

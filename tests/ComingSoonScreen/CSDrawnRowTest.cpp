@@ -15,6 +15,7 @@
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "MenuKit/SymbolView.hpp"
+#include "support/OwnedWidget.hpp"
 #include "support/ProgramDisplay.hpp"
 
 namespace orlen {
@@ -101,8 +102,8 @@ TEST_F(CSDrawnRowTest, LaysItsTextsOutAsTheBoxOfLabels) {
                 row->addChild(*control("Show name"));
             else
                 row->addText(line.text, line.style, line.mark ? std::optional<RGB>(palette.link) : std::nullopt);
-        auto sinkBox = Glib::make_refptr_for_instance(box);
-        auto sinkRow = Glib::make_refptr_for_instance(row);
+        auto sinkBox = test::owned(box);
+        auto sinkRow = test::owned(row);
         box->reference();
         row->reference();
         for (int width : {120, 240, 356, 380, 700, 240}) {
@@ -169,8 +170,8 @@ TEST_F(CSDrawnRowTest, ADrawnLabelTakesTheRoomOfItsSymbolAndLabel) {
             std::optional<CSDrawnLabel::Symbol> mark;
             if (symbol) mark = CSDrawnLabel::Symbol{"play.fill", 11.5, RGB()};
             auto* drawn = Gtk::make_managed<CSDrawnLabel>(mark, title, style, 4);
-            auto sinkBox = Glib::make_refptr_for_instance(box);
-            auto sinkDrawn = Glib::make_refptr_for_instance(drawn);
+            auto sinkBox = test::owned(box);
+            auto sinkDrawn = test::owned(drawn);
             box->reference();
             drawn->reference();
             EXPECT_EQ(drawn->text(), title);

@@ -32,8 +32,10 @@
 #include "ComingSoonScreen/CSTimelineCell.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "Settings/SettingsOpener.hpp"
+#include "support/OwnedWidget.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 namespace {
@@ -48,7 +50,6 @@ public:
         set_halign(Gtk::Align::START);
         set_valign(Gtk::Align::START);
     }
-    ~Width() override { child_.unparent(); }
     void setWidth(int width) {
         width_ = width;
         queue_resize();
@@ -72,6 +73,7 @@ protected:
 private:
     Gtk::Widget& child_;
     int width_;
+    qx::QXChildRelease release_{*this};
 };
 
 // Gives its child the test's width and no more than the child's minimum height.
@@ -82,7 +84,6 @@ public:
         set_halign(Gtk::Align::START);
         set_valign(Gtk::Align::START);
     }
-    ~AtMinimum() override { child_.unparent(); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
@@ -103,6 +104,7 @@ protected:
 private:
     Gtk::Widget& child_;
     int width_;
+    qx::QXChildRelease release_{*this};
 };
 
 bool same(GdkRGBA a, GdkRGBA b) { return gdk_rgba_equal(&a, &b); }
@@ -369,7 +371,7 @@ TEST_F(CSLayoutsTest, ACellsEntriesSitAtTheTopAsHighAsTheyAsk) {
     const auto d = day(DayKey{2027, 1, 6}, 5, 2);
     const auto feed = std::make_shared<const ComingSoonFeed>(weeks({d}));
     auto* cell = CSMonthGrid::makeCell(feed->weeks[0].cells[2], feed, context());
-    auto sink = Glib::make_refptr_for_instance<Gtk::Widget>(cell);
+    auto sink = test::owned<Gtk::Widget>(cell);
     auto height = [&](Gtk::Widget& w, int width, bool least) {
         int mn = 0, nt = 0, b1 = -1, b2 = -1;
         w.measure(Gtk::Orientation::VERTICAL, width, mn, nt, b1, b2);
@@ -419,10 +421,10 @@ TEST_F(CSLayoutsTest, ACellsHeaderPutsItsMarkAndDateWhereItsBoxesPutThem) {
                                        (direction == Gtk::TextDirection::RTL ? " rtl" : "") + " at " +
                                        std::to_string(width);
                 auto* cell = CSMonthGrid::makeCell(data, feed, context());
-                auto sinkCell = Glib::make_refptr_for_instance<Gtk::Widget>(cell);
+                auto sinkCell = test::owned<Gtk::Widget>(cell);
                 // The boxes a header was: the mark, an empty space, the date, 4 apart.
                 auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-                auto sinkRow = Glib::make_refptr_for_instance<Gtk::Widget>(row);
+                auto sinkRow = test::owned<Gtk::Widget>(row);
                 Gtk::Label* mark = nullptr;
                 if (today) {
                     mark = CSText::make("TODAY", {10, CSText::Weight::bold, p.signedIn, 1, false, true});
@@ -510,7 +512,7 @@ TEST_F(CSLayoutsTest, BoardWithoutShowsInvitesExceptUnderTheFilmsFilter) {
         auto feed = emptyFeed();
         feed.filter = filter;
         auto* board = CSShowBoard::make(feed, context());
-        auto sink = Glib::make_refptr_for_instance(board);
+        auto sink = test::owned(board);
         board->reference();
         const bool invites = filter != ComingSoonFilter::films;
         EXPECT_EQ(named(*board, "comingsoon-invitation") != nullptr, invites) << int(filter);
@@ -633,7 +635,7 @@ TEST_F(CSLayoutsTest, TimelineStartsOnTheFirstWeekAndAStaleChoiceFallsBack) {
     auto moved = weeks({});
     moved.weeks.erase(moved.weeks.begin() + 1);
     auto* again = Gtk::make_managed<CSPosterTimeline>(std::make_shared<const ComingSoonFeed>(moved), context(), week);
-    auto sink = Glib::make_refptr_for_instance(again);
+    auto sink = test::owned(again);
     again->reference();
     EXPECT_EQ(again->shown()->id(), moved.weeks[0].id());
     EXPECT_EQ(*week, feed->weeks[1].id());
@@ -669,7 +671,7 @@ TEST_F(CSLayoutsTest, TheProgramsLayoutRowsKeepTheTimelinesWeekUntilAnotherLayou
         rows(k.before, feed, context(), 0);
         auto* again = timeline(ComingSoonLayout::posterTimeline);
         ASSERT_NE(again, nullptr);
-        auto sink = Glib::make_refptr_for_instance(again);
+        auto sink = test::owned(again);
         again->reference();
         EXPECT_EQ(again->shown(), &feed->weeks[k.week]) << ComingSoonLayout(k.before).id();
     }

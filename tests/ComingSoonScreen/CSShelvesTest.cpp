@@ -15,6 +15,7 @@
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "MainWindow/OffscreenShot.hpp"
+#include "support/OwnedWidget.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -282,7 +283,7 @@ TEST_F(CSShelvesTest, TheFixtureShelvesDrawInBothLooks) {
         CSShape::Look ground = CSShape::padded(22);
         ground.fill = palette.background;
         auto* page = Gtk::make_managed<CSShape>(ground, column);
-        auto keep = Glib::make_refptr_for_instance(page);
+        auto keep = test::owned(page);
         page->reference();
         EXPECT_EQ(OffscreenShot::write(*page, 1100, dark, folder, dark ? "shelves-dark" : "shelves-light", 0.2), 0);
     }

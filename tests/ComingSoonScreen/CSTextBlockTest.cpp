@@ -10,6 +10,7 @@
 #include "ComingSoonScreen/CSTextBlock.hpp"
 #include "ComingSoonScreen/CSTextLayout.hpp"
 #include "ComingSoonViewFixture.hpp"
+#include "support/OwnedWidget.hpp"
 #include "support/ProgramDisplay.hpp"
 
 namespace orlen {
@@ -58,8 +59,8 @@ TEST_F(CSTextBlockTest, HeightsAtEveryWidthAreTheFittedLabels) {
         for (const auto& style : styles) {
             auto* block = CSText::fitted(text, style);
             auto* label = fittedLabel(text, style);
-            auto sinkBlock = Glib::make_refptr_for_instance(block);
-            auto sinkLabel = Glib::make_refptr_for_instance(label);
+            auto sinkBlock = test::owned(block);
+            auto sinkLabel = test::owned(label);
             EXPECT_EQ(block->text(), text);
             EXPECT_EQ(std::string(block->attributes().to_string()), std::string(label->get_attributes().to_string()));
             // Widths asked over and over, narrower and wider than the line.

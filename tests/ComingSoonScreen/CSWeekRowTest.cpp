@@ -11,6 +11,7 @@
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonScreen/CSWeekRow.hpp"
 #include "ComingSoonViewFixture.hpp"
+#include "support/OwnedWidget.hpp"
 #include "support/ProgramDisplay.hpp"
 
 namespace orlen {
@@ -64,8 +65,8 @@ TEST_F(CSWeekRowTest, AWeekMeasuresAndPlacesItsCellsAsAHomogeneousBox) {
             auto* row = Gtk::make_managed<CSWeekRow>(spacing);
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, spacing);
             box->set_homogeneous(true);
-            auto sinkRow = Glib::make_refptr_for_instance<Gtk::Widget>(row);
-            auto sinkBox = Glib::make_refptr_for_instance<Gtk::Widget>(box);
+            auto sinkRow = test::owned<Gtk::Widget>(row);
+            auto sinkBox = test::owned<Gtk::Widget>(box);
             const auto rowOwn = rowCells(Palette::dark()), boxOwn = rowCells(Palette::dark());
             for (auto* c : rowOwn) row->append(*c);
             for (auto* c : boxOwn) box->append(*c);

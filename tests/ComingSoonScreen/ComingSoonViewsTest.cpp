@@ -18,6 +18,7 @@
 #include "MediaShell/ArtworkLoader.hpp"
 #include "Platform/HttpClient.hpp"
 #include "support/FakeService.hpp"
+#include "support/OwnedWidget.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -114,7 +115,7 @@ TEST_F(ComingSoonViewsTest, RowsNearTheViewFollowTheFirstFrame) {
     auto* lazy = Gtk::make_managed<CSLazyColumn>();
     std::vector<CSRow> rows = CSAgenda::rows(std::make_shared<const ComingSoonFeed>(feed), context(), 0);
     lazy->setRows(std::move(rows));
-    auto sink = Glib::make_refptr_for_instance(lazy);
+    auto sink = test::owned(lazy);
     lazy->reference();
     // A view 100 high at the top of the column: within the first day.
     lazy->setAdjustment(Gtk::Adjustment::create(0, 0, 100000, 90, 100, 100));
@@ -185,13 +186,13 @@ TEST_F(ComingSoonViewsTest, FooterHasNoPlaceWithoutNotesAndSetsCreditsApartButTh
                     {"B", "b", "https://b.example"}};
     auto* footer = ComingSoonSection::footer(feed, context());
     ASSERT_NE(footer, nullptr);
-    auto sink = Glib::make_refptr_for_instance(footer);
+    auto sink = test::owned(footer);
     footer->reference();
     EXPECT_EQ(labelTexts(*footer), (std::vector<std::string>{"A", "a", "licensed", "L", "\u00B7", "B", "b"}));
     feed.credits.resize(1);
     feed.notes = {"One note"};
     auto* single = ComingSoonSection::footer(feed, context());
-    auto sink2 = Glib::make_refptr_for_instance(single);
+    auto sink2 = test::owned(single);
     single->reference();
     EXPECT_EQ(labelTexts(*single), (std::vector<std::string>{"One note", "A", "a"}));
 }
@@ -318,7 +319,7 @@ TEST_F(ComingSoonViewsTest, KitPiecesFollowTheirRules) {
         std::vector<ComingSoonFeed::FilmItem> films;
         for (std::size_t i = 0; i < s.films; ++i) films.push_back(film(int(i)));
         auto* stack = CSKit::filmStack(films, c, 20, false);
-        auto sink = Glib::make_refptr_for_instance(stack);
+        auto sink = test::owned(stack);
         stack->reference();
         EXPECT_DOUBLE_EQ(CSKit::stackWidth(s.films, 20), s.width);
         int posters = 0;
@@ -338,7 +339,7 @@ TEST_F(ComingSoonViewsTest, KitPiecesFollowTheirRules) {
     EXPECT_EQ(CSKit::episodeLabel(e), "Season premiere, S1 E3");
     e.title.reset();
     auto* row = CSKit::episodeRow(e, c, 44);
-    auto sink = Glib::make_refptr_for_instance(row);
+    auto sink = test::owned(row);
     row->reference();
     auto words = labelTexts(*row);
     EXPECT_NE(std::find(words.begin(), words.end(), CSKit::noTitle), words.end());
@@ -349,14 +350,14 @@ TEST_F(ComingSoonViewsTest, KitPiecesFollowTheirRules) {
                 {"b", "B", std::nullopt, "Rent on B", std::nullopt}};
     f.inQueue = true;
     auto* filmRow = CSKit::filmRow(f, c, 44);
-    auto sink2 = Glib::make_refptr_for_instance(filmRow);
+    auto sink2 = test::owned(filmRow);
     filmRow->reference();
     words = labelTexts(*filmRow);
     for (const char* text : {"2025", "Included with A", "Rent on B", "In your queue", "Details"})
         EXPECT_NE(std::find(words.begin(), words.end(), text), words.end()) << text;
     f.tmdbMovieID.reset();
     auto* noQueue = CSKit::filmRow(f, c, 44);
-    auto sink3 = Glib::make_refptr_for_instance(noQueue);
+    auto sink3 = test::owned(noQueue);
     noQueue->reference();
     words = labelTexts(*noQueue);
     EXPECT_EQ(std::find(words.begin(), words.end(), "In your queue"), words.end());
@@ -450,7 +451,7 @@ TEST_F(ComingSoonViewsTest, AgendaDaysFollowTheirRules) {
     auto rows = CSAgenda::rows(feed, c, 14);
     ASSERT_EQ(rows.size(), 1u);
     auto* empty = rows[0].make();
-    auto sink = Glib::make_refptr_for_instance(empty);
+    auto sink = test::owned(empty);
     empty->reference();
     EXPECT_EQ(labelTexts(*empty), std::vector<std::string>{"Nothing lands between Jan 5 and Feb 5."});
 
@@ -463,7 +464,7 @@ TEST_F(ComingSoonViewsTest, AgendaDaysFollowTheirRules) {
                           Case{0, 6, false, true, false, 6}, Case{1, 7, true, true, true, 6}}) {
         auto d = day(DayKey{2027, 1, 16}, k.episodes, k.films);
         auto* section = CSAgenda::daySection(d, c);
-        auto keep = Glib::make_refptr_for_instance(section);
+        auto keep = test::owned(section);
         section->reference();
         const std::string label = std::to_string(k.episodes) + "e" + std::to_string(k.films) + "f";
         EXPECT_EQ(named(*section, "comingsoon-episodes") != nullptr, k.grid) << label;
@@ -483,7 +484,7 @@ TEST_F(ComingSoonViewsTest, AgendaDaysFollowTheirRules) {
     // Today's heading in `link`, the others in `textPrimary`.
     auto today = day(DayKey{2027, 1, 15}, 1, 0, true);
     auto* todaySection = CSAgenda::daySection(today, c);
-    auto keep = Glib::make_refptr_for_instance(todaySection);
+    auto keep = test::owned(todaySection);
     todaySection->reference();
     auto* heading = dynamic_cast<Gtk::Label*>(named(*todaySection, "comingsoon.day.2027-01-15")->get_first_child()
                                                   ->get_first_child());
@@ -510,7 +511,7 @@ TEST_F(ComingSoonViewsTest, AgendaDaysFollowTheirRules) {
     EXPECT_EQ(colourOf(*heading), expected(Palette::dark().link));
     auto later = day(DayKey{2027, 1, 16}, 1, 0);
     auto* laterSection = CSAgenda::daySection(later, c);
-    auto keepLater = Glib::make_refptr_for_instance(laterSection);
+    auto keepLater = test::owned(laterSection);
     laterSection->reference();
     auto* laterHeading = dynamic_cast<Gtk::Label*>(named(*laterSection, "comingsoon.day.2027-01-16")->get_first_child()
                                                        ->get_first_child());

@@ -95,6 +95,8 @@ struct SettingsScene {
                          Defaults::Mode::Memory};
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     RecordingPanes panes;
+    // The panes the window makes; the recording ones when none.
+    SettingsPanes* made = nullptr;
     SettingsSampleMesh mesh{preferences, {}};
     SettingsSearchKey searchKey;
     SettingsRequest requests{[] {}};
@@ -119,7 +121,8 @@ struct SettingsScene {
 
     SettingsView& open(const SettingsVerify& verify = {}) {
         view = Gtk::make_managed<SettingsView>(
-            SettingsView::Parts{{SettingsContext{appearance, preferences, popups}, panes, searchKey, requests, mesh.mesh()},
+            SettingsView::Parts{{SettingsContext{appearance, preferences, popups}, made ? *made : panes, searchKey,
+                                 requests, mesh.mesh()},
                                 [this]() -> UsageCounting* { return hubRuns ? &usage : nullptr; },
                                 [](const std::string& line) { ControlLog::note(line); },
                                 time},

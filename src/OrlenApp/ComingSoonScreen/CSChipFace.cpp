@@ -32,12 +32,9 @@ CSChipFace::CSChipFace(Kind kind, Gtk::Widget* lead, Gtk::Widget& first, Gtk::Wi
     if (lead_) lead_->set_parent(*this);
     first_.set_parent(*this);
     if (second_) second_->set_parent(*this);
-    // The toolkit wants the children gone when the widget is disposed, before
-    // the C++ object goes.
-    signal_destroy().connect([this] { release(); });
 }
 
-CSChipFace::~CSChipFace() { release(); }
+CSChipFace::~CSChipFace() = default;
 
 void CSChipFace::release() {
     if (released_) return;

@@ -21,6 +21,7 @@
 #include <gtkmm/widget.h>
 
 #include "MediaShell/RGB.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -80,6 +81,7 @@ private:
     int dotX_ = 0, dotY_ = 0;
     DotRow dotRow_;
     bool released_ = false;
+    qx::QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 
 }  // namespace orlen

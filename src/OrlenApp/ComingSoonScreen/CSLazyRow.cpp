@@ -16,11 +16,9 @@ int naturalOf(const Gtk::Widget& w, Gtk::Orientation orientation, int forSize) {
 
 CSLazyRow::CSLazyRow(std::vector<CSCard> cards, double spacing, double height)
     : Glib::ObjectBase("OrlenCSLazyRow"), cards_(std::move(cards)), made_(cards_.size(), nullptr),
-      spacing_(spacing), height_(height) {
-    signal_destroy().connect([this] { release(); });
-}
+      spacing_(spacing), height_(height) {}
 
-CSLazyRow::~CSLazyRow() { release(); }
+CSLazyRow::~CSLazyRow() = default;
 
 void CSLazyRow::release() {
     for (auto* w : made_)

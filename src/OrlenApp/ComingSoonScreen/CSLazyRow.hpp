@@ -11,6 +11,7 @@
 #include <gtkmm/widget.h>
 
 #include "ComingSoonScreen/CSScrollSpan.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -42,6 +43,7 @@ private:
     std::vector<Gtk::Widget*> made_;
     double spacing_, height_;
     CSScrollSpan span_{Gtk::Orientation::HORIZONTAL};
+    qx::QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 
 }  // namespace orlen

@@ -27,12 +27,9 @@ CSMonthCell::CSMonthCell(Look look, Parts parts, CSPress& press)
         madeLink(parts_.counts.front());
         if (!link(parts_.counts.front())) madeLink(parts_.counts.back());
     }
-    // The toolkit wants the children gone when the widget is disposed, before
-    // the C++ object goes.
-    signal_destroy().connect([this] { release(); });
 }
 
-CSMonthCell::~CSMonthCell() { release(); }
+CSMonthCell::~CSMonthCell() = default;
 
 void CSMonthCell::release() {
     if (released_) return;

@@ -23,6 +23,7 @@
 
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -113,6 +114,7 @@ private:
     // Placed in the last allocation, inside the padding.
     int rowHeight_ = 0, markX_ = 0, markY_ = 0, markW_ = 0, markH_ = 0, dateX_ = 0, dateY_ = 0, dateW_ = 0,
         dateH_ = 0, entriesY_ = 0, entriesW_ = 0, entriesH_ = 0;
+    qx::QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 
 }  // namespace orlen

@@ -18,12 +18,9 @@ CSPair::CSPair(Gtk::Widget& first, Gtk::Widget& second, double needs, double sec
       shown_(std::move(shown)) {
     first_.set_parent(*this);
     second_.set_parent(*this);
-    // The toolkit wants the children gone when the widget is disposed, before
-    // the C++ object goes.
-    signal_destroy().connect([this] { release(); });
 }
 
-CSPair::~CSPair() { release(); }
+CSPair::~CSPair() = default;
 
 void CSPair::release() {
     if (released_) return;

@@ -10,6 +10,8 @@
 
 #include <gtkmm/widget.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
+
 namespace orlen {
 
 class CSPair : public Gtk::Widget {
@@ -40,6 +42,7 @@ private:
     Narrow narrow_;
     std::function<void(bool)> shown_;
     std::optional<bool> wide_;
+    qx::QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 
 }  // namespace orlen

@@ -13,12 +13,9 @@ namespace orlen {
 
 CSShape::CSShape(Look look, Gtk::Widget* child) : Glib::ObjectBase("OrlenCSShape"), look_(look) {
     setChild(child);
-    // The toolkit wants the children gone when the widget is disposed, before
-    // the C++ object goes.
-    signal_destroy().connect([this] { setChild(nullptr); });
 }
 
-CSShape::~CSShape() { setChild(nullptr); }
+CSShape::~CSShape() = default;
 
 void CSShape::setChild(Gtk::Widget* child) {
     if (child_ == child) return;

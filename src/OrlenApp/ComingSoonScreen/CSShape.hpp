@@ -11,6 +11,7 @@
 #include <gtkmm/widget.h>
 
 #include "MediaShell/RGB.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -66,6 +67,7 @@ protected:
 private:
     Look look_;
     Gtk::Widget* child_ = nullptr;
+    qx::QXChildRelease letGo_{*this, [this] { setChild(nullptr); }};  // last: goes before what it lets go
 };
 
 class CSButton : public CSShape {

@@ -10,12 +10,9 @@ namespace orlen {
 CSTimelineRow::CSTimelineRow(Gtk::Widget& label) : Glib::ObjectBase("OrlenCSTimelineRow"), label_(&label) {
     label_->set_parent(*this);
     set_hexpand(true);
-    // The toolkit wants the children gone when the widget is disposed,
-    // before the C++ object goes.
-    signal_destroy().connect([this] { release(); });
 }
 
-CSTimelineRow::~CSTimelineRow() { release(); }
+CSTimelineRow::~CSTimelineRow() = default;
 
 void CSTimelineRow::release() {
     for (auto* c : cells_) c->unparent();

@@ -11,6 +11,8 @@
 
 #include <gtkmm/widget.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
+
 namespace orlen {
 
 class CSTimelineRow : public Gtk::Widget {
@@ -34,6 +36,7 @@ private:
 
     Gtk::Widget* label_;  // none once released
     std::vector<Gtk::Widget*> cells_;
+    qx::QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 
 }  // namespace orlen

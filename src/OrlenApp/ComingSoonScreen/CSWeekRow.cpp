@@ -6,13 +6,9 @@
 
 namespace orlen {
 
-CSWeekRow::CSWeekRow(int spacing) : Glib::ObjectBase("OrlenCSWeekRow"), spacing_(spacing) {
-    // The toolkit wants the children gone when the widget is disposed, before
-    // the C++ object goes.
-    signal_destroy().connect([this] { release(); });
-}
+CSWeekRow::CSWeekRow(int spacing) : Glib::ObjectBase("OrlenCSWeekRow"), spacing_(spacing) {}
 
-CSWeekRow::~CSWeekRow() { release(); }
+CSWeekRow::~CSWeekRow() = default;
 
 void CSWeekRow::release() {
     for (auto* c : cells_) c->unparent();

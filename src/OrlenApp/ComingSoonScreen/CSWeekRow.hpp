@@ -10,6 +10,8 @@
 
 #include <gtkmm/widget.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
+
 namespace orlen {
 
 class CSWeekRow : public Gtk::Widget {
@@ -33,6 +35,7 @@ private:
     void release();
     std::vector<Gtk::Widget*> cells_;
     int spacing_;
+    qx::QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 
 }  // namespace orlen

@@ -20,10 +20,14 @@ HomeTileGrid::HomeTileGrid(Handlers handlers)
     popout_.setFrameLookup([this](const std::string& id) { return frameOf(id); });
 }
 
-HomeTileGrid::~HomeTileGrid() {
+HomeTileGrid::~HomeTileGrid() = default;
+
+void HomeTileGrid::letGo() {
     preparing_.disconnect();
     for (auto* cell : cells_)
         if (cell->get_parent() == this) cell->unparent();
+    cells_.clear();
+    frames_.clear();
     popout_.unparent();
 }
 

@@ -17,6 +17,7 @@
 #include "Home/HomePopoutLayer.hpp"
 #include "Home/HomeTileCell.hpp"
 #include "Motion/Motion.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -81,6 +82,9 @@ private:
     MotionDriver driver_;
     // Preparing tiles' pictures while nothing else is waiting.
     sigc::connection preparing_;
+    // Unparents the tiles it holds and the pop-out layer.
+    void letGo();
+    qx::QXChildRelease release_{*this, [this] { letGo(); }};
 };
 
 }  // namespace orlen

@@ -58,9 +58,7 @@ LibraryTile::LibraryTile(ShellState& state, ArtworkLoader* loader)
     add_controller(secondary_);
 }
 
-LibraryTile::~LibraryTile() {
-    if (popover_ && popover_->get_parent()) popover_->unparent();
-}
+LibraryTile::~LibraryTile() = default;
 
 void LibraryTile::releaseMenu() {
     if (popover_ && popover_->get_parent() && !popover_->get_visible()) popover_->unparent();

@@ -22,6 +22,7 @@
 #include "Library/TileColumn.hpp"
 #include "Library/TileLook.hpp"
 #include "MediaShell/ShellState.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -72,6 +73,10 @@ private:
     Glib::RefPtr<Gtk::GestureClick> secondary_;
     std::string accessibility_;
     std::optional<Palette> styled_;  // the palette the texts were styled in
+    // The menu hangs from the tile: it goes as the tile is disposed.
+    qx::QXChildRelease release_{*this, [this] {
+        if (popover_ && popover_->get_parent()) popover_->unparent();
+    }};
 };
 
 }  // namespace orlen

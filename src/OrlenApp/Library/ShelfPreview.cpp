@@ -16,6 +16,7 @@
 #include "MediaShell/ShelfGrouping.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -94,7 +95,6 @@ Gtk::Widget* column(const Palette& palette, const std::vector<ShelfEntry>& rows,
 class Host : public Gtk::Widget {
 public:
     Host() : Glib::ObjectBase("OrlenShelfPreviewHost") {}
-    ~Host() override { release(); }
     void release() {
         if (child_) child_->unparent();
         child_ = nullptr;
@@ -118,6 +118,7 @@ protected:
 
 private:
     Gtk::Widget* child_ = nullptr;
+    qx::QXChildRelease letGo_{*this, [this] { release(); }};
 };
 
 std::optional<std::string> encode(const qx::QXPixels& frame) {

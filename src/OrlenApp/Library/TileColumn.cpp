@@ -29,9 +29,7 @@ TileColumn::TileColumn(ArtworkBlock& top, Gtk::Label& title, int titleBand, int 
         child->set_parent(*this);
 }
 
-TileColumn::~TileColumn() {
-    while (Gtk::Widget* child = get_first_child()) child->unparent();
-}
+TileColumn::~TileColumn() = default;
 
 void TileColumn::restyled() {
     captionLine_ = -1;

@@ -15,6 +15,7 @@
 #include <gtkmm/label.h>
 
 #include "Library/ArtworkBlock.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 #include <gtkmm/widget.h>
 
 namespace orlen {
@@ -47,6 +48,7 @@ private:
     int markGap_;
     Gtk::Label& caption_;
     mutable int captionLine_ = -1;  // looked up on first need
+    qx::QXChildRelease release_{*this};
 };
 
 }  // namespace orlen

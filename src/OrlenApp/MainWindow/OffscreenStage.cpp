@@ -4,6 +4,7 @@
 
 #include <gtkmm.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXRender.hpp"
 
 namespace orlen {
@@ -15,7 +16,6 @@ public:
     Host(Gtk::Widget& child, int width) : Glib::ObjectBase("OrlenOffscreenHost"), child_(&child), width_(width) {
         child.set_parent(*this);
     }
-    ~Host() override { release(); }
 
     void release() {
         if (child_) child_->unparent();
@@ -51,6 +51,7 @@ protected:
 private:
     Gtk::Widget* child_;
     int width_, height_ = 1;
+    qx::QXChildRelease letGo_{*this, [this] { release(); }};
 };
 
 // The window and the toolkit's dark variant it asked for.

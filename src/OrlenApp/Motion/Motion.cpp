@@ -95,10 +95,13 @@ bool AnimatedValue::moving(double now) const {
 double motionNow() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 
 MotionDriver::MotionDriver(Gtk::Widget& widget, std::function<bool(double now)> frame)
-    : widget_(widget), frame_(std::move(frame)) {}
+    : widget_(widget), frame_(std::move(frame)) {
+    disposed_ = widget_.signal_destroy().connect([this] { stop(); });
+}
 
 MotionDriver::~MotionDriver() {
-    if (tick_) widget_.remove_tick_callback(tick_);
+    disposed_.disconnect();
+    stop();
 }
 
 void MotionDriver::stop() {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include <sigc++/connection.h>
+
 namespace Gtk {
 class Widget;
 }
@@ -74,8 +76,8 @@ public:
     MotionDriver& operator=(const MotionDriver&) = delete;
 
     void start();
-    // Stops at once (a managed widget calls it when its object goes, before
-    // its destructor runs).
+    // Stops at once. It also stops as the widget is disposed: a managed
+    // widget is finalized by the toolkit before its members go.
     void stop();
     bool running() const { return tick_ != 0; }
 
@@ -83,6 +85,7 @@ private:
     Gtk::Widget& widget_;
     std::function<bool(double)> frame_;
     unsigned tick_ = 0;
+    sigc::connection disposed_;
 };
 
 }  // namespace orlen

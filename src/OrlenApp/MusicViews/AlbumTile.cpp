@@ -80,7 +80,7 @@ AlbumTile::Face::Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>&
     align();
 }
 
-AlbumTile::Face::~Face() { art.unparent(); }
+AlbumTile::Face::~Face() = default;
 
 void AlbumTile::Face::align() {
     const bool rtl = get_direction() == Gtk::TextDirection::RTL;

@@ -19,6 +19,7 @@
 #include "MediaShell/MusicModel.hpp"
 #include "MusicViews/AlbumArtwork.hpp"
 #include "MusicViews/MusicPieces.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -74,6 +75,7 @@ private:
         ~Face() override;
         AlbumArtwork art;
         Glib::RefPtr<Pango::Layout> title, artist;
+        qx::QXChildRelease release{*this};  // last: the cover goes from the face before it goes
 
     protected:
         Gtk::SizeRequestMode get_request_mode_vfunc() const override;

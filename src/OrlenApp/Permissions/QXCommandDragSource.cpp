@@ -77,7 +77,7 @@ QXCommandDragSource::QXCommandDragSource(std::string command, Glib::RefPtr<Gdk::
     signal_unmap().connect([this] { dropMenu(); });
 }
 
-QXCommandDragSource::~QXCommandDragSource() { dropMenu(); }
+QXCommandDragSource::~QXCommandDragSource() = default;
 
 void QXCommandDragSource::dropMenu() {
     if (!popover_) return;

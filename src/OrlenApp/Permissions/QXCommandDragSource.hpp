@@ -16,6 +16,7 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/widget.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXPath.hpp"
 
 typedef struct _GdkDrag GdkDrag;
@@ -97,6 +98,7 @@ private:
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     Glib::RefPtr<Gio::Menu> menu_;
     Gtk::PopoverMenu* popover_ = nullptr;
+    QXChildRelease release_{*this, [this] { dropMenu(); }};
 };
 
 }  // namespace qx

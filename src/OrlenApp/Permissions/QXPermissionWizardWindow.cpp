@@ -180,9 +180,16 @@ Glib::RefPtr<Gdk::Paintable> QXPermissionWizardWindow::snapshot(const Gdk::Recta
     gdk_paintable_snapshot(GDK_PAINTABLE(paintable->gobj()), GDK_SNAPSHOT(snap), view_->get_width(),
                            view_->get_height());
     gtk_snapshot_pop(snap);
+    // A view not drawn yet leaves the snapshot empty, and the toolkit makes no
+    // paintable of no node: no picture then.
+    GskRenderNode* node = gtk_snapshot_free_to_node(snap);
+    if (!node) return {};
+    GtkSnapshot* drawn = gtk_snapshot_new();
+    gtk_snapshot_append_node(drawn, node);
+    gsk_render_node_unref(node);
     const graphene_size_t size = GRAPHENE_SIZE_INIT(static_cast<float>(clipped.get_width()),
                                                     static_cast<float>(clipped.get_height()));
-    return Glib::wrap(gtk_snapshot_free_to_paintable(snap, &size));
+    return Glib::wrap(gtk_snapshot_free_to_paintable(drawn, &size));
 }
 
 }  // namespace qx

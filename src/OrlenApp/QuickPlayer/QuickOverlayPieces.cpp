@@ -9,6 +9,7 @@
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXDisplayStyle.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
@@ -45,11 +46,6 @@ void QuickOverlayStyle::install() {
         " background: none; border: none; box-shadow: none; padding: 0; margin: 0; min-width: 0; min-height: 0;"
         " outline: none; }\n",
         GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 20);
-}
-
-void unparentChildren(Gtk::Widget& widget) {
-    if (!widget.gobj()) return;  // already finalized
-    while (auto* child = widget.get_first_child()) child->unparent();
 }
 
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
@@ -96,10 +92,9 @@ void QuickSymbolView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
 
 QuickOneChild::QuickOneChild(Gtk::Widget& child) : child_(child) {
     child_.set_parent(*this);
-    signal_destroy().connect([this] { unparentChildren(*this); });
 }
 
-QuickOneChild::~QuickOneChild() { unparentChildren(*this); }
+QuickOneChild::~QuickOneChild() = default;
 
 // ----- QuickCard
 

@@ -17,6 +17,7 @@
 #include <gtkmm/widget.h>
 
 #include "OrlenApp/Motion/Motion.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXColor.hpp"
 
 namespace orlen {
@@ -30,11 +31,6 @@ struct QuickOverlayStyle {
     // Installs the overlay's font classes on the default display once.
     static void install();
 };
-
-// Takes every child out of a hand-made container. Such a container calls it
-// when it is destroyed (before the toolkit finalizes it, which is earlier
-// than its C++ destructor runs for a managed widget) and in its destructor.
-void unparentChildren(Gtk::Widget& widget);
 
 // Sets the name assistive tools read for `widget`.
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
@@ -72,6 +68,7 @@ public:
 
 protected:
     Gtk::Widget& child_;
+    qx::QXChildRelease letGo_{*this};  // last: goes before the children it lets go
 };
 
 class QuickCard : public QuickOneChild {

@@ -19,6 +19,7 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
 #include "OrlenApp/QuickPlayer/QuickScrubber.hpp"
 #include "OrlenMarkKit/OrlenPlayColor.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
@@ -211,11 +212,9 @@ bool QuickPlayerOverlay::showsSpeed(double speed) { return std::fabs(speed - 1) 
 
 // ----- the pill
 
-QuickControlPill::QuickControlPill() : Glib::ObjectBase("OrlenQuickControlPill") {
-    signal_destroy().connect([this] { unparentChildren(*this); });
-}
+QuickControlPill::QuickControlPill() : Glib::ObjectBase("OrlenQuickControlPill") {}
 
-QuickControlPill::~QuickControlPill() { unparentChildren(*this); }
+QuickControlPill::~QuickControlPill() = default;
 
 std::vector<Gtk::Widget*> QuickControlPill::children() const {
     std::vector<Gtk::Widget*> out;
@@ -522,7 +521,7 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
     signal_destroy().connect([this] {
         changed_.disconnect();
         driver_.stop();
-        unparentChildren(*this);
+        qx::unparentChildren(*this);
     });
     refresh();
 }
@@ -530,7 +529,7 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
 QuickPlayerOverlay::~QuickPlayerOverlay() {
     changed_.disconnect();
     driver_.stop();
-    unparentChildren(*this);
+    qx::unparentChildren(*this);
 }
 
 std::vector<Gtk::Widget*> QuickPlayerOverlay::layers() const {

@@ -37,6 +37,7 @@
 #include "OrlenApp/Motion/Motion.hpp"
 #include "OrlenApp/QuickPlayer/QuickOverlayPieces.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXColor.hpp"
 #include "QXMenuKit/QXMenuAction.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
@@ -91,6 +92,7 @@ private:
     double timeHeight() const;
     bool compact_ = false;
     Frames frames_;
+    qx::QXChildRelease letGo_{*this};  // last: goes before the children it lets go
 };
 
 class QuickPlayerOverlay : public Gtk::Widget {

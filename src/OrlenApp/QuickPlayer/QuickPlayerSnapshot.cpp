@@ -55,7 +55,7 @@ QuickSnapshotCanvas::QuickSnapshotCanvas(double width, double height, Glib::RefP
     set_overflow(Gtk::Overflow::HIDDEN);
 }
 
-QuickSnapshotCanvas::~QuickSnapshotCanvas() { unparentChildren(*this); }
+QuickSnapshotCanvas::~QuickSnapshotCanvas() = default;
 
 void QuickSnapshotCanvas::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
                                         int& minimumBaseline, int& naturalBaseline) const {

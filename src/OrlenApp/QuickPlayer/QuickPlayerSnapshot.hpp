@@ -19,6 +19,7 @@
 #include <gtkmm/widget.h>
 
 #include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -38,6 +39,7 @@ private:
     double width_, height_;
     Glib::RefPtr<Gdk::Texture> frame_;
     Gtk::Widget& overlay_;
+    qx::QXChildRelease release_{*this};
 };
 
 struct QuickPlayerSnapshot {

@@ -9,6 +9,7 @@
 #include "OrlenApp/QuickPlayer/QuickOverlayPieces.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerActions.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerOverlay.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 
 namespace orlen {
@@ -94,7 +95,6 @@ QuickScrubber::QuickScrubber(std::shared_ptr<QuickPlayerModel> model, qx::QXColo
     bubble_ = Gtk::make_managed<QuickPreviewBubble>();
     bubble_->set_parent(*this);
     bubble_->set_child_visible(false);
-    signal_destroy().connect([this] { unparentChildren(*this); });
 
     motion_ = Gtk::EventControllerMotion::create();
     motion_->signal_enter().connect([this](double x, double) { hover(x); });
@@ -118,7 +118,7 @@ QuickScrubber::QuickScrubber(std::shared_ptr<QuickPlayerModel> model, qx::QXColo
     add_controller(drag_);
 }
 
-QuickScrubber::~QuickScrubber() { unparentChildren(*this); }
+QuickScrubber::~QuickScrubber() = default;
 
 double QuickScrubber::played(double position, double duration) {
     if (!(duration > 0)) return 0;

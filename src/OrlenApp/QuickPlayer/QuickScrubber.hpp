@@ -24,6 +24,7 @@
 #include <gtkmm/widget.h>
 
 #include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXColor.hpp"
 #include "QXMenuKit/QXPath.hpp"
 
@@ -91,6 +92,7 @@ private:
     Glib::RefPtr<Gtk::GestureDrag> drag_;
     bool hovering_ = false;
     bool dragging_ = false;
+    qx::QXChildRelease letGo_{*this};  // last: goes before the children it lets go
 };
 
 }  // namespace orlen

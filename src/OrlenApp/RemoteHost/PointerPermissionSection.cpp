@@ -7,6 +7,7 @@
 #include <glibmm/markup.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/window.h>
+#include <sigc++/adaptors/track_obj.h>
 
 namespace orlen {
 

@@ -30,12 +30,9 @@ HowLink::HowLink(const SettingsContext& context, const std::string& title, const
     popover_.set_parent(*this);
     popover_.signal_closed().connect([this] { open_ = false; });
     signal_clicked().connect([this] { toggle(); });
-    // Let go while the link is being disposed (a managed link's destructor
-    // comes after that), or when it is destroyed first.
-    signal_destroy().connect([this] { letGo(); });
 }
 
-HowLink::~HowLink() { letGo(); }
+HowLink::~HowLink() = default;
 
 void HowLink::letGo() {
     if (popover_.get_parent()) popover_.unparent();

@@ -11,6 +11,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "Settings/SettingsContext.hpp"
 
 namespace orlen {
@@ -37,6 +38,7 @@ private:
     Gtk::Box* frame_;
     Gtk::Label* text_;
     bool open_ = false;
+    qx::QXChildRelease letGo_{*this, [this] { letGo(); }};  // last: goes before what it lets go
 };
 
 }  // namespace orlen

@@ -71,15 +71,21 @@ PlayColorGrid::PlayColorGrid(std::function<void(OrlenPlayColor)> picked)
     }
 }
 
-PlayColorGrid::~PlayColorGrid() {
-    for (auto* button : buttons_)
+PlayColorGrid::~PlayColorGrid() = default;
+
+void PlayColorGrid::letGo() {
+    for (auto*& button : buttons_) {
         if (button) button->unparent();
+        button = nullptr;
+    }
+    tiles_ = {};
     label_.unparent();
 }
 
 void PlayColorGrid::show(std::optional<OrlenPlayColor> chosen) {
     const auto& all = OrlenPlayColor::allCases();
     for (std::size_t i = 0; i < count; ++i) {
+        if (!tiles_[i]) continue;  // let go as the grid was disposed
         const bool on = chosen && *chosen == all[i];
         tiles_[i]->setRing(on ? std::optional(all[i].solid()) : std::nullopt);
         gtk_accessible_update_state(GTK_ACCESSIBLE(buttons_[i]->gobj()), GTK_ACCESSIBLE_STATE_SELECTED,

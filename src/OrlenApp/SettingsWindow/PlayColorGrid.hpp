@@ -15,6 +15,7 @@
 #include <gtkmm/widget.h>
 
 #include "OrlenMarkKit/OrlenPlayColor.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -58,12 +59,15 @@ protected:
 
 private:
     int labelWidth() const;
+    // Unparents the label and the buttons and forgets them.
+    void letGo();
 
     std::function<void(OrlenPlayColor)> picked_;
     Gtk::Label label_;
     std::array<Gtk::Button*, count> buttons_{};
     std::array<MarkTile*, count> tiles_{};
     int perRow_ = 0;
+    qx::QXChildRelease release_{*this, [this] { letGo(); }};  // last: it goes before the label
 };
 
 }  // namespace orlen

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
+
 namespace orlen {
 
 // Holds one view mapped while taking no room itself: the view is laid out at
@@ -12,7 +14,6 @@ public:
         : Glib::ObjectBase("OrlenSettingsRenderHolder"), child_(&child), width_(width), height_(height) {
         child.set_parent(*this);
     }
-    ~Holder() override { release(); }
 
     void layout() {
         if (child_) child_->size_allocate(Gtk::Allocation(0, 0, width_, height_), -1);
@@ -35,6 +36,7 @@ protected:
 private:
     Gtk::Widget* child_;
     int width_, height_;
+    qx::QXChildRelease letGo_{*this, [this] { release(); }};
 };
 
 SettingsRenderHost::SettingsRenderHost(Gtk::Widget& view, int width, int height, bool dark)

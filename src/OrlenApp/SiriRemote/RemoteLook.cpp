@@ -153,12 +153,9 @@ void RemoteText::measure_vfunc(Gtk::Orientation orientation, int for_size, int& 
 RemoteWidthFirst::RemoteWidthFirst(Gtk::Widget& child)
     : Glib::ObjectBase("OrlenRemoteWidthFirst"), child_(&child) {
     child.set_parent(*this);
-    // The child goes when this widget is disposed: a managed one is finalized
-    // before its C++ side is deleted.
-    signal_destroy().connect([this] { release(); });
 }
 
-RemoteWidthFirst::~RemoteWidthFirst() { release(); }
+RemoteWidthFirst::~RemoteWidthFirst() = default;
 
 void RemoteWidthFirst::release() {
     if (child_) child_->unparent();

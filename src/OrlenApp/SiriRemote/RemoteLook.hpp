@@ -8,6 +8,8 @@
 
 #include <gtkmm.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
+
 namespace orlen {
 
 struct RemoteLook {
@@ -80,6 +82,7 @@ protected:
 private:
     void release();
     Gtk::Widget* child_;
+    qx::QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 
 // One of the app's symbols, `size` square, in one colour: `color`, or with

@@ -50,7 +50,7 @@ void QXUpdateCardView::size_allocate_vfunc(int w, int h, int baseline) {
     column_.size_allocate(Gtk::Allocation(0, 0, w, h), baseline);
 }
 
-QXUpdateCardView::~QXUpdateCardView() { column_.unparent(); }
+QXUpdateCardView::~QXUpdateCardView() = default;
 
 std::string QXUpdateCardView::title(const std::string& appName, const std::string& version) {
     return appName + " " + version + " is ready";

@@ -22,6 +22,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "QXMenuKit/QXChildRelease.hpp"
 #include "QXMenuKit/QXColor.hpp"
 
 namespace qx {
@@ -90,6 +91,7 @@ private:
     Gtk::Button updateNow_;
     std::function<void()> onLater_;
     std::function<void()> onUpdateNow_;
+    QXChildRelease release_{*this};  // last: the column goes from the card before its rows go
 };
 
 }  // namespace qx

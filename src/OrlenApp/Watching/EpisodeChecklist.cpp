@@ -191,7 +191,7 @@ EpisodeChecklist::~EpisodeChecklist() {
     changed_.disconnect();
     painted_.disconnect();
     rest_.disconnect();
-    if (menu_) menu_->unparent();
+    release_();
     for (Bound* b : bound_) delete b;
 }
 

@@ -27,6 +27,7 @@
 #include "UpNext/EpisodeTicks.hpp"
 #include "UpNext/LocalDays.hpp"
 #include "I18n/ZoneCalendar.hpp"
+#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -113,6 +114,10 @@ private:
     std::string scope_;
     std::optional<LocalDays> days_;
     std::optional<unicode::ZoneCalendar> calendar_;
+    // The menu hangs from the list itself: it goes as the list is disposed.
+    qx::QXChildRelease release_{*this, [this] {
+        if (menu_) menu_->unparent();
+    }};
 };
 
 }  // namespace orlen

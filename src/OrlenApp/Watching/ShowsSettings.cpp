@@ -213,11 +213,20 @@ protected:
 
 }  // namespace
 
+namespace {
+void stopOnFrames(Gtk::Widget& widget, std::optional<guint>& tick);
+}  // namespace
+
 ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
     : Glib::ObjectBase("OrlenShowsSettings"),
       context_(context),
       services_(std::move(services)),
       dark_(context_.dark()) {
+    disposed_ = signal_destroy().connect([this] {
+        stopGrowing();
+        stopOnFrames(*this, holding_);
+        stopGrowingArrivals();
+    });
     set_name("shows-settings");
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     set_overlay_scrolling(false);
@@ -340,6 +349,7 @@ void stopOnFrames(Gtk::Widget& widget, std::optional<guint>& tick) {
 
 ShowsSettings::~ShowsSettings() {
     *alive_ = false;
+    disposed_.disconnect();
     // The display the sheet went to (the widget itself may be going already).
     if (look_ && display_) Gtk::StyleContext::remove_provider_for_display(display_, look_);
     stopGrowing();

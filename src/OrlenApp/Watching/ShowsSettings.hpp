@@ -299,6 +299,9 @@ private:
     Gtk::Widget* lastArrival_ = nullptr;
     std::vector<Channel> arrivalChannels_;
     std::optional<guint> arrivalsGrowing_;
+    // The frame callbacks end as the pane is disposed: a managed pane is
+    // finalized by the toolkit before its destructor runs.
+    sigc::connection disposed_;
     std::optional<double> arrivalRowHeight_;
     int arrivalRowWidth_ = 0;
     // The thumbnails' loads by part, dropped with the rows that asked; the

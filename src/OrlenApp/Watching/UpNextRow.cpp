@@ -134,6 +134,7 @@ void UpNextRow::armMidnight() {
 
 UpNextRow::~UpNextRow() {
     *alive_ = false;
+    anchorGone_.disconnect();
     // Destroyed with its toolkit widget, the row has no widget left to ask:
     // the toolkit drops that widget's tick callbacks itself.
     if (gobj())
@@ -448,10 +449,12 @@ void UpNextRow::showMenu(const Glib::RefPtr<Gio::MenuModel>& model, const Glib::
     if (destructive) menu_->add_child(*destructive, "stop");
     menu_->set_has_arrow(false);
     menu_->set_parent(anchor);
+    anchorGone_ = anchor.signal_destroy().connect([this] { closeMenu(); });
     menu_->popup();
 }
 
 void UpNextRow::closeMenu() {
+    anchorGone_.disconnect();
     if (!menu_) return;
     menu_->popdown();
     menu_->unparent();

@@ -109,6 +109,8 @@ private:
     Palette palette_;
     Glib::RefPtr<Gtk::CssProvider> css_;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
+    // The menu hangs from its tile's anchor: it goes as the anchor is disposed.
+    sigc::connection anchorGone_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     sigc::connection storeChanged_;
     ScopedTimer midnight_;

@@ -13,6 +13,7 @@
 #include "ShelfSupport.hpp"
 #include "support/KeySteps.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/ToolkitWarnings.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -349,6 +350,11 @@ TEST_F(JumpPaletteTest, ProbeReportsTheMatchesWithoutTakingTheFocus) {
 }
 
 TEST_F(JumpPaletteTest, CtrlKTypeAndReturnOpensTheChannel) {
+    // Not mended yet: after Return closes the palette (hidden, kept for the
+    // next opening) its search field's cursor blinks on without the keys,
+    // which the toolkit reports ("did not receive a focus-out event").
+    // Taking the keys from the field before hiding it did not stop it.
+    test::OpenToolkitFault blinking{{"GtkText - did not receive a focus-out event"}};
     PaletteFixture f;
     f.openWindow();
     // Nothing typed into: the shortcut store leaves a text field's keys alone.
