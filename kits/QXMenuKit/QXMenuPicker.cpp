@@ -24,11 +24,17 @@ QXPickerField::QXPickerField(std::string label, std::size_t searchThreshold, QXP
     set_child(faceView_);
     anchor_.set(this);
     signal_clicked().connect([this] { toggle(); });
-    // The face follows focus, sensitivity and the text size.
+    // The face follows focus, sensitivity and the text size while it is on
+    // screen, and is drawn afresh each time it comes back. Off screen it
+    // reads nothing: the toolkit takes the focus from a field that is being
+    // let go, when the owner its binding reads may be gone already.
     property_has_focus().signal_changed().connect([this, alive = alive_] {
-        if (*alive) refresh();
+        if (*alive && get_mapped()) refresh();
     });
     property_sensitive().signal_changed().connect([this, alive = alive_] {
+        if (*alive && get_mapped()) refresh();
+    });
+    signal_map().connect([this, alive = alive_] {
         if (*alive) refresh();
     });
 }

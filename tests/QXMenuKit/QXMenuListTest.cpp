@@ -531,3 +531,38 @@ TEST(QXMenuListStill, PreviewQueryShowsOnlyMatchesAndAFocusedSearchRow) {
 }
 
 }  // namespace
+
+// A pane's picker binds to the pane; when the pane goes, the toolkit takes the
+// focus from the picker while the picker itself is let go, after the pane's
+// own parts are gone. That focus change must not read the binding.
+TEST(QXMenuPickerLive, APaneGoingWithItsPickerFocusedReadsNoBinding) {
+    ASSERT_TRUE(WmDisplay::shared().up());
+    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>()};
+    Gtk::Window window;
+    auto gone = std::make_shared<bool>(false);
+    auto readsAfter = std::make_shared<int>(0);
+    auto* pane = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    QXMenuPicker<std::string>::Binding binding{[gone, readsAfter]() -> std::optional<std::string> {
+                                                   if (*gone) ++*readsAfter;
+                                                   return std::string("Albania");
+                                               },
+                                               [](const std::string&) {}};
+    auto* picker = Gtk::make_managed<QXMenuPicker<std::string>>("Country", binding, countries(3), 12, presenter);
+    pane->append(*picker);
+    window.set_child(*pane);
+    window.present();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return picker->get_mapped(); }, orlen::test::waitCeiling));
+    picker->grab_focus();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return picker->has_focus(); }, orlen::test::waitCeiling));
+    // Sensitivity changed while the picker is on screen still redraws it.
+    picker->set_sensitive(false);
+    EXPECT_TRUE(picker->face().disabled);
+    picker->set_sensitive(true);
+    picker->grab_focus();
+    *gone = true;
+    window.unset_child();
+    orlen::test::drainMainLoop();
+    EXPECT_EQ(*readsAfter, 0) << "the picker read its binding while its pane was going";
+    window.hide();
+    orlen::test::drainMainLoop();
+}
