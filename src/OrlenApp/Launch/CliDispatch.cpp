@@ -360,7 +360,9 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
 #error "the build states the program's version (src/OrlenApp/Launch/CMakeLists.txt)"
 #endif
 
-std::string CliDispatch::versionLine() { return std::string("orlen-player (Orlen Player) ") + ORLEN_VERSION + "\n"; }
+// One literal: g++ 12 misreads the inlined copies of a concatenation of
+// literals as writing past the string's buffer.
+std::string CliDispatch::versionLine() { return "orlen-player (Orlen Player) " ORLEN_VERSION "\n"; }
 
 std::string CliDispatch::usage() {
     std::string out =
