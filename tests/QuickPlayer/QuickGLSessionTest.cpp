@@ -54,7 +54,9 @@ public:
     std::shared_ptr<Tally> tally = std::make_shared<Tally>();
     std::function<void()> update;
 
+    std::function<void()> onAsked;
     bool needsFrame() override {
+        if (onAsked) onAsked();
         bool answer = due || alwaysDue;
         due = false;
         return answer;
@@ -367,6 +369,33 @@ TEST(QuickGLSession, DetachDrainsFreesAndEndsAttaching) {
     session.reset();  // the services posted during the detach find no session
     runPast(0.05);
     EXPECT_EQ(tally->renders, renders);
+}
+
+// An engine that never announced a frame (a player that showed no video)
+// has nothing in flight: the detach frees it without polling for frames.
+// One that did announce is still drained, however long ago that was.
+TEST(QuickGLSession, DetachDrainsOnlyAnEngineThatAnnouncedFrames) {
+    struct Case {
+        const char* name;
+        bool announceFirst;
+        bool polled;
+    };
+    for (const Case& c : {Case{"never announced", false, false}, Case{"announced and drawn", true, true}}) {
+        SCOPED_TRACE(c.name);
+        GLFixture f;
+        auto session = f.session();
+        auto* source = f.attachStandIn(*session);
+        if (c.announceFirst) {
+            source->announce();  // hidden: drawn at once
+            ASSERT_TRUE(runUntil([&] { return !session->counters().owed; }));
+        }
+        int asked = 0;
+        auto counting = source->tally;
+        source->onAsked = [&asked] { ++asked; };
+        session->detach();
+        EXPECT_TRUE(counting->freed);
+        EXPECT_EQ(asked > 1, c.polled) << asked << " questions";
+    }
 }
 
 TEST(QuickGLSession, PostsPendingWhenTheSessionGoesTouchNothing) {

@@ -410,7 +410,7 @@ void QuickGLSession::detach() {
     std::lock_guard contextGuard(contextLock_);
     context_->makeCurrent();
     std::shared_ptr<QuickFrameSource> renderer;
-    bool owed, gaveUp;
+    bool owed, gaveUp, announced;
     {
         std::lock_guard guard(lock_);
         renderer = std::move(renderer_);
@@ -418,13 +418,16 @@ void QuickGLSession::detach() {
         closed_ = true;
         owed = owed_;
         gaveUp = gaveUp_;
+        announced = counters_.announcements > 0;
     }
     if (renderer && !gaveUp) {
         auto drawHidden = [&] { drawOwedHidden(renderer); };
         bool due = renderer->needsFrame();
         if (owed || due) drawHidden();
+        // An engine that never announced a frame and has none due shows no
+        // video: nothing is in flight, so there is no quiet to wait for.
         double start = uptime(), last = start;
-        while (uptime() - start < 0.15) {
+        while ((announced || owed || due) && uptime() - start < 0.15) {
             if (renderer->needsFrame()) {
                 drawHidden();
                 last = uptime();
