@@ -2,8 +2,9 @@
 // on a preferences file of the test's own: the rows of a fresh install, the
 // recording of chords through the key router (Escape, keys without a chord,
 // a shared chord), the second chord's removal
-// and "Back to the default", the skip lengths and "Reset all to defaults",
-// and the bindings handed to the open channel pages.
+// and "Back to the default" (the row laid out anew with its title held
+// width-first), the skip lengths and "Reset all to defaults", and the
+// bindings handed to the open channel pages.
 #include <gtest/gtest.h>
 
 #include <gdk/gdkkeysyms.h>

@@ -23,8 +23,21 @@ protected:
         const Gtk::Widget* child = widget.get_first_child();
         if (!child || !child->get_visible()) return;
         int a = 0, b = 0;
-        child->measure(orientation, orientation == Gtk::Orientation::HORIZONTAL ? -1 : forSize, minimum, natural, a,
-                       b);
+        if (orientation == Gtk::Orientation::VERTICAL) {
+            child->measure(orientation, forSize, minimum, natural, a, b);
+            return;
+        }
+        child->measure(orientation, -1, minimum, natural, a, b);
+        // Asked for a height, the narrowest width must fit in it. The
+        // toolkit's boxes search for the height a row fits its width in (and
+        // the width a column fits a height in) on these answers; a narrower
+        // claim made a row's height at one width depend on what was asked
+        // before, and a column's search then never ended. The natural width
+        // (the fewest lines) stands in for the search the holder spares.
+        if (forSize < 0 || minimum >= natural) return;
+        int tall = 0, tallNatural = 0;
+        child->measure(Gtk::Orientation::VERTICAL, minimum, tall, tallNatural, a, b);
+        if (tall > forSize) minimum = natural;
     }
     void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) override {
         auto* child = const_cast<Gtk::Widget*>(widget.get_first_child());

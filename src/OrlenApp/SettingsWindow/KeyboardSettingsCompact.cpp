@@ -140,13 +140,14 @@ Gtk::Widget* KeyboardSettingsCompact::groupSection(ShortcutGroup group) {
     for (ShortcutAction action : rowActions(group)) {
         auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         content->set_valign(Gtk::Align::CENTER);
-        widgets.push_back(Gtk::make_managed<SettingsControlRow>(
+        // Each title is asked its width without the row's height (the titles wrap).
+        widgets.push_back(SettingsControlRow::widthFirstRow(
             ShortcutActions::title(action), *content,
             ShortcutActions::detail(action).value_or(ShortcutActions::title(action))));
         rows_.push_back({action, content});
     }
     if (group == ShortcutGroup::playback)
-        widgets.push_back(Gtk::make_managed<SettingsControlRow>(Copy::skipSeconds, *seekRow(), Copy::skipTooltip));
+        widgets.push_back(SettingsControlRow::widthFirstRow(Copy::skipSeconds, *seekRow(), Copy::skipTooltip));
     return Gtk::make_managed<DSection>(context_, title, widgets);
 }
 

@@ -49,9 +49,7 @@ void calloutStyle(Gtk::Widget& widget, Appearance& appearance) {
 // A row whose title is asked its width without the row's height (wrapped
 // text would be laid out again for every height the row is tried at).
 SettingsControlRow* controlRow(const std::string& title, Gtk::Widget& control, const std::string& tooltip = {}) {
-    auto* row = Gtk::make_managed<SettingsControlRow>(title, control, tooltip);
-    row->labelWidthFirst();
-    return row;
+    return SettingsControlRow::widthFirstRow(title, control, tooltip);
 }
 
 std::optional<WarmLevel> levelOf(const std::string& raw) {

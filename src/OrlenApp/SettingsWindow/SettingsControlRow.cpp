@@ -15,6 +15,13 @@ SettingsControlRow::SettingsControlRow(const std::string& title, Gtk::Widget& co
     if (!tooltip.empty()) set_tooltip_text(tooltip);
 }
 
+SettingsControlRow* SettingsControlRow::widthFirstRow(const std::string& title, Gtk::Widget& control,
+                                                      const std::string& tooltip) {
+    auto* row = Gtk::make_managed<SettingsControlRow>(title, control, tooltip);
+    row->labelWidthFirst();
+    return row;
+}
+
 void SettingsControlRow::labelWidthFirst() {
     if (label_.get_parent() != this) return;
     remove(label_);

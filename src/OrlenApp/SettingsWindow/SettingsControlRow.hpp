@@ -12,6 +12,9 @@ namespace orlen {
 class SettingsControlRow : public Gtk::Box {
 public:
     SettingsControlRow(const std::string& title, Gtk::Widget& control, const std::string& tooltip = {});
+    // A managed row whose label is width-first (see `labelWidthFirst`).
+    static SettingsControlRow* widthFirstRow(const std::string& title, Gtk::Widget& control,
+                                             const std::string& tooltip = {});
 
     Gtk::Label& label() { return label_; }
     // Puts the label in a holder that asks its width without the row's
