@@ -100,7 +100,7 @@ std::vector<DisplayVerdict::Conclusion> DisplayVerdict::summarise(const std::vec
 }
 
 std::string DisplayVerdict::scope(const std::string& name) {
-    return "MEASURED: whether macOS and these services will play protected content in a window on a "
+    return "MEASURED: whether this system and these services will play protected content in a window on a "
            "NON-BUILT-IN display, using " +
            name +
            ". NOT MEASURED by this run: whether a "

@@ -58,10 +58,16 @@ bool OrlenEnvPolicy::isVerificationRun(const Env& environment) {
     return false;
 }
 
-bool OrlenEnvPolicy::isHeadless(const Env& environment) {
-    auto it = environment.find(headlessVariable);
+namespace {
+bool isOne(const OrlenEnvPolicy::Env& environment, const char* name) {
+    auto it = environment.find(name);
     return it != environment.end() && it->second == "1";
 }
+}  // namespace
+
+bool OrlenEnvPolicy::isHeadless(const Env& environment) { return isOne(environment, headlessVariable); }
+
+bool OrlenEnvPolicy::holdsQuit(const Env& environment) { return isOne(environment, quitHangVariable); }
 
 bool OrlenEnvPolicy::usesVerifyJar(const Env& environment) {
     const auto& knobs = nonJarVerifyKnobs();

@@ -15,6 +15,8 @@ struct OrlenEnvPolicy {
     // A run with no window brought forward (and, with a support folder named,
     // its own support folder).
     static constexpr const char* headlessVariable = "ORLEN_VERIFY_HEADLESS";
+    // A run whose quit never completes, so that only the SIGTERM ceiling ends it.
+    static constexpr const char* quitHangVariable = "ORLEN_VERIFY_QUITHANG";
 
     // The nine verification knobs that tune a run without making it a capture
     // run, in the order they are listed.
@@ -26,6 +28,8 @@ struct OrlenEnvPolicy {
     static bool isVerificationRun(const Env& environment);
     // headlessVariable is exactly "1".
     static bool isHeadless(const Env& environment);
+    // quitHangVariable is exactly "1".
+    static bool holdsQuit(const Env& environment);
     static bool usesVerifyJar(const Env& environment);
     static double maxLifeSeconds(const Env& environment, double fallback);
     static bool keepsPreferencesInMemory(const Env& environment, const std::string& realHome);

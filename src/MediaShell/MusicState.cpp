@@ -5,6 +5,10 @@
 
 namespace orlen {
 
+std::string MusicState::readingTagsLine(std::string_view tagged, std::string_view total) {
+    return "Reading tags, " + std::string(tagged) + " of " + std::string(total);
+}
+
 MusicState::MusicState() : secure_(std::in_place), random_(*secure_) {}
 
 MusicState::MusicState(RandomSource& random) : random_(random) {}

@@ -57,6 +57,9 @@ public:
     PublishedBy<std::vector<ArtistGroup>, MusicState> artists{this};
     // The music home's status line, set by the music library.
     Published<std::optional<std::string>> progressLine{this};
+    // The status line while tags are read: "Reading tags, 212 of 480", the
+    // counts already written in the user's number style.
+    static std::string readingTagsLine(std::string_view tagged, std::string_view total);
     // The tracks being played, in the order they were given (copies: later
     // album lists do not change them).
     PublishedBy<std::vector<AlbumTrack>, MusicState> queue{this};

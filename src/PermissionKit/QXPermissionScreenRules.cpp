@@ -84,10 +84,10 @@ std::string QXPermissionScreenRules::rowsHeadline(const QXPermission& permission
     const std::size_t n = permission.rowsToTick().size();
     if (n <= 1) return "Turn on this entry:";
     if (!permission.rowsAreAllRequired())
-        return "Turn on each one you want. macOS asks per app, so turning on one does not turn on the others:";
+        return "Turn on each one you want. Each is granted on its own, so turning on one does not turn on the others:";
     const std::string count = n == 2 ? "both" : "all " + std::to_string(n);
     const std::string all = n == 2 ? "both" : "all of them";
-    return "Turn on " + count + " of these entries. macOS treats them as separate apps, and " + productName +
+    return "Turn on " + count + " of these entries. The system treats them as separate programs, and " + productName +
            " only works when " + all + " are on:";
 }
 

@@ -98,7 +98,7 @@ void QXStaleSelftest::launchCases() {
     check(QXPermissionWizard::launchedAsApp(installed, session, none, prefix, 1000),
           "an app started by LaunchServices opens the wizard (control)");
     check(!QXPermissionWizard::launchedAsApp(buildTree, session, none, prefix, 1000),
-          "a raw build product never opens it: macOS answers for its parent (decoy)");
+          "a raw build product never opens it: the system answers for its parent (decoy)");
     check(!QXPermissionWizard::launchedAsApp(installed, shell, none, prefix, 1000),
           "an app binary run from a shell never opens it (decoy)");
     check(QXPermissionWizard::launchedAsApp(buildTree, shell, any, prefix, 1000),

@@ -31,6 +31,24 @@ TEST(OrlenEnvPolicy, InstanceKindsByEnvironment) {
     }
 }
 
+// The headless and held-quit switches arm on exactly "1", each on its own name.
+TEST(OrlenEnvPolicy, OnOffSwitchesArmOnExactlyOne) {
+    struct Case {
+        Env env;
+        bool headless, holdsQuit;
+    } cases[] = {
+        {{{"ORLEN_VERIFY_QUITHANG", "1"}}, false, true},
+        {{{"ORLEN_VERIFY_HEADLESS", "1"}}, true, false},
+        {{{"ORLEN_VERIFY_QUITHANG", "true"}, {"ORLEN_VERIFY_HEADLESS", "01"}}, false, false},
+        {{{"ORLEN_VERIFY_QUITHANG", " 1"}, {"ORLEN_VERIFY_HEADLESS", ""}}, false, false},
+        {{{"ORLEN_PROBE_QUITHANG", "1"}}, false, false},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(OrlenEnvPolicy::isHeadless(c.env), c.headless);
+        EXPECT_EQ(OrlenEnvPolicy::holdsQuit(c.env), c.holdsQuit);
+    }
+}
+
 TEST(OrlenEnvPolicy, LifeLimitReadsWholeNumbersOnly) {
     struct Case {
         Env env;

@@ -86,6 +86,17 @@ TEST(ChannelCatalog, SingleRowsCarryTheirOwnFields) {
     EXPECT_EQ(test::builtinChannel("hulu")->note.substr(test::builtinChannel("hulu")->note.size() - 2), ").");
 }
 
+// Services whose films are protected say what a user will see here, in one
+// note; no note promises a picture size this engine never showed.
+TEST(ChannelCatalog, ProtectedServicesShareOneNoteAndNoNotePromisesQuality) {
+    for (const char* id : {"netflix", "disneyplus", "hbomax", "peacock", "crunchyroll", "primevideo", "appletv"})
+        EXPECT_EQ(test::builtinChannel(id)->note, ChannelCatalog::protectedNote) << id;
+    EXPECT_NE(std::string(ChannelCatalog::protectedNote).find("Open in Browser"), std::string::npos);
+    for (auto& c : ChannelCatalog::builtin())
+        for (const char* claim : {"Measured", "3840", "1080p", "4K path", " HD", "this build"})
+            EXPECT_EQ(c.note.find(claim), std::string::npos) << c.id << ": " << claim;
+}
+
 TEST(ChannelCatalog, LookupIsExactAndBuiltInsWinOverUserRecords) {
     auto prefs = test::freshDefaults();
     prefs->set(CustomChannels::key, nlohmann::json::array({

@@ -319,7 +319,7 @@ TEST_F(DropboxAuthTest, TheAppKeyIsStrippedStoredLabelledAndAnEmptySettingMeansN
     auto refusing = make(presenter, {}, refusingKeychain());
     EXPECT_FALSE(refusing->setAppKey("k3y"));
     EXPECT_EQ(refusing->problem.get(),
-              "The Keychain would not store the app key. If an older Orlen Player item is still there, remove it "
+              "The keyring would not store the app key. If an older Orlen Player item is still there, remove it "
               "in the desktop's Passwords and Keys app and try again.");
 
     test::clearItem(DropboxAuth::appKeyItem);

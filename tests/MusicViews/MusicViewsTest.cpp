@@ -102,10 +102,10 @@ TEST_F(MusicViewsTest, SearchCountAndShuffleAll) {
     EXPECT_TRUE(shell.isPlaying.get());
 
     // The progress line with its spinner and tooltip.
-    music.progressLine = std::optional<std::string>("Reading tags: 3 of 9 files");
+    music.progressLine = MusicState::readingTagsLine("3", "9");
     ASSERT_TRUE(settle());
     EXPECT_TRUE(home.progressRow().get_visible());
-    EXPECT_EQ(home.progressLabel().get_text().raw(), "Reading tags: 3 of 9 files");
+    EXPECT_EQ(home.progressLabel().get_text().raw(), "Reading tags, 3 of 9");
     EXPECT_EQ(home.progressRow().get_tooltip_text().raw(),
               "Album names and covers come from each file's own tags, read a few kilobytes at a time straight from "
               "Dropbox. Until a file is read, its folder names stand in.");

@@ -142,13 +142,13 @@ TEST(PermissionScreenRules, TheStaleRowHintFromTheFortyFifthSecond) {
 TEST(PermissionScreenRules, RowsHeadlineAndTheRowsBlock) {
     EXPECT_EQ(Rules::rowsHeadline(permission({"orlen-player"}), "Orlen Player"), "Turn on this entry:");
     EXPECT_EQ(Rules::rowsHeadline(permission({"a", "b"}), "Orlen Player"),
-              "Turn on each one you want. macOS asks per app, so turning on one does not turn on the others:");
+              "Turn on each one you want. Each is granted on its own, so turning on one does not turn on the others:");
     EXPECT_EQ(Rules::rowsHeadline(permission({"a", "b"}, {}, true), "Orlen Player"),
-              "Turn on both of these entries. macOS treats them as separate apps, and Orlen Player only works when "
-              "both are on:");
+              "Turn on both of these entries. The system treats them as separate programs, and Orlen Player "
+              "only works when both are on:");
     EXPECT_EQ(Rules::rowsHeadline(permission({"a", "b", "c"}, {}, true), "Orlen Player"),
-              "Turn on all 3 of these entries. macOS treats them as separate apps, and Orlen Player only works when "
-              "all of them are on:");
+              "Turn on all 3 of these entries. The system treats them as separate programs, and Orlen Player "
+              "only works when all of them are on:");
 
     struct Case {
         std::vector<std::string> rows;

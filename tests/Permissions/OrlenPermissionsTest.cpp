@@ -90,7 +90,7 @@ TEST_F(OrlenPermissionsTest, TheCopyOnThisSystemLintsClean) {
     const auto& remote = permissions.siriRemote();
     EXPECT_EQ(trackpad.title(), "Pointer control");
     EXPECT_EQ(trackpad.settingsURL(), Pane::accessibility);
-    EXPECT_EQ(trackpad.benefit(), "So the trackpad on your iPhone can move this computer's pointer from across the room.");
+    EXPECT_EQ(trackpad.benefit(), "So the trackpad on your phone can move this computer's pointer from across the room.");
     EXPECT_EQ(remote.title(), "Remote buttons");
     EXPECT_EQ(remote.settingsURL(), Pane::inputMonitoring);
     EXPECT_EQ(remote.bullets()[2], "Use one remote for this computer and the Apple TV");

@@ -133,7 +133,7 @@ TEST(StreamLoginRows, EachRowShowsItsStateAndTheButtonsThatFit) {
     // A locked store: only "Try again", which reads again once it opens.
     items.setLocked(true);
     s.rows->refresh();
-    EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_text()), "Keychain locked");
+    EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_text()), "Keyring locked");
     EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_tooltip_text()), "Unlock your keyring, then try again.");
     EXPECT_EQ(labels(s.rows->buttonsOf("netflix")), std::vector<std::string>{"Try again"});
     items.setLocked(false);
@@ -325,7 +325,7 @@ TEST(StreamLoginRows, ForgetAsksFirstAndReportsWhatHappened) {
     forget(qx::QXDialogCard::Slot::confirm);
     EXPECT_EQ(s.rows->note(),
               "The Paramount+ login was not forgotten. Unlock your keyring, then try again.");
-    EXPECT_EQ(std::string(s.rows->statusOf("paramountplus").get_text()), "Keychain locked");
+    EXPECT_EQ(std::string(s.rows->statusOf("paramountplus").get_text()), "Keyring locked");
 }
 
 TEST(StreamLoginRows, TheSectionIsShownOnlyWhenTheSettingSaysSo) {
@@ -371,13 +371,13 @@ TEST_F(LockedKeyringRows, ALockedKeyringReadsKeychainLockedWithoutAPrompt) {
     // keyring is locked; a service with no item is still found to have none.
     s.rows->refresh();
     EXPECT_EQ(s.rows->rows().at("netflix"), (Rows::RowState{Kind::unreadable, {}, -25308}));
-    EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_text()), "Keychain locked");
+    EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_text()), "Keyring locked");
     EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_tooltip_text()), "Unlock your keyring, then try again.");
     EXPECT_EQ(labels(s.rows->buttonsOf("netflix")), std::vector<std::string>{"Try again"});
     EXPECT_EQ(std::string(s.rows->statusOf("youtube").get_text()), "Not saved");
     // "Try again" reads the same while the keyring stays locked.
     click(*s.button("netflix", "Try again"));
-    EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_text()), "Keychain locked");
+    EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_text()), "Keyring locked");
     EXPECT_TRUE(collection->locked());
 }
 

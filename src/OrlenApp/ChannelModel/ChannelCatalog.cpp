@@ -61,27 +61,23 @@ std::vector<Channel> ChannelCatalog::make(const HostTable& hosts) {
         c.brandIconURL = std::nullopt;
         return c;
     };
-    const std::string protectedStreams =
-        "Its protected streams do not play in this build; the channel offers to open the service in the desktop "
-        "browser.";
     std::vector<Channel> list = {
         row("netflix", "Netflix", "video", none, 0xE50914, false, false, S("Netflix"), I(363590051),
-            at("netflix", "/browse"),
-            "Measured 3840 x 2160 inside Orlen on 2026-09-04 (video element, Stranger Things)."),
+            at("netflix", "/browse"), protectedNote),
         row("disneyplus", "Disney+", "video", none, 0x113CCF, false, false, S("Disney+"), I(1446075923),
-            at("disneyplus", "/"), protectedStreams),
+            at("disneyplus", "/"), protectedNote),
         row("hbomax", "HBO Max", "video", none, 0x5822B4, false, false, S("HBO\u00A0Max"), I(1666653815),
-            at("hbomax", "/"), protectedStreams),
+            at("hbomax", "/"), protectedNote),
         row("paramountplus", "Paramount+", "video", none, 0x0064FF, true, false, S("Paramount+"), I(530168168),
             at("paramountplus", "/"), "The site ships no keyboard shortcuts; Orlen supplies all of them."),
         row("peacock", "Peacock", "video", none, 0x141414, false, false, S("Peacock"), I(1508186374),
-            at("peacock", "/watch/home"), protectedStreams),
+            at("peacock", "/watch/home"), protectedNote),
         row("crunchyroll", "Crunchyroll", "video", none, 0xF47521, false, false, S("Crunchyroll"), I(329913454),
-            at("crunchyroll", "/"), "1080p everywhere. Native arrows seek 5 s; Orlen makes them 10 s."),
+            at("crunchyroll", "/"), protectedNote),
         row("primevideo", "Prime Video", "video", none, 0x1399FF, false, false, none, I(545519333),
-            at("amazon", "/gp/video/storefront"), "Amazon caps every computer, app or browser, at HD."),
+            at("amazon", "/gp/video/storefront"), protectedNote),
         row("appletv", "Apple TV", "video", none, 0x1C1C1E, false, false, none, I(1174078549), at("appletv", "/"),
-            "The web player. The native Apple TV app remains the 4K path."),
+            protectedNote),
         row("youtube", "YouTube", "video", none, 0xFF0000, false, false, none, I(544007664), at("youtube", "/"),
             "4K plays here. Native arrows seek 5 s; Orlen makes them 10 s."),
         row("hidive", "HIDIVE", "hub", S("primevideo"), 0x00AEEF, false, false, none, I(1233367570),

@@ -22,6 +22,13 @@ struct ChannelCatalog {
 
     static const HostTable& defaultHosts();
 
+    // The note of every service whose films and shows are protected (DRM):
+    // this engine carries no module for them, so the channel screen offers the
+    // desktop browser instead.
+    static constexpr const char* protectedNote =
+        "Its films and shows are protected and can't play here. Choose Open in Browser to watch them in your "
+        "desktop browser.";
+
     // The catalogue made with a given host table (every key of the defaults).
     static std::vector<Channel> make(const HostTable& hosts);
     // The catalogue on the default hosts, made once on first use.

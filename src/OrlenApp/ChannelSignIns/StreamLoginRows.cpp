@@ -36,7 +36,7 @@ std::string StreamLoginRows::statusText(const RowState& state) {
             return state.masked;
         case Kind::unreadable:
             if (state.status == KeychainStatus::decode) return "Could not be read";
-            if (state.status == KeychainStatus::interactionNotAllowed) return "Keychain locked";
+            if (state.status == KeychainStatus::interactionNotAllowed) return "Keyring locked";
             return "Could not read the keychain";
         case Kind::none:
             break;

@@ -72,14 +72,14 @@ public:
     struct Problems {
         static constexpr const char* pasteAppKey = "Paste the app key from your Dropbox App Console first.";
         static constexpr const char* appKeyNotStored =
-            "The Keychain would not store the app key. If an older Orlen Player item is still there, remove it in "
+            "The keyring would not store the app key. If an older Orlen Player item is still there, remove it in "
             "the desktop's Passwords and Keys app and try again.";
         static constexpr const char* notCompleted = "Sign-in did not complete.";
         static constexpr const char* notCompletedBecause = "Sign-in did not complete: ";
         static constexpr const char* noToken = "Dropbox did not issue a token.";
-        static constexpr const char* tokenRefused = "The Keychain refused the token.";
+        static constexpr const char* tokenRefused = "The keyring refused the token.";
         static constexpr const char* importKept =
-            "The Dropbox import file was kept: the Keychain would not store what it holds.";
+            "The Dropbox import file was kept: the keyring would not store what it holds.";
         static constexpr const char* importRefused =
             "The Dropbox import file was refused: it must be a file of your own that only you can read.";
         static constexpr const char* tokenFileRefused =

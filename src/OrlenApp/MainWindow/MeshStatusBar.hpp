@@ -37,7 +37,7 @@ public:
     static constexpr const char* title = "Share with family on this network";
     static constexpr const char* explanation =
         "Orlen finds your family's libraries and your Sonos speakers on your home network and offers your library "
-        "to them, so their films and music appear beside yours and your iPhone can find this computer as a remote. "
+        "to them, so their films and music appear beside yours and your phone can find this computer as a remote. "
         "Nothing is shared or looked for until you choose Continue.";
     static constexpr const char* notNowTip =
         "Your own library, channels and playback stay as they are; family libraries wait until you continue.";

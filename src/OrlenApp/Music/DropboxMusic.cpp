@@ -314,7 +314,7 @@ void DropboxMusic::publishGroups() {
     state_.setAlbums(std::move(grouped.albums));
     std::optional<std::string> line;
     if (total.get() > 0 && tagged.get() < total.get())
-        line = "Reading tags, " + progressNumber(tagged.get()) + " of " + progressNumber(total.get());
+        line = MusicState::readingTagsLine(progressNumber(tagged.get()), progressNumber(total.get()));
     state_.progressLine = line;
 }
 

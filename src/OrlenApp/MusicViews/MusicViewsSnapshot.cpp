@@ -93,7 +93,7 @@ int MusicViewsSnapshot::write(const std::filesystem::path& folder, const Writer&
         const std::string scheme = dark ? "dark" : "light";
         music.openAlbum = std::nullopt;
         music.view = MusicState::MusicView::albums;
-        music.progressLine = std::optional<std::string>("Reading tags: 212 of 480 files");
+        music.progressLine = MusicState::readingTagsLine("212", "480");
         // The second album's second track is current, paused.
         music.play(music.albums.get()[1], music.albums.get()[1].tracks()[1]);
         state.isPlaying = false;

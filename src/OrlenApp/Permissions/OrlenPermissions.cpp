@@ -12,7 +12,7 @@ const QXPermission& OrlenPermissions::trackpad() {
         auto& probes = s_.probes;
         trackpad_.emplace(
             "accessibility", "Pointer control",
-            "So the trackpad on your iPhone can move this computer's pointer from across the room.",
+            "So the trackpad on your phone can move this computer's pointer from across the room.",
             std::vector<std::string>{"Drag on the phone to move the pointer on the television",
                                      "Tap to click, two fingers to scroll a page",
                                      "Reach the buttons a streaming page only offers to a mouse"},

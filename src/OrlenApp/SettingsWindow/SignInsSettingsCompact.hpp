@@ -77,7 +77,7 @@ public:
         static constexpr const char* saved = "Saved";
         static constexpr const char* notSaved = "Not saved yet";
         static constexpr const char* codeFollows =
-            "Saved once. Your other devices get it through iCloud Keychain when it is on.";
+            "Saved once. Your other devices get it through a keyring that syncs between them, when one is set up.";
         static constexpr const char* codeAsked = "Each device asks you once for the code.";
         static constexpr const char* codeRefused = SignInSyncFlows::codeRefusedMessage;
         static constexpr const char* generate = SignInSyncFlows::generateVerb;

@@ -31,7 +31,7 @@ std::string UsageDiagnosticsSettings::Copy::row(UsageEvent event) {
     case UsageEvent::quickPlayerOpen: return "Video files opened in the quick player";
     case UsageEvent::channelOpen: return "Channels opened";
     case UsageEvent::libraryPlay: return "Library films and songs started";
-    case UsageEvent::remoteCommand: return "Commands from the iPhone remote";
+    case UsageEvent::remoteCommand: return "Commands from the phone remote";
     case UsageEvent::settingsOpen: return "Times Settings opened";
     case UsageEvent::searchUsed: return "Picks made in Jump To";
     case UsageEvent::signInsSent: return "Times sign-ins were sent to your Marivone account";

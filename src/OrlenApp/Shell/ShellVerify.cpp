@@ -34,7 +34,7 @@ ShellVerify ShellVerify::read(const EnvMap& environment) {
     v.verifyJar = OrlenEnvPolicy::usesVerifyJar(environment);
     v.verifying = OrlenEnvPolicy::isVerificationRun(environment);
     v.headless = OrlenEnvPolicy::isHeadless(environment);
-    v.quitHang = lookup(environment, quitHangVariable) == one;
+    v.quitHang = OrlenEnvPolicy::holdsQuit(environment);
     v.noApply = lookup(environment, noApplyVariable).has_value();
     v.batteryCards = lookup(environment, batteryCardsVariable);
     v.benchQuitAfter = benchSeconds(lookup(environment, benchQuitVariable));

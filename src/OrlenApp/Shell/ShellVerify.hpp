@@ -12,7 +12,6 @@
 namespace orlen {
 
 struct ShellVerify {
-    static constexpr const char* quitHangVariable = "ORLEN_VERIFY_QUITHANG";
     static constexpr const char* noApplyVariable = "ORLEN_VERIFY_NOAPPLY";
     static constexpr const char* batteryCardsVariable = "ORLEN_PROBE_BATTERY_CARDS";
     static constexpr const char* benchQuitVariable = "ORLEN_BENCH_QUIT_AFTER";
@@ -29,7 +28,8 @@ struct ShellVerify {
     bool verifying = false;
     // ORLEN_VERIFY_HEADLESS is exactly "1": no window is brought forward.
     bool headless = false;
-    // ORLEN_VERIFY_QUITHANG is exactly "1": the quit never completes.
+    // OrlenEnvPolicy::holdsQuit (ORLEN_VERIFY_QUITHANG is exactly "1"): the
+    // quit never completes.
     bool quitHang = false;
     // ORLEN_VERIFY_NOAPPLY is set: the mark and the play colour stay as they are.
     bool noApply = false;
