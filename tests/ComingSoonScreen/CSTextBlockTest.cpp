@@ -10,6 +10,7 @@
 #include "ComingSoonScreen/CSTextBlock.hpp"
 #include "ComingSoonScreen/CSTextLayout.hpp"
 #include "ComingSoonViewFixture.hpp"
+#include "support/Glyphs.hpp"
 #include "support/OwnedWidget.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -61,6 +62,8 @@ TEST_F(CSTextBlockTest, HeightsAtEveryWidthAreTheFittedLabels) {
             auto* label = fittedLabel(text, style);
             auto sinkBlock = test::owned(block);
             auto sinkLabel = test::owned(label);
+            // A face of other metrics on the line is what this measures.
+            ASSERT_TRUE(orlen::test::drawsEveryGlyph(*label, text));
             EXPECT_EQ(block->text(), text);
             EXPECT_EQ(std::string(block->attributes().to_string()), std::string(label->get_attributes().to_string()));
             // Widths asked over and over, narrower and wider than the line.

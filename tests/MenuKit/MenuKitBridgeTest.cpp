@@ -149,12 +149,14 @@ struct Scene {
     qx::QXDialog dialogs{appearance};
     Gtk::Window window;
     Gtk::Button button{"Here"};
+    // Whether the window became the active one, and drew, in time.
+    bool active = false, drawn = false;
     Scene() {
         window.set_child(button);
         window.set_default_size(900, 600);
         window.present();
-        MainQueue::runUntil([&] { return window.is_active(); }, 10);
-        orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
+        active = MainQueue::runUntil([&] { return window.is_active(); }, orlen::test::waitCeiling);
+        drawn = orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
     }
     ~Scene() {
         window.set_visible(false);
@@ -166,7 +168,8 @@ struct Scene {
 void whenCardUp(qx::QXDialog& dialogs, std::function<void(qx::QXDialogCard&)> drive) {
     MainQueue::post([&dialogs, drive] {
         ASSERT_TRUE(MainQueue::runUntil(
-            [&] { return dialogs.currentCard() && dialogs.currentCard()->get_mapped(); }, 10));
+            [&] { return dialogs.currentCard() && dialogs.currentCard()->get_mapped(); }, orlen::test::waitCeiling))
+            << "no card came on screen";
         drive(*dialogs.currentCard());
     });
 }
@@ -174,6 +177,8 @@ void whenCardUp(qx::QXDialog& dialogs, std::function<void(qx::QXDialogCard&)> dr
 TEST(MenuKitBridgeLive, ParentsAndPrompts) {
     ASSERT_TRUE(WmDisplay::shared().up());
     Scene s;
+    ASSERT_TRUE(s.active) << "the scene's window did not become active";
+    ASSERT_TRUE(s.drawn) << "the scene's window drew no frames";
     EXPECT_EQ(MenuKitBridge::activeWindow(), &s.window);
     EXPECT_EQ(MenuKitBridge::parentFor(&s.window), &s.window);
     EXPECT_EQ(MenuKitBridge::parentFor(nullptr), nullptr);
@@ -182,13 +187,15 @@ TEST(MenuKitBridgeLive, ParentsAndPrompts) {
         sheet.set_transient_for(s.window);
         sheet.set_modal(true);
         sheet.present();
-        MainQueue::runUntil([&] { return sheet.get_visible(); }, orlen::test::waitCeiling);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return sheet.get_visible(); }, orlen::test::waitCeiling))
+            << "the sheet did not show";
         EXPECT_EQ(MenuKitBridge::parentFor(&sheet), nullptr);
         sheet.set_visible(false);
         Gtk::Window hidden;
         EXPECT_EQ(MenuKitBridge::parentFor(&hidden), nullptr);
     }
-    MainQueue::runUntil([&] { return s.window.is_active(); }, orlen::test::waitCeiling);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return s.window.is_active(); }, orlen::test::waitCeiling))
+        << "the scene's window did not become active again once the sheet was hidden";
 
     for (bool allowsEmpty : {true, false}) {
         whenCardUp(s.dialogs, [](qx::QXDialogCard& card) {
@@ -218,6 +225,8 @@ TEST(MenuKitBridgeLive, ParentsAndPrompts) {
 TEST(MenuKitBridgeLive, UpdaterPrompts) {
     ASSERT_TRUE(WmDisplay::shared().up());
     Scene s;
+    ASSERT_TRUE(s.active) << "the scene's window did not become active";
+    ASSERT_TRUE(s.drawn) << "the scene's window drew no frames";
     MenuKitBridge::UpdatePrompts prompts(s.dialogs);
 
     std::vector<std::string> labels;
@@ -231,7 +240,7 @@ TEST(MenuKitBridgeLive, UpdaterPrompts) {
         labels = {card.content().cancelLabel(), card.content().confirm};
         EXPECT_EQ(card.get_root(), static_cast<Gtk::Root*>(&s.window));
         EXPECT_EQ(card.focusedSlot(), qx::QXDialogCard::Slot::confirm);
-        orlen::test::waitFrames(GTK_WIDGET(s.window.gobj()));
+        EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(s.window.gobj()))) << "the window drew no frames";
         const auto png = qx::test::picturePath("bridge-update-confirm.png");
         EXPECT_FALSE(qx::QXRender::png(png, s.window, 1));
         qx::test::keepPicture(png);

@@ -249,6 +249,12 @@ int CSTextLayout::narrowest() const {
 
 int CSTextLayout::heightFor(int width) const {
     ensureLayout();
+    // A fitted line that does not wrap asks one height at every width, as
+    // its label does: the text ellipsised at a character's width (and at the
+    // least width that holds what is left of it), never the whole line, whose
+    // other faces further on may stand higher or lower.
+    if (fitted_ && !style_.natural && style_.lines == 1)
+        return std::max(laidOutHeight(shaped_->charWidth), laidOutHeight(narrowest()));
     if (width < 0 || (shaped_->oneLine && width * PANGO_SCALE >= shaped_->wholeWidth)) return shaped_->wholeHeight;
     // Narrower than a few characters it wraps as at its narrowest.
     if (width < 3 * shaped_->charWidth) width = std::max(width, narrowest());
