@@ -174,7 +174,7 @@ void BigScreenOffer::start() {
 }
 
 void BigScreenOffer::schedulePoll() {
-    poll_ = o_.time->after(pollSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
+    poll_ = o_.time->afterAbout(pollSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock()) return;
         poll();
         schedulePoll();
