@@ -27,6 +27,7 @@
 #include "support/FakeService.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/RefusedAddress.hpp"
+#include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -303,6 +304,34 @@ TEST_F(FailureCard, AnOfflineCardTriesOnceWhenTheNetworkComesBack) {
     local->objects->online(true);
     ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(log.countContaining("the network is back"), 2) << "a page that shows is not tried again";
+}
+
+// Run by the test below inside a network namespace of its own, where no
+// interface is up and no name server can be reached: the channel's name does
+// not resolve, and the card says the service cannot be found.
+TEST_F(FailureCard, DISABLED_AnAddressThatDoesNotResolveInItsOwnNamespace) {
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "needs Xvfb and openbox";
+    open({"http://orlen-card.invalid/page.html"});
+    const Channel& c = local->channels[0];
+    state->open(c);
+    ASSERT_TRUE(cardFor(c, PageFailure::Cause::notFound));
+    EXPECT_EQ(std::string(card().title().get_text()), c.name + " can\u2019t be found");
+    EXPECT_EQ(std::string(card().detail().get_text()).find("orlen-card.invalid"), std::string::npos);
+}
+
+// The name's lookup happens in a network namespace this test makes (this
+// program again, under unshare), never through the machine's name servers.
+TEST(FailureCardNamespace, AnAddressThatDoesNotResolve) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
+    auto probe = test::run({"/usr/bin/unshare", "--net", "--", "/bin/true"}, {}, 20);
+    if (probe.status != 0) GTEST_SKIP() << "no network namespace here: " << probe.err;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto ran = test::run({"/usr/bin/unshare", "--net", "--", self,
+                          "--gtest_filter=FailureCard.DISABLED_AnAddressThatDoesNotResolveInItsOwnNamespace",
+                          "--gtest_also_run_disabled_tests"},
+                         {}, 120);
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find("[  PASSED  ] 1 test."), std::string::npos) << ran.out;
 }
 
 }  // namespace
