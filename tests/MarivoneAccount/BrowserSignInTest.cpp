@@ -163,18 +163,22 @@ TEST(BrowserRoad, TheRoadAndItsFailuresAnswerLaterWithTheirSentences) {
 // error page.
 TEST(BrowserRoad, TheSignInWindowsFailureNamesItsCause) {
     EXPECT_EQ(MarivoneSignIns::windowFailure(""), MarivoneSignIns::windowFailedLine);
-    {
-        KitParts parts(true, nullptr, "");
+    // The sign-in window's road against `hub`; what it answered, and whether
+    // the browser was asked.
+    auto windowRoad = [](const std::string& hub, std::optional<std::filesystem::path> ca) {
+        KitParts parts(true, nullptr, hub, std::move(ca));
         parts.kit.configure("orlen-player", "orlen");
         parts.kit.signIns().setBrowserReturnWired(false);
         RecordingOpener opener;
         SignInAnswer answer;
         parts.kit.signIns().signIn(held(opener), std::nullopt, answer.completion());
-        ASSERT_TRUE(answer.wait());
-        EXPECT_EQ(answer.error, MarivoneSignIns::windowFailure("this build names no account service"));
-        EXPECT_TRUE(opener.opened.empty());
+        EXPECT_TRUE(answer.wait());
         drainMain();
-    }
+        return std::make_pair(answer.error, !opener.opened.empty());
+    };
+    EXPECT_EQ(windowRoad("", std::nullopt),
+              std::make_pair(std::optional<std::string>(MarivoneSignIns::windowFailure("this build names no account service")),
+                             false));
     struct Case {
         int status;
         std::string reason;
@@ -187,16 +191,9 @@ TEST(BrowserRoad, TheSignInWindowsFailureNamesItsCause) {
         auto ca = orlen::test::TestCA::make(orlen::test::freshFolder("signin-window-ca"));
         orlen::test::FakeService hub(&ca);
         hub.route("/native/authorize", orlen::test::FakeReply::withStatus(c.status));
-        KitParts parts(true, nullptr, hub.origin(), ca.certificate());
-        parts.kit.configure("orlen-player", "orlen");
-        parts.kit.signIns().setBrowserReturnWired(false);
-        RecordingOpener opener;
-        SignInAnswer answer;
-        parts.kit.signIns().signIn(held(opener), std::nullopt, answer.completion());
-        ASSERT_TRUE(answer.wait());
-        EXPECT_EQ(answer.error, MarivoneSignIns::windowFailure(c.reason));
+        EXPECT_EQ(windowRoad(hub.origin(), ca.certificate()),
+                  std::make_pair(std::optional<std::string>(MarivoneSignIns::windowFailure(c.reason)), false));
         EXPECT_EQ(hub.count(), 1u) << "one question of the service";
-        drainMain();
     }
 }
 
