@@ -61,7 +61,8 @@ protected:
                 if (dispatcher) dispatcher(action);
             };
             owners.quit = [] {};
-            owners.settings = [] {};
+            owners.settings = [this] { opened.push_back("settings"); };
+            owners.keyboardShortcuts = [this] { opened.push_back("keyboard"); };
             owners.showHub = [] {};
             if (updates) {
                 owners.checkForUpdates = [this] { ++checks; };
@@ -125,6 +126,7 @@ protected:
     int checks = 0;
     bool signInSync = false;
     std::vector<std::string> syncRuns;
+    std::vector<std::string> opened;  // what the Settings items opened
     SonosRooms* sonos = nullptr;
     bool asked = false;
     int familySearches = 0;
@@ -167,6 +169,17 @@ TEST_F(MenuBarTest, TheSignInSyncItemsRunTheirOwnersCommands) {
         EXPECT_EQ(syncRuns.back(), run);
     }
     EXPECT_EQ(syncRuns.size(), rows.size());
+}
+
+TEST_F(MenuBarTest, HelpKeyboardShortcutsOpensTheKeyboardPane) {
+    for (const auto& [title, label, want] : {std::tuple{"Help", "Keyboard Shortcuts", "keyboard"},
+                                             std::tuple{"Help", "Settings\u2026", "settings"}}) {
+        auto shown = item(title, label);
+        ASSERT_TRUE(shown && shown->target) << label;
+        opened.clear();
+        bar().choose(*shown->target);
+        EXPECT_EQ(opened, std::vector<std::string>{want}) << label;
+    }
 }
 
 TEST_F(MenuBarTest, SignInSyncItemsStayOutWithoutTheirOwner) {

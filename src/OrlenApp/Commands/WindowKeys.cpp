@@ -1,0 +1,59 @@
+#include "Commands/WindowKeys.hpp"
+
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include "QXMenuKit/QXDialog.hpp"
+#include "QXMenuKit/QXDialogCard.hpp"
+#include "Shell/Scenes.hpp"
+
+namespace orlen {
+
+namespace {
+bool plain(const KeyCombo& c) { return !c.command && !c.option && !c.control && !c.shift; }
+
+bool inPopover(GtkWidget* w) {
+    for (; w; w = gtk_widget_get_parent(w))
+        if (GTK_IS_POPOVER(w)) return true;
+    return false;
+}
+
+// The outermost editable around the focus (a search entry, not the text inside it).
+GtkEditable* editableAround(GtkWidget* focus) {
+    GtkEditable* found = nullptr;
+    for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w))
+        if (GTK_IS_EDITABLE(w)) found = GTK_EDITABLE(w);
+        else if (found) break;
+    return found;
+}
+}  // namespace
+
+KeyRouter::WindowAnswer WindowKeys::answer(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord) {
+    using A = KeyRouter::WindowAnswer;
+    if (!press.window) return A::none;
+    Gtk::Window& window = *Glib::wrap(press.window);
+    if (auto* layer = qx::QXModalLayer::of(window); layer && layer->mounted() > 0) {
+        if (auto* card = layer->topCard(); card && card->press(press.keyval)) return A::taken;
+        return A::pass;
+    }
+    const std::string scene = Scenes::sceneOf(window);
+    if (scene == Scenes::mainID) return A::none;
+    if (!chord) return A::pass;
+    if (chord->key == "w" && chord->command && !chord->option && !chord->control && !chord->shift) {
+        window.close();
+        return A::taken;
+    }
+    if (chord->key == "Escape" && plain(*chord) && scene == Scenes::settingsID) {
+        GtkWidget* focus = gtk_window_get_focus(press.window);
+        if (inPopover(focus)) return A::pass;
+        if (GtkEditable* field = editableAround(focus); field && *gtk_editable_get_text(field)) {
+            gtk_editable_set_text(field, "");
+            return A::taken;
+        }
+        window.close();
+        return A::taken;
+    }
+    return chord->command || chord->control ? A::actionsOnly : A::pass;
+}
+
+}  // namespace orlen
