@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <giomm.h>
+#include <set>
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "Commands/MenuBar.hpp"
@@ -15,6 +16,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/Waits.hpp"
 #include "Television/BigScreenCard.hpp"
+#include "UserCommands/CommandTable.hpp"
 
 namespace orlen {
 namespace {
@@ -169,6 +171,21 @@ TEST_F(MenuBarTest, TheSignInSyncItemsRunTheirOwnersCommands) {
         EXPECT_EQ(syncRuns.back(), run);
     }
     EXPECT_EQ(syncRuns.size(), rows.size());
+}
+
+TEST_F(MenuBarTest, EveryChordTheMenusShowIsACommandTablesChord) {
+    std::set<std::string> table;
+    for (const UserCommand& c : CommandTable::all())
+        for (const KeyCombo& k : c.chords)
+            if (auto accel = k.accelerator()) table.insert(*accel);
+    int shown = 0;
+    for (const std::string& title : titles())
+        for (const Shown& s : items(title)) {
+            if (!s.accel) continue;
+            ++shown;
+            EXPECT_TRUE(table.count(*s.accel)) << title << " > " << s.label << ": " << *s.accel;
+        }
+    EXPECT_GE(shown, 10);
 }
 
 TEST_F(MenuBarTest, HelpKeyboardShortcutsOpensTheKeyboardPane) {

@@ -6,12 +6,11 @@
 #include "QXMenuKit/QXDialog.hpp"
 #include "QXMenuKit/QXDialogCard.hpp"
 #include "Shell/Scenes.hpp"
+#include "UserCommands/CommandTable.hpp"
 
 namespace orlen {
 
 namespace {
-bool plain(const KeyCombo& c) { return !c.command && !c.option && !c.control && !c.shift; }
-
 bool inPopover(GtkWidget* w) {
     for (; w; w = gtk_widget_get_parent(w))
         if (GTK_IS_POPOVER(w)) return true;
@@ -39,11 +38,11 @@ KeyRouter::WindowAnswer WindowKeys::answer(const KeyRouter::Press& press, const 
     const std::string scene = Scenes::sceneOf(window);
     if (scene == Scenes::mainID) return A::none;
     if (!chord) return A::pass;
-    if (chord->key == "w" && chord->command && !chord->option && !chord->control && !chord->shift) {
+    if (CommandTable::is("closeWindow", *chord)) {
         window.close();
         return A::taken;
     }
-    if (chord->key == "Escape" && plain(*chord) && scene == Scenes::settingsID) {
+    if (CommandTable::is("closeSettings", *chord) && scene == Scenes::settingsID) {
         GtkWidget* focus = gtk_window_get_focus(press.window);
         if (inPopover(focus)) return A::pass;
         if (GtkEditable* field = editableAround(focus); field && *gtk_editable_get_text(field)) {
