@@ -45,8 +45,8 @@ struct CountedWindow {
 class WindowKeysTest : public ::testing::Test, public test::CommandsFixture {
 protected:
     void SetUp() override {
-        steps.onWindowKeys = [](const KeyRouter::Press& press, const std::optional<KeyCombo>& chord) {
-            return WindowKeys::answer(press, chord);
+        steps.onWindowKeys = [this](const KeyRouter::Press& press, const std::optional<KeyCombo>& chord) {
+            return WindowKeys::answer(press, chord, channels);
         };
         steps.onGridKey = [this](const std::string& k) {
             behind.push_back("grid " + k);
@@ -162,6 +162,40 @@ TEST_F(WindowKeysTest, ACardTakesReturnAndEscapeAndNothingReachesTheWindowBehind
     // The card gone, the window's keys are its steps' again.
     EXPECT_TRUE(press(main.raw(), GDK_KEY_Escape));
     EXPECT_EQ(behind, std::vector<std::string>{"grid Escape"});
+}
+
+// One mark in the main window: Tab hands it from the grid's cursor to the
+// focus ring (so Return reaches the focused button, not the cursor's tile),
+// and a key the grid takes takes the focus off the button.
+TEST_F(WindowKeysTest, TheGridCursorAndTheFocusRingAreOneMark) {
+    CountedWindow main(Scenes::mainID);
+    auto* button = Gtk::make_managed<Gtk::Button>("Add a service");
+    int pressed = 0;
+    button->signal_clicked().connect([&] { ++pressed; });
+    main.window.set_child(*button);
+    keepVisible(3);
+    channels.showingChannels = true;
+    channels.cursor = visibleIDs()[1];
+    main.window.set_focus(*button);
+    // The grid's own key step, as the root's (the cursor's tile or nothing).
+    steps.onGridKey = [this](const std::string& k) {
+        behind.push_back("grid " + k);
+        return channels.cursor.get().has_value();
+    };
+    EXPECT_FALSE(press(main.raw(), GDK_KEY_Tab));
+    EXPECT_FALSE(channels.cursor.get()) << "Tab left the gold cursor beside the focus ring";
+    EXPECT_FALSE(press(main.raw(), GDK_KEY_Return)) << "Return went to the grid, not the focused button";
+    EXPECT_EQ(main.window.get_focus(), button);
+    // An arrow brings the cursor back and the ring goes.
+    steps.onGridKey = [this](const std::string& k) {
+        behind.push_back("grid " + k);
+        channels.cursor = visibleIDs()[0];
+        return true;
+    };
+    EXPECT_TRUE(press(main.raw(), GDK_KEY_Right));
+    EXPECT_EQ(channels.cursor.get(), visibleIDs()[0]);
+    EXPECT_EQ(main.window.get_focus(), nullptr);
+    EXPECT_EQ(behind, (std::vector<std::string>{"grid Return", "library Return", "page Return", "grid Right"}));
 }
 
 }  // namespace

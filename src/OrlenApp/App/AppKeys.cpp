@@ -23,7 +23,7 @@ AppKeys::AppKeys(AppGraph& graph) : graph_(graph) {
 }
 
 KeyRouter::WindowAnswer AppKeys::windowKeys(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord) {
-    return WindowKeys::answer(press, chord);
+    return WindowKeys::answer(press, chord, graph_.channels());
 }
 
 void AppKeys::perform(ShortcutAction action) { graph_.actions().perform(action); }

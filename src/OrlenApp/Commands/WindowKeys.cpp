@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
+#include "ChannelModel/ChannelState.hpp"
 #include "QXMenuKit/QXDialog.hpp"
 #include "QXMenuKit/QXDialogCard.hpp"
 #include "Shell/Scenes.hpp"
@@ -27,7 +28,8 @@ GtkEditable* editableAround(GtkWidget* focus) {
 }
 }  // namespace
 
-KeyRouter::WindowAnswer WindowKeys::answer(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord) {
+KeyRouter::WindowAnswer WindowKeys::answer(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord,
+                                           ChannelState& channels) {
     using A = KeyRouter::WindowAnswer;
     if (!press.window) return A::none;
     Gtk::Window& window = *Glib::wrap(press.window);
@@ -36,7 +38,12 @@ KeyRouter::WindowAnswer WindowKeys::answer(const KeyRouter::Press& press, const 
         return A::pass;
     }
     const std::string scene = Scenes::sceneOf(window);
-    if (scene == Scenes::mainID) return A::none;
+    if (scene == Scenes::mainID) {
+        const bool tab = press.keyval == GDK_KEY_Tab || press.keyval == GDK_KEY_ISO_Left_Tab ||
+                         press.keyval == GDK_KEY_KP_Tab;
+        if (tab && channels.cursor.get()) channels.cursor = std::nullopt;
+        return A::none;
+    }
     if (!chord) return A::pass;
     if (CommandTable::is("closeWindow", *chord)) {
         window.close();

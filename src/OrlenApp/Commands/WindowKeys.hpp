@@ -9,6 +9,10 @@
 //    the set-up windows);
 //  - Escape in Settings first clears the text field it is in when that has
 //    text, then closes the window; in a popover the popover keeps it;
+//  - in the main window the grid's gold cursor and the toolkit's focus ring
+//    are one mark: Tab hands the mark to the focus ring (the cursor goes, so
+//    Return opens the focused thing); a key the grid takes takes the
+//    toolkit's focus off whatever held it (KeyRouter);
 //  - a window other than the main one keeps every key from the main
 //    window's grid, library player and page steps; chords with Ctrl or Super
 //    still reach the app actions.
@@ -20,8 +24,12 @@
 
 namespace orlen {
 
+class ChannelState;
+
 struct WindowKeys {
-    static KeyRouter::WindowAnswer answer(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord);
+    // `channels`: the home grid's cursor.
+    static KeyRouter::WindowAnswer answer(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord,
+                                          ChannelState& channels);
 };
 
 }  // namespace orlen

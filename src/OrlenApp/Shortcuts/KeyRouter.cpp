@@ -95,8 +95,11 @@ bool KeyRouter::handle(const Press& press) {
         return false;
     }
     bool grid = key == "Left" || key == "Right" || key == "Up" || key == "Down" || key == "Return" || key == "Escape";
-    if (mainSteps && grid && !chord->command && !chord->option && !chord->control && handlers_.gridKey(key))
+    if (mainSteps && grid && !chord->command && !chord->option && !chord->control && handlers_.gridKey(key)) {
+        // The grid's cursor is the one mark: no focus ring stays drawn elsewhere.
+        if (press.window && gtk_window_get_focus(press.window)) gtk_window_set_focus(press.window, nullptr);
         return true;
+    }
     if (key == "," && onlyCommand(*chord) && activateAccel(press.window, "<Control>comma")) return true;
     if (key == "f" && onlyCommand(*chord) && handlers_.settingsSearch(press.window)) return true;
     if (press.window && g_object_get_data(G_OBJECT(press.window), quickPlayerKey)) return false;

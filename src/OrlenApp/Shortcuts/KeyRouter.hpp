@@ -72,7 +72,8 @@ public:
     // own answer (Handlers::windowKeys); no chord passes;
     // typing in a text field keeps its editing chords and
     // takes only the menus' chords as app actions; the home grid's keys (Ctrl, Alt and Super
-    // up); Ctrl+comma as the menus' accelerator; the Settings search; a Quick
+    // up; one the grid takes takes the window's focus off whatever held it,
+    // so that the grid's cursor is the one mark); Ctrl+comma as the menus' accelerator; the Settings search; a Quick
     // Player window passes the rest; the library player's keys; the channel
     // page on screen; the app actions (alternate before primary, the first
     // declared wins). True when the press was taken.

@@ -103,11 +103,12 @@ TEST(PlayerRemote, TestCopyPairsAndAnswers) {
     EXPECT_TRUE(phone.pair(link.code()).paired);
     EXPECT_EQ(phone.send(ControlRequest::Command::OpenChannel{"x"}).note, "no channel called x on this computer");
     EXPECT_EQ(phone.send(ControlRequest::Command::OpenSurface{"home"}).note, "showing Home");
-    // The test display's one screen is not a computer's own panel, so
-    // television mode takes the window there, and gives it back.
+    // The test display's one screen shows the main window, so it is the
+    // computer's own: television mode has no other screen to take the window
+    // to, and the answer says so by bigScreenOn alone.
     ControlState tv = phone.send(ControlRequest::Command::Television{true});
     EXPECT_FALSE(tv.note) << *tv.note;
-    EXPECT_EQ(tv.bigScreenOn, true);
+    EXPECT_EQ(tv.bigScreenOn, false);
     tv = phone.send(ControlRequest::Command::Television{false});
     EXPECT_FALSE(tv.note) << *tv.note;
     EXPECT_EQ(tv.bigScreenOn, false);
