@@ -14,6 +14,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include "ControlNetwork/ConnectionLogTally.hpp"
 #include "ControlNetwork/ControlSessionTable.hpp"
 #include "ControlNetwork/TLSReceiveBuffer.hpp"
 #include "ControlNetwork/TLSSendBuffer.hpp"
@@ -83,6 +84,8 @@ public:
 
     // The peer took a handshake step (or its bytes wait unread). Server thread only.
     void progressed();
+    // A line about this connection, counted with its kind (server thread).
+    void log(ConnectionLogTally::Kind kind, std::string line, const std::string& detail = {});
 
     const std::string peer;     // "<address>:<port>" for log lines
     const std::string address;  // the remote address, for the table's bounds and standing
@@ -129,6 +132,31 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     tcp::endpoint acceptedFrom;  // filled by each accept call
     std::map<ControlSessionTable::Id, std::shared_ptr<SessionBase>> sessions;
     ControlSessionTable table;
+    ConnectionLogTally tally;
+    asio::steady_timer tallyTimer{io};
+    bool tallyArmed = false;
+
+    // Writes `line`, or counts it for its kind's next summary, which a timer
+    // writes when its second is over.
+    void log(ConnectionLogTally::Kind kind, std::string line, const std::string& address,
+             const std::string& detail = {}) {
+        const auto now = std::chrono::steady_clock::now();
+        if (auto ready = tally.note(kind, detail, std::move(line), address, now)) ControlLog::note(*ready);
+        armTally();
+    }
+    void armTally() {
+        if (tallyArmed) return;
+        auto next = tally.nextDue();
+        if (!next) return;
+        tallyArmed = true;
+        tallyTimer.expires_at(*next);
+        tallyTimer.async_wait([this](error_code ec) {
+            tallyArmed = false;
+            if (ec) return;
+            for (const std::string& line : tally.due(std::chrono::steady_clock::now())) ControlLog::note(line);
+            armTally();
+        });
+    }
 
     bool onServerThread() const { return thread.get_id() == std::this_thread::get_id(); }
 
@@ -165,6 +193,10 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         onServer([this] {
             closeAcceptor();
             for (auto& [raw, session] : std::map(sessions)) session->cut();
+            // What is counted still gets its line.
+            tallyTimer.cancel();
+            for (const std::string& line : tally.due(std::chrono::steady_clock::now() + ConnectionLogTally::window))
+                ControlLog::note(line);
         });
         work.reset();
         io.stop();
@@ -303,6 +335,10 @@ void SessionBase::progressed() {
     if (auto core = core_.lock()) core->table.progressed(id, std::chrono::steady_clock::now());
 }
 
+void SessionBase::log(ConnectionLogTally::Kind kind, std::string line, const std::string& detail) {
+    if (auto core = core_.lock()) core->log(kind, std::move(line), address, detail);
+}
+
 namespace {
 
 struct SSLFree {
@@ -330,6 +366,8 @@ error_code tlsError(SSL* ssl, int result) {
 // when OpenSSL asks for more (see TLSReceiveBuffer); what it sends leaves in
 // one send per flush (see TLSSendBuffer).
 class Session final : public SessionBase {
+    using Kind = ConnectionLogTally::Kind;
+
 public:
     Session(tcp::socket socket, std::unique_ptr<SSL, SSLFree> ssl, std::string peer, std::string address,
             ControlSessionTable::Id id, double answerSeconds, std::weak_ptr<ControlServer::Core> core)
@@ -340,7 +378,7 @@ public:
           timer_(socket_.get_executor()) {}
 
     void start() override {
-        ControlLog::note("connection from " + peer);
+        log(Kind::connection, "connection from " + peer);
         // One wait serves both deadlines: it first ends at the answer
         // deadline's length (most connections are answered and gone before
         // then, so answering needs no timer change), and timeUp() sets it
@@ -353,7 +391,7 @@ public:
         socket_.non_blocking(true, ec);
         if (ec || !receiving_.attach(ssl_.get()) || !sending_.attach(ssl_.get(), socket_.native_handle())) {
             ERR_clear_error();
-            ControlLog::note("connection from " + peer + " could not be set up for TLS");
+            log(Kind::refusedNoTLS, "connection from " + peer + " could not be set up for TLS");
             return cut();
         }
         SSL_set_accept_state(ssl_.get());
@@ -458,7 +496,7 @@ private:
         if (closed_) return;
         const auto due = answered_ ? closingBy_ : idleBy_;
         if (std::chrono::steady_clock::now() < due) return waitUntil(due);
-        if (!answered_) ControlLog::note("closed after 10 s with no request from " + peer);
+        if (!answered_) log(Kind::idleCut, "closed after 10 s with no request from " + peer);
         cut();
     }
 
@@ -480,9 +518,10 @@ private:
         if (ec) {
             if (answered_ || ec == asio::error::operation_aborted) return cut();
             if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated)
-                ControlLog::note("closed by the other end with no request from " + peer);
+                log(Kind::closedByPeer, "closed by the other end with no request from " + peer);
             else
-                ControlLog::note("connection ended before any request from " + peer + ": " + ec.message());
+                log(Kind::endedEarly, "connection ended before any request from " + peer + ": " + ec.message(),
+                    ec.message());
             return cut();
         }
         auto core = core_.lock();
@@ -494,7 +533,7 @@ private:
         ControlHTTP::Outcome outcome = ControlHTTP::read(buffer_);
         if (!outcome.needsMore()) core->table.atWork(id);
         if (outcome.answer) {
-            ControlLog::note("refused request from " + peer + ": " + outcome.answer->why);
+            log(Kind::refusedRequest, "refused request from " + peer + ": " + outcome.answer->why, outcome.answer->why);
             return respond(outcome.answer->status, std::move(outcome.answer->body));
         }
         if (outcome.request) {
@@ -592,6 +631,7 @@ private:
 
 void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote) {
     using Verdict = ControlSessionTable::Admission::Verdict;
+    using Kind = ConnectionLogTally::Kind;
     error_code ec;
     asio::ip::address address = remote.address();
     if (address.is_v6() && address.to_v6().is_v4_mapped())
@@ -603,7 +643,7 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
         ssl.reset(SSL_new(sslContext.get()));
         if (!ssl) {
             ERR_clear_error();
-            ControlLog::note("refused connection from " + peer + ": no TLS state for it");
+            log(Kind::refusedNoTLS, "refused connection from " + peer + ": no TLS state for it", addressText);
             socket.close(ec);
             return;
         }
@@ -630,16 +670,22 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
                           : admission.verdict == Verdict::outranked
                               ? "every connection it could replace is from an address with signed requests"
                               : nullptr;
-        ControlLog::note("refused connection from " + peer + ": " +
-                         (why ? std::string(why) : "too many connections from " + addressText));
+        const Kind kind = admission.verdict == Verdict::allAtWork  ? Kind::refusedAllAtWork
+                          : admission.verdict == Verdict::outranked ? Kind::refusedOutranked
+                                                                    : Kind::refusedFromAddress;
+        log(kind, "refused connection from " + peer + ": " + (why ? std::string(why) : "too many connections from " + addressText),
+            addressText);
         socket.close(ec);
         return;
     }
     if (admission.displaced) {
         if (auto it = sessions.find(*admission.displaced); it != sessions.end()) {
             std::shared_ptr<SessionBase> displaced = it->second;
-            ControlLog::note("closed " + displaced->peer + " to make room for " + peer +
-                             ": it had sent no complete request");
+            // A paired device's connection closed to make room is a line of its own kind.
+            const bool ofSigned = table.standing(displaced->address, now) != ControlSessionTable::Standing::unknown;
+            log(ofSigned ? Kind::madeRoomSigned : Kind::madeRoom,
+                "closed " + displaced->peer + " to make room for " + peer + ": it had sent no complete request",
+                displaced->address);
             displaced->cut();
         }
     }
@@ -684,14 +730,32 @@ void ControlServer::Core::dispatch(const std::string& method, const std::string&
         note = " attempt " + prefixCharacters(it->second, 12);
         quiet = it->second.starts_with("ptr");
     }
-    if (!quiet) ControlLog::note("request " + method + " " + path + " from " + peer + note);
+    // The lines of a request from an address with no recent signed request
+    // go through the tally (a flood of requests is a flood of connections);
+    // a paired device's, and the relay's, are written as they come.
+    const bool ofPaired = address.empty() ||
+                          table.standing(address, std::chrono::steady_clock::now()) ==
+                              ControlSessionTable::Standing::trusted;
+    auto logRequest = [&](ConnectionLogTally::Kind kind, std::string line, const std::string& detail) {
+        if (ofPaired) return ControlLog::note(line);
+        log(kind, std::move(line), address, detail);
+    };
+    using LineKind = ConnectionLogTally::Kind;
+    if (!quiet) {
+        const bool routed = path == "/control/v1" || path == "/control/v1/state" || path == "/pair/v1/start" ||
+                            path == "/pair/v1/confirm";
+        logRequest(LineKind::request, "request " + method + " " + path + " from " + peer + note,
+                   prefixCharacters(method, 8) + " " + (routed ? path : "elsewhere"));
+    }
 
     if (headers.contains("origin") || headers.contains("referer")) {
-        ControlLog::note("refused " + method + " " + path + ": browser origin");
+        logRequest(LineKind::refusedRequest, "refused " + method + " " + path + ": browser origin", "browser origin");
         return done(errorAnswer(ControlError::of(K::browserOrigin)));
     }
     if (static_cast<std::int64_t>(body.size()) > ControlLimits::maxBodyBytes) {
-        ControlLog::note("refused " + method + " " + path + ": body " + std::to_string(body.size()) + " bytes");
+        logRequest(LineKind::refusedRequest,
+                   "refused " + method + " " + path + ": body " + std::to_string(body.size()) + " bytes",
+                   "body too large");
         return done(errorAnswer(ControlError::bodyTooLarge(static_cast<std::int64_t>(body.size()))));
     }
 
@@ -720,7 +784,7 @@ void ControlServer::Core::dispatch(const std::string& method, const std::string&
             return run(request, peer, quiet, done);
         } catch (const ControlError& e) {
             if (e.kind() == K::malformedRequest || e.kind() == K::unsupportedVersion || e.kind() == K::unknownCommand)
-                ControlLog::note("refused " + method + " " + path + ": " + e.wireCode());
+                logRequest(LineKind::refusedRequest, "refused " + method + " " + path + ": " + e.wireCode(), e.wireCode());
             return done(errorAnswer(e));
         }
     }

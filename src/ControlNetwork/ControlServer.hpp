@@ -25,6 +25,12 @@
 // client out. Each connection is cut 10 s after acceptance unless it has
 // been answered. A request head that breaks the framing rules (ControlHTTP)
 // is answered at once, logged "refused request from <peer>: ..." and closed.
+//
+// Log lines about connections and the requests of addresses with no recent
+// signed request are counted on the server thread (ConnectionLogTally): at
+// most one line per second of each kind, so a flood is a handful of lines
+// ("closed 812 connections from 50 addresses to make room"), never a line per
+// connection for the log and the main loop to carry.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
