@@ -16,6 +16,7 @@
 
 #include "ControlNetwork/ConnectionLogTally.hpp"
 #include "ControlNetwork/ControlSessionTable.hpp"
+#include "ControlNetwork/HandshakePool.hpp"
 #include "ControlNetwork/TLSReceiveBuffer.hpp"
 #include "ControlNetwork/TLSSendBuffer.hpp"
 #include "Core/Ascii.hpp"
@@ -86,6 +87,14 @@ public:
     void progressed();
     // A line about this connection, counted with its kind (server thread).
     void log(ConnectionLogTally::Kind kind, std::string line, const std::string& detail = {});
+    // OpenSSL took a step of the handshake: progress, told to the table now
+    // on the server thread, or once the pool's step is back.
+    void stepTaken() {
+        if (inPool_)
+            steppedForward_ = true;
+        else
+            progressed();
+    }
 
     const std::string peer;     // "<address>:<port>" for log lines
     const std::string address;  // the remote address, for the table's bounds and standing
@@ -93,6 +102,11 @@ public:
 
 protected:
     std::weak_ptr<ControlServer::Core> core_;
+    // A handshake step is running in the pool: the connection's socket and
+    // TLS state are the pool's until it is back (set and cleared on the
+    // server thread).
+    bool inPool_ = false;
+    bool steppedForward_ = false;  // written in the pool, read once it is back
 };
 
 struct ControlServer::Core : std::enable_shared_from_this<Core> {
@@ -128,6 +142,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     // Server thread only, from here on.
     std::unique_ptr<tcp::acceptor> acceptor;
     std::shared_ptr<SSL_CTX> sslContext;
+    std::unique_ptr<HandshakePool> handshakes;  // made with the thread
     std::uint64_t acceptorGeneration = 0;
     tcp::endpoint acceptedFrom;  // filled by each accept call
     std::map<ControlSessionTable::Id, std::shared_ptr<SessionBase>> sessions;
@@ -176,6 +191,9 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
     void ensureThread() {
         if (thread.joinable()) return;
+        if (!handshakes)
+            handshakes = std::make_unique<HandshakePool>(options.handshakeThreads ? options.handshakeThreads
+                                                                                  : HandshakePool::defaultThreads());
         io.restart();
         work.emplace(io.get_executor());
         thread = std::thread([this] {
@@ -206,6 +224,8 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
             thread.join();
         }
         sessions.clear();
+        // Steps still queued hold their connections: dropped with the pool.
+        handshakes.reset();
     }
 
     void closeAcceptor() {
@@ -370,9 +390,11 @@ class Session final : public SessionBase {
 
 public:
     Session(tcp::socket socket, std::unique_ptr<SSL, SSLFree> ssl, std::string peer, std::string address,
-            ControlSessionTable::Id id, double answerSeconds, std::weak_ptr<ControlServer::Core> core)
+            ControlSessionTable::Id id, double answerSeconds, HandshakePool::Lane lane,
+            std::weak_ptr<ControlServer::Core> core)
         : SessionBase(std::move(peer), std::move(address), id, std::move(core)),
           answerSeconds_(answerSeconds),
+          lane_(lane),
           socket_(std::move(socket)),
           ssl_(std::move(ssl)),
           timer_(socket_.get_executor()) {}
@@ -400,7 +422,7 @@ public:
         SSL_set_ex_data(ssl_.get(), progressIndex(), static_cast<SessionBase*>(this));
         SSL_set_info_callback(ssl_.get(), [](const SSL* s, int where, int) {
             if (!(where & (SSL_CB_LOOP | SSL_CB_HANDSHAKE_DONE))) return;
-            if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex()))) session->progressed();
+            if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex()))) session->stepTaken();
         });
         handshake();
     }
@@ -431,7 +453,8 @@ public:
         closed_ = true;
         error_code ignored;
         timer_.cancel();
-        socket_.close(ignored);
+        // A step in the pool may be sending on the socket: it is closed when the step is back.
+        if (!inPool_) socket_.close(ignored);
         if (auto core = core_.lock()) core->finished(this);
     }
 
@@ -441,8 +464,8 @@ private:
     // Receives what OpenSSL asked for, or waits until the socket can take
     // what it sends, then runs `next`; false when the call failed for another
     // reason.
-    template <class Next> bool await(int result, Next next) {
-        int kind = SSL_get_error(ssl_.get(), result);
+    template <class Next> bool await(int result, Next next) { return awaitKind(SSL_get_error(ssl_.get(), result), std::move(next)); }
+    template <class Next> bool awaitKind(int kind, Next next) {
         if (kind == SSL_ERROR_WANT_READ) {
             socket_.async_read_some(asio::buffer(receiving_.space(receiveRoom), receiveRoom),
                                     [self = self(), next = std::move(next)](error_code ec, std::size_t n) mutable {
@@ -471,15 +494,42 @@ private:
         received(ec, 0);
     }
 
+    // One step of the handshake, taken in the pool; stepped() goes on with
+    // it on the server thread.
     void handshake() {
         if (closed_) return;
-        ERR_clear_error();
-        int result = SSL_do_handshake(ssl_.get());
-        if (result == 1) {
+        auto core = core_.lock();
+        if (!core) return cut();
+        inPool_ = true;
+        core->handshakes->run(lane_, [self = self()] {
+            ERR_clear_error();
+            SSL* ssl = self->ssl_.get();
+            int result = SSL_do_handshake(ssl);
+            int kind = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, result);
+            error_code failure;
+            if (result != 1 && kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE)
+                failure = tlsError(ssl, result);
+            ERR_clear_error();
+            asio::post(self->socket_.get_executor(), [self, kind, failure] { self->stepped(kind, failure); });
+        });
+    }
+
+    void stepped(int kind, error_code failure) {
+        inPool_ = false;
+        if (closed_) {
+            error_code ignored;
+            socket_.close(ignored);
+            return;
+        }
+        if (steppedForward_) {
+            steppedForward_ = false;
+            progressed();
+        }
+        if (kind == SSL_ERROR_NONE) {
             if (auto core = core_.lock()) core->table.established(id, std::chrono::steady_clock::now());
             return readMore();
         }
-        if (!await(result, [this] { handshake(); })) received(tlsError(ssl_.get(), result), 0);
+        if (!awaitKind(kind, [this] { handshake(); })) received(failure, 0);
     }
 
     void waitUntil(std::chrono::steady_clock::time_point at) {
@@ -613,6 +663,7 @@ private:
     static constexpr std::size_t receiveRoom = SSL3_RT_MAX_PLAIN_LENGTH + SSL3_RT_MAX_ENCRYPTED_OVERHEAD + 5;
 
     const double answerSeconds_;
+    const HandshakePool::Lane lane_;
     tcp::socket socket_;
     // Before ssl_: OpenSSL's reader and writer refer to them.
     TLSReceiveBuffer receiving_;
@@ -690,8 +741,12 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
         }
     }
     socket.set_option(tcp::no_delay(true), ec);
-    std::shared_ptr<SessionBase> session = std::make_shared<Session>(
-        std::move(socket), std::move(ssl), peer, addressText, admission.id, options.answerSeconds, weak_from_this());
+    const auto lane = table.standing(addressText, now) == ControlSessionTable::Standing::trusted
+                          ? HandshakePool::Lane::signedFirst
+                          : HandshakePool::Lane::rest;
+    std::shared_ptr<SessionBase> session = std::make_shared<Session>(std::move(socket), std::move(ssl), peer, addressText,
+                                                                     admission.id, options.answerSeconds, lane,
+                                                                     weak_from_this());
     sessions[session->id] = session;
     session->start();
 }

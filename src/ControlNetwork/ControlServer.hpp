@@ -10,7 +10,10 @@
 // else. Requests that arrive through the relay enter at relayDispatch().
 //
 // Threads: one io_context thread (named "control.server") runs the listener,
-// every connection and the dispatch; it never waits on the main loop. The
+// every connection and the dispatch; it never waits on the main loop. TLS
+// handshake steps run on a small pool ("control.tls", HandshakePool), those
+// of addresses with signed requests first; the connection waits for its
+// step and goes on on the server thread, which alone keeps the table. The
 // host's handler is reached on the GLib main loop (MainQueue::post) and
 // answers through its Reply, which may be called from any thread.
 //
@@ -59,6 +62,8 @@ public:
         // How long an answered connection has to send its answer and close:
         // a phone that stops reading cannot hold the connection longer.
         double answerSeconds = 5;
+        // Threads that take TLS handshake steps; 0: one per core, 1 to 4.
+        std::size_t handshakeThreads = 0;
 
         Options(std::uint16_t port, bool loopbackOnly) : port(port), loopbackOnly(loopbackOnly) {}
     };
