@@ -16,6 +16,7 @@
 
 #include "ControlNetwork/ConnectionLogTally.hpp"
 #include "ControlNetwork/ControlSessionTable.hpp"
+#include "ControlNetwork/HandshakeBudget.hpp"
 #include "ControlNetwork/HandshakePool.hpp"
 #include "ControlNetwork/TLSReceiveBuffer.hpp"
 #include "ControlNetwork/TLSSendBuffer.hpp"
@@ -119,7 +120,8 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
           tls(std::move(tls)),
           handler(std::make_shared<const Handler>(std::move(handler))),
           options(options),
-          table({options.maxSessions, options.maxSessionsPerAddress}) {
+          table({options.maxSessions, options.maxSessionsPerAddress}),
+          budget({options.handshakesPerAddress, options.handshakesPerSecond}) {
         if (!this->verifier) this->verifier = std::make_shared<RequestVerifier>(this->store);
     }
     ~Core() { shutdown(); }
@@ -147,6 +149,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     tcp::endpoint acceptedFrom;  // filled by each accept call
     std::map<ControlSessionTable::Id, std::shared_ptr<SessionBase>> sessions;
     ControlSessionTable table;
+    HandshakeBudget budget;
     ConnectionLogTally tally;
     asio::steady_timer tallyTimer{io};
     bool tallyArmed = false;
@@ -689,6 +692,18 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     std::string addressText = address.to_string();
     std::string peer = addressText + ":" + std::to_string(remote.port());
+    const auto now = std::chrono::steady_clock::now();
+    const auto standing = table.standing(addressText, now);
+    // Before any TLS work: an address with no recent signed request takes a
+    // handshake from this second's budget, or is closed at once.
+    if (sslContext && standing != ControlSessionTable::Standing::trusted &&
+        table.fromAddress(addressText) < options.maxSessionsPerAddress && !budget.take(addressText, now)) {
+        log(Kind::refusedBudget,
+            "refused connection from " + peer + ": no handshakes left this second for addresses with no signed requests",
+            addressText);
+        socket.close(ec);
+        return;
+    }
     std::unique_ptr<SSL, SSLFree> ssl;
     if (sslContext) {
         ssl.reset(SSL_new(sslContext.get()));
@@ -699,14 +714,12 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
             return;
         }
     }
-    const auto now = std::chrono::steady_clock::now();
     if (table.entries().size() >= options.maxSessions) {
         // A connection whose bytes wait unread has got somewhere: the server
         // has not come to them yet (a burst of newcomers is accepted first).
         // Only the table's choice is asked, and asked again while its choice
         // has bytes waiting: a flood of newcomers then costs a look or two
         // each, not one at every open connection.
-        const auto standing = table.standing(addressText, now);
         std::set<ControlSessionTable::Id> looked;
         while (auto choice = table.choose(standing, now)) {
             if (!looked.insert(*choice).second) break;
@@ -741,7 +754,7 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
         }
     }
     socket.set_option(tcp::no_delay(true), ec);
-    const auto lane = table.standing(addressText, now) == ControlSessionTable::Standing::trusted
+    const auto lane = standing == ControlSessionTable::Standing::trusted
                           ? HandshakePool::Lane::signedFirst
                           : HandshakePool::Lane::rest;
     std::shared_ptr<SessionBase> session = std::make_shared<Session>(std::move(socket), std::move(ssl), peer, addressText,

@@ -17,6 +17,13 @@
 // host's handler is reached on the GLib main loop (MainQueue::post) and
 // answers through its Reply, which may be called from any thread.
 //
+// Before its handshake, a TLS connection from an address with no signed
+// request in the last 10 minutes takes one from the second's handshake
+// budget (HandshakeBudget) or is closed at once ("refused connection from
+// <peer>: no handshakes left this second ..."), so a handshake flood from
+// any number of addresses costs a bounded share of the cores; a paired
+// device's connections are never refused for it.
+//
 // Connections are bounded: at most `maxSessionsPerAddress` from one address
 // (further ones are closed at once) and `maxSessions` in all. The listener
 // never stops accepting: with every session taken, a connection that has not
@@ -64,6 +71,11 @@ public:
         double answerSeconds = 5;
         // Threads that take TLS handshake steps; 0: one per core, 1 to 4.
         std::size_t handshakeThreads = 0;
+        // TLS handshakes a second for addresses with no recent signed
+        // request: at most this many from one address, and about this many
+        // in all, shared fairly (see HandshakeBudget).
+        std::size_t handshakesPerAddress = 64;
+        std::size_t handshakesPerSecond = 256;
 
         Options(std::uint16_t port, bool loopbackOnly) : port(port), loopbackOnly(loopbackOnly) {}
     };

@@ -15,7 +15,7 @@ using Tally = ConnectionLogTally;
 using Kind = Tally::Kind;
 using std::chrono::milliseconds;
 
-const Tally::Time start = Tally::Time{} + std::chrono::hours(1);
+const Tally::Time tallyStart = Tally::Time{} + std::chrono::hours(1);
 
 // Notes `count` lines of `kind` from `addresses` addresses, one every `every`
 // from `from` on, and returns every line written, the summaries included,
@@ -38,7 +38,7 @@ std::vector<std::string> burst(Tally& tally, Kind kind, int count, int addresses
 TEST(ConnectionLogTally, AFloodWritesOneLinePerSecondOfEachKind) {
     Tally tally;
     // 3,000 connections from 50 addresses over 3 s: the first in full, then one summary a second.
-    auto lines = burst(tally, Kind::connection, 3000, 50, start, milliseconds(1), start + std::chrono::seconds(5));
+    auto lines = burst(tally, Kind::connection, 3000, 50, tallyStart, milliseconds(1), tallyStart + std::chrono::seconds(5));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "connection from 10.0.0.0:1000");
     EXPECT_EQ(lines[1], "999 connections from 50 addresses");
@@ -48,8 +48,8 @@ TEST(ConnectionLogTally, AFloodWritesOneLinePerSecondOfEachKind) {
 
     // Another kind in the same seconds has lines of its own.
     Tally both;
-    auto made = burst(both, Kind::madeRoom, 20, 3, start, milliseconds(10), start);
-    auto ended = burst(both, Kind::endedEarly, 2, 1, start, milliseconds(10), start + std::chrono::seconds(2),
+    auto made = burst(both, Kind::madeRoom, 20, 3, tallyStart, milliseconds(10), tallyStart);
+    auto ended = burst(both, Kind::endedEarly, 2, 1, tallyStart, milliseconds(10), tallyStart + std::chrono::seconds(2),
                        "Connection reset by peer");
     ASSERT_EQ(made.size(), 1u);
     ASSERT_EQ(ended.size(), 3u);
@@ -59,7 +59,7 @@ TEST(ConnectionLogTally, AFloodWritesOneLinePerSecondOfEachKind) {
 
 TEST(ConnectionLogTally, DetailsAreCountedApartAndAQuietSecondWritesAtOnce) {
     Tally tally;
-    const Tally::Time t = start;
+    const Tally::Time t = tallyStart;
     // Refusals for two reasons in one second: each reason's first in full.
     EXPECT_TRUE(tally.note(Kind::refusedRequest, "malformed (folded header line)", "a", "10.0.0.1", t));
     EXPECT_TRUE(tally.note(Kind::refusedRequest, "malformed (header line without a colon)", "b", "10.0.0.1", t));
