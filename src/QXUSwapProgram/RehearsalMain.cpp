@@ -9,6 +9,7 @@
 #include "Core/Bytes.hpp"
 #include "Platform/Environment.hpp"
 #include "QXUSwapHelper/SwapMain.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 
 namespace {
 
@@ -51,5 +52,5 @@ int main(int argc, char** argv, char** envp) {
     if (!test) return 70;
     keys->push_back(test->publicKey);
     const auto env = orlen::Environment::of(envp);
-    return qx::SwapMain::program({argv + 1, argv + argc}, *keys, env, switches(env));
+    return qx::SwapMain::program({argv + 1, argv + argc}, *keys, env, qx::SelfTest::of, switches(env));
 }

@@ -6,6 +6,7 @@
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "ChannelKeys/SettingsSearch.hpp"
+#include "ChannelKeysSelftest/SettingsSearchSelftest.hpp"
 #include "Launch/AccountRailLaunch.hpp"
 #include "Launch/CliDispatch.hpp"
 #include "Launch/OrlenMain.hpp"
@@ -171,7 +172,7 @@ int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& servi
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
         return CliDispatch::summarize("updater-location: ", qx::QXUpdate::locationSelftest());
     if (args.size() == 1 && args[0] == "--selftest-settings-search")
-        return CliDispatch::summarize("settings-search: ", SettingsSection::searchSelftest());
+        return CliDispatch::summarize("settings-search: ", SettingsSearchSelftest::searchSelftest());
     std::cerr << "Orlen: the system library has no tool " << (args.empty() ? std::string("(none)") : args[0]) << "\n";
     std::cerr.flush();
     return 70;

@@ -1,8 +1,8 @@
-#include "ChannelKeys/AccountRail.hpp"
+#include "ChannelKeysSelftest/AccountRailSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> AccountRail::selftest() {
+std::vector<std::string> AccountRailSelftest::selftest() {
     std::vector<std::string> failures;
     auto expect = [&](bool ok, const std::string& line) {
         if (!ok) failures.push_back(line);

@@ -1,10 +1,10 @@
-#include "ChannelKeys/BatteryGuardPolicy.hpp"
+#include "ChannelKeysSelftest/BatteryGuardPolicySelftest.hpp"
 
 #include <algorithm>
 
 namespace orlen {
 
-std::vector<std::string> BatteryGuardPolicy::selftest() {
+std::vector<std::string> BatteryGuardPolicySelftest::selftest() {
     constexpr double start = 1'800'000'000.0;
     struct Step {
         std::optional<int> percent;  // none: no reading

@@ -1,8 +1,8 @@
-#include "ChannelKeys/BigScreenArrival.hpp"
+#include "ChannelKeysSelftest/BigScreenArrivalSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> BigScreenArrival::selftest() {
+std::vector<std::string> BigScreenArrivalSelftest::selftest() {
     std::vector<std::string> fails;
     const double now = 1'800'000'000.0;
     const Screen laptop{"610-a050-0", "Color LCD", true, false, false};

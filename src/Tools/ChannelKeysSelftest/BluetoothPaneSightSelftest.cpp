@@ -1,8 +1,8 @@
-#include "ChannelKeys/BluetoothPaneSight.hpp"
+#include "ChannelKeysSelftest/BluetoothPaneSightSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> BluetoothPaneSight::selftest() {
+std::vector<std::string> BluetoothPaneSightSelftest::selftest() {
     std::vector<std::string> failures;
     const DeviceRow keyboard{"Magic Keyboard", "Connected", {"Disconnect"}};
     const DeviceRow serial{"C8KX12345ABC", "Not Connected", {}};

@@ -1,8 +1,8 @@
-#include "ChannelKeys/BluetoothPaneTarget.hpp"
+#include "ChannelKeysSelftest/BluetoothPaneTargetSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> BluetoothPaneTarget::selftest() {
+std::vector<std::string> BluetoothPaneTargetSelftest::selftest() {
     std::vector<std::string> failures;
     const std::string connectLabel = "Connect";
     const std::string forgetLabel = "Forget This Device…";

@@ -1,4 +1,4 @@
-#include "ChannelKeys/ChannelNavHints.hpp"
+#include "ChannelKeysSelftest/ChannelNavHintsSelftest.hpp"
 
 #include <cmath>
 
@@ -27,7 +27,7 @@ bool stopsAt(const std::vector<HintItem>& items, int id) {
 }
 }  // namespace
 
-std::vector<std::string> ChannelNavHints::selftest() {
+std::vector<std::string> ChannelNavHintsSelftest::selftest() {
     std::vector<std::string> failures;
     const HintItem logo = hintItem(0, "Netflix", "chrome", 16, 8, 90, 30);
     const HintItem homeLink = hintItem(1, "Home", "chrome", 120, 8, 70, 30);

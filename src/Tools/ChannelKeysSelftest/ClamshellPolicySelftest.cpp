@@ -1,10 +1,10 @@
-#include "ChannelKeys/ClamshellPolicy.hpp"
+#include "ChannelKeysSelftest/ClamshellPolicySelftest.hpp"
 
 #include <string>
 
 namespace orlen {
 
-std::vector<std::string> ClamshellPolicy::selftest() {
+std::vector<std::string> ClamshellPolicySelftest::selftest() {
     std::vector<std::string> fails;
     const std::string listing =
         " System-wide power settings:\n Currently in use:\n standby              1\n Sleep On Power Button 1\n"

@@ -1,10 +1,10 @@
 #include <cstdio>
 
-#include "ChannelKeys/DeviceRemotePolicy.hpp"
+#include "ChannelKeysSelftest/DeviceRemotePolicySelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> DeviceRemotePolicy::selftest() {
+std::vector<std::string> DeviceRemotePolicySelftest::selftest() {
     std::vector<std::string> failures;
     auto fail = [&](std::string line) { failures.push_back(std::move(line)); };
 

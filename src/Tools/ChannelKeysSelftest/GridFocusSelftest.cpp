@@ -1,4 +1,4 @@
-#include "ChannelKeys/GridFocus.hpp"
+#include "ChannelKeysSelftest/GridFocusSelftest.hpp"
 
 #include <cstdio>
 
@@ -12,9 +12,9 @@ std::string shortNumber(double v) {
 }
 }  // namespace
 
-std::vector<std::string> GridFocus::selftest() { return selftest(Rules{}); }
+std::vector<std::string> GridFocusSelftest::selftest() { return selftest(Rules{}); }
 
-std::vector<std::string> GridFocus::selftest(const Rules& rules) {
+std::vector<std::string> GridFocusSelftest::selftest(const Rules& rules) {
     std::vector<std::string> failures;
     const Id none;
 

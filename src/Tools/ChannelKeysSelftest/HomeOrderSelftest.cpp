@@ -1,8 +1,8 @@
-#include "ChannelKeys/HomeOrder.hpp"
+#include "ChannelKeysSelftest/HomeOrderSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> HomeOrder::selftest() {
+std::vector<std::string> HomeOrderSelftest::selftest() {
     std::vector<std::string> failures;
     // d: video, d1 and d2 hubs of d, m: music under d, s: site under hub d1,
     // x: nested under an unknown parent, r1/r2 nested under each other.

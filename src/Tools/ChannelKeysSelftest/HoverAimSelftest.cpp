@@ -1,8 +1,8 @@
-#include "ChannelKeys/HoverAim.hpp"
+#include "ChannelKeysSelftest/HoverAimSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> HoverAim::selftest() {
+std::vector<std::string> HoverAimSelftest::selftest() {
     std::vector<std::string> failures;
     const Rect viewport{0, 0, 1280, 800};
     const Rect sized{100, 200, 80, 40};

@@ -1,10 +1,10 @@
-#include "ChannelKeys/IdleQuitPolicy.hpp"
+#include "ChannelKeysSelftest/IdleQuitPolicySelftest.hpp"
 
 #include <bit>
 
 namespace orlen {
 
-std::vector<std::string> IdleQuitPolicy::selftest() {
+std::vector<std::string> IdleQuitPolicySelftest::selftest() {
     std::vector<std::string> failures;
     struct UseCase {
         const char* label;

@@ -1,8 +1,8 @@
-#include "ChannelKeys/JumpRanking.hpp"
+#include "ChannelKeysSelftest/JumpRankingSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> JumpRanking::selftest(const Rank& rank) {
+std::vector<std::string> JumpRankingSelftest::selftest(const Rank& rank) {
     const std::vector<Row> rows = {
         {"Home", "Channel"}, {"Paramount+", "Channel"}, {"Disney+", "Channel"}, {"Apple TV", "Channel"}, {"HBO Max", "Channel"},
     };

@@ -1,8 +1,8 @@
-#include "ChannelKeys/LiveWorkPolicy.hpp"
+#include "ChannelKeysSelftest/LiveWorkPolicySelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> LiveWorkPolicy::selftest() {
+std::vector<std::string> LiveWorkPolicySelftest::selftest() {
     struct Case {
         const char* name;
         bool watching;

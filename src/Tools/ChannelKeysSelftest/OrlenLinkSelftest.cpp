@@ -1,8 +1,8 @@
-#include "ChannelKeys/OrlenLink.hpp"
+#include "ChannelKeysSelftest/OrlenLinkSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> OrlenLink::selftest() {
+std::vector<std::string> OrlenLinkSelftest::selftest() {
     std::vector<std::string> failures;
     const std::pair<const char*, OrlenLink> accepted[] = {
         {"orlen://channel/netflix", channel("netflix")},

@@ -1,11 +1,11 @@
-#include "ChannelKeys/PellimarRows.hpp"
+#include "ChannelKeysSelftest/PellimarRowsSelftest.hpp"
 
 #include "ChannelKeys/OrlenLink.hpp"
 #include "Core/Json.hpp"
 
 namespace orlen {
 
-std::vector<std::string> PellimarRows::selftest() {
+std::vector<std::string> PellimarRowsSelftest::selftest() {
     std::vector<std::string> failures;
     const std::vector<Channel> fixed = {
         {"netflix", "Netflix", false, true},   {"udio", "Udio", true, false},

@@ -2,7 +2,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "ChannelKeys/PlaybackQuality.hpp"
+#include "ChannelKeysSelftest/PlaybackQualitySelftest.hpp"
 
 namespace orlen {
 
@@ -36,7 +36,7 @@ Sample later(double position, std::int64_t frames, std::int64_t height, std::int
 }
 }  // namespace
 
-std::vector<std::string> PlaybackQuality::selftest() {
+std::vector<std::string> PlaybackQualitySelftest::selftest() {
     std::vector<std::string> fails;
 
     // 1. A smooth 1080p film on a 4K screen.

@@ -1,4 +1,4 @@
-#include "ChannelKeys/ProfilePicker.hpp"
+#include "ChannelKeysSelftest/ProfilePickerSelftest.hpp"
 
 namespace orlen {
 
@@ -6,7 +6,7 @@ namespace {
 std::string profileLabelQuoted(const std::string& label) { return "\"" + label + "\""; }
 }  // namespace
 
-std::vector<std::string> ProfilePicker::selftest() {
+std::vector<std::string> ProfilePickerSelftest::selftest() {
     // Two names of the self-test's own household, highest priority first.
     const std::string first = "Maya", second = "Tomas";
     const std::vector<std::string> preference{first, second};

@@ -1,4 +1,4 @@
-#include "ChannelKeys/RailHold.hpp"
+#include "ChannelKeysSelftest/RailHoldSelftest.hpp"
 
 #include <cstdio>
 
@@ -13,7 +13,7 @@ std::string describe(const std::optional<double>& t) {
 }
 }  // namespace
 
-std::vector<std::string> RailHold::selftest(const AfterPickRule& afterPick) {
+std::vector<std::string> RailHoldSelftest::selftest(const AfterPickRule& afterPick) {
     // A fixed instant: 800,000,000 s after 1 January 2001, counted from 1970.
     const double t0 = 978'307'200.0 + 800'000'000.0;
     std::vector<std::string> failures;

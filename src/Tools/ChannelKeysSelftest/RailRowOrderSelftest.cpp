@@ -1,10 +1,10 @@
-#include "ChannelKeys/RailRowOrder.hpp"
+#include "ChannelKeysSelftest/RailRowOrderSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> RailRowOrder::selftest() { return selftest(Rules{}); }
+std::vector<std::string> RailRowOrderSelftest::selftest() { return selftest(Rules{}); }
 
-std::vector<std::string> RailRowOrder::selftest(const Rules& rules) {
+std::vector<std::string> RailRowOrderSelftest::selftest(const Rules& rules) {
     using Rows = std::vector<std::string>;
     std::vector<std::string> failures;
     auto check = [&](const std::string& name, const auto& got, const auto& wanted) {

@@ -1,4 +1,4 @@
-#include "ChannelKeys/RemoteNavPolicy.hpp"
+#include "ChannelKeysSelftest/RemoteNavPolicySelftest.hpp"
 
 #include <algorithm>
 
@@ -30,9 +30,9 @@ std::string inQuotes(std::string_view label) { return "\"" + std::string(label) 
 
 }  // namespace
 
-std::vector<std::string> RemoteNavPolicy::selftest() { return selftest(standardRules()); }
+std::vector<std::string> RemoteNavPolicySelftest::selftest() { return selftest(standardRules()); }
 
-std::vector<std::string> RemoteNavPolicy::selftest(const Rules& rules) {
+std::vector<std::string> RemoteNavPolicySelftest::selftest(const Rules& rules) {
     std::vector<std::string> failures;
     auto isPrimary = rules.isPrimary;
 

@@ -1,8 +1,8 @@
-#include "ChannelKeys/RemoteRailLadder.hpp"
+#include "ChannelKeysSelftest/RemoteRailLadderSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> RemoteRailLadder::selftest(const Rule& rule) {
+std::vector<std::string> RemoteRailLadderSelftest::selftest(const Rule& rule) {
     struct Case {
         std::string name;
         std::string verb;

@@ -1,4 +1,4 @@
-#include "ChannelKeys/RemoteSituation.hpp"
+#include "ChannelKeysSelftest/RemoteSituationSelftest.hpp"
 
 #include "I18n/CaseMapping.hpp"
 
@@ -12,7 +12,7 @@ bool containsIgnoringCase(const std::string& text, const std::string& part) {
 
 }  // namespace
 
-std::vector<std::string> RemoteSituation::selftest(const Labels& l) {
+std::vector<std::string> RemoteSituationSelftest::selftest(const Labels& l) {
     std::vector<std::string> failures;
     for (auto s : allCases())
         if (s.headline().empty() || s.because().empty() || s.step(l).empty() || s.primaryButton(l).empty())

@@ -1,4 +1,4 @@
-#include "ChannelKeys/SettingsSearch.hpp"
+#include "ChannelKeysSelftest/SettingsSearchSelftest.hpp"
 
 #include <utility>
 
@@ -17,7 +17,7 @@ std::string listed(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-std::vector<std::string> SettingsSection::searchSelftest() {
+std::vector<std::string> SettingsSearchSelftest::searchSelftest() {
     return searchSelftest([](std::string_view query) {
         std::vector<std::string> ids;
         for (const auto* section : shown(query)) ids.push_back(section->id);
@@ -25,7 +25,7 @@ std::vector<std::string> SettingsSection::searchSelftest() {
     });
 }
 
-std::vector<std::string> SettingsSection::searchSelftest(const Rule& rule) {
+std::vector<std::string> SettingsSearchSelftest::searchSelftest(const Rule& rule) {
     std::vector<std::string> every;
     for (const auto& section : all()) every.push_back(section.id);
     const std::vector<std::pair<std::string, std::vector<std::string>>> fixtures{

@@ -1,4 +1,4 @@
-#include "ChannelKeys/SignInBundle.hpp"
+#include "ChannelKeysSelftest/SignInBundleSelftest.hpp"
 
 namespace orlen {
 
@@ -10,7 +10,7 @@ SignInBundle::Cookie bundleCookie(std::string name, std::string value) {
 
 }  // namespace
 
-std::vector<std::string> SignInBundle::selftest() {
+std::vector<std::string> SignInBundleSelftest::selftest() {
     std::vector<std::string> fails;
     SignInBundle::Cookie dated = bundleCookie("NetflixId", "v%3D2%26ct%3DBQAOAAEBEM");
     dated.expires = referenceEpoch + 800'000'000.25;

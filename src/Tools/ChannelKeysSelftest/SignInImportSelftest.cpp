@@ -1,4 +1,4 @@
-#include "ChannelKeys/SignInImport.hpp"
+#include "ChannelKeysSelftest/SignInImportSelftest.hpp"
 
 namespace orlen {
 
@@ -14,7 +14,7 @@ SignInBundle::Jar importJar(std::string id, std::string cookieName, double days)
 
 }  // namespace
 
-std::vector<std::string> SignInImport::selftest() {
+std::vector<std::string> SignInImportSelftest::selftest() {
     std::vector<std::string> fails;
     auto storeOf = [](const std::string& id) { return id == "marvel" ? std::string("disneyplus") : id; };
 

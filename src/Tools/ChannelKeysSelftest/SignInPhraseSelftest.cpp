@@ -2,7 +2,7 @@
 #include <cmath>
 #include <set>
 
-#include "ChannelKeys/SignInPhrase.hpp"
+#include "ChannelKeysSelftest/SignInPhraseSelftest.hpp"
 #include "Core/Ascii.hpp"
 
 namespace orlen {
@@ -19,9 +19,9 @@ std::string inDoubleQuotes(std::string_view text) { return "\"" + std::string(te
 
 }  // namespace
 
-std::vector<std::string> SignInPhrase::selftest() { return selftest(secureIndex); }
+std::vector<std::string> SignInPhraseSelftest::selftest() { return selftest(secureIndex); }
 
-std::vector<std::string> SignInPhrase::selftest(const Source& source) {
+std::vector<std::string> SignInPhraseSelftest::selftest(const Source& source) {
     std::vector<std::string> fails;
     if (alphabet.size() != 32)
         fails.push_back("alphabet is " + std::to_string(alphabet.size()) +

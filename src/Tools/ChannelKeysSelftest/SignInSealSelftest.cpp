@@ -1,4 +1,4 @@
-#include "ChannelKeys/SignInSeal.hpp"
+#include "ChannelKeysSelftest/SignInSealSelftest.hpp"
 
 namespace orlen {
 
@@ -31,7 +31,7 @@ std::optional<SignInBundle> openedBundle(ByteView blob, std::string_view passphr
 
 }  // namespace
 
-std::vector<std::string> SignInSeal::selftest() {
+std::vector<std::string> SignInSealSelftest::selftest() {
     using Kind = Failure::Kind;
     std::vector<std::string> fails;
     // A seal that cannot be made ends the run with its line, never the process.

@@ -1,4 +1,4 @@
-#include "ChannelKeys/SignInWall.hpp"
+#include "ChannelKeysSelftest/SignInWallSelftest.hpp"
 
 namespace orlen {
 
@@ -22,7 +22,7 @@ std::vector<RemoteNavPolicy::Item> wallPage(std::initializer_list<Labelled> labe
 
 }  // namespace
 
-std::vector<std::string> SignInWall::selftest() {
+std::vector<std::string> SignInWallSelftest::selftest() {
     std::vector<std::string> fails;
     auto peacock = wallPage({{"Peacock", "chrome"},
                              {"Sign In", "chrome"},

@@ -1,4 +1,4 @@
-#include "ChannelKeys/SiriRemoteMap.hpp"
+#include "ChannelKeysSelftest/SiriRemoteMapSelftest.hpp"
 
 #include <algorithm>
 
@@ -55,9 +55,9 @@ constexpr std::int64_t centre = 0x80, appMenu = 0x86;
 
 }  // namespace
 
-std::vector<std::string> SiriRemoteMap::selftest() { return selftest(Timing{}); }
+std::vector<std::string> SiriRemoteMapSelftest::selftest() { return selftest(Timing{}); }
 
-std::vector<std::string> SiriRemoteMap::selftest(const Timing& timing) {
+std::vector<std::string> SiriRemoteMapSelftest::selftest(const Timing& timing) {
     std::vector<std::string> failures;
     auto fresh = [&] { return Script(timing); };
     auto count = [](const std::vector<Button>& v) { return std::to_string(v.size()); };

@@ -1,8 +1,8 @@
-#include "ChannelKeys/SiriRemotePairingPolicy.hpp"
+#include "ChannelKeysSelftest/SiriRemotePairingPolicySelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> SiriRemotePairingPolicy::selftest(const Canonicalizer& canonical) {
+std::vector<std::string> SiriRemotePairingPolicySelftest::selftest(const Canonicalizer& canonical) {
     std::vector<std::string> failures;
     const std::string address = "a4:83:e7:10:20:3f";
     bool forms = true;

@@ -1,4 +1,4 @@
-#include "ChannelKeys/SiriRemoteRouter.hpp"
+#include "ChannelKeysSelftest/SiriRemoteRouterSelftest.hpp"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ bool anyNav(const std::vector<Router::Output>& outputs) {
 
 }  // namespace
 
-std::vector<std::string> SiriRemoteRouter::selftest(Micros settle, Micros window) {
+std::vector<std::string> SiriRemoteRouterSelftest::selftest(Micros settle, Micros window) {
     std::vector<std::string> failures;
     auto make = [&](std::optional<Device> enrolled = std::nullopt) { return Router(std::move(enrolled), settle, window); };
     auto prompt = [&](std::int64_t ms) {

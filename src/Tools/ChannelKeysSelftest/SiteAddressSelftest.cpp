@@ -1,8 +1,8 @@
-#include "ChannelKeys/SiteAddress.hpp"
+#include "ChannelKeysSelftest/SiteAddressSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> SiteAddress::selftest() {
+std::vector<std::string> SiteAddressSelftest::selftest() {
     std::vector<std::string> failures;
     const std::string yt = "https://www.youtube.com/";
     struct Case {

@@ -1,4 +1,4 @@
-#include "ChannelKeys/SpatialNav.hpp"
+#include "ChannelKeysSelftest/SpatialNavSelftest.hpp"
 
 namespace orlen {
 
@@ -14,7 +14,7 @@ std::string idOf(const std::optional<Target>& t) { return t ? std::to_string(t->
 
 }  // namespace
 
-std::vector<std::string> SpatialNav::selftest(const Rule& next) {
+std::vector<std::string> SpatialNavSelftest::selftest(const Rule& next) {
     std::vector<std::string> failures;
 
     std::vector<Target> rows;

@@ -1,8 +1,8 @@
-#include "ChannelKeys/SwitcherGate.hpp"
+#include "ChannelKeysSelftest/SwitcherGateSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> SwitcherGate::selftest() {
+std::vector<std::string> SwitcherGateSelftest::selftest() {
     std::vector<std::string> failures;
     auto window = WindowFacts::of;
     const WindowFacts titled = window(true, false, true, false);

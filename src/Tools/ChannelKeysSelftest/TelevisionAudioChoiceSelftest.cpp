@@ -1,8 +1,8 @@
-#include "ChannelKeys/TelevisionAudioChoice.hpp"
+#include "ChannelKeysSelftest/TelevisionAudioChoiceSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> TelevisionAudioChoice::selftest() {
+std::vector<std::string> TelevisionAudioChoiceSelftest::selftest() {
     const std::string tv = "SONY TV  *30";
     const Output builtin{"BuiltInSpeakerDevice", "MacBook Air Speakers", Transport::builtIn};
     const Output hdmiSony{"hdmi-sony", tv, Transport::hdmi};

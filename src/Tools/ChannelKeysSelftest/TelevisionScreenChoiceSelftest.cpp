@@ -1,8 +1,8 @@
-#include "ChannelKeys/TelevisionScreenChoice.hpp"
+#include "ChannelKeysSelftest/TelevisionScreenChoiceSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> TelevisionScreenChoice::selftest() {
+std::vector<std::string> TelevisionScreenChoiceSelftest::selftest() {
     const Display builtin{1, true, "Built-in Retina Display"};
     const Display dell{3, false, "DELL U2723QE"};
     const Display lg{7, false, "LG TV SSCR2"};

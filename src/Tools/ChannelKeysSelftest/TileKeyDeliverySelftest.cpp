@@ -1,8 +1,8 @@
-#include "ChannelKeys/TileKeyDelivery.hpp"
+#include "ChannelKeysSelftest/TileKeyDeliverySelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> TileKeyDelivery::selftest() {
+std::vector<std::string> TileKeyDeliverySelftest::selftest() {
     std::vector<std::string> failures;
     for (int bits = 0; bits < 8; ++bits) {
         bool key = bits & 1, tile = bits & 2, focus = bits & 4;

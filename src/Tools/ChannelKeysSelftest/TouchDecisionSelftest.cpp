@@ -1,8 +1,8 @@
-#include "ChannelKeys/TouchDecision.hpp"
+#include "ChannelKeysSelftest/TouchDecisionSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> TouchDecision::selftest() {
+std::vector<std::string> TouchDecisionSelftest::selftest() {
     std::vector<std::string> fails;
     auto touch = [](Kind kind, double time, Point at, std::vector<View> views = {}) {
         Event e;

@@ -1,8 +1,8 @@
-#include "ChannelKeys/UrlParts.hpp"
+#include "ChannelKeysSelftest/UrlPartsSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> UrlParts::selftest() {
+std::vector<std::string> UrlPartsSelftest::selftest() {
     std::vector<std::string> failures;
     struct Case {
         const char* text;

@@ -3,11 +3,11 @@
 #include <functional>
 
 #include "ChannelKeys/ServiceHosts.hpp"
-#include "ChannelKeys/WatchLinkRules.hpp"
+#include "ChannelKeysSelftest/WatchLinkRulesSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> WatchLinkRules::selftest() {
+std::vector<std::string> WatchLinkRulesSelftest::selftest() {
     using H = Harvested;
     auto at = [](const char* host) {
         return [host](const std::string& path) { return std::string("https://") + host + path; };

@@ -1,8 +1,8 @@
-#include "ChannelKeys/WizardPlacementPolicy.hpp"
+#include "ChannelKeysSelftest/WizardPlacementPolicySelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> WizardPlacementPolicy::selftest() {
+std::vector<std::string> WizardPlacementPolicySelftest::selftest() {
     struct Case {
         const char* label;
         std::vector<Screen> screens;

@@ -1,4 +1,4 @@
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -39,6 +39,12 @@ SelfTest::SelfTest(const SwapRun& program)
     run_.sharedRoot = program.sharedRoot;
     run_.lockRoot = program.lockRoot;
     run_.stallRescanAfter = program.stallRescanAfter;
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>> SelfTest::of(const SwapRun& program) {
+    SelfTest test(program);
+    auto result = test.run();
+    return {std::move(result.failures), std::move(result.notes)};
 }
 
 SelfTest::Result SelfTest::run() {

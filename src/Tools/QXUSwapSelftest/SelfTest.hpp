@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/DirectoryHandle.hpp"
@@ -54,6 +55,9 @@ public:
     SelfTest& operator=(const SelfTest&) = delete;
 
     Result run();
+    // A whole run for `program`, as the program's "--selftest" answers it:
+    // (failures, notes).
+    static std::pair<std::vector<std::string>, std::vector<std::string>> of(const SwapRun& program);
 
     // What each scenario group of the last run took, in run order, beside
     // the fixed pauses and the bounded waits that ran their full length in

@@ -19,7 +19,7 @@
 #include "Platform/Process.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/BesideLocks.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "QXUSwapHelper/SwapRecord.hpp"
 
 namespace qx {

@@ -10,7 +10,7 @@
 #include "Platform/ProcStatus.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/RunningCopies.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 
 namespace qx {
 

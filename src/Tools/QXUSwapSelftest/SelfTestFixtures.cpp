@@ -22,7 +22,7 @@
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/BesideLocks.hpp"
 #include "QXUSwapHelper/RestoreCommand.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "QXUSwapHelper/SwapMoves.hpp"
 #include "QXUSwapHelper/SwapRecord.hpp"
 

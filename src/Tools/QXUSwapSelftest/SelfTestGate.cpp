@@ -14,7 +14,7 @@
 
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/InstallOperation.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 
 namespace qx {
 

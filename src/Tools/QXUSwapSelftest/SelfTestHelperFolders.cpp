@@ -14,7 +14,7 @@
 #include "Platform/FileTimes.hpp"
 #include "QXUSwapHelper/BesideLocks.hpp"
 #include "QXUSwapHelper/HelperFolders.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "QXUSwapHelper/SwapMain.hpp"
 #include "QXUSwapHelper/SwapMoves.hpp"
 

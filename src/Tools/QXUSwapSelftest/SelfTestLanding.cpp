@@ -15,7 +15,7 @@
 #include "QXUSwapHelper/InstallOperation.hpp"
 #include "QXUSwapHelper/ProcRecord.hpp"
 #include "QXUSwapHelper/RunningCopies.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "QXUSwapHelper/SwapRecord.hpp"
 
 namespace qx {

@@ -9,7 +9,7 @@
 #include "Platform/FileStatus.hpp"
 #include "QXUSwap/LockRoot.hpp"
 #include "QXUSwap/SwapPaths.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 
 namespace qx {
 

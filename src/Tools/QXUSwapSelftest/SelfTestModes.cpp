@@ -15,7 +15,7 @@
 #include "Platform/FileSystem.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/BesideLocks.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "QXUSwapHelper/SwapRecord.hpp"
 
 namespace qx {

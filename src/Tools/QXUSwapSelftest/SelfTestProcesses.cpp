@@ -7,7 +7,7 @@
 #include "Platform/ProcessStart.hpp"
 #include "QXUSwapHelper/ProcRecord.hpp"
 #include "QXUSwapHelper/RunningCopies.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 
 namespace qx {
 

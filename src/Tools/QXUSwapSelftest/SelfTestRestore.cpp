@@ -12,7 +12,7 @@
 #include "Platform/FileLock.hpp"
 #include "Platform/TreeCopy.hpp"
 #include "QXUSwap/SwapPaths.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 
 namespace qx {
 

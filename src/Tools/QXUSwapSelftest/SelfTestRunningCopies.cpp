@@ -19,7 +19,7 @@
 #include "QXUSwapHelper/RunningCopies.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/InstallOperation.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "QXUSwapHelper/SwapRecord.hpp"
 
 namespace qx {

@@ -15,7 +15,7 @@
 #include "Platform/FileLock.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/InstallOperation.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "QXUSwapHelper/SwapRecord.hpp"
 
 namespace qx {

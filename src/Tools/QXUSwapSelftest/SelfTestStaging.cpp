@@ -11,7 +11,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/InstallOperation.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "QXUSwapHelper/VersionOrder.hpp"
 
 namespace qx {

@@ -9,7 +9,7 @@
 // removed keeps the incoming copy it names; and a second sweep through one
 // opened folder lists it afresh.
 #include "QXUSwapHelper/InstallOperation.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "QXUSwapHelper/SwapRecord.hpp"
 
 namespace qx {
