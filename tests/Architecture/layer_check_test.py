@@ -546,6 +546,26 @@ class LayerCheckTest(unittest.TestCase):
                 'tools" may)',
                 f'src/OrlenApp/main.cpp:3: src/OrlenApp may not include "ModelSelftest/ChannelSelftest.hpp" {tool}',
             ])
+        with self.subTest("a tool module only the test programs run"):
+            only_tests = layers + [("src/Tools/RulesSelftest", "orlen_rulesselftest", "`src/OrlenApp/Model`")]
+            extra = {**files, "src/Tools/RulesSelftest/RuleSelftest.cpp": '#include "Model/Channel.hpp"\n'}
+            self.fresh_root("tests only, unlinked")
+            doc = self.tree(layers=only_tests, extra=extra, lists=dispatch)
+            code, out, err = self.run_check()
+            self.assertEqual(out[:-1], [
+                f"docs/architecture.md:{row_line(doc, 'src/Tools/RulesSelftest')}: src/Tools/RulesSelftest is reached "
+                'by no program the product ships (wire it in, or list it under "not wired yet")'])
+            self.fresh_root("tests only, linked")
+            # A comment naming the target is no link.
+            self.tree(layers=only_tests, extra={**extra, "tests/Rules/CMakeLists.txt": (
+                "# orlen_rulesselftest\norlen_tests(LINK orlen_rulesselftest orlen_app_model)\n")}, lists=dispatch)
+            code, out, err = self.run_check()
+            self.assertEqual((code, out[:-1]), (0, []), out)
+            self.fresh_root("tests only, named in a comment")
+            self.tree(layers=only_tests, extra={**extra, "tests/Rules/CMakeLists.txt": "# orlen_rulesselftest\n"},
+                      lists=dispatch)
+            code, out, err = self.run_check()
+            self.assertEqual(code, 1, out)
         with self.subTest("self-tests and hooks in product folders, and the list of those left"):
             self.fresh_root("tool code left")
             self.tree(layers=layers, extra={

@@ -1,8 +1,8 @@
-#include "Channels/ProtectedVideo.hpp"
+#include "ChannelsSelftest/ProtectedVideoSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> ProtectedVideo::selftest() {
+std::vector<std::string> ProtectedVideoSelftest::selftest() {
     std::vector<std::string> failures;
     if (anyAvailable(std::string(R"({"com.widevine.alpha":false,"com.apple.fps":false})")) != false)
         failures.push_back("protected video: none available");

@@ -1,10 +1,10 @@
-#include "Channels/PageMessage.hpp"
+#include "ChannelsSelftest/PageMessageSelftest.hpp"
 
 #include <cmath>
 
 namespace orlen {
 
-std::vector<std::string> PageMessage::selftest() {
+std::vector<std::string> PageMessageSelftest::selftest() {
     std::vector<std::string> failures;
     auto check = [&](bool ok, const std::string& what) {
         if (!ok) failures.push_back("page message: " + what);

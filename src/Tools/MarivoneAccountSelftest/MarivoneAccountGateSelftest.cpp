@@ -1,12 +1,12 @@
 // The gate's self-test: on a shut gate, nothing read through the kit reaches
 // the keyring, and each read costs exactly one refusal.
 #include "Core/Uuid.hpp"
-#include "MarivoneAccount/MarivoneAccountGate.hpp"
+#include "MarivoneAccountSelftest/MarivoneAccountGateSelftest.hpp"
 #include "MarivoneAccount/MarivonePro.hpp"
 
 namespace marivone {
 
-int MarivoneAccountGate::selfTest(MarivonePro& kit, const Report& report) {
+int MarivoneAccountGateSelftest::selfTest(MarivonePro& kit, const Report& report) {
     MarivoneAccountGate& gate = kit.gate();
     int failed = 0;
     auto check = [&](const std::string& label, bool passed) {

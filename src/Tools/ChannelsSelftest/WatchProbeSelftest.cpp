@@ -1,8 +1,8 @@
-#include "Channels/WatchProbe.hpp"
+#include "ChannelsSelftest/WatchProbeSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> WatchProbe::selftest() {
+std::vector<std::string> WatchProbeSelftest::selftest() {
     std::vector<std::string> failures;
     auto check = [&](bool ok, const std::string& what) {
         if (!ok) failures.push_back("watch probe: " + what);

@@ -1,10 +1,10 @@
-#include "Channels/PlaybackRate.hpp"
+#include "ChannelsSelftest/PlaybackRateSelftest.hpp"
 
 #include <cmath>
 
 namespace orlen {
 
-std::vector<std::string> PlaybackRate::selftest() {
+std::vector<std::string> PlaybackRateSelftest::selftest() {
     struct Row {
         double rate;
         const char* want;

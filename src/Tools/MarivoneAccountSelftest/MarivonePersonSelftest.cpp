@@ -4,7 +4,7 @@
 
 #include "Core/Base64.hpp"
 #include "Core/Uuid.hpp"
-#include "MarivoneAccount/MarivonePerson.hpp"
+#include "MarivoneAccountSelftest/MarivonePersonSelftest.hpp"
 #include "Platform/Defaults.hpp"
 
 namespace marivone {
@@ -29,7 +29,7 @@ const std::string kNoClaims = "not a token";
 
 }  // namespace
 
-std::vector<std::string> MarivonePerson::selftest() {
+std::vector<std::string> MarivonePersonSelftest::selftest() {
     std::vector<std::string> failures;
     auto fail = [&](bool ok, const char* line) {
         if (!ok) failures.emplace_back(line);

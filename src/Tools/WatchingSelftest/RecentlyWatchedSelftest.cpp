@@ -1,8 +1,8 @@
-#include "Watching/RecentlyWatched.hpp"
+#include "WatchingSelftest/RecentlyWatchedSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> RecentlyWatched::selftest() {
+std::vector<std::string> RecentlyWatchedSelftest::selftest() {
     std::vector<std::string> failures;
     Channel netflix;
     netflix.id = "netflix";

@@ -1,8 +1,8 @@
-#include "Channels/NavigationRule.hpp"
+#include "ChannelsSelftest/NavigationRuleSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> NavigationRule::selftest() {
+std::vector<std::string> NavigationRuleSelftest::selftest() {
     struct Row {
         const char* url;
         bool newWindow;

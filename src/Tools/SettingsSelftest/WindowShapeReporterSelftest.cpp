@@ -1,11 +1,11 @@
-#include "Settings/WindowShapeReporter.hpp"
+#include "SettingsSelftest/WindowShapeReporterSelftest.hpp"
 
 #include <cmath>
 #include <limits>
 
 namespace orlen {
 
-std::vector<std::string> WindowShapeReporter::selftest() {
+std::vector<std::string> WindowShapeReporterSelftest::selftest() {
     std::vector<std::string> failures;
     if (pt(780) != "780") failures.push_back("window shape: an ordinary width did not print");
     if (pt(0) != "0") failures.push_back("window shape: zero did not print");

@@ -1,10 +1,10 @@
-#include "Channels/WarmPlan.hpp"
+#include "ChannelsSelftest/WarmPlanSelftest.hpp"
 
 #include <map>
 
 namespace orlen {
 
-std::vector<std::string> WarmPlan::selftest() {
+std::vector<std::string> WarmPlanSelftest::selftest() {
     std::vector<std::string> failures;
     auto check = [&](bool ok, const std::string& what) {
         if (!ok) failures.push_back("warm plan: " + what);

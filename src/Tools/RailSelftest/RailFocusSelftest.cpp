@@ -1,10 +1,10 @@
-#include "Rail/RailFocus.hpp"
+#include "RailSelftest/RailFocusSelftest.hpp"
 
 #include "ChannelKeys/RailRowOrder.hpp"
 
 namespace orlen {
 
-std::vector<std::string> RailFocus::selftest() {
+std::vector<std::string> RailFocusSelftest::selftest() {
     std::vector<std::string> failures;
     std::vector<std::string> log;
     auto fixture = [&](std::vector<std::string> ks) {

@@ -1,8 +1,8 @@
-#include "Channels/SignInPopupRule.hpp"
+#include "ChannelsSelftest/SignInPopupRuleSelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> SignInPopupRule::selftest() {
+std::vector<std::string> SignInPopupRuleSelftest::selftest() {
     struct Row {
         const char* url;
         bool want;

@@ -6,11 +6,11 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/FileSystem.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
-#include "Updater/QXUpdate.hpp"
+#include "UpdaterSelftest/InstallLockSelftest.hpp"
 
 namespace qx {
 
-std::vector<std::string> QXUpdate::locationSelftest() {
+std::vector<std::string> InstallLockSelftest::locationSelftest() {
     // The rule is judged on real folders and links laid out under a scratch
     // folder that stands in for "/"; the lines name the paths as they would be.
     int error = 0;
