@@ -59,6 +59,9 @@ public:
 
     // Runs every check; true when all held and enough ran.
     bool run(std::ostream& out, std::ostream& err) const;
+    // The rules above (QXSurvivalCore) with the fixed fixtures: one OK line
+    // to standard output, or the failed checks to standard error.
+    static bool selftest();
 
 private:
     Rules rules_;

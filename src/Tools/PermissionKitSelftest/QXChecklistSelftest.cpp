@@ -1,4 +1,4 @@
-#include "PermissionKit/QXChecklistSelftest.hpp"
+#include "PermissionKitSelftest/QXChecklistSelftest.hpp"
 
 #include <cmath>
 #include <ostream>

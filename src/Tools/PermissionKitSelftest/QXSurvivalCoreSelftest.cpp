@@ -3,7 +3,7 @@
 
 #include "Core/Json.hpp"
 #include "PermissionKit/QXSurvivalCore.hpp"
-#include "PermissionKit/QXSurvivalCoreSelftest.hpp"
+#include "PermissionKitSelftest/QXSurvivalCoreSelftest.hpp"
 
 namespace qx {
 
@@ -212,6 +212,6 @@ bool QXSurvivalCoreSelftest::run(std::ostream& out, std::ostream& err) const {
     return true;
 }
 
-bool QXSurvivalCore::selftest() { return QXSurvivalCoreSelftest{}.run(std::cout, std::cerr); }
+bool QXSurvivalCoreSelftest::selftest() { return QXSurvivalCoreSelftest{}.run(std::cout, std::cerr); }
 
 }  // namespace qx

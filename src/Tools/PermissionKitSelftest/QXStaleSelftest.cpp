@@ -1,4 +1,4 @@
-#include "PermissionKit/QXStaleSelftest.hpp"
+#include "PermissionKitSelftest/QXStaleSelftest.hpp"
 
 #include <ostream>
 #include <regex>
