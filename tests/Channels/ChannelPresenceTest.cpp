@@ -3,7 +3,7 @@
 #include "ChannelKeys/HomeOrder.hpp"
 #include "ChannelKeysSelftest/HomeOrderSelftest.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "ChannelTestSupport.hpp"

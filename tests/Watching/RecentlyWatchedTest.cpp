@@ -11,7 +11,7 @@
 #include "Watching/RecentlyWatched.hpp"
 #include "WatchingSelftest/RecentlyWatchedSelftest.hpp"
 #include "Watching/WatchNotes.hpp"
-#include "Watching/WatchingVerify.hpp"
+#include "WatchingVerify/WatchingVerify.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;

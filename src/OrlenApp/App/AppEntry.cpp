@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/OrlenApp.hpp"
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/JumpPalette.hpp"

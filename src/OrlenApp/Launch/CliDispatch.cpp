@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "ChannelKeys/PellimarPack.hpp"
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/PellimarCLI.hpp"
 #include "Platform/AppActivation.hpp"

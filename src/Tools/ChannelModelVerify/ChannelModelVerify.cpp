@@ -1,4 +1,4 @@
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 

@@ -1,4 +1,4 @@
-#include "RemoteHost/RemoteHostVerify.hpp"
+#include "RemoteHostVerify/RemoteHostVerify.hpp"
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 

@@ -1,4 +1,4 @@
-#include "Watching/WatchingVerify.hpp"
+#include "WatchingVerify/WatchingVerify.hpp"
 
 namespace orlen {
 

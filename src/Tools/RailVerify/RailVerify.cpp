@@ -1,4 +1,4 @@
-#include "Rail/RailVerify.hpp"
+#include "RailVerify/RailVerify.hpp"
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 

@@ -1,4 +1,4 @@
-#include "Channels/ChannelsVerify.hpp"
+#include "ChannelsVerify/ChannelsVerify.hpp"
 
 #include "Shell/VerificationHooks.hpp"
 

@@ -1,4 +1,4 @@
-#include "MainWindow/MainWindowVerify.hpp"
+#include "MainWindowVerify/MainWindowVerify.hpp"
 
 namespace orlen {
 
