@@ -13,7 +13,7 @@
 #include "Platform/Process.hpp"
 #include "Platform/ProcessStart.hpp"
 #include "QXUSwap/SwapPaths.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "QXUSwapHelper/SwapMain.hpp"
 
 int main(int argc, char** argv, char** envp) {

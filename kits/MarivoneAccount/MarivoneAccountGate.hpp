@@ -47,7 +47,6 @@ public:
     // kit reaches the keyring; `report` gets each check's line and whether it
     // passed. Answers the number of failed checks (0: passed).
     using Report = std::function<void(const std::string& label, bool passed)>;
-    static int selfTest(MarivonePro& kit, const Report& report);
 
 private:
     mutable std::mutex lock_;

@@ -88,9 +88,6 @@ public:
     static bool isHeldOff(const std::string& key, double now, orlen::Defaults& defaults);
     static void clearHoldOff(const std::string& key, orlen::Defaults& defaults);
 
-    // The rules' own cases: one line per case that failed, none when all pass.
-    static std::vector<std::string> selftest();
-
     // Runs `work` on a worker and hands what it answers to `done` there.
     template <class Work, class Done>
     void later(Work work, Done done) {

@@ -33,8 +33,6 @@ public:
     static constexpr const char* sealedLogLine =
         "Orlen: the Marivone account is sealed for this test instance (AccountRail)";
 
-    static std::vector<std::string> selftest();
-
 private:
     AccountRail(Kind k, std::string o) : kind_(k), origin_(std::move(o)) {}
     Kind kind_;

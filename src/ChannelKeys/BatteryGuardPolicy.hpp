@@ -64,8 +64,6 @@ struct BatteryGuardPolicy {
 
     static Action decide(bool televisionOn, bool enabled, const std::optional<Reading>& reading, int warn, int floor,
                          Memory& memory, double now);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -109,9 +109,6 @@ struct BigScreenArrival {
     // "offer(KEY "NAME" mirrored)", "withdraw(KEY)", "none"...
     static std::string describe(const Action& action);
     static std::string describe(const LaunchAction& action);
-
-    // One line per failed check, in order; empty when all hold.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -61,9 +61,6 @@ struct BluetoothPaneSight {
 
     static std::string words(const Sighting& sighting);
     static std::string nextStep(const Sighting& sighting);
-
-    // Failure lines beginning "sight: "; empty when every case holds.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

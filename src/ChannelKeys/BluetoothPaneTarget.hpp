@@ -64,10 +64,6 @@ struct BluetoothPaneTarget {
     static std::string trimmed(std::string_view title);
     static bool sameText(std::string_view a, std::string_view b);
     static bool containsText(const std::vector<std::string>& set, std::string_view text);
-
-    // Failure lines, "pane control: " for a case that must press, "pane
-    // decoy: " for one that must not; empty when every case holds.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

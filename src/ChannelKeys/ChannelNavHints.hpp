@@ -33,10 +33,6 @@ struct ChannelNavHints {
     // that id, of the first stop; none when that box has no area.
     static std::optional<Point> trackpadHome(const std::vector<RemoteNavPolicy::Item>& items, int currentID);
 
-    // Failure lines ("decoy: ..." for a wrong case accepted, "control: ..."
-    // for a right case refused); empty when every case holds.
-    static std::vector<std::string> selftest();
-
 private:
     // The first of `targets` in reading order: the top row is every target
     // within max(24, h / 2) of the top-most one's y (edge inside), and the

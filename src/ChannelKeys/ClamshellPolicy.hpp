@@ -43,8 +43,6 @@ struct ClamshellPolicy {
     // What clamshell mode costs in battery: the live drain while a television
     // is driven on battery, else that it depends on the hardware.
     static std::string costSentence(bool televisionOn, bool onBattery, std::optional<double> percentPerHour);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -79,9 +79,6 @@ struct DeviceRemotePolicy {
     // Printouts for the self-test's lines.
     static std::string describe(const SpotifyReading& reading);
     static std::string describe(const Track& track);
-
-    // The failure lines of the fixed checks; empty when every check passes.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

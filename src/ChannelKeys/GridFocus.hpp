@@ -68,9 +68,6 @@ struct GridFocus {
         std::function<double(const std::string&, const Id&, const Id&)> railHighlight = GridFocus::railHighlight;
         std::function<Style(const Id&)> stored = GridFocus::stored;
     };
-    // Failure lines; empty when the policy holds.
-    static std::vector<std::string> selftest();
-    static std::vector<std::string> selftest(const Rules& rules);
 };
 
 }  // namespace orlen

@@ -65,8 +65,6 @@ struct HomeOrder {
     // `id` moved right after `anchor`; nullopt when either is not in the order.
     static std::optional<std::vector<std::string>> placedAfter(const std::vector<std::string>& order,
                                                                const std::string& id, const std::string& anchor);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -66,8 +66,6 @@ struct HoverAim {
     static std::string describe(const std::optional<Point>& point);
     static std::string describe(const Aim& aim);
     static std::string describe(const Hit& hit);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

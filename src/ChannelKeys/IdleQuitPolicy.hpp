@@ -70,8 +70,6 @@ struct IdleQuitPolicy {
     // `interface` in the kernel's neighbour table (the text of /proc/net/arp).
     static std::optional<std::string> parseProcArp(std::string_view table, std::string_view address,
                                                    std::string_view interface);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -18,9 +18,6 @@ struct JumpRanking {
     static std::vector<int> rank(const std::vector<Row>& rows, const std::string& query);
 
     using Rank = std::function<std::vector<int>(const std::vector<Row>&, const std::string&)>;
-    // Failure lines; empty when the ranking holds. A test may hand in another
-    // ranking to see the self-test catch it.
-    static std::vector<std::string> selftest(const Rank& rank = JumpRanking::rank);
 };
 
 }  // namespace orlen

@@ -20,9 +20,6 @@ struct LiveWorkPolicy {
     // backwards) or one that is not a number is never live work.
     static std::optional<std::string> holdReason(bool watching, std::optional<double> watchingAgo,
                                                  std::optional<double> remoteAgo);
-
-    // One line per wrong answer of the rule's fixed cases; empty when all hold.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -53,8 +53,6 @@ struct OrlenLink {
     // The case name, with the payload in double quotes in parentheses:
     // channel("netflix"), home.
     std::string describe() const;
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

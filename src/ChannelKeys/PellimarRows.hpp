@@ -26,8 +26,6 @@ struct PellimarRows {
     // One array of objects, keys sorted, slashes unescaped, no white space;
     // "[]" when the rows cannot be written.
     static std::string json(const std::vector<Row>& rows);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

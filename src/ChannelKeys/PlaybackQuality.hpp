@@ -45,9 +45,6 @@ struct PlaybackQuality {
     // None when the pair cannot be compared: less than 5 s apart, either
     // paused, or counters that went back (a new video between the readings).
     static std::optional<Reading> read(const Sample& from, const Sample& to, std::int64_t screenPixelHeight);
-
-    // The failure lines of the built-in cases; empty when they all pass.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -39,11 +39,6 @@ struct ProfilePicker {
     // The page asks who is watching or manages profiles, and shows at least
     // two profile candidates.
     static bool looksLikePicker(const std::vector<std::string>& labels);
-
-    // Failure lines ("decoy: ..." for a wrong case accepted, "control: ..."
-    // for a right case refused); empty when every case holds. The cases use
-    // two fixture names of their own as the preference.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -28,9 +28,6 @@ struct RailHold {
     static Toggle toggle(bool shown, bool onChannel);
 
     using AfterPickRule = std::function<AfterPick(double, double, double, bool)>;
-    // Failure lines; empty when the policy holds. A test may hand in another
-    // rule to see the self-test catch it.
-    static std::vector<std::string> selftest(const AfterPickRule& afterPick = RailHold::afterPick);
 };
 
 }  // namespace orlen

@@ -39,9 +39,6 @@ struct RailRowOrder {
         std::function<Key(const std::vector<std::string>&, const Key&, int)> step = RailRowOrder::step;
         std::function<Key(const Key&, const std::vector<std::string>&, std::optional<int>)> keep = RailRowOrder::keep;
     };
-    // Failure lines; empty when every check holds.
-    static std::vector<std::string> selftest();
-    static std::vector<std::string> selftest(const Rules& rules);
 };
 
 }  // namespace orlen

@@ -57,10 +57,6 @@ struct RemoteNavPolicy {
     static Rules standardRules() { return {&RemoteNavPolicy::isPrimaryLabel, &RemoteNavPolicy::undoubled}; }
     static std::vector<Item> mergeDuplicates(const std::vector<Item>& items, const Rules& rules);
     static std::vector<SpatialNav::Target> pool(const std::vector<Item>& items, double viewportWidth, const Rules& rules);
-
-    // Failure lines; empty when every case holds.
-    static std::vector<std::string> selftest();
-    static std::vector<std::string> selftest(const Rules& rules);
 };
 
 }  // namespace orlen

@@ -38,8 +38,6 @@ struct RemoteRailLadder {
     static std::string describe(const Move& move);
 
     using Rule = std::function<Move(std::string_view, const Place&)>;
-    // Failure lines; empty when the table holds. A test may hand in another rule.
-    static std::vector<std::string> selftest(const Rule& rule = RemoteRailLadder::move);
 };
 
 }  // namespace orlen

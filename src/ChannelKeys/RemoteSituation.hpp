@@ -59,10 +59,6 @@ public:
     std::string primaryButton() const { return primaryButton(labels()); }
     std::string primaryButton(const Labels& labels) const;
 
-    // One line per failure ("situation: ", "labels: "); empty is a pass.
-    static std::vector<std::string> selftest() { return selftest(labels()); }
-    static std::vector<std::string> selftest(const Labels& labels);
-
 private:
     Value value_;
 };

@@ -36,11 +36,6 @@ struct SettingsSection {
 
     // The ids a rule lists for a query, in its order.
     using Rule = std::function<std::vector<std::string>(std::string_view query)>;
-    // The search rule against its fixtures and each section against its own
-    // title; one line per failure, empty when the rule holds.
-    static std::vector<std::string> searchSelftest();
-    // The same checks over another rule (a changed copy must fail them).
-    static std::vector<std::string> searchSelftest(const Rule& rule);
 };
 
 }  // namespace orlen

@@ -91,8 +91,6 @@ struct SignInBundle {
     static SignInBundle decode(std::string_view json);
 
     bool operator==(const SignInBundle&) const = default;
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -69,8 +69,6 @@ struct SignInImport {
                         std::move(now), std::move(bound), std::move(existing), std::move(apply), std::move(done)));
     }
 
-    static std::vector<std::string> selftest();
-
 private:
     template <class Now, class Bound, class Existing, class Apply, class Done>
     class StepsOf final : public Steps {

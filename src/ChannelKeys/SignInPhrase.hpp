@@ -34,10 +34,6 @@ struct SignInPhrase {
     static std::string normalize(std::string_view typed);
     // The text as it stands in runs of five user-perceived characters joined by "-".
     static std::string grouped(std::string_view text);
-
-    static std::vector<std::string> selftest();
-    // The same with another default source, for a test that checks the checks.
-    static std::vector<std::string> selftest(const Source& source);
 };
 
 }  // namespace orlen

@@ -93,8 +93,6 @@ struct SignInSeal {
         ByteView box;
     };
     static Layout layout(ByteView blob);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

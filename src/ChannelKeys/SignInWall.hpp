@@ -23,8 +23,6 @@ struct SignInWall {
     };
 
     static bool looksSignedOut(const std::vector<RemoteNavPolicy::Item>& items);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -91,12 +91,6 @@ struct SiriRemoteMap {
         std::optional<Button> press(Button b, Instant t);
         std::optional<Button> release(Button b, Instant t);
     };
-
-    // Failure lines over fixed cases run with `timing` (the default one when
-    // none is given); empty when the rules hold. A test hands in a broken
-    // timing to see a case fail.
-    static std::vector<std::string> selftest();
-    static std::vector<std::string> selftest(const Timing& timing);
 };
 
 }  // namespace orlen

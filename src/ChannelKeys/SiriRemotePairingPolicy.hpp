@@ -22,10 +22,6 @@ struct SiriRemotePairingPolicy {
     static bool shouldAutoRelease(bool remoteOnThisMac, bool canPressPane, bool alreadyTried);
 
     using Canonicalizer = std::function<std::optional<std::string>(std::string_view)>;
-    // Failure lines (at most one for the accepted forms and one for the
-    // refused ones); empty when the rule holds. A test may hand in another
-    // canonicaliser to see the self-test catch it.
-    static std::vector<std::string> selftest(const Canonicalizer& canonical = canonicalAddress);
 };
 
 }  // namespace orlen

@@ -125,10 +125,6 @@ public:
     // One line per output, for logs and test messages.
     static std::string describe(const Output& output);
 
-    // Failure lines over fixed cases run with routers of this `settle` and
-    // `window`; empty when the rules hold.
-    static std::vector<std::string> selftest(Micros settle = defaultSettle, Micros window = defaultWindow);
-
 private:
     bool allowed(const std::string& key) const;
     void reset(Mode mode);

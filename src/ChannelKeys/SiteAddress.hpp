@@ -21,8 +21,6 @@ struct SiteAddress {
     // The domain a host lies in for the YouTube test: the host without a
     // leading "www.", lower-cased.
     static std::string domainOf(std::string_view host);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

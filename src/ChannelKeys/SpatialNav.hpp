@@ -45,10 +45,6 @@ struct SpatialNav {
 
     using Rule = std::function<std::optional<Target>(const std::optional<Target>&, Direction,
                                                      const std::vector<Target>&, std::optional<double>)>;
-    // Failure lines; empty when the rule holds. A test may hand in a broken rule.
-    static std::vector<std::string> selftest(const Rule& rule = [](const std::optional<Target>& c, Direction d,
-                                                                   const std::vector<Target>& t,
-                                                                   std::optional<double> a) { return next(c, d, t, a); });
 };
 
 }  // namespace orlen

@@ -48,9 +48,6 @@ struct SwitcherGate {
     static Decision decide(const Input& input);
 
     static const char* name(Policy policy);
-
-    // One line per failed fixed case; empty when every rule holds.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -28,8 +28,6 @@ struct TelevisionAudioChoice {
     // still there.
     static std::optional<std::string> restore(const std::string& currentDefault, const std::string& switchedTo,
                                               const std::string& previous, const std::vector<Output>& available);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -45,8 +45,6 @@ struct TelevisionScreenChoice {
     static bool shouldLeave(const std::string& currentName, const std::vector<Display>& available);
     // True when some display is neither built in nor the computer's own.
     static bool canStart(const std::vector<Display>& displays);
-
-    static std::vector<std::string> selftest();
 };
 
 // When to ask a channel page to fill the television with its video.

@@ -11,8 +11,6 @@ struct TileKeyDelivery {
     static bool shouldDeliver(bool isPlaybackOrNav, bool hasTile, bool webViewHasFocus) {
         return isPlaybackOrNav && hasTile && !webViewHasFocus;
     }
-    // Failure lines; empty when the rule holds.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -113,8 +113,6 @@ public:
     // The application name as the log's folder name (sanitized, 48 at most).
     static std::string folderName(std::string_view app);
 
-    static std::vector<std::string> selftest();
-
 private:
     struct Held {
         Event down;

@@ -26,8 +26,6 @@ struct UrlParts {
 
     // Non-empty parts of the path between "/" separators.
     std::vector<std::string> pathSegments() const;
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -85,8 +85,6 @@ struct WatchLinkRules {
     // most frequent first (equal counts in text order), "<shape> x<count>",
     // at most `limit` of them.
     static std::vector<std::string> shapes(const std::vector<Harvested>& hrefs, int limit);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -36,8 +36,6 @@ struct WizardPlacementPolicy {
     // `screen(name: "…", aboveTelevision: true, sharedAcrossSpaces: true)` or
     // `none(reason: "…")`.
     static std::string text(const Placement& placement);
-    // One line per case whose decision differs from the wanted one.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -147,11 +147,6 @@ struct QXSurvivalCore {
     // The program file process `pid` runs; none when it cannot be read or
     // the file has no name left (" (deleted)").
     static std::optional<std::string> livePath(int pid);
-
-    // Drives the rules above with fixed fixtures; writes one OK line to
-    // standard output, or the failed checks to standard error. Defined with
-    // its checks in QXSurvivalCoreSelftest.cpp.
-    static bool selftest();
 };
 
 }  // namespace qx

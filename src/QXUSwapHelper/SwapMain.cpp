@@ -213,10 +213,11 @@ std::optional<std::string> SwapMain::desktopEntries(const std::map<std::string, 
 }
 
 int SwapMain::program(const std::vector<std::string>& args, const std::vector<Seal::PublicKey>& publisherKeys,
-                      const std::map<std::string, std::string>& environment, RehearsalSwitches rehearsal) {
+                      const std::map<std::string, std::string>& environment, HelperOperations::Selftest selftest,
+                      RehearsalSwitches rehearsal) {
     SwapRun run(args, Seal(publisherKeys), std::move(rehearsal), ownFolder(orlen::Process::executablePath()));
     resolveTarget(run);
-    HelperOperations operations;
+    HelperOperations operations(std::move(selftest));
     return dispatch(run, operations, environment, std::cout);
 }
 

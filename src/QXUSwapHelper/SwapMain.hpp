@@ -30,10 +30,12 @@ struct SwapMain {
     static constexpr const char* kHelperFolderPrefix = "qxu-swap.";
 
     // The program: `args` without the program name, the publisher keys the
-    // program was built with, the environment read once, and the switches of
-    // a rehearsal build (all off in the released program). The exit status.
+    // program was built with, the environment read once, the self-test it
+    // carries ("--selftest") and the switches of a rehearsal build (all off in
+    // the released program). The exit status.
     static int program(const std::vector<std::string>& args, const std::vector<Seal::PublicKey>& publisherKeys,
-                       const std::map<std::string, std::string>& environment, RehearsalSwitches rehearsal = {});
+                       const std::map<std::string, std::string>& environment, HelperOperations::Selftest selftest,
+                       RehearsalSwitches rehearsal = {});
 
     // This account's desktop entries: $XDG_DATA_HOME/applications, else
     // $HOME/.local/share/applications; nothing when neither is set.

@@ -2,7 +2,6 @@
 
 #include "QXUSwapHelper/InstallOperation.hpp"
 #include "QXUSwapHelper/RestoreCommand.hpp"
-#include "QXUSwapHelper/SelfTest.hpp"
 #include "QXUSwapHelper/SharedLock.hpp"
 
 namespace qx {
@@ -20,9 +19,8 @@ std::optional<std::string> HelperOperations::probe(const std::string& bundle, Sw
 }
 
 std::pair<std::vector<std::string>, std::vector<std::string>> HelperOperations::selftest(SwapRun& run) {
-    SelfTest test(run);
-    auto result = test.run();
-    return {std::move(result.failures), std::move(result.notes)};
+    if (!selftest_) return {{"NOT MEASURED: this qxu-swap has no self-test"}, {}};
+    return selftest_(run);
 }
 
 }  // namespace qx

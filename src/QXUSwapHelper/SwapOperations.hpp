@@ -3,6 +3,7 @@
 // install, the restore, the probe of an installation's lock and the
 // self-test. The program binds the ones it is built with; an operation this
 // build does not have answers so, never with success.
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,13 +28,21 @@ public:
 };
 
 // The operations this build has: the install, the restore, the lock probe
-// and the self-test.
+// and the self-test the program hands in (the self-test lives in the tools'
+// layer, src/Tools/QXUSwapSelftest, which the program links; without one the
+// self-test fails saying so).
 class HelperOperations final : public SwapOperations {
 public:
+    using Selftest = std::function<std::pair<std::vector<std::string>, std::vector<std::string>>(SwapRun& run)>;
+    explicit HelperOperations(Selftest selftest) : selftest_(std::move(selftest)) {}
+
     Outcome install(const InstallRequest& request, SwapRun& run, Report& report) override;
     Outcome restore(const RestoreRequest& request, SwapRun& run, Report& report) override;
     std::optional<std::string> probe(const std::string& bundle, SwapRun& run) override;
     std::pair<std::vector<std::string>, std::vector<std::string>> selftest(SwapRun& run) override;
+
+private:
+    Selftest selftest_;
 };
 
 }  // namespace qx

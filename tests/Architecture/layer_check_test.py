@@ -51,6 +51,8 @@ SEAMS = "test seam still to remove | where it goes"
 UNWIRED = "not wired yet | what will reach it"
 VERIFY_ALSO = "verification names also in | why"
 VERIFY_TO_MOVE = "verification names still to move | where they go"
+RUNS_TOOLS = "runs tools | why"
+TOOLS_TO_MOVE = "tool code still to move | where it goes"
 
 # The system headers of the clean tree: the platform alone makes system calls.
 SYSTEM = [
@@ -418,7 +420,8 @@ class LayerCheckTest(unittest.TestCase):
             # Listed, with its reason.
             "src/Platform/Hooks.cpp": 'constexpr const char* a = "ORLEN_VERIFY_MENUS";\n',
         }, lists={VERIFY_ALSO: [("`src/Platform/Hooks.cpp`", "the hook frame's table")],
-                  VERIFY_TO_MOVE: [("`src/Platform/Gone.cpp`", "moved already")]})
+                  VERIFY_TO_MOVE: [("`src/Platform/Gone.cpp`", "moved already")],
+                  TOOLS_TO_MOVE: [("`src/OrlenApp/Channels`", "src/Tools/ChannelsSelftest")]})
         code, out, err = self.run_check()
         self.assertEqual(code, 1, err)
         self.assertEqual(out, [
@@ -428,7 +431,7 @@ class LayerCheckTest(unittest.TestCase):
             "Verify file",
             f"docs/architecture.md:{self.doc_line('| `src/Platform/Gone.cpp`')}: src/Platform/Gone.cpp is listed "
             "but no longer exists: remove the row",
-            "layer-check: 12 files, 10 includes, 3 violations",
+            "layer-check: 12 files, 10 includes, 3 violations; still listed to move: 1 folders holding tool code",
         ])
 
     def test_faults_in_the_lists(self):
@@ -493,6 +496,104 @@ class LayerCheckTest(unittest.TestCase):
             })
             code, out, err = self.run_check()
             self.assertEqual((code, out[:-1]), (0, []), out)
+
+    def test_tool_modules_only_below_the_dispatch(self):
+        # A tool module tests the model; the program (the dispatch) runs it.
+        layers = [(f, t, a + ", `src/Tools/ModelSelftest`" if f == "src/OrlenApp" else a) for f, t, a in LAYERS]
+        layers.append(("src/Tools/ModelSelftest", "orlen_modelselftest", "`src/OrlenApp/Model`"))
+        files = {
+            "src/Tools/ModelSelftest/ChannelSelftest.hpp": '#pragma once\n#include "Model/Channel.hpp"\n',
+            "src/Tools/ModelSelftest/ChannelSelftest.cpp": '#include "ModelSelftest/ChannelSelftest.hpp"\n',
+            "src/OrlenApp/main.cpp": ('#include "Channels/View.hpp"\n#include "Model/Channel.hpp"\n'
+                                      '#include "ModelSelftest/ChannelSelftest.hpp"\n'),
+        }
+        dispatch = {RUNS_TOOLS: [("`src/OrlenApp`", "the program's tool flags")]}
+        with self.subTest("the dispatch runs the tool"):
+            self.tree(layers=layers, extra=files, lists=dispatch)
+            code, out, err = self.run_check()
+            self.assertEqual((code, out), (0, ["layer-check: 10 files, 12 includes, 0 violations"]), err)
+        tool = "(src/Tools/ModelSelftest is a tool module: a product module may not include tool modules)"
+        with self.subTest("a product module includes a tool module"):
+            # Its row does not allow it, and where a row is made to allow it
+            # (directly, or through a folder that may), it still may not.
+            self.fresh_root("product includes tool")
+            planted = [(f, t, "`src/Tools/ModelSelftest`" if f == "kits/MenuKit" else a) for f, t, a in layers]
+            doc = self.tree(layers=planted, extra={
+                **files,
+                "src/OrlenApp/Channels/View.cpp": ('#include "View.hpp"\n#include "MenuKit/Menu.hpp"\n'
+                                                   '#include "ModelSelftest/ChannelSelftest.hpp"\n'),
+                "kits/MenuKit/Menu.cpp": '#include "ModelSelftest/ChannelSelftest.hpp"\n',
+            }, lists=dispatch)
+            code, out, err = self.run_check()
+            self.assertEqual(code, 1, err)
+            reaches = ("may include the tool module src/Tools/ModelSelftest: a product module may not include tool "
+                       'modules (only a folder under "runs tools" may)')
+            self.assertEqual(out[:-1], [
+                f"docs/architecture.md:{row_line(doc, 'kits/MenuKit')}: kits/MenuKit {reaches}",
+                f"docs/architecture.md:{row_line(doc, 'src/OrlenApp/Channels')}: src/OrlenApp/Channels {reaches}",
+                f'src/OrlenApp/Channels/View.cpp:3: src/OrlenApp/Channels may not include '
+                f'"ModelSelftest/ChannelSelftest.hpp" {tool}',
+                f'kits/MenuKit/Menu.cpp:1: kits/MenuKit may not include "ModelSelftest/ChannelSelftest.hpp" {tool}',
+            ])
+        with self.subTest("without the dispatch listed, the program is a product module too"):
+            self.fresh_root("no dispatch")
+            doc = self.tree(layers=layers, extra=files)
+            code, out, err = self.run_check()
+            self.assertEqual(code, 1, err)
+            self.assertEqual(out[:-1], [
+                f"docs/architecture.md:{row_line(doc, 'src/OrlenApp')}: src/OrlenApp may include the tool module "
+                'src/Tools/ModelSelftest: a product module may not include tool modules (only a folder under "runs '
+                'tools" may)',
+                f'src/OrlenApp/main.cpp:3: src/OrlenApp may not include "ModelSelftest/ChannelSelftest.hpp" {tool}',
+            ])
+        with self.subTest("a tool module only the test programs run"):
+            only_tests = layers + [("src/Tools/RulesSelftest", "orlen_rulesselftest", "`src/OrlenApp/Model`")]
+            extra = {**files, "src/Tools/RulesSelftest/RuleSelftest.cpp": '#include "Model/Channel.hpp"\n'}
+            self.fresh_root("tests only, unlinked")
+            doc = self.tree(layers=only_tests, extra=extra, lists=dispatch)
+            code, out, err = self.run_check()
+            self.assertEqual(out[:-1], [
+                f"docs/architecture.md:{row_line(doc, 'src/Tools/RulesSelftest')}: src/Tools/RulesSelftest is reached "
+                'by no program the product ships (wire it in, or list it under "not wired yet")'])
+            self.fresh_root("tests only, linked")
+            # A comment naming the target is no link.
+            self.tree(layers=only_tests, extra={**extra, "tests/Rules/CMakeLists.txt": (
+                "# orlen_rulesselftest\norlen_tests(LINK orlen_rulesselftest orlen_app_model)\n")}, lists=dispatch)
+            code, out, err = self.run_check()
+            self.assertEqual((code, out[:-1]), (0, []), out)
+            self.fresh_root("tests only, named in a comment")
+            self.tree(layers=only_tests, extra={**extra, "tests/Rules/CMakeLists.txt": "# orlen_rulesselftest\n"},
+                      lists=dispatch)
+            code, out, err = self.run_check()
+            self.assertEqual(code, 1, out)
+        with self.subTest("self-tests and hooks in product folders, and the list of those left"):
+            self.fresh_root("tool code left")
+            self.tree(layers=layers, extra={
+                **files,
+                "src/OrlenApp/Channels/GridSelftest.cpp": '#include "View.hpp"\n',
+                "src/OrlenApp/Channels/ChannelsVerify.hpp": "#pragma once\n",
+                "src/Platform/SelfTestFixtures.cpp": "",
+                "src/OrlenApp/Model/Verifying.txt": "",  # not a source
+                "src/OrlenApp/Model/ChannelVerify.cpp": "",
+            }, lists={RUNS_TOOLS: dispatch[RUNS_TOOLS] + [("`src/Gone`", "nothing"),
+                                                          ("`src/Tools/ModelSelftest`", "itself")],
+                      TOOLS_TO_MOVE: [("`src/OrlenApp/Model`", "src/Tools/ModelVerify"),
+                                      ("`kits/MenuKit`", "src/Tools/MenuKitSelftest")]})
+            code, out, err = self.run_check()
+            self.assertEqual(code, 1, err)
+            here = "tool code in a product module (self-tests and verification hooks live in a tool module under src/Tools)"
+            self.assertEqual(out, [
+                f"docs/architecture.md:{self.doc_line('| `src/Gone`')}: src/Gone is listed but no longer exists: "
+                "remove the row",
+                f"docs/architecture.md:{self.doc_line('| `src/Tools/ModelSelftest` | itself')}: src/Tools/ModelSelftest "
+                "is a tool module: it is not the dispatch",
+                f"src/OrlenApp/Channels/ChannelsVerify.hpp: {here}",
+                f"src/OrlenApp/Channels/GridSelftest.cpp: {here}",
+                f"src/Platform/SelfTestFixtures.cpp: {here}",
+                f"docs/architecture.md:{self.doc_line('| `kits/MenuKit` | src/Tools')}: kits/MenuKit holds no tool "
+                "code any more: remove the row",
+                "layer-check: 14 files, 13 includes, 6 violations; still listed to move: 2 folders holding tool code",
+            ])
 
     def launch_tree(self, bound, listed):
         """A tree whose root binds `bound` and lists `listed` (None: no list at all)."""

@@ -34,7 +34,7 @@ ALLOWED_LITERALS = [
     ("kits/MarivoneAccount/MarivoneDevice.cpp", "Mac mini", "a product name a peer reports, matched for its icon"),
     ("kits/MarivoneAccount/MarivoneDevice.cpp", "Mac Pro", "a product name a peer reports, matched for its icon"),
     ("kits/MarivoneAccount/MarivoneDevice.cpp", "iPhone", "a product-name prefix a peer reports, matched for its icon"),
-    ("src/ChannelKeys/DeviceRemotePolicySelftest.cpp", "iPhone14,2", "a model identifier fed to the remote policy"),
+    ("src/Tools/ChannelKeysSelftest/DeviceRemotePolicySelftest.cpp", "iPhone14,2", "a model identifier fed to the remote policy"),
 ]
 LOG_TAG = re.compile(r"^ORLEN_[A-Z_]+[ :]")
 CODE = {".cpp", ".hpp", ".h", ".c", ".js"}

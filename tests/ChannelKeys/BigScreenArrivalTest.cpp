@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/BigScreenArrival.hpp"
+#include "ChannelKeysSelftest/BigScreenArrivalSelftest.hpp"
 
 namespace orlen {
 namespace {
 
 using B = BigScreenArrival;
 
-TEST(BigScreenArrival, SelftestHolds) { EXPECT_EQ(B::selftest(), std::vector<std::string>{}); }
+TEST(BigScreenArrival, SelftestHolds) { EXPECT_EQ(BigScreenArrivalSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(BigScreenArrival, CleansNamesAsTheCardShowsThem) {
     struct Case {

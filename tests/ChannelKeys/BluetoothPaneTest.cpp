@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/BluetoothPaneSight.hpp"
+#include "ChannelKeysSelftest/BluetoothPaneSightSelftest.hpp"
 #include "ChannelKeys/BluetoothPaneTarget.hpp"
+#include "ChannelKeysSelftest/BluetoothPaneTargetSelftest.hpp"
 
 using namespace orlen;
 using Target = BluetoothPaneTarget;
 using Sight = BluetoothPaneSight;
 
 TEST(BluetoothPane, SelftestsHold) {
-    EXPECT_EQ(Target::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(Sight::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(BluetoothPaneTargetSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(BluetoothPaneSightSelftest::selftest(), std::vector<std::string>{});
 }
 
 TEST(BluetoothPane, RemoteLookingTitles) {

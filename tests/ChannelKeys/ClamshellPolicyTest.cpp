@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/ClamshellPolicy.hpp"
+#include "ChannelKeysSelftest/ClamshellPolicySelftest.hpp"
 
 #include <cmath>
 
 namespace orlen {
 namespace {
 
-TEST(ClamshellPolicy, SelftestHolds) { EXPECT_EQ(ClamshellPolicy::selftest(), std::vector<std::string>{}); }
+TEST(ClamshellPolicy, SelftestHolds) { EXPECT_EQ(ClamshellPolicySelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(ClamshellPolicy, ReadsTheFirstWholeWordAndOnlyTheValueOne) {
     struct Case {

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/DeviceRemotePolicy.hpp"
+#include "ChannelKeysSelftest/DeviceRemotePolicySelftest.hpp"
 
 namespace orlen {
 namespace {
 
 using P = DeviceRemotePolicy;
 
-TEST(DeviceRemotePolicy, SelftestPasses) { EXPECT_EQ(P::selftest(), std::vector<std::string>{}); }
+TEST(DeviceRemotePolicy, SelftestPasses) { EXPECT_EQ(DeviceRemotePolicySelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(DeviceRemotePolicy, IdsHashTheLowerCasedKeyAndNeverCarryIt) {
     EXPECT_EQ(P::mintId("sonos", "Living Room"), "sonos-03b1d87b");

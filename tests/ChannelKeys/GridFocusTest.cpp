@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ChannelKeys/GridFocus.hpp"
+#include "ChannelKeysSelftest/GridFocusSelftest.hpp"
 
 using namespace orlen;
 using Style = GridFocus::Style;
@@ -17,7 +18,7 @@ bool hasLineWith(const std::vector<std::string>& lines, const std::string& part)
 }
 }  // namespace
 
-TEST(GridFocus, SelftestHolds) { EXPECT_EQ(GridFocus::selftest(), std::vector<std::string>{}); }
+TEST(GridFocus, SelftestHolds) { EXPECT_EQ(GridFocusSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(GridFocus, LooksInBothStyles) {
     // Cursor only in dim: the selected tile lifts, the rest step back.
@@ -118,7 +119,7 @@ TEST(GridFocus, SelftestCatchesBrokenRules) {
         cases.push_back({"rail unlit", r, "rail control: ch:hbomax drew a fill of 0, expected 0.22"});
     }
     for (auto& c : cases) {
-        auto lines = GridFocus::selftest(c.rules);
+        auto lines = GridFocusSelftest::selftest(c.rules);
         EXPECT_TRUE(hasLineWith(lines, c.line)) << c.name << ": " << testing::PrintToString(lines);
     }
 }

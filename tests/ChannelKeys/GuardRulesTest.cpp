@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "ChannelKeys/BatteryGuardPolicy.hpp"
+#include "ChannelKeysSelftest/BatteryGuardPolicySelftest.hpp"
 #include "ChannelKeys/IdleQuitPolicy.hpp"
+#include "ChannelKeysSelftest/IdleQuitPolicySelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -25,8 +27,8 @@ void PrintTo(const BatteryGuardPolicy::Action& a, std::ostream* os) { *os << a.d
 namespace {
 
 TEST(GuardRules, SelftestsHold) {
-    EXPECT_EQ(BatteryGuardPolicy::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(IdleQuitPolicy::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(BatteryGuardPolicySelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(IdleQuitPolicySelftest::selftest(), std::vector<std::string>{});
 }
 
 TEST(GuardRules, LevelsAreClampedAndKeptApart) {

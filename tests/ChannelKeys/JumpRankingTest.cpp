@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ChannelKeys/JumpRanking.hpp"
+#include "ChannelKeysSelftest/JumpRankingSelftest.hpp"
 
 using namespace orlen;
 
@@ -12,7 +13,7 @@ const std::vector<JumpRanking::Row> rows = {
 };
 }
 
-TEST(JumpRanking, SelftestHolds) { EXPECT_EQ(JumpRanking::selftest(), std::vector<std::string>{}); }
+TEST(JumpRanking, SelftestHolds) { EXPECT_EQ(JumpRankingSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(JumpRanking, RanksTheExamples) {
     struct Case {
@@ -77,7 +78,7 @@ TEST(JumpRanking, SelftestCatchesBrokenRankings) {
          "jump: matched a word in no title"},
     };
     for (auto& c : cases) {
-        auto lines = JumpRanking::selftest(c.rank);
+        auto lines = JumpRankingSelftest::selftest(c.rank);
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.name << ": "
                                                                              << testing::PrintToString(lines);
     }

@@ -6,11 +6,12 @@
 #include <limits>
 
 #include "ChannelKeys/LiveWorkPolicy.hpp"
+#include "ChannelKeysSelftest/LiveWorkPolicySelftest.hpp"
 
 namespace orlen {
 namespace {
 
-TEST(LiveWorkPolicy, SelftestHolds) { EXPECT_EQ(LiveWorkPolicy::selftest(), std::vector<std::string>{}); }
+TEST(LiveWorkPolicy, SelftestHolds) { EXPECT_EQ(LiveWorkPolicySelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(LiveWorkPolicy, ReasonsAtTheEdges) {
     const double nan = std::numeric_limits<double>::quiet_NaN();

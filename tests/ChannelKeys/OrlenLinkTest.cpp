@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/OrlenLink.hpp"
+#include "ChannelKeysSelftest/OrlenLinkSelftest.hpp"
 
 using namespace orlen;
 
-TEST(OrlenLink, SelftestHolds) { EXPECT_EQ(OrlenLink::selftest(), std::vector<std::string>{}); }
+TEST(OrlenLink, SelftestHolds) { EXPECT_EQ(OrlenLinkSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(OrlenLink, ReadsEachLinkToOneVerdict) {
     const std::string a64(64, 'a');

@@ -2,6 +2,7 @@
 
 #include "ChannelKeys/PellimarPack.hpp"
 #include "ChannelKeys/PellimarRows.hpp"
+#include "ChannelKeysSelftest/PellimarRowsSelftest.hpp"
 
 using namespace orlen;
 
@@ -13,7 +14,7 @@ std::vector<std::string> titles(const std::vector<PellimarRows::Row>& rows) {
 }
 }  // namespace
 
-TEST(PellimarRows, SelftestHolds) { EXPECT_EQ(PellimarRows::selftest(), std::vector<std::string>{}); }
+TEST(PellimarRows, SelftestHolds) { EXPECT_EQ(PellimarRowsSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(PellimarRows, PlacesFollowTheWholeTrimmedQuery) {
     const std::vector<PellimarRows::Channel> list = {{"hbo", "HBO Max", false, true}, {"hulu", "Hulu", false, false}};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ChannelKeys/PlaybackQuality.hpp"
+#include "ChannelKeysSelftest/PlaybackQualitySelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -18,7 +19,7 @@ bool has(const Q::Reading& r, const std::string& prefix) {
     return std::any_of(r.problems.begin(), r.problems.end(), [&](const std::string& p) { return p.starts_with(prefix); });
 }
 
-TEST(PlaybackQuality, SelftestPasses) { EXPECT_EQ(Q::selftest(), std::vector<std::string>{}); }
+TEST(PlaybackQuality, SelftestPasses) { EXPECT_EQ(PlaybackQualitySelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(PlaybackQuality, ThresholdsOnBothSides) {
     struct Case {

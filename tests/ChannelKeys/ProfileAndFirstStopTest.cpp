@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/ChannelNavHints.hpp"
+#include "ChannelKeysSelftest/ChannelNavHintsSelftest.hpp"
 #include "ChannelKeys/ProfilePicker.hpp"
+#include "ChannelKeysSelftest/ProfilePickerSelftest.hpp"
+#include "ChannelKeysSelftest/RemoteNavPolicySelftest.hpp"
 
 using namespace orlen;
 
@@ -20,9 +23,9 @@ std::optional<int> firstStopID(const std::vector<HintsItem>& items) {
 }  // namespace
 
 TEST(ProfileAndFirstStop, SelftestsHold) {
-    EXPECT_EQ(ProfilePicker::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(ChannelNavHints::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(RemoteNavPolicy::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(ProfilePickerSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(ChannelNavHintsSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(RemoteNavPolicySelftest::selftest(), std::vector<std::string>{});
 }
 
 TEST(ProfileAndFirstStop, AdministrativeLabelsArePrefixesOfTheTrimmedLowerCase) {

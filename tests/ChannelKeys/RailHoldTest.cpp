@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "ChannelKeys/RailHold.hpp"
+#include "ChannelKeysSelftest/RailHoldSelftest.hpp"
 
 using namespace orlen;
 using AfterPick = RailHold::AfterPick;
 
-TEST(RailHold, SelftestHolds) { EXPECT_EQ(RailHold::selftest(), std::vector<std::string>{}); }
+TEST(RailHold, SelftestHolds) { EXPECT_EQ(RailHoldSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(RailHold, AfterPick) {
     const double past = RailHold::distantPast;
@@ -61,7 +62,7 @@ TEST(RailHold, SelftestCatchesBrokenRules) {
          "rail hold: the stepping peek did not survive the pick it was stepping through"},
     };
     for (auto& c : cases) {
-        auto lines = RailHold::selftest(c.rule);
+        auto lines = RailHoldSelftest::selftest(c.rule);
         EXPECT_TRUE(hasLine(lines, c.line)) << c.name << ": " << testing::PrintToString(lines);
     }
 }

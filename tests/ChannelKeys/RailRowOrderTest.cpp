@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "ChannelKeys/RailRowOrder.hpp"
+#include "ChannelKeysSelftest/RailRowOrderSelftest.hpp"
 
 using namespace orlen;
 using Rows = std::vector<std::string>;
 using Key = RailRowOrder::Key;
 
-TEST(RailRowOrder, SelftestHolds) { EXPECT_EQ(RailRowOrder::selftest(), Rows{}); }
+TEST(RailRowOrder, SelftestHolds) { EXPECT_EQ(RailRowOrderSelftest::selftest(), Rows{}); }
 
 TEST(RailRowOrder, FlattenFollowsTheStoredOrder) {
     const RailRowOrder::Section tv{"tv", false, {"ch:a", "ch:b"}}, music{"music", false, {"ch:m"}},
@@ -70,7 +71,7 @@ TEST(RailRowOrder, SelftestCatchesBrokenRules) {
         long n = static_cast<long>(rows.size());
         return rows[((it - rows.begin() + delta) % n + n) % n];
     };
-    auto lines = RailRowOrder::selftest(wraps);
+    auto lines = RailRowOrderSelftest::selftest(wraps);
     EXPECT_TRUE(has(lines, "rail rows down at the bottom stays: got \"a\", wanted \"c\"")) << testing::PrintToString(lines);
     EXPECT_TRUE(has(lines, "rail rows up at the top stays: got \"c\", wanted \"a\""));
 
@@ -80,7 +81,7 @@ TEST(RailRowOrder, SelftestCatchesBrokenRules) {
         for (auto& s : open) s.collapsed = false;
         return RailRowOrder::flatten(order, open);
     };
-    EXPECT_TRUE(has(RailRowOrder::selftest(ignoresCollapse),
+    EXPECT_TRUE(has(RailRowOrderSelftest::selftest(ignoresCollapse),
                     "rail rows a collapsed section is skipped: got [\"ch:hbo\", \"ch:crunchyroll\", \"add:service\", "
                     "\"lib:everyone\", \"lib:music\"], wanted [\"ch:hbo\", \"ch:crunchyroll\", \"add:service\"]"));
 
@@ -88,5 +89,5 @@ TEST(RailRowOrder, SelftestCatchesBrokenRules) {
     dropsFocus.keep = [](const Key& key, const Rows& rows, std::optional<int>) -> Key {
         return key && std::find(rows.begin(), rows.end(), *key) != rows.end() ? key : std::nullopt;
     };
-    EXPECT_TRUE(has(RailRowOrder::selftest(dropsFocus), "rail rows a gone row lands nearby: got nil, wanted \"z\""));
+    EXPECT_TRUE(has(RailRowOrderSelftest::selftest(dropsFocus), "rail rows a gone row lands nearby: got nil, wanted \"z\""));
 }

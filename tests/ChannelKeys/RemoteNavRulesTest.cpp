@@ -6,9 +6,13 @@
 #include <algorithm>
 
 #include "ChannelKeys/HoverAim.hpp"
+#include "ChannelKeysSelftest/HoverAimSelftest.hpp"
 #include "ChannelKeys/RemoteNavPolicy.hpp"
+#include "ChannelKeysSelftest/RemoteNavPolicySelftest.hpp"
 #include "ChannelKeys/RemoteRailLadder.hpp"
+#include "ChannelKeysSelftest/RemoteRailLadderSelftest.hpp"
 #include "ChannelKeys/SpatialNav.hpp"
+#include "ChannelKeysSelftest/SpatialNavSelftest.hpp"
 #include "SiriRemoteUsages.hpp"
 
 using namespace orlen;
@@ -36,19 +40,19 @@ std::vector<int> ids(const std::vector<NavTarget>& targets) {
 }  // namespace
 
 TEST(RemoteNavRules, SelftestsHold) {
-    EXPECT_EQ(RemoteRailLadder::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(SpatialNav::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(RemoteNavPolicy::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(HoverAim::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(RemoteRailLadderSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(SpatialNavSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(RemoteNavPolicySelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(HoverAimSelftest::selftest(), std::vector<std::string>{});
 }
 
 TEST(RemoteNavRules, SelftestsNameBrokenRules) {
     // Along-axis distance alone decides (no tie band): the offset rows drift.
-    auto noBand = SpatialNav::selftest([](auto& c, Direction d, auto& t, std::optional<double> a) {
+    auto noBand = SpatialNavSelftest::selftest([](auto& c, Direction d, auto& t, std::optional<double> a) {
         return SpatialNav::next(c, d, t, a, -1);
     });
     EXPECT_TRUE(hasLine(noBand, "row memory: two rows down landed on r2c1, wanted r2c2")) << testing::PrintToString(noBand);
-    auto noAnchor = SpatialNav::selftest([](auto& c, Direction d, auto& t, std::optional<double>) {
+    auto noAnchor = SpatialNavSelftest::selftest([](auto& c, Direction d, auto& t, std::optional<double>) {
         return SpatialNav::next(c, d, t, std::nullopt);
     });
     EXPECT_TRUE(hasLine(noAnchor, "row memory: two rows down landed on r2c1, wanted r2c2")) << testing::PrintToString(noAnchor);
@@ -57,17 +61,17 @@ TEST(RemoteNavRules, SelftestsNameBrokenRules) {
     rules.isPrimary = [](std::string_view l) {
         return RemoteNavPolicy::isPrimaryLabel(l) || RemoteNavPolicy::normalize(l) == "watch party";
     };
-    auto party = RemoteNavPolicy::selftest(rules);
+    auto party = RemoteNavPolicySelftest::selftest(rules);
     EXPECT_EQ(party, std::vector<std::string>{
                          "decoy, \"Watch Party\" is an invitation to other people and read as a play control"});
     rules = RemoteNavPolicy::standardRules();
     rules.undoubled = [](std::string_view l) { return std::string(l); };
-    auto doubled = RemoteNavPolicy::selftest(rules);
+    auto doubled = RemoteNavPolicySelftest::selftest(rules);
     EXPECT_TRUE(hasLine(doubled, "decoy, the doubled Home link stayed doubled or arrived twice: [\"HomeHome\"]"))
         << testing::PrintToString(doubled);
     EXPECT_TRUE(hasLine(doubled, "control, \"My ListMy List\" was not read once"));
 
-    auto leftAlwaysEnters = RemoteRailLadder::selftest([](std::string_view verb, const LadderPlace& p) {
+    auto leftAlwaysEnters = RemoteRailLadderSelftest::selftest([](std::string_view verb, const LadderPlace& p) {
         return verb == "left" ? Move::of(Move::Kind::enterRail) : RemoteRailLadder::move(verb, p);
     });
     EXPECT_EQ(leftAlwaysEnters, (std::vector<std::string>{"rail ladder left inside the grid: got enterRail, wanted grid",

@@ -2,6 +2,7 @@
 // and labels agreeing with each other, also under a translation whose labels
 // end differently.
 #include "ChannelKeys/RemoteSituation.hpp"
+#include "ChannelKeysSelftest/RemoteSituationSelftest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(RemoteSituationTest, RawValuesRoundTripExactly) {
 }
 
 TEST(RemoteSituationTest, DefaultTextsPassTheSelfTestAndNameTheirButtons) {
-    EXPECT_EQ(S::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(RemoteSituationSelftest::selftest(), std::vector<std::string>{});
     EXPECT_EQ(S::pairLabel(), "Pair with This Computer\u2026");
     EXPECT_EQ(S::pairName(), "Pair with This Computer");
     EXPECT_EQ(S::giveBackName(), "Give Back to Apple TV");
@@ -57,11 +58,11 @@ TEST(RemoteSituationTest, TranslatedLabelsWithOtherEndingsKeepTheStepsConsistent
     EXPECT_EQ(S(S::withAppleTV).step(german).find("Press Mit diesem Computer koppeln, then"), 0u);
     EXPECT_NE(S(S::bound).step(german).find("press Zur\u00fcck an Apple TV."), std::string::npos);
     // Only the check that the labels are the English ones fails.
-    EXPECT_EQ(S::selftest(german),
+    EXPECT_EQ(RemoteSituationSelftest::selftest(german),
               std::vector<std::string>{"labels: the pair and give-back buttons are not the one label each action has"});
     // A label whose step no longer names it is caught.
     EXPECT_EQ(S::name("\u2026 . \u2026"), "");
     const S::Labels blank{"\u2026", S::giveBackDefault, S::useRemoteDefault};
-    auto failures = S::selftest(blank);
+    auto failures = RemoteSituationSelftest::selftest(blank);
     EXPECT_NE(std::find(failures.begin(), failures.end(), "labels: the pair and give-back buttons are not the one label each action has"), failures.end());
 }

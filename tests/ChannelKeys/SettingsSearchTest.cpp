@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/SettingsSearch.hpp"
+#include "ChannelKeysSelftest/SettingsSearchSelftest.hpp"
 #include "I18n/CaseMapping.hpp"
 
 using namespace orlen;
@@ -64,7 +65,7 @@ TEST(SettingsSearch, WhatTheSidebarListsForATypedText) {
 }
 
 TEST(SettingsSearch, SelftestPassesAndCatchesARuleWithoutTheTrim) {
-    EXPECT_EQ(SettingsSection::searchSelftest(), std::vector<std::string>{});
+    EXPECT_EQ(SettingsSearchSelftest::searchSelftest(), std::vector<std::string>{});
     // The same rule, but the text is not trimmed.
     auto untrimmed = [](std::string_view query) {
         const std::string q = unicode::lower(query);
@@ -76,12 +77,12 @@ TEST(SettingsSearch, SelftestPassesAndCatchesARuleWithoutTheTrim) {
         }
         return out;
     };
-    EXPECT_EQ(SettingsSection::searchSelftest(untrimmed),
+    EXPECT_EQ(SettingsSearchSelftest::searchSelftest(untrimmed),
               std::vector<std::string>{"search \"   \" -> nothing, expected "
                                        "navigation,appearance,keyboard,shows,film,folders,remote,signins,usage"});
     // A rule that finds nothing at all fails every fixture but the empty ones, and every title.
     auto blind = [](std::string_view) { return std::vector<std::string>{}; };
-    const auto failures = SettingsSection::searchSelftest(blind);
+    const auto failures = SettingsSearchSelftest::searchSelftest(blind);
     ASSERT_EQ(failures.size(), 14u + 9u);
     EXPECT_EQ(failures.front(), "search \"\" -> nothing, expected "
                                 "navigation,appearance,keyboard,shows,film,folders,remote,signins,usage");

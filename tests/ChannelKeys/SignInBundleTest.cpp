@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/SignInBundle.hpp"
+#include "ChannelKeysSelftest/SignInBundleSelftest.hpp"
 #include "Core/Json.hpp"
 
 namespace orlen {
@@ -177,7 +178,7 @@ TEST(SignInBundle, WellFormedCookies) {
     for (auto& c : cases) EXPECT_EQ(c.cookie.isWellFormed(), c.wellFormed) << c.cookie.name << "=" << c.cookie.value;
 }
 
-TEST(SignInBundle, SelfTest) { EXPECT_EQ(SignInBundle::selftest(), std::vector<std::string>{}); }
+TEST(SignInBundle, SelfTest) { EXPECT_EQ(SignInBundleSelftest::selftest(), std::vector<std::string>{}); }
 
 }  // namespace
 }  // namespace orlen

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ChannelKeys/SignInImport.hpp"
+#include "ChannelKeysSelftest/SignInImportSelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -129,7 +130,7 @@ TEST(SignInImport, RunWalksJarsInOrderAndStopsWhenTheBindingGoes) {
     EXPECT_EQ(empty.boundAsked, 0);
 }
 
-TEST(SignInImport, SelfTest) { EXPECT_EQ(SignInImport::selftest(), std::vector<std::string>{}); }
+TEST(SignInImport, SelfTest) { EXPECT_EQ(SignInImportSelftest::selftest(), std::vector<std::string>{}); }
 
 }  // namespace
 }  // namespace orlen

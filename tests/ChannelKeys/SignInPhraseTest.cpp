@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "ChannelKeys/SignInPhrase.hpp"
+#include "ChannelKeysSelftest/SignInPhraseSelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -65,8 +66,8 @@ TEST(SignInPhrase, GroupsAsItStands) {
 }
 
 TEST(SignInPhrase, SelfTestCatchesAStuckSource) {
-    EXPECT_EQ(SignInPhrase::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(SignInPhrase::selftest(fixedSource(7)),
+    EXPECT_EQ(SignInPhraseSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(SignInPhraseSelftest::selftest(fixedSource(7)),
               std::vector<std::string>{"two generated codes were identical: the random source is not random"});
 }
 

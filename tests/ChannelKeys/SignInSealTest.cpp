@@ -5,6 +5,7 @@
 
 #include "ChannelKeys/SignInPhrase.hpp"
 #include "ChannelKeys/SignInSeal.hpp"
+#include "ChannelKeysSelftest/SignInSealSelftest.hpp"
 #include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 
@@ -218,7 +219,7 @@ TEST_F(SignInSealOracle, OurBlobsOpenThere) {
     EXPECT_EQ(oracleOpen("Pass Phrase!", legacyBlob(plain, "Pass Phrase!")), plain);
 }
 
-TEST(SignInSeal, SelfTest) { EXPECT_EQ(SignInSeal::selftest(), std::vector<std::string>{}); }
+TEST(SignInSeal, SelfTest) { EXPECT_EQ(SignInSealSelftest::selftest(), std::vector<std::string>{}); }
 
 }  // namespace
 }  // namespace orlen

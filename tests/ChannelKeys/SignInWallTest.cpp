@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/SignInWall.hpp"
+#include "ChannelKeysSelftest/SignInWallSelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -14,7 +15,7 @@ std::vector<RemoteNavPolicy::Item> wallItems(std::vector<std::pair<std::string, 
     return items;
 }
 
-TEST(SignInWall, SelfTestPages) { EXPECT_EQ(SignInWall::selftest(), std::vector<std::string>{}); }
+TEST(SignInWall, SelfTestPages) { EXPECT_EQ(SignInWallSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(SignInWall, CountsLabelsNotPhrases) {
     struct Case {

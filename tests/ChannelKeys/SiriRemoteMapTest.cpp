@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ChannelKeys/SiriRemoteMap.hpp"
+#include "ChannelKeysSelftest/SiriRemoteMapSelftest.hpp"
 #include "SiriRemoteUsages.hpp"
 
 using namespace orlen;
@@ -21,7 +22,7 @@ constexpr Instant lowest = std::numeric_limits<Instant>::min();
 constexpr Instant highest = std::numeric_limits<Instant>::max();
 }  // namespace
 
-TEST(SiriRemoteMap, SelftestHolds) { EXPECT_EQ(SiriRemoteMap::selftest(), std::vector<std::string>{}); }
+TEST(SiriRemoteMap, SelftestHolds) { EXPECT_EQ(SiriRemoteMapSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(SiriRemoteMap, SelftestNamesABrokenTiming) {
     struct Case {
@@ -36,7 +37,7 @@ TEST(SiriRemoteMap, SelftestNamesABrokenTiming) {
         {"tick repeats too often", {.repeatEvery = 0}, "siri control: a held left gave 12 repeats in 1 s (expected 3 to 6)"},
     };
     for (auto& c : cases) {
-        auto lines = SiriRemoteMap::selftest(c.timing);
+        auto lines = SiriRemoteMapSelftest::selftest(c.timing);
         EXPECT_TRUE(hasLine(lines, c.line)) << c.name << ": " << testing::PrintToString(lines);
     }
 }

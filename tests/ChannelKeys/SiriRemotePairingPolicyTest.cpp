@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "ChannelKeys/SiriRemotePairingPolicy.hpp"
+#include "ChannelKeysSelftest/SiriRemotePairingPolicySelftest.hpp"
 
 using namespace orlen;
 using Policy = SiriRemotePairingPolicy;
 
-TEST(SiriRemotePairingPolicy, SelftestHolds) { EXPECT_EQ(Policy::selftest(), std::vector<std::string>{}); }
+TEST(SiriRemotePairingPolicy, SelftestHolds) { EXPECT_EQ(SiriRemotePairingPolicySelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(SiriRemotePairingPolicy, SelftestNamesABrokenCanonicaliser) {
     // Takes any separator character.
@@ -18,13 +19,13 @@ TEST(SiriRemotePairingPolicy, SelftestNamesABrokenCanonicaliser) {
         for (std::size_t i = 2; i < 17; i += 3) dashed[i] = '-';
         return Policy::canonicalAddress(dashed);
     };
-    EXPECT_EQ(Policy::selftest(anySeparator), std::vector<std::string>{"address decoy: a non-address canonicalized"});
+    EXPECT_EQ(SiriRemotePairingPolicySelftest::selftest(anySeparator), std::vector<std::string>{"address decoy: a non-address canonicalized"});
     // Knows only colons.
     auto colonsOnly = [](std::string_view t) -> std::optional<std::string> {
         if (t.find('-') != std::string_view::npos) return std::nullopt;
         return Policy::canonicalAddress(t);
     };
-    EXPECT_EQ(Policy::selftest(colonsOnly), std::vector<std::string>{"address control: address forms did not canonicalize"});
+    EXPECT_EQ(SiriRemotePairingPolicySelftest::selftest(colonsOnly), std::vector<std::string>{"address control: address forms did not canonicalize"});
 }
 
 TEST(SiriRemotePairingPolicy, CanonicalForms) {

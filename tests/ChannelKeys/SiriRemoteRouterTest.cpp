@@ -5,6 +5,7 @@
 #include <random>
 
 #include "ChannelKeys/SiriRemoteRouter.hpp"
+#include "ChannelKeysSelftest/SiriRemoteRouterSelftest.hpp"
 #include "SiriRemoteUsages.hpp"
 
 using namespace orlen;
@@ -37,14 +38,14 @@ Router prompting(Instant promptAt) {
 }
 }  // namespace
 
-TEST(SiriRemoteRouter, SelftestHolds) { EXPECT_EQ(Router::selftest(), std::vector<std::string>{}); }
+TEST(SiriRemoteRouter, SelftestHolds) { EXPECT_EQ(SiriRemoteRouterSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(SiriRemoteRouter, SelftestNamesABrokenRule) {
-    auto noSettle = Router::selftest(0, Router::defaultWindow);
+    auto noSettle = SiriRemoteRouterSelftest::selftest(0, Router::defaultWindow);
     EXPECT_NE(std::find(noSettle.begin(), noSettle.end(), "router decoy: enrollment committed before the settle"),
               noSettle.end())
         << testing::PrintToString(noSettle);
-    auto shortWindow = Router::selftest(Router::defaultSettle, 60 * second);
+    auto shortWindow = SiriRemoteRouterSelftest::selftest(Router::defaultSettle, 60 * second);
     EXPECT_NE(std::find(shortWindow.begin(), shortWindow.end(), "router decoy: the prompt expired early"),
               shortWindow.end())
         << testing::PrintToString(shortWindow);

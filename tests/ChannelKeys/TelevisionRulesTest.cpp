@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/TelevisionAudioChoice.hpp"
+#include "ChannelKeysSelftest/TelevisionAudioChoiceSelftest.hpp"
 #include "ChannelKeys/TelevisionScreenChoice.hpp"
+#include "ChannelKeysSelftest/TelevisionScreenChoiceSelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -12,9 +14,9 @@ using Output = TelevisionAudioChoice::Output;
 using Transport = TelevisionAudioChoice::Transport;
 
 TEST(TelevisionRules, SelftestsHold) {
-    EXPECT_EQ(TelevisionScreenChoice::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(TelevisionScreenChoiceSelftest::selftest(), std::vector<std::string>{});
     EXPECT_EQ(TelevisionFullscreen::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(TelevisionAudioChoice::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(TelevisionAudioChoiceSelftest::selftest(), std::vector<std::string>{});
 }
 
 TEST(TelevisionRules, ScreensAreChosenInOrderByExactName) {

@@ -1,4 +1,5 @@
 #include "ChannelKeys/TouchDecision.hpp"
+#include "ChannelKeysSelftest/TouchDecisionSelftest.hpp"
 
 #include <cmath>
 #include <limits>
@@ -260,7 +261,7 @@ TEST(TouchDecision, LabelsAndLines) {
     EXPECT_TRUE(d.admit("touch.drag view=c window=key", 5.0));
     EXPECT_TRUE(d.admit("touch.tap view=c window=key clicks=1", 5.0));
     EXPECT_TRUE(d.admit("touch.tap view=c window=key clicks=1", 5.1));
-    EXPECT_TRUE(D::selftest().empty());
+    EXPECT_TRUE(TouchDecisionSelftest::selftest().empty());
 }
 
 TEST(TouchDecision, BadInputNeverCrashesAndATouchDownStartsOver) {

@@ -5,6 +5,7 @@
 
 #include "ChannelKeys/ServiceHosts.hpp"
 #include "ChannelKeys/WatchLinkRules.hpp"
+#include "ChannelKeysSelftest/WatchLinkRulesSelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -14,7 +15,7 @@ using H = WatchLinkRules::Harvested;
 std::string disney(const std::string& path) { return std::string("https://") + ServiceHosts::disneyPlus + path; }
 std::string hbo(const std::string& path) { return std::string("https://") + ServiceHosts::hboMax + path; }
 
-TEST(WatchLinkRules, SelfTestPasses) { EXPECT_EQ(WatchLinkRules::selftest(), std::vector<std::string>{}); }
+TEST(WatchLinkRules, SelfTestPasses) { EXPECT_EQ(WatchLinkRulesSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(WatchLinkRules, TableFamiliesCarryTheAskedIdAndCaseMatters) {
     const auto body = WatchLinkRules::rules("disneyplus");

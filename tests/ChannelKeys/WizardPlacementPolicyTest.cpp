@@ -1,6 +1,7 @@
 // Which screen a wizard window opens on: the fixed self-test cases and the
 // edges beyond them.
 #include "ChannelKeys/WizardPlacementPolicy.hpp"
+#include "ChannelKeysSelftest/WizardPlacementPolicySelftest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ using namespace orlen;
 using P = WizardPlacementPolicy;
 
 TEST(WizardPlacementPolicyTest, SelfTestPassesAndDecoysAreCaught) {
-    EXPECT_EQ(P::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(WizardPlacementPolicySelftest::selftest(), std::vector<std::string>{});
     EXPECT_EQ(P::text(P::OnScreen{"Studio Display", true, false}),
               "screen(name: \"Studio Display\", aboveTelevision: true, sharedAcrossSpaces: false)");
     EXPECT_EQ(P::text(P::None{"the desktop reports no screens"}), "none(reason: \"the desktop reports no screens\")");

@@ -8,7 +8,7 @@
 #include "ChannelKeys/ServiceHosts.hpp"
 #include "ChannelKeys/UrlParts.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelStorePartition.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "Platform/AtomicFile.hpp"

@@ -18,12 +18,19 @@
 #include "Channels/MachineConditions.hpp"
 #include "Platform/Sysinfo.hpp"
 #include "Channels/NavigationRule.hpp"
+#include "ChannelsSelftest/NavigationRuleSelftest.hpp"
 #include "Channels/PageMessage.hpp"
+#include "ChannelsSelftest/PageMessageSelftest.hpp"
 #include "Channels/PlaybackRate.hpp"
+#include "ChannelsSelftest/PlaybackRateSelftest.hpp"
 #include "Channels/ProtectedVideo.hpp"
+#include "ChannelsSelftest/ProtectedVideoSelftest.hpp"
 #include "Channels/SignInPopupRule.hpp"
+#include "ChannelsSelftest/SignInPopupRuleSelftest.hpp"
 #include "Channels/WarmPlan.hpp"
+#include "ChannelsSelftest/WarmPlanSelftest.hpp"
 #include "Channels/WatchProbe.hpp"
+#include "ChannelsSelftest/WatchProbeSelftest.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Channels/ChannelTestSupport.hpp"
 #include "support/TestEnv.hpp"
@@ -34,8 +41,8 @@ namespace fs = std::filesystem;
 
 TEST(ChannelPageRules, SelftestsPass) {
     using Selftest = std::vector<std::string> (*)();
-    for (Selftest t : {&SignInPopupRule::selftest, &NavigationRule::selftest, &PageMessage::selftest,
-                       &WatchProbe::selftest, &PlaybackRate::selftest, &WarmPlan::selftest, &ProtectedVideo::selftest}) {
+    for (Selftest t : {&SignInPopupRuleSelftest::selftest, &NavigationRuleSelftest::selftest, &PageMessageSelftest::selftest,
+                       &WatchProbeSelftest::selftest, &PlaybackRateSelftest::selftest, &WarmPlanSelftest::selftest, &ProtectedVideoSelftest::selftest}) {
         auto failures = t();
         EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
     }

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/HomeOrder.hpp"
+#include "ChannelKeysSelftest/HomeOrderSelftest.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "ChannelTestSupport.hpp"
@@ -225,7 +226,7 @@ TEST_F(ChannelPresenceTest, SignedInFollowsMarksAndRememberedReadings) {
     EXPECT_FALSE(p->noLogin("nosuch"));
 }
 
-TEST(HomeOrderRules, SelfTestPasses) { EXPECT_EQ(HomeOrder::selftest(), std::vector<std::string>{}); }
+TEST(HomeOrderRules, SelfTestPasses) { EXPECT_EQ(HomeOrderSelftest::selftest(), std::vector<std::string>{}); }
 
 }  // namespace
 }  // namespace orlen

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/AccountRail.hpp"
+#include "ChannelKeysSelftest/AccountRailSelftest.hpp"
 #include "ChannelKeys/SiteAddress.hpp"
+#include "ChannelKeysSelftest/SiteAddressSelftest.hpp"
 #include "ChannelKeys/UrlParts.hpp"
+#include "ChannelKeysSelftest/UrlPartsSelftest.hpp"
 #include "Launch/AccountRailLaunch.hpp"
 #include "ChannelTestSupport.hpp"
 
@@ -10,9 +13,9 @@ namespace orlen {
 namespace {
 
 TEST(ChannelRules, SelfTestsPass) {
-    EXPECT_EQ(UrlParts::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(SiteAddress::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(AccountRail::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(UrlPartsSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(SiteAddressSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(AccountRailSelftest::selftest(), std::vector<std::string>{});
 }
 
 TEST(AccountRail, DecidesOnceFromTheEnvironment) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ChannelModel/ChannelCatalog.hpp"
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"

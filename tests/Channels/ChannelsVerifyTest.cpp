@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "ChannelModel/ChannelModelVerify.hpp"
-#include "Channels/ChannelsVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
+#include "ChannelsVerify/ChannelsVerify.hpp"
 
 namespace orlen {
 namespace {

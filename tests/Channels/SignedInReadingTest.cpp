@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "ChannelModel/ChannelCatalog.hpp"
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelTestSupport.hpp"
 #include "Platform/AtomicFile.hpp"

@@ -6,6 +6,7 @@
 #include <webkit/webkit.h>
 
 #include "ChannelKeys/TileKeyDelivery.hpp"
+#include "ChannelKeysSelftest/TileKeyDeliverySelftest.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Commands/TileKeys.hpp"
@@ -44,7 +45,7 @@ TEST_F(TileKeysTest, CallsForBuiltInChords) {
               R"(window.__orlenKey("j", {ctrlKey:true,altKey:true,metaKey:true,shiftKey:true}))");
     EXPECT_EQ(ShortcutStore::jsKeyName("\""), "\"");
     EXPECT_EQ(objects.shortcuts.tileCall(KeyCombo{.key = "\""}), std::nullopt);
-    EXPECT_TRUE(TileKeyDelivery::selftest().empty());
+    EXPECT_TRUE(TileKeyDeliverySelftest::selftest().empty());
 }
 
 TEST_F(TileKeysTest, OnlyThePageOnScreenWithoutTheFocusHearsKeys) {

@@ -6,7 +6,7 @@
 #include "MainWindow/BarReveal.hpp"
 #include "Platform/Timeline.hpp"
 #include "MainWindow/ChannelsView.hpp"
-#include "MainWindow/MainWindowVerify.hpp"
+#include "MainWindowVerify/MainWindowVerify.hpp"
 #include "MainWindow/NavStyle.hpp"
 #include "MainWindow/RootLayout.hpp"
 #include "MainWindow/RootView.hpp"
@@ -14,7 +14,7 @@
 #include "Platform/Defaults.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
-#include "Rail/RailVerify.hpp"
+#include "RailVerify/RailVerify.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {

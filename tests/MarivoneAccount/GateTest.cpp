@@ -4,6 +4,7 @@
 #include "KitFixture.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/LoopWaits.hpp"
+#include "MarivoneAccountSelftest/MarivoneAccountGateSelftest.hpp"
 
 namespace orlen::accounttest {
 namespace {
@@ -76,7 +77,7 @@ TEST(ShutGate, TheSelfTestPassesWithOneKeyringCallAndConfiguresAnUnconfiguredKit
     KitParts parts(false);
     KitLog log;
     std::vector<std::pair<std::string, bool>> lines;
-    int failed = MarivoneAccountGate::selfTest(parts.kit, [&](const std::string& l, bool ok) { lines.emplace_back(l, ok); });
+    int failed = marivone::MarivoneAccountGateSelftest::selfTest(parts.kit, [&](const std::string& l, bool ok) { lines.emplace_back(l, ok); });
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(parts.gate.keychainCalls(), 1) << "the control read, and nothing else";
     EXPECT_EQ(parts.gate.refusals(), 6);
@@ -96,7 +97,7 @@ TEST(ShutGate, TheSelfTestPassesWithOneKeyringCallAndConfiguresAnUnconfiguredKit
 TEST(OpenGate, TheSelfTestReportsNotMeasuredAndReadsNothing) {
     KitParts parts(true);
     std::vector<std::pair<std::string, bool>> lines;
-    int failed = MarivoneAccountGate::selfTest(parts.kit, [&](const std::string& l, bool ok) { lines.emplace_back(l, ok); });
+    int failed = marivone::MarivoneAccountGateSelftest::selfTest(parts.kit, [&](const std::string& l, bool ok) { lines.emplace_back(l, ok); });
     EXPECT_EQ(failed, 2);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_FALSE(lines[0].second);

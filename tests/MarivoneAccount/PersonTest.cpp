@@ -3,6 +3,7 @@
 // (made once or never, as the rules say, and only to a base the kit sends
 // tokens to).
 #include "MarivoneAccount/MarivonePerson.hpp"
+#include "MarivoneAccountSelftest/MarivonePersonSelftest.hpp"
 
 #include "Core/Base64.hpp"
 #include "Platform/HttpClient.hpp"
@@ -19,7 +20,7 @@ using Verdict = MarivonePerson::Verdict;
 
 std::string claimsSegment(const nlohmann::json& claims) { return Base64::encodeURL(asBytes(claims.dump())); }
 
-TEST(Person, SelftestPasses) { EXPECT_EQ(MarivonePerson::selftest(), std::vector<std::string>{}); }
+TEST(Person, SelftestPasses) { EXPECT_EQ(marivone::MarivonePersonSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(Person, TokenSizeAndShape) {
     const std::string payload = claimsSegment({{"cid", "cid-AAAAAAAA"}});

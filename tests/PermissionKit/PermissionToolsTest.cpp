@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "PermissionKit/QXChecklistSelftest.hpp"
+#include "PermissionKitSelftest/QXChecklistSelftest.hpp"
 #include "PermissionKit/QXLintTool.hpp"
 #include "PermissionKit/QXLossNotice.hpp"
-#include "PermissionKit/QXStaleSelftest.hpp"
+#include "PermissionKitSelftest/QXStaleSelftest.hpp"
 #include "PermissionKit/QXSuccessor.hpp"
 #include "PermissionKit/QXWindowshotPlan.hpp"
 #include "Platform/Process.hpp"

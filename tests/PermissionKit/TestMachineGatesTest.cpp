@@ -9,7 +9,7 @@
 
 #include "PermissionKit/QXForcedWindowSwitch.hpp"
 #include "PermissionKit/QXSurvivalCore.hpp"
-#include "PermissionKit/QXSurvivalCoreSelftest.hpp"
+#include "PermissionKitSelftest/QXSurvivalCoreSelftest.hpp"
 
 using qx::QXSurvivalCore;
 using Window = QXSurvivalCore::ForcedWindow;
@@ -157,7 +157,7 @@ TEST(SurvivalSelftest, PassesWithTheRealRules) {
     EXPECT_EQ(err.str(), "");
     // The tool's form writes the same line to standard output.
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(QXSurvivalCore::selftest());
+    EXPECT_TRUE(qx::QXSurvivalCoreSelftest::selftest());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), out.str());
 }
 

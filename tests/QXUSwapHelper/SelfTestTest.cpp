@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "QXUSwapHelper/SelfTest.hpp"
+#include "QXUSwapSelftest/SelfTest.hpp"
 #include "SwapTestSupport.hpp"
 #include "support/EnvScope.hpp"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Rail/RailFocus.hpp"
+#include "RailSelftest/RailFocusSelftest.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -17,7 +18,7 @@ std::vector<RailFocus::Row> rowsOf(std::vector<std::string> keys, std::vector<st
 }
 }  // namespace
 
-TEST(RailFocus, SelftestHolds) { EXPECT_EQ(RailFocus::selftest(), std::vector<std::string>{}); }
+TEST(RailFocus, SelftestHolds) { EXPECT_EQ(RailFocusSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(RailFocus, WalkStopsAtTheEndsAndReturnOpensOnce) {
     RailFocus focus;

@@ -9,7 +9,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
-#include "Rail/RailVerify.hpp"
+#include "RailVerify/RailVerify.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"

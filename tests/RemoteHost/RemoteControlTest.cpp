@@ -28,7 +28,7 @@
 #include <thread>
 #include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
-#include "RemoteHost/RemoteHostVerify.hpp"
+#include "RemoteHostVerify/RemoteHostVerify.hpp"
 #include "support/Waits.hpp"
 #include "support/RemoteHooks.hpp"
 #include "Support/OrlenLiveWork.hpp"

@@ -11,6 +11,7 @@
 
 #include "SettingsFixture.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "SettingsSelftest/WindowShapeReporterSelftest.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -94,7 +95,7 @@ TEST(WindowShapeReporter, SizesPrintAsTheirIntegerPartOrUnbounded) {
                  {std::numeric_limits<double>::infinity(), "unbounded"},
                  {std::numeric_limits<double>::quiet_NaN(), "unbounded"}};
     for (const auto& row : table) EXPECT_EQ(WindowShapeReporter::pt(row.value), row.text) << row.value;
-    EXPECT_EQ(WindowShapeReporter::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(WindowShapeReporterSelftest::selftest(), std::vector<std::string>{});
 }
 
 }  // namespace

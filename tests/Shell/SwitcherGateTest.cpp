@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/SwitcherGate.hpp"
+#include "ChannelKeysSelftest/SwitcherGateSelftest.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/DockPolicyGate.hpp"
 
@@ -63,7 +64,7 @@ TEST(SwitcherGate, WhatCountsAsAnOpenTitledWindow) {
 }
 
 TEST(SwitcherGate, SelftestPasses) {
-    auto failures = SwitcherGate::selftest();
+    auto failures = SwitcherGateSelftest::selftest();
     for (auto& f : failures) ADD_FAILURE() << f;
 }
 

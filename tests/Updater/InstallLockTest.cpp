@@ -8,6 +8,7 @@
 #include "QXUSwap/SwapPaths.hpp"
 #include "UpdaterTestSupport.hpp"
 #include "Updater/InstallHold.hpp"
+#include "UpdaterSelftest/InstallLockSelftest.hpp"
 
 using namespace qx;
 using namespace updatertest;
@@ -36,7 +37,7 @@ struct stat statOf(const std::string& path) {
 // <home>/.local/opt for the user's, with "/" and the home replaced by a tree
 // of the test's own.
 TEST(InstallLocation, OnlyInstallFoldersDirectlyInsideTheStandInParents) {
-    EXPECT_TRUE(QXUpdate::locationSelftest().empty());
+    EXPECT_TRUE(InstallLockSelftest::locationSelftest().empty());
     const fs::path root = test::freshFolder("location-root");
     const fs::path home = root / "home/someone";
     for (auto* at : {"home/someone/.local/opt/Orlen Player", "opt/Orlen Player", "opt/Orlen Player.old",

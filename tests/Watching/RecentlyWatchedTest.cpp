@@ -9,8 +9,9 @@
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentText.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "WatchingSelftest/RecentlyWatchedSelftest.hpp"
 #include "Watching/WatchNotes.hpp"
-#include "Watching/WatchingVerify.hpp"
+#include "WatchingVerify/WatchingVerify.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -76,7 +77,7 @@ const Channel youtube = channel("youtube", "YouTube");
 }  // namespace
 
 TEST(RecentlyWatched, CleanKeepsTheShowTitle) {
-    EXPECT_EQ(RecentlyWatched::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(RecentlyWatchedSelftest::selftest(), std::vector<std::string>{});
     struct Case {
         std::string title;
         Channel channel;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/OrlenApp.hpp"
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/JumpPalette.hpp"
@@ -29,6 +29,7 @@
 #include "UpdateExperience/OrlenHelp.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "Settings/WindowShapeReporter.hpp"
+#include "SettingsSelftest/WindowShapeReporterSelftest.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Channels/ChannelSessions.hpp"
 
@@ -137,7 +138,7 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_palette_row_ids(
 extern "C" __attribute__((visibility("default"))) int orlen_app_window_shape_selftest(void (*each)(const char*, void*),
                                                                                     void* context,
                                                                                     orlen::EntryServices*) {
-    for (const auto& line : orlen::WindowShapeReporter::selftest()) each(line.c_str(), context);
+    for (const auto& line : orlen::WindowShapeReporterSelftest::selftest()) each(line.c_str(), context);
     return 0;
 }
 

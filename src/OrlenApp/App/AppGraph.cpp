@@ -73,7 +73,7 @@
 #include "Playback/ProfileAutoPick.hpp"
 #include "SettingsWindow/SettingsView.hpp"
 #include "Rail/RailFocus.hpp"
-#include "RemoteHost/RemoteHostVerify.hpp"
+#include "RemoteHostVerify/RemoteHostVerify.hpp"
 
 namespace orlen {
 

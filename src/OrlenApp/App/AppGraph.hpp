@@ -10,7 +10,7 @@
 #include <gtkmm/aboutdialog.h>
 #include <optional>
 
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Commands/AppActions.hpp"
@@ -22,12 +22,12 @@
 #include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
-#include "Channels/ChannelsVerify.hpp"
+#include "ChannelsVerify/ChannelsVerify.hpp"
 #include "Channels/PageOnScreen.hpp"
 #include "Home/HomeVerify.hpp"
 #include "Home/WatchHistoryView.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
-#include "MainWindow/MainWindowVerify.hpp"
+#include "MainWindowVerify/MainWindowVerify.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
 #include "MainWindow/OrlenMenu.hpp"
@@ -38,7 +38,7 @@
 #include "Platform/Environment.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
-#include "Rail/RailVerify.hpp"
+#include "RailVerify/RailVerify.hpp"
 #include "Support/AppPaths.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "App/DropboxBinding.hpp"
@@ -88,7 +88,7 @@
 #include "Watching/RecentlyWatched.hpp"
 #include "Watching/WatchNotes.hpp"
 #include "Watching/UpNextRow.hpp"
-#include "Watching/WatchingVerify.hpp"
+#include "WatchingVerify/WatchingVerify.hpp"
 
 namespace orlen {
 

@@ -8,10 +8,11 @@
 
 #include "App/PermissionDemoTool.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
-#include "PermissionKit/QXChecklistSelftest.hpp"
+#include "PermissionKitSelftest/QXChecklistSelftest.hpp"
 #include "PermissionKit/QXLintTool.hpp"
 #include "PermissionKit/QXPermissionSpecLint.hpp"
-#include "PermissionKit/QXStaleSelftest.hpp"
+#include "PermissionKitSelftest/QXStaleSelftest.hpp"
+#include "PermissionKitSelftest/QXSurvivalCoreSelftest.hpp"
 #include "PermissionKit/QXSurvivalCore.hpp"
 #include "Permissions/PermissionToolWizard.hpp"
 #include "Permissions/QXDragCompanion.hpp"
@@ -68,7 +69,7 @@ int PermissionLintTool::run(const std::vector<std::string>& arguments, EntryServ
                 [&] { return helperPassed = qx::QXPermissionDragHelper::selftest(std::cout, helper); },
                 // Handed the helper's result: the helper's cases run once.
                 [&] { return qx::QXDragCompanion::selftest(std::cout, helperPassed); },
-                [] { return qx::QXSurvivalCore::selftest(); },
+                [] { return qx::QXSurvivalCoreSelftest::selftest(); },
                 [&] {
                     qx::QXChecklistSelftest checklist(&qx::wizardTextHeight, fit);
                     return checklist.run(std::cout);

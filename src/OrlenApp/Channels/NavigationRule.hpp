@@ -19,8 +19,6 @@ struct NavigationRule {
     // `newWindow` is true for a request that has no target frame.
     static Answer decide(std::string_view url, bool newWindow, bool popupOpen);
     static bool isWebScheme(std::string_view scheme);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

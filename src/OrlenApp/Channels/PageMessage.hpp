@@ -37,8 +37,6 @@ struct PageMessage {
     static std::string keyEventLine(double secondsSince1970, std::string_view host, std::string_view ring);
     // 2026-12-13T19:42:35Z
     static std::string isoTime(double secondsSince1970);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -23,7 +23,6 @@ public:
 
     // 1x, 2x, 1.5x, 0.75x, 1.25x; a rate that is not finite reads "1x".
     static std::string displayText(double rate);
-    static std::vector<std::string> selftest();
 
     using Painter = std::function<void(const std::string& title)>;
     explicit PlaybackRate(Painter painter = {});

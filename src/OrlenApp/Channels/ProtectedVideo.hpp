@@ -35,8 +35,6 @@ public:
 
     // Reads the availability answer; true when any key system is available.
     static std::optional<bool> anyAvailable(const std::optional<std::string>& answer);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

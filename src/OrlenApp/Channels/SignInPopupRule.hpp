@@ -19,8 +19,6 @@ struct SignInPopupRule {
     static bool isSignIn(std::string_view url) { return isSignIn(url, hosts()); }
     // The same against another host list (a page's own, or a test's).
     static bool isSignIn(std::string_view url, const std::vector<std::string>& hosts);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

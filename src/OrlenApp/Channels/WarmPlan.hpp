@@ -70,8 +70,6 @@ struct WarmPlan {
 
     // Ids in ascending order, "(warm)" after a page warmed hidden, joined by ",".
     static std::string summary(std::vector<std::pair<std::string, bool>> entries);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

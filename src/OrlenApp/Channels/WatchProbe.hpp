@@ -22,8 +22,6 @@ struct WatchProbe {
     // The tick's user info: exactly "channelID", "storeChannelID", "title",
     // "url", "currentTime" and "seconds".
     static nlohmann::json tick(const Channel& channel, const nlohmann::json& probe);
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

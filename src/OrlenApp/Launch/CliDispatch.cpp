@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "ChannelKeys/PellimarPack.hpp"
-#include "ChannelModel/ChannelModelVerify.hpp"
+#include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/PellimarCLI.hpp"
 #include "Platform/AppActivation.hpp"
@@ -14,6 +14,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/PreferenceStores.hpp"
 #include "Rail/RailFocus.hpp"
+#include "RailSelftest/RailFocusSelftest.hpp"
 #include "Support/LocalNetworkFlag.hpp"
 #include "Support/SelftestFocusGuard.hpp"
 #include "Support/TestPreferenceShield.hpp"
@@ -349,7 +350,7 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          {{"--snapshot-settings FOLDER", "draws the Settings window, plain and searched, into FOLDER"}}},
         {{"--selftest-rail-focus"}, Arg::none,
          [](const Args&, size_t, EntryServices&) -> std::optional<int> {
-             return summarize("rail-focus: ", RailFocus::selftest());
+             return summarize("rail-focus: ", RailFocusSelftest::selftest());
          },
          {{"--selftest-rail-focus", "checks the rail's focus rules"}}},
     };

@@ -36,9 +36,6 @@ public:
     // One key of the walk: "Up", "Down" or "Return"; false when not taken.
     bool press(const std::string& k);
 
-    // Failure lines; empty when the walk holds.
-    static std::vector<std::string> selftest();
-
 private:
     std::vector<std::string> keys() const;
     std::vector<Row> rows_;

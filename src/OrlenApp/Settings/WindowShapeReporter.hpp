@@ -39,8 +39,6 @@ public:
     // A size as the lines write it: its integer part, or "unbounded" when it
     // is not finite or at least 1,000,000.
     static std::string pt(double value);
-    // The number format's checks; one message per failure.
-    static std::vector<std::string> selftest();
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,

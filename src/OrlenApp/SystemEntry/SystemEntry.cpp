@@ -6,6 +6,7 @@
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "ChannelKeys/SettingsSearch.hpp"
+#include "ChannelKeysSelftest/SettingsSearchSelftest.hpp"
 #include "Launch/AccountRailLaunch.hpp"
 #include "Launch/CliDispatch.hpp"
 #include "Launch/OrlenMain.hpp"
@@ -35,6 +36,7 @@
 #include "Updater/LaunchGate.hpp"
 #include "QXUSwap/Seal.hpp"
 #include "Updater/QXUpdate.hpp"
+#include "UpdaterSelftest/InstallLockSelftest.hpp"
 #include "QXUSwap/Seal.hpp"
 
 namespace orlen {
@@ -170,9 +172,9 @@ int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& servi
         return StreamLogins::selftestCLI(*items, group, std::cout);
     }
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
-        return CliDispatch::summarize("updater-location: ", qx::QXUpdate::locationSelftest());
+        return CliDispatch::summarize("updater-location: ", qx::InstallLockSelftest::locationSelftest());
     if (args.size() == 1 && args[0] == "--selftest-settings-search")
-        return CliDispatch::summarize("settings-search: ", SettingsSection::searchSelftest());
+        return CliDispatch::summarize("settings-search: ", SettingsSearchSelftest::searchSelftest());
     std::cerr << "Orlen: the system library has no tool " << (args.empty() ? std::string("(none)") : args[0]) << "\n";
     std::cerr.flush();
     return 70;

@@ -157,9 +157,6 @@ struct QXUpdate {
     // inside another install folder. Hidden and ".old" names never are. `root`
     // stands in for "/" (empty: the real one).
     static bool installsInPlace(const std::string& bundle, const std::string& home, const std::string& root = "");
-    // The rule on a table of places laid out in a scratch folder; the lines of
-    // every wrong answer.
-    static std::vector<std::string> locationSelftest();
     static std::string canonicalBundlePath(const std::string& path);
     static std::string installLockPath(const std::string& bundle, const std::string& root);
     // "dev:ino" of the file open as `fd`.

@@ -82,9 +82,6 @@ public:
     // The nine sample entries of fixture mode, newest first, counted back from `now`.
     static std::vector<RecentItem> fixtureItems(double now);
 
-    // The clean rule's own checks; one line per failure.
-    static std::vector<std::string> selftest();
-
 private:
     void load();
     void save();

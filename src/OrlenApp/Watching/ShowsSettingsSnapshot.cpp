@@ -1,5 +1,6 @@
 #include "Watching/ShowsSettingsSnapshot.hpp"
 
+#include "Platform/Defaults.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "Settings/RenderSample.hpp"

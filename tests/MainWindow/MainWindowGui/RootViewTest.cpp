@@ -18,7 +18,7 @@
 #include "Home/ServicePicker.hpp"
 #include "Home/HomeVerify.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
-#include "MainWindow/MainWindowVerify.hpp"
+#include "MainWindowVerify/MainWindowVerify.hpp"
 #include "MainWindow/RootView.hpp"
 #include "MainWindow/SlideFade.hpp"
 #include "MainWindow/WindowFullscreenObserver.hpp"

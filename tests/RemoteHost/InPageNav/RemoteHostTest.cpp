@@ -17,7 +17,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
-#include "RemoteHost/RemoteHostVerify.hpp"
+#include "RemoteHostVerify/RemoteHostVerify.hpp"
 #include "support/RemoteHooks.hpp"
 #include "Support/OrlenLiveWork.hpp"
 
