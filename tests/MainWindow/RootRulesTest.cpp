@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MainWindow/BarReveal.hpp"
+#include "Shell/ShellSettings.hpp"
 #include "Platform/Timeline.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "MainWindow/MainWindowVerify.hpp"
@@ -46,10 +47,10 @@ TEST(NavStyle, ParseIsExactAndTheVariableWins) {
     }
     // The same through a preference store.
     Defaults defaults("nav", test::freshFolder("nav"), Defaults::Mode::Memory);
-    defaults.set(NavStyles::preferenceKey, "shelf");
+    defaults.set(ShellSettings::navStyle.key(), "shelf");
     EXPECT_EQ(NavStyles::current(std::nullopt, defaults), NavStyle::shelf);
     EXPECT_EQ(NavStyles::current("Tabs", defaults), NavStyle::rail);
-    defaults.set(NavStyles::preferenceKey, 3);  // another type reads as absent
+    defaults.set(ShellSettings::navStyle.key(), 3);  // another type reads as absent
     EXPECT_EQ(NavStyles::current(std::nullopt, defaults), NavStyle::rail);
 }
 

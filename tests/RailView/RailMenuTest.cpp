@@ -9,6 +9,7 @@
 #include <giomm/menumodel.h>
 
 #include "RailFixture.hpp"
+#include "Rail/RailSettings.hpp"
 #include "RailView/RailRules.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -115,7 +116,7 @@ TEST(RailMenu, TheClosedLookGoesThroughThePreferenceAndTheHeightFollowsAtOnce) {
 
     ASSERT_LT(f.rail->get_height(), f.window->get_height() / 2);
     EXPECT_TRUE(menu.choose("Height/Full"));
-    EXPECT_EQ(f.prefs->string(RailRules::heightKey), "full");
+    EXPECT_EQ(f.prefs->string(RailSettings::sidebarHeight.key()), "full");
     EXPECT_TRUE(MainQueue::runUntil([&] { return f.rail->get_height() >= f.window->get_height() - 1; },
                                     test::waitCeiling));
     EXPECT_TRUE(ticked(f, "Full"));

@@ -13,6 +13,7 @@
 #include <gtkmm/window.h>
 
 #include "MenuKit/AccountMenu.hpp"
+#include "ChannelSignIns/ChannelSignInsSettings.hpp"
 #include "MenuKit/AccountServices.hpp"
 #include "OrlenAccount/AccountSession.hpp"
 #include "Platform/Appearance.hpp"
@@ -327,11 +328,11 @@ TEST_F(SignInsPane, StreamLoginsShowOnlyWhileTheProductSaysSo) {
     auto& pane = open();
     EXPECT_FALSE(pane.showsStreamLogins());
     EXPECT_EQ(streamMade, 0);
-    preferences.set(SignInsSettingsCompact::streamLoginsVisibleKey, true);
+    preferences.set(ChannelSignInsSettings::streamLoginsVisible.key(), true);
     EXPECT_TRUE(pane.showsStreamLogins());
-    preferences.set(SignInsSettingsCompact::streamLoginsVisibleKey, false);
+    preferences.set(ChannelSignInsSettings::streamLoginsVisible.key(), false);
     EXPECT_FALSE(pane.showsStreamLogins());
-    preferences.set(SignInsSettingsCompact::streamLoginsVisibleKey, true);
+    preferences.set(ChannelSignInsSettings::streamLoginsVisible.key(), true);
     EXPECT_TRUE(pane.showsStreamLogins());
     EXPECT_EQ(streamMade, 1);
 }

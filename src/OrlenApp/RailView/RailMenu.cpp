@@ -4,6 +4,7 @@
 #include <giomm/simpleactiongroup.h>
 
 #include "Platform/MainQueue.hpp"
+#include "Rail/RailSettings.hpp"
 #include "Rail/RailState.hpp"
 #include "RailView/RailRules.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
@@ -81,9 +82,9 @@ std::vector<RailMenu::Entry> RailMenu::entries() const {
     out.push_back({Kind::submenu, "When Closed", false, {},
                    {radio("Hidden", closed == "hidden", storeClosed("hidden")),
                     radio("Icon Strip", closed == "strip", storeClosed("strip"))}});
-    const std::string height = defaults.string(RailRules::heightKey).value_or("responsive");
+    const std::string height = RailSettings::sidebarHeight.read(defaults);
     auto storeHeight = [&defaults](const char* h) {
-        return [&defaults, h] { defaults.set(RailRules::heightKey, std::string(h)); };
+        return [&defaults, h] { RailSettings::sidebarHeight.write(defaults, std::string(h)); };
     };
     out.push_back({Kind::submenu, "Height", false, {},
                    {radio("Full", height == "full", storeHeight("full")),

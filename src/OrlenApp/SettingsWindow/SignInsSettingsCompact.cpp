@@ -1,6 +1,7 @@
 #include "SettingsWindow/SignInsSettingsCompact.hpp"
 
 #include "ChannelSignIns/ChannelCloudSync.hpp"
+#include "ChannelSignIns/ChannelSignInsSettings.hpp"
 #include "ChannelSignIns/SignInSyncFlows.hpp"
 #include "MenuKit/AccountMenu.hpp"
 #include "MenuKit/AccountServices.hpp"
@@ -21,7 +22,6 @@ namespace orlen {
 namespace {
 
 constexpr const char* lockKey = SignInSyncFlows::lockWithCodeKey;
-constexpr const char* streamKey = SignInsSettingsCompact::streamLoginsVisibleKey;
 
 Gtk::Box* pair(Gtk::Button& first, Gtk::Button& second) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -134,7 +134,7 @@ SignInsSettingsCompact::SignInsSettingsCompact(const SettingsContext& context, S
         };
     };
     observed_.push_back(context_.preferences.observe(lockKey, onMain(&SignInsSettingsCompact::lockStored)));
-    observed_.push_back(context_.preferences.observe(streamKey, onMain(&SignInsSettingsCompact::streamLoginsStored)));
+    observed_.push_back(ChannelSignInsSettings::streamLoginsVisible.observe(context_.preferences, onMain(&SignInsSettingsCompact::streamLoginsStored)));
     observed_.push_back(
         context_.preferences.observe(SignInSyncFlows::codeRefusedKey, onMain(&SignInsSettingsCompact::refusalStored)));
 
@@ -233,7 +233,7 @@ void SignInsSettingsCompact::lookUpCode() {
 }
 
 void SignInsSettingsCompact::streamLoginsStored() {
-    const bool visible = context_.preferences.boolOr(streamKey, false);
+    const bool visible = ChannelSignInsSettings::streamLoginsVisible.read(context_.preferences);
     if (visible && !streamSection_ && services_.streamLogins) {
         Gtk::Widget* rows = services_.streamLogins(context_);
         streamSection_ =

@@ -91,7 +91,6 @@ public:
     };
 
     // The product shows the stream logins' section while this is true.
-    static constexpr const char* streamLoginsVisibleKey = "orlen.streamLogins.visible";
     // The review renders' records: sent and brought, both of 12 channels.
     static constexpr double sampleSent = 1792503000;
     static constexpr double sampleBrought = 1792584900;

@@ -11,6 +11,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/ChannelsHome.hpp"
+#include "Shell/ShellSettings.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "MainWindow/ChannelPages.hpp"
 #include "MainWindow/ChannelScreen.hpp"
@@ -729,7 +730,7 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
         ++shelves;
         return Gtk::make_managed<Gtk::Label>("shelf");
     };
-    defaults->set(NavStyles::preferenceKey, "shelf");
+    defaults->set(ShellSettings::navStyle.key(), "shelf");
     auto& r = show(MainWindowVerify::read({{"ORLEN_VERIFY_NAV", "Tabs"}}));
     EXPECT_EQ(r.navStyle(), NavStyle::rail);
     EXPECT_EQ(restores, 0);
@@ -751,7 +752,7 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
     EXPECT_TRUE(shelf.layout().shelfHomeButton);
     widgetShot(shelf, "shelf-library");
     // The preference changing while shown switches the style.
-    defaults->set(NavStyles::preferenceKey, "tabs");
+    defaults->set(ShellSettings::navStyle.key(), "tabs");
     settle();
     EXPECT_EQ(shelf.navStyle(), NavStyle::tabs);
     EXPECT_TRUE(shelf.layout().tabsShown);
