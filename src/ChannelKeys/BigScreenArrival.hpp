@@ -15,7 +15,6 @@
 namespace orlen {
 
 struct BigScreenArrival {
-    static constexpr const char* choiceKey = "orlen.bigscreen.onArrival";
     static constexpr const char* declinedKey = "orlen.bigscreen.declined";
     static constexpr const char* alwaysKey = "orlen.bigscreen.always";
     // A television that vanished and returns within this many seconds gets

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MainWindow/BarReveal.hpp"
+#include "Rail/RailSettings.hpp"
 #include "Shell/ShellSettings.hpp"
 #include "Platform/Timeline.hpp"
 #include "MainWindow/ChannelsView.hpp"
@@ -178,7 +179,7 @@ TEST(RootChange, PickAndReset) {
     };
     for (auto& row : rows) {
         Defaults defaults("rail", test::freshFolder("rail"), Defaults::Mode::Memory);
-        defaults.set(RailState::modeKey, row.mode);
+        defaults.set(RailSettings::sidebarMode.key(), row.mode);
         NotificationCenter notifications;
         RailFocus focus;
         RailState rail(defaults, notifications, RailVerify::read(row.env).state, focus);

@@ -104,7 +104,7 @@ struct Flows final : SignInsSettingsCompact::Flows {
     // A code kept at last, as the flow records it.
     void generateCode() override {
         called.emplace_back("generate");
-        preferences.remove(SignInSyncFlows::codeRefusedKey);
+        preferences.remove(ChannelSignInsSettings::codeRefused.key());
     }
 };
 
@@ -289,7 +289,7 @@ TEST_F(SignInsPane, ACodeTheKeyringRefusedIsSaidWithTheWayOut) {
     EXPECT_FALSE(pane.refusedLine().get_visible());
     EXPECT_FALSE(pane.generateButton().is_drawable());
 
-    preferences.set(SignInSyncFlows::codeRefusedKey, true);
+    preferences.set(ChannelSignInsSettings::codeRefused.key(), true);
     EXPECT_TRUE(pane.refusedLine().is_drawable());
     EXPECT_TRUE(pane.generateButton().is_drawable());
     EXPECT_EQ(std::string(pane.refusedLine().get_text()),

@@ -441,7 +441,7 @@ TEST_F(BigScreen, AppOnlyOpensTheSettingsAndSavesNothing) {
 }
 
 TEST_F(BigScreen, ATelevisionThatBlinksIsResumedWithinTwoMinutes) {
-    defaults.set(BigScreenArrival::choiceKey, "off");
+    defaults.set(ChannelKeysSettings::bigScreenOnArrival.key(), "off");
     monitors.push_back(television());
     auto& o = make();
     o.start();
@@ -463,7 +463,7 @@ TEST_F(BigScreen, ATelevisionThatBlinksIsResumedWithinTwoMinutes) {
     EXPECT_TRUE(cards.shown.empty());
 
     // After 130 s: an ordinary arrival, offered.
-    defaults.set(BigScreenArrival::choiceKey, "Move");
+    defaults.set(ChannelKeysSettings::bigScreenOnArrival.key(), "Move");
     EXPECT_EQ(o.choice(), BigScreenArrival::Choice::offer);
     o.onTelevisionChanged();
     monitors.pop_back();

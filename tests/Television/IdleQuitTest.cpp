@@ -143,8 +143,8 @@ TEST_F(IdleQuitTest, WhatIsLiveKeepsItOpenAndAPausedPlayerStopsCounting) {
 
 TEST_F(IdleQuitTest, HomeIsTheMarkedRouterAndATunnelIsAway) {
     defaults_.set(IdleQuitPolicy::homeNetworksKey, std::vector<std::string>{"02:00:5E:10:0A:51"});
-    defaults_.set(IdleQuitPolicy::key, 30);
-    defaults_.set(IdleQuitPolicy::awayKey, 0);
+    defaults_.set(ChannelKeysSettings::autoQuitIdleMinutes.key(), 30);
+    defaults_.set(ChannelKeysSettings::autoQuitIdleMinutesAway.key(), 0);
     host_.front = true;
     auto& idle = make({});
     idle.start();

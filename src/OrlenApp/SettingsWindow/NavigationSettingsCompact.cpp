@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "ChannelKeys/GridFocus.hpp"
 #include "ChannelModel/ChannelModelSettings.hpp"
 #include "Channels/ChannelsSettings.hpp"
@@ -146,10 +147,12 @@ NavigationSettingsCompact::NavigationSettingsCompact(const SettingsContext& cont
     for (const char* key :
          {ShellSettings::navStyle.key(), ChannelModelSettings::defaultSurface.key(), RailSettings::sidebarHeight.key(),
           ShellSettings::fullscreenOnLaunch.key(), ChannelsSettings::fullscreenSameSpace.key(),
-          RailState::closedStyleKey, RailState::peekOnStepKey, RailState::modeKey, WatchingSettings::recentCap.key(),
-          RailSettings::nestStyle.key(), GridFocus::styleKey, ChannelsSettings::warmLevel.key(),
-          ChannelsSettings::warmAuto.key(), ChannelsSettings::warmAutoIdleMinutes.key(), IdleQuitPolicy::key,
-          IdleQuitPolicy::awayKey, QuickPlayerSettings::audioDevice.key()})
+          RailSettings::railClosedStyle.key(), RailSettings::railPeekOnStep.key(), RailSettings::sidebarMode.key(),
+          WatchingSettings::recentCap.key(), RailSettings::nestStyle.key(),
+          ChannelKeysSettings::homeSelectionStyle.key(), ChannelsSettings::warmLevel.key(),
+          ChannelsSettings::warmAuto.key(), ChannelsSettings::warmAutoIdleMinutes.key(),
+          ChannelKeysSettings::autoQuitIdleMinutes.key(), ChannelKeysSettings::autoQuitIdleMinutesAway.key(),
+          QuickPlayerSettings::audioDevice.key()})
         observed_.push_back(context_.preferences.observe(key, changed));
     // The tooltips name the chords in force.
     chords_ = services_.shortcuts.changed.connect([this] { redraw(); });
@@ -221,20 +224,19 @@ Gtk::Widget* NavigationSettingsCompact::sidebarSection() {
     std::vector<Gtk::Widget*> rows;
     rows.push_back(controlRow(
         "Sidebar",
-        *segment(RailState::modeKey, modeDefault_,
+        *segment(RailSettings::sidebarMode.key(), modeDefault_,
                  {{"Always shown", "always"}, {"Shown at Home", "home"}, {"Autohide", "autohide"}}),
         "Always shown stays open through everything. Shown at Home closes when a channel opens. Autohide stays out "
         "of the way everywhere; the left edge slides it out."));
     rows.push_back(controlRow(
-        "When closed", *segment(RailState::closedStyleKey, "hidden", {{"Hidden", "hidden"}, {"Icon strip", "strip"}}),
+        "When closed", *segment(RailSettings::railClosedStyle, {{"Hidden", "hidden"}, {"Icon strip", "strip"}}),
         "Hidden: the left edge brings it back. Icon strip: a thin strip of icons stays; hovering it slides the sidebar "
         "out."));
     rows.push_back(
         controlRow("Height over a channel",
                    *segment(RailSettings::sidebarHeight, {{"Full", "full"}, {"Responsive", "responsive"}}),
                    "Responsive ends where the rows end, so a short list leaves more of the picture visible."));
-    peekRow_ = controlRow("Peek while stepping channels",
-                                                     *flag(RailState::peekOnStepKey, true));
+    peekRow_ = controlRow("Peek while stepping channels", *flag(RailSettings::railPeekOnStep));
     rows.push_back(peekRow_);
     recentSpin_.set_adjustment(Gtk::Adjustment::create(static_cast<double>(WatchingSettings::recentCap.fallback()),
                                                        recentFloor, recentCeiling, 1, 5, 0));
@@ -257,7 +259,7 @@ Gtk::Widget* NavigationSettingsCompact::homeSection() {
     std::vector<std::pair<std::string, std::string>> looks;
     for (GridFocus::Style style : GridFocus::allStyles())
         looks.emplace_back(style == GridFocus::Style::dim ? "Dim the rest" : "Enlarge", GridFocus::rawValue(style));
-    auto* selected = picker<std::string>("Selected tile", GridFocus::styleKey, "dim", looks);
+    auto* selected = picker<std::string>("Selected tile", ChannelKeysSettings::homeSelectionStyle, looks);
     selected->set_tooltip_text(
         "Dim the rest: every other tile steps back. Enlarge: the tile you are on grows past its neighbors, the way "
         "Prime Video does.");
@@ -295,9 +297,8 @@ Gtk::Widget* NavigationSettingsCompact::idleSection() {
     titles_.push_back(Copy::notInUse);
     std::vector<std::pair<std::string, int>> minutes;
     for (int n : IdleQuitPolicy::choices) minutes.emplace_back(Copy::closeAfter(n), n);
-    auto* home = picker<int>("At home, close Orlen after", IdleQuitPolicy::key, IdleQuitPolicy::defaultMinutes, minutes);
-    auto* away =
-        picker<int>("Traveling, close Orlen after", IdleQuitPolicy::awayKey, IdleQuitPolicy::defaultMinutes, minutes);
+    auto* home = picker<int>("At home, close Orlen after", ChannelKeysSettings::autoQuitIdleMinutes, minutes);
+    auto* away = picker<int>("Traveling, close Orlen after", ChannelKeysSettings::autoQuitIdleMinutesAway, minutes);
     hereRow_.set_valign(Gtk::Align::CENTER);
     calloutStyle(hereStatus_, context_.appearance);
     hereStatus_.set_xalign(0);
@@ -427,7 +428,9 @@ void NavigationSettingsCompact::setReadyChoice(const std::string& value) {
     redraw();
 }
 
-std::string NavigationSettingsCompact::sidebarMode() const { return text(RailState::modeKey, modeDefault_); }
+std::string NavigationSettingsCompact::sidebarMode() const {
+    return text(RailSettings::sidebarMode.key(), modeDefault_);
+}
 
 int NavigationSettingsCompact::recentCap() const {
     return static_cast<int>(WatchingSettings::recentCap.read(context_.preferences));

@@ -21,8 +21,6 @@ namespace orlen {
 
 namespace {
 
-constexpr const char* lockKey = SignInSyncFlows::lockWithCodeKey;
-
 Gtk::Box* pair(Gtk::Button& first, Gtk::Button& second) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     box->append(first);
@@ -83,7 +81,7 @@ SignInsSettingsCompact::SignInsSettingsCompact(const SettingsContext& context, S
     lock_.property_active().signal_changed().connect([this] {
         if (syncingLock_) return;
         // The key alone: the next send reads it.
-        context_.preferences.set(lockKey, lock_.get_active());
+        ChannelSignInsSettings::lockWithCode.write(context_.preferences, lock_.get_active());
     });
     codeRow_ = Gtk::make_managed<SettingsValue>(context_, Copy::code, "");
     codeRow_->set_tooltip_text(services_.codes.carriesAcrossDevices() ? Copy::codeFollows : Copy::codeAsked);
@@ -133,13 +131,14 @@ SignInsSettingsCompact::SignInsSettingsCompact(const SettingsContext& context, S
             });
         };
     };
-    observed_.push_back(context_.preferences.observe(lockKey, onMain(&SignInsSettingsCompact::lockStored)));
+    observed_.push_back(ChannelSignInsSettings::lockWithCode.observe(context_.preferences,
+                                                                     onMain(&SignInsSettingsCompact::lockStored)));
     observed_.push_back(ChannelSignInsSettings::streamLoginsVisible.observe(context_.preferences, onMain(&SignInsSettingsCompact::streamLoginsStored)));
-    observed_.push_back(
-        context_.preferences.observe(SignInSyncFlows::codeRefusedKey, onMain(&SignInsSettingsCompact::refusalStored)));
+    observed_.push_back(ChannelSignInsSettings::codeRefused.observe(context_.preferences,
+                                                                    onMain(&SignInsSettingsCompact::refusalStored)));
 
-    lockOn_ = context_.preferences.boolOr(lockKey, false);
-    codeRefused_ = context_.preferences.boolOr(SignInSyncFlows::codeRefusedKey, false);
+    lockOn_ = ChannelSignInsSettings::lockWithCode.read(context_.preferences);
+    codeRefused_ = ChannelSignInsSettings::codeRefused.read(context_.preferences);
     showLock();
     streamLoginsStored();
     refresh();
@@ -169,8 +168,8 @@ void SignInsSettingsCompact::refresh() {
         lastPush_ = std::pair{sampleSent, sampleChannels};
         lastPull_ = std::pair{sampleBrought, sampleChannels};
     } else {
-        lastPush_ = ChannelCloudSync::lastEvent(context_.preferences, ChannelCloudSync::lastPushKey);
-        lastPull_ = ChannelCloudSync::lastEvent(context_.preferences, ChannelCloudSync::lastPullKey);
+        lastPush_ = ChannelCloudSync::lastEvent(context_.preferences, ChannelSignInsSettings::lastPush.key());
+        lastPull_ = ChannelCloudSync::lastEvent(context_.preferences, ChannelSignInsSettings::lastPull.key());
     }
     lastSent_->setValue(when(lastPush_, services_.locale));
     lastBrought_->setValue(when(lastPull_, services_.locale));
@@ -205,12 +204,12 @@ void SignInsSettingsCompact::showLock() {
 }
 
 void SignInsSettingsCompact::refusalStored() {
-    codeRefused_ = context_.preferences.boolOr(SignInSyncFlows::codeRefusedKey, false);
+    codeRefused_ = ChannelSignInsSettings::codeRefused.read(context_.preferences);
     showLock();
 }
 
 void SignInsSettingsCompact::lockStored() {
-    const bool on = context_.preferences.boolOr(lockKey, false);
+    const bool on = ChannelSignInsSettings::lockWithCode.read(context_.preferences);
     if (on == lockOn_) return;
     lockOn_ = on;
     showLock();

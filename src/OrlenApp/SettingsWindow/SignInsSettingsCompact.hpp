@@ -16,9 +16,9 @@
 // worker, never interactively, when the lock is on as the pane appears and
 // each time the lock is turned on; the row shows the last answer, nothing
 // before the first. Drawing never asks the keyring. While the lock is on and
-// the keyring refused a code shown to the user (SignInSyncFlows::
-// codeRefusedKey), the pane says so in one sentence under that row, with the
-// button that makes a new code. Main thread only.
+// the keyring refused a code shown to the user
+// (ChannelSignInsSettings::codeRefused), the pane says so in one sentence
+// under that row, with the button that makes a new code. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>

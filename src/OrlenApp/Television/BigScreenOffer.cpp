@@ -224,8 +224,8 @@ std::set<std::string> BigScreenOffer::declinedNow() const {
 }
 
 BigScreenArrival::Choice BigScreenOffer::choice() const {
-    const auto text = defaults_.string(BigScreenArrival::choiceKey);
-    return BigScreenArrival::choiceFrom(text.value_or("offer")).value_or(BigScreenArrival::Choice::offer);
+    return BigScreenArrival::choiceFrom(ChannelKeysSettings::bigScreenOnArrival.read(defaults_))
+        .value_or(BigScreenArrival::Choice::offer);
 }
 
 void BigScreenOffer::evaluate() {

@@ -44,8 +44,8 @@ double IdleQuit::interval() const {
 }
 
 int IdleQuit::minutes() const {
-    return IdleQuitPolicy::minutes(place_, storedInt(defaults_, IdleQuitPolicy::key),
-                                   storedInt(defaults_, IdleQuitPolicy::awayKey));
+    return IdleQuitPolicy::minutes(place_, storedInt(defaults_, ChannelKeysSettings::autoQuitIdleMinutes.key()),
+                                   storedInt(defaults_, ChannelKeysSettings::autoQuitIdleMinutesAway.key()));
 }
 
 std::string IdleQuit::placeWords() const {

@@ -11,6 +11,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/ChannelsHome.hpp"
+#include "Rail/RailSettings.hpp"
 #include "Shell/ShellSettings.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "MainWindow/ChannelPages.hpp"
@@ -370,7 +371,7 @@ TEST_F(RootViewTest, TheProbeHostIsInTheShownWindowAndTakesNoRoom) {
 }
 
 TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
-    defaults->set(RailState::modeKey, "always");  // pinned: a pick leaves it open
+    defaults->set(RailSettings::sidebarMode.key(), "always");  // pinned: a pick leaves it open
     rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
     auto& r = show();
     time->advance(RootView::restoreDelay);  // the window memory's turn is over
@@ -705,7 +706,7 @@ TEST_F(RootViewTest, ContentGoesWhileThePillMoves) {
 }
 
 TEST_F(RootViewTest, PickAndHomeDriveTheSidebar) {
-    defaults->set(RailState::modeKey, "autohide");
+    defaults->set(RailSettings::sidebarMode.key(), "autohide");
     rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
     auto& r = show();
     (void)r;
@@ -759,7 +760,7 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
 }
 
 TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
-    defaults->set(RailState::modeKey, "always");
+    defaults->set(RailSettings::sidebarMode.key(), "always");
     rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
     auto& first = show();
     (void)first;
