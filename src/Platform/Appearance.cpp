@@ -262,7 +262,8 @@ void SystemAppearance::watchPreference() {
     if (!options_.defaults) return;
     preference_ = std::make_unique<PreferenceWatch>();
     preference_->token = options_.defaults->observe(
-        PlatformSettings::appearance.key(), [ref = Ref{alive_, this}](const std::string&, const std::optional<Defaults::Value>&) {
+        PlatformSettings::appearance.key(),
+        [ref = Ref{alive_, this}](const std::string&, const std::optional<Defaults::Value>&) {
             auto apply = [ref] {
                 if (auto* self = ref.get()) {
                     self->readPreference();

@@ -45,7 +45,9 @@ std::string StreamLoginRows::statusText(const RowState& state) {
     return "Not saved";
 }
 
-bool StreamLoginRows::sectionShown(const Defaults& preferences) { return ChannelSignInsSettings::streamLoginsVisible.read(preferences); }
+bool StreamLoginRows::sectionShown(const Defaults& preferences) {
+    return ChannelSignInsSettings::streamLoginsVisible.read(preferences);
+}
 
 std::string StreamLoginRows::forgetTitle(const Service& service) {
     return "Forget the " + std::string(service.name) + " login?";

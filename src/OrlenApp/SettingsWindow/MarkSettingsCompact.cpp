@@ -100,7 +100,8 @@ MarkSettingsCompact::MarkSettingsCompact(const SettingsContext& context, Service
             if (alive.lock()) redraw();
         });
     };
-    for (const char* key : {PlatformSettings::appearance.key(), markKey, OrlenMarkKitSettings::playColor.key()}) observed_.push_back(context_.preferences.observe(key, changed));
+    for (const char* key : {PlatformSettings::appearance.key(), markKey, OrlenMarkKitSettings::playColor.key()})
+        observed_.push_back(context_.preferences.observe(key, changed));
     redraw();
 }
 

@@ -133,7 +133,8 @@ SignInsSettingsCompact::SignInsSettingsCompact(const SettingsContext& context, S
     };
     observed_.push_back(ChannelSignInsSettings::lockWithCode.observe(context_.preferences,
                                                                      onMain(&SignInsSettingsCompact::lockStored)));
-    observed_.push_back(ChannelSignInsSettings::streamLoginsVisible.observe(context_.preferences, onMain(&SignInsSettingsCompact::streamLoginsStored)));
+    observed_.push_back(ChannelSignInsSettings::streamLoginsVisible.observe(
+        context_.preferences, onMain(&SignInsSettingsCompact::streamLoginsStored)));
     observed_.push_back(ChannelSignInsSettings::codeRefused.observe(context_.preferences,
                                                                     onMain(&SignInsSettingsCompact::refusalStored)));
 
