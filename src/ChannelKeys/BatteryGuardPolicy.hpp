@@ -12,10 +12,6 @@
 namespace orlen {
 
 struct BatteryGuardPolicy {
-    static constexpr const char* enabledKey = "orlen.tv.batteryGuard";
-    static constexpr const char* warnKey = "orlen.tv.batteryWarnAt";
-    static constexpr const char* floorKey = "orlen.tv.batterySleepAt";
-
     static constexpr int defaultWarn = 20;
     static constexpr int defaultFloor = 10;
     static constexpr int warnMin = 10, warnMax = 50;

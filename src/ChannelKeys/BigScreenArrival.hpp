@@ -15,10 +15,8 @@
 namespace orlen {
 
 struct BigScreenArrival {
-    static constexpr const char* choiceKey = "orlen.bigscreen.onArrival";
     static constexpr const char* declinedKey = "orlen.bigscreen.declined";
     static constexpr const char* alwaysKey = "orlen.bigscreen.always";
-    static constexpr const char* onAtQuitKey = "orlen.tv.onAtQuit";
     // A television that vanished and returns within this many seconds gets
     // the application back without asking.
     static constexpr double resumeWindow = 120;

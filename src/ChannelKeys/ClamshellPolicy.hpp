@@ -12,8 +12,6 @@
 namespace orlen {
 
 struct ClamshellPolicy {
-    static constexpr const char* orlenEnabledKey = "orlen.clamshell.enabledByOrlen";
-
     // A television attached, on battery and the setting not already on.
     static bool shouldOffer(bool televisionAttached, bool onBattery, bool alreadyAllowed);
     // The flag is set and the application quits, no television is attached or

@@ -14,7 +14,6 @@ struct GridFocus {
     enum class Style { dim, enlarge };
 
     // The preference that stores the chosen style's raw value.
-    static constexpr const char* styleKey = "orlen.home.selectionStyle";
     static const std::vector<Style>& allStyles();  // dim, then enlarge
     static std::string rawValue(Style style);
     static std::optional<Style> styleFromRaw(const std::string& raw);

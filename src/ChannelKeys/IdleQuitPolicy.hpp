@@ -12,8 +12,6 @@
 namespace orlen {
 
 struct IdleQuitPolicy {
-    static constexpr const char* key = "orlen.autoQuitIdleMinutes";
-    static constexpr const char* awayKey = "orlen.autoQuitIdleMinutesAway";
     static constexpr const char* homeNetworksKey = "orlen.home.networks";
     // The minute values offered; 0 means never.
     static constexpr int choices[] = {0, 15, 30, 60};

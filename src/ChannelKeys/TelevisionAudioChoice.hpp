@@ -18,9 +18,6 @@ struct TelevisionAudioChoice {
         bool operator==(const Output&) const = default;
     };
 
-    // Absent, or stored as anything but a Boolean, means true.
-    static constexpr const char* followKey = "orlen.tv.soundFollows";
-
     // The cable output (HDMI or DisplayPort) carrying the screen's name, else
     // the only cable output; never a guess between two, never another kind.
     static std::optional<Output> choose(const std::vector<Output>& outputs, const std::string& screenName);

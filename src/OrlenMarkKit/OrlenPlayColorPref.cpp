@@ -1,9 +1,10 @@
 #include "OrlenMarkKit/OrlenPlayColorPref.hpp"
+#include "OrlenMarkKit/OrlenMarkKitSettings.hpp"
 
 namespace orlen {
 
 OrlenPlayColor OrlenPlayColorPref::current(const Defaults& defaults) {
-    if (auto raw = defaults.string(key))
+    if (auto raw = OrlenMarkKitSettings::playColor.stored(defaults))
         if (auto choice = OrlenPlayColor::fromRaw(*raw)) return *choice;
     return OrlenPlayColor::allCases().front();
 }

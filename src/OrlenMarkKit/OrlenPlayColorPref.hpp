@@ -11,7 +11,6 @@
 namespace orlen {
 
 struct OrlenPlayColorPref {
-    static constexpr const char* key = "orlen.mark.play";
     // The choice stored in `defaults`: the caller's own preferences.
     static OrlenPlayColor current(const Defaults& defaults);
 };

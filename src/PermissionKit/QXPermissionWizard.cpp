@@ -11,6 +11,7 @@
 #include "PermissionKit/QXPermissionState.hpp"
 #include "PermissionKit/QXSuccessor.hpp"
 #include "PermissionKit/QXSurvivalCore.hpp"
+#include "PermissionKit/QXSystemSettingsRefresh.hpp"
 #include "PermissionKit/QXWizardRunFacts.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -85,7 +86,7 @@ void QXPermissionWizard::configure(const QXWizardProduct& product, const QXWizar
     priorRecordWriter_ = s_.state.recordWrittenByOtherIdentity();
     if (writeState) {
         if (priorRecordWriter_ && !cli)
-            s_.store.set(key(identityEpochKeyPrefix), me.launchTime.value_or(s_.clock.wall()));
+            s_.store.set(key(QXSystemSettingsRefresh::epochKeyPrefix), me.launchTime.value_or(s_.clock.wall()));
         if (!cli) s_.state.write(permissions_, skippedIDs());
     }
     if (s_.startActHook) s_.startActHook();

@@ -78,7 +78,6 @@ public:
     static constexpr const char* switchOnlyPaneID = "com.apple.LoginItems-Settings.extension";
     static constexpr const char* launchedInstalledKeyPrefix = "QXPermissionWizard.launchedInstalled.";
     static constexpr const char* skippedKeyPrefix = "QXPermissionWizard.skipped.";
-    static constexpr const char* identityEpochKeyPrefix = "QXSystemSettingsRefresh.identityEpoch.";
     static constexpr const char* midSetupRelaunchKey = "QXPermWizard.midSetupRelaunchAt";
     static constexpr const char* anyLaunchVariable = "QX_WIZARD_ANY_LAUNCH";
     static constexpr const char* suiteVariable = "FLEET_CAPTURE_DEFAULTS_SUITE";

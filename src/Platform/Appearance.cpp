@@ -10,6 +10,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/PlatformSettings.hpp"
 
 namespace orlen {
 
@@ -21,7 +22,6 @@ constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
 constexpr const char* kAppearanceNs = "org.freedesktop.appearance";
 constexpr const char* kInterfaceNs = "org.gnome.desktop.interface";
 constexpr const char* kA11yNs = "org.gnome.desktop.a11y.interface";
-constexpr const char* kPreferenceKey = "orlen.appearance";
 
 // Keeps a callback from reaching an appearance that is gone.
 struct Ref {
@@ -262,7 +262,8 @@ void SystemAppearance::watchPreference() {
     if (!options_.defaults) return;
     preference_ = std::make_unique<PreferenceWatch>();
     preference_->token = options_.defaults->observe(
-        kPreferenceKey, [ref = Ref{alive_, this}](const std::string&, const std::optional<Defaults::Value>&) {
+        PlatformSettings::appearance.key(),
+        [ref = Ref{alive_, this}](const std::string&, const std::optional<Defaults::Value>&) {
             auto apply = [ref] {
                 if (auto* self = ref.get()) {
                     self->readPreference();
@@ -286,7 +287,7 @@ void SystemAppearance::followPreferences(Defaults& defaults) {
 
 void SystemAppearance::readPreference() {
     std::optional<std::string> stored;
-    if (options_.defaults) stored = options_.defaults->string(kPreferenceKey);
+    if (options_.defaults) stored = PlatformSettings::appearance.stored(*options_.defaults);
     look_ = lookFrom(options_.verifyLook, stored);
 }
 

@@ -434,6 +434,39 @@ class LayerCheckTest(unittest.TestCase):
             "layer-check: 12 files, 10 includes, 3 violations; still listed to move: 1 folders holding tool code",
         ])
 
+    def test_setting_keys_only_in_their_declaration(self):
+        self.tree(extra={
+            # The owner's registry: one handle per key, whatever its spacing or type.
+            "src/OrlenApp/Model/ModelSettings.hpp": (
+                "#pragma once\n"
+                "struct ModelSettings {\n"
+                '    static constexpr Setting<bool> sameSpace{"orlen.fullscreenSameSpace", true};\n'
+                '    static constexpr Setting < std::string > level{ "orlen.warmLevel", "balanced", "com.example.pool" };\n'
+                "};\n"),
+            # A reader and a pane that spell the keys again: reported at each
+            # literal; a comment, a key nobody declared and the handle are fine.
+            "src/OrlenApp/Channels/Pane.cpp": (
+                '#include "View.hpp"\n'
+                '// "orlen.fullscreenSameSpace" is shown in the launch section.\n'
+                'bool same(const Defaults& d) { return d.boolOr("orlen.fullscreenSameSpace", true); }\n'
+                'void level(Defaults& d) { d.set("orlen.warmLevel", "media"); }\n'
+                'void other(Defaults& d) { d.set("orlen.notDeclared", 1); }\n'
+                "bool handle(const Defaults& d) { return ModelSettings::sameSpace.read(d); }\n"),
+            # The same key declared by a second owner.
+            "kits/MenuKit/MenuSettings.hpp": 'constexpr Setting<int> level{"orlen.warmLevel", 2};\n',
+        })
+        code, out, err = self.run_check()
+        self.assertEqual(code, 1, err)
+        registry = "src/OrlenApp/Model/ModelSettings.hpp"
+        self.assertEqual(out, [
+            f'kits/MenuKit/MenuSettings.hpp:1: "orlen.warmLevel": setting declared twice (first at {registry}:4)',
+            'src/OrlenApp/Channels/Pane.cpp:3: "orlen.fullscreenSameSpace": setting key spelled outside its '
+            f"declaration ({registry}:3); use the handle",
+            f'src/OrlenApp/Channels/Pane.cpp:4: "orlen.warmLevel": setting key spelled outside its declaration '
+            f"({registry}:4); use the handle",
+            "layer-check: 11 files, 10 includes, 3 violations",
+        ])
+
     def test_faults_in_the_lists(self):
         cases = [
             ("not Class::name", {ACCESSORS: [("`shared`", "why")]}, "'shared' is not Class::name"),

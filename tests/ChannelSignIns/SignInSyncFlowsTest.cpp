@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ChannelSignIns/SignInSyncFlows.hpp"
+#include "ChannelSignIns/ChannelSignInsSettings.hpp"
 #include "OrlenAccount/AccountSession.hpp"
 #include "OrlenAccount/SyncError.hpp"
 #include "OrlenDiagnostics/UsageCounters.hpp"
@@ -127,7 +128,7 @@ struct SyncFlows : ::testing::Test {
 };
 
 TEST_F(SyncFlows, AlreadySignedInAtStartSendsAtThirtySecondsAndSkipsTheLaunchSend) {
-    defaults.set(SignInSyncFlows::lockWithCodeKey, false);
+    defaults.set(ChannelSignInsSettings::lockWithCode.key(), false);
     signedIn.set({"netflix"});
     const double start = time->wall();
     flows->startAutoPush(signedIn);
@@ -144,8 +145,8 @@ TEST_F(SyncFlows, AlreadySignedInAtStartSendsAtThirtySecondsAndSkipsTheLaunchSen
     EXPECT_TRUE(usage.events.empty()) << "an automatic send was counted";
     EXPECT_EQ(log, std::vector<std::string>{"Orlen sign-ins: sent 2 channels (1234 bytes, a channel signed in); "
                                             "stored data left out for netflix,hbomax"});
-    ASSERT_TRUE(ChannelCloudSync::lastEvent(defaults, ChannelCloudSync::lastPushKey));
-    EXPECT_EQ(ChannelCloudSync::lastEvent(defaults, ChannelCloudSync::lastPushKey)->second, 2);
+    ASSERT_TRUE(ChannelCloudSync::lastEvent(defaults, ChannelSignInsSettings::lastPush.key()));
+    EXPECT_EQ(ChannelCloudSync::lastEvent(defaults, ChannelSignInsSettings::lastPush.key())->second, 2);
 
     // A shrinking set starts nothing; a gain 20 s after another gives one send, 30 s after the later.
     time->advance(400);
@@ -170,9 +171,10 @@ TEST_F(SyncFlows, AutomaticSendsAreHeldByTheAccountUntilLockedAndNeverAskForACod
     time->advance(61);
     ASSERT_EQ(sends.pushes.size(), 1u) << "no lock chosen: the account holds the sign-ins";
     EXPECT_TRUE(std::holds_alternative<SignInSealing::Account>(sends.pushes[0].sealing));
-    EXPECT_FALSE(defaults.boolean(SignInSyncFlows::lockWithCodeKey).has_value()) << "the send chose for the user";
+    EXPECT_FALSE(defaults.boolean(ChannelSignInsSettings::lockWithCode.key()).has_value())
+        << "the send chose for the user";
     sends.pushes[0].done(sent(1));
-    defaults.set(SignInSyncFlows::lockWithCodeKey, true);
+    defaults.set(ChannelSignInsSettings::lockWithCode.key(), true);
     time->advance(SignInSyncFlows::period);
     EXPECT_EQ(sends.pushes.size(), 1u) << "the lock is on and no code is stored";
     EXPECT_TRUE(cards.asked.empty());
@@ -198,7 +200,7 @@ TEST_F(SyncFlows, TheMenuSendAsksOnceShowsTheCodeReadOnlyStoresItAndAsksBeforeRe
     ASSERT_EQ(cards.codesShown.size(), 1u);
     const std::string shown = cards.codesShown[0];
     EXPECT_EQ(cards.asked, (std::vector<std::string>{SignInSyncFlows::lockTitle, SignInSyncFlows::codeTitle}));
-    EXPECT_EQ(defaults.boolean(SignInSyncFlows::lockWithCodeKey), true);
+    EXPECT_EQ(defaults.boolean(ChannelSignInsSettings::lockWithCode.key()), true);
     EXPECT_EQ(clipboard.offered, std::vector<std::string>{shown});
     EXPECT_EQ(codes.storedPassphrase(), shown);
     ASSERT_EQ(sends.pushes.size(), 1u);
@@ -264,7 +266,7 @@ TEST_F(SyncFlows, ACodeTheKeyringRefusedIsNeverReplacedUnaskedAndNothingIsSentWi
     ASSERT_EQ(sends.pushes.size(), 1u);
     EXPECT_EQ(code(sends.pushes[0]), shown);
     EXPECT_FALSE(flows->codeRefused());
-    EXPECT_FALSE(defaults.has(SignInSyncFlows::codeRefusedKey));
+    EXPECT_FALSE(defaults.has(ChannelSignInsSettings::codeRefused.key()));
 }
 
 // A refusal outlives the run that holds the code only as its record: the
@@ -307,7 +309,7 @@ TEST_F(SyncFlows, TheCodeFollowsOnlyWhereTheKeyringCarriesIt) {
 TEST_F(SyncFlows, ACancelledCodeOrChoiceSendsNothing) {
     cards.lock = std::nullopt;
     flows->pushFlow();
-    EXPECT_FALSE(defaults.boolean(SignInSyncFlows::lockWithCodeKey).has_value());
+    EXPECT_FALSE(defaults.boolean(ChannelSignInsSettings::lockWithCode.key()).has_value());
     cards.lock = true;
     cards.confirmCode = false;
     flows->pushFlow();
@@ -316,7 +318,7 @@ TEST_F(SyncFlows, ACancelledCodeOrChoiceSendsNothing) {
     EXPECT_TRUE(clipboard.offered.empty());
     EXPECT_TRUE(cards.notices.empty());
     // The account holds them: no code at all, and a failure is told.
-    defaults.set(SignInSyncFlows::lockWithCodeKey, false);
+    defaults.set(ChannelSignInsSettings::lockWithCode.key(), false);
     flows->pushFlow();
     ASSERT_EQ(sends.pushes.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<SignInSealing::Account>(sends.pushes[0].sealing));
@@ -332,7 +334,7 @@ TEST_F(SyncFlows, TheCopyAsksForTheCodeStoresItAndTellsTheCount) {
     cards.typed = std::nullopt;
     flows->pullFlow();
     EXPECT_TRUE(cards.notices.empty());
-    EXPECT_FALSE(ChannelCloudSync::lastEvent(defaults, ChannelCloudSync::lastPullKey));
+    EXPECT_FALSE(ChannelCloudSync::lastEvent(defaults, ChannelSignInsSettings::lastPull.key()));
     cards.typed = "abcde-fghjk";
     flows->pullFlow();
     EXPECT_EQ(sends.pullCodes.back(), "abcde-fghjk");
@@ -340,7 +342,7 @@ TEST_F(SyncFlows, TheCopyAsksForTheCodeStoresItAndTellsTheCount) {
     ASSERT_EQ(cards.notices.size(), 1u);
     EXPECT_EQ(cards.notices[0], (std::pair<std::string, std::string>{"Copied 3 channel sign-ins",
                                                                     SignInSyncFlows::pulledMessage}));
-    EXPECT_EQ(ChannelCloudSync::lastEvent(defaults, ChannelCloudSync::lastPullKey)->second, 3);
+    EXPECT_EQ(ChannelCloudSync::lastEvent(defaults, ChannelSignInsSettings::lastPull.key())->second, 3);
     // Stored now: not asked again; a failure is told.
     cards.asked.clear();
     sends.pullAnswer = [] { return CloudSignIns::PullResult(std::unexpected(std::make_exception_ptr(SyncError::http(500)))); };

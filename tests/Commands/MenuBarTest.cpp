@@ -10,6 +10,7 @@
 #include "Commands/MenuBar.hpp"
 #include "CommandsFixture.hpp"
 #include "MainWindow/OrlenMenu.hpp"
+#include "Shell/ShellSettings.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/WindowMemory.hpp"
@@ -279,14 +280,14 @@ TEST_F(MenuBarTest, AlwaysOpenInFullScreenIsTheStoredSwitch) {
             .get();
     };
     EXPECT_FALSE(state()) << "never written reads off";
-    defaults->set(WindowMemory::fullscreenOnLaunchKey, "yes");
+    defaults->set(ShellSettings::fullscreenOnLaunch.key(), "yes");
     settle();
     EXPECT_FALSE(state()) << "anything but a Boolean reads off";
     group->activate_action(MenuBar::fullscreenOnLaunchAction);
     EXPECT_TRUE(state());
-    EXPECT_EQ(defaults->boolean(WindowMemory::fullscreenOnLaunchKey), true);
+    EXPECT_EQ(defaults->boolean(ShellSettings::fullscreenOnLaunch.key()), true);
     group->activate_action(MenuBar::fullscreenOnLaunchAction);
-    EXPECT_EQ(defaults->boolean(WindowMemory::fullscreenOnLaunchKey), false);
+    EXPECT_EQ(defaults->boolean(ShellSettings::fullscreenOnLaunch.key()), false);
 }
 
 TEST_F(MenuBarTest, PerformItemsWaitForTheDispatcher) {

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "Home/ChannelTile.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "HomeGridSupport.hpp"
 #include "support/Waits.hpp"
 
@@ -152,10 +153,10 @@ TEST_F(ChannelsHomeTest, SelectionStyleFromTheVariableOrThePreference) {
         EnvMap env;
         if (c.variable) env["ORLEN_VERIFY_HOME_STYLE"] = *c.variable;
         HomeFixture f(HomeVerify::read(env), 940, 700, [&](Defaults& d) {
-            if (c.stored) d.set(GridFocus::styleKey, *c.stored);
+            if (c.stored) d.set(ChannelKeysSettings::homeSelectionStyle.key(), *c.stored);
         });
         EXPECT_EQ(f.home->selectionStyle(), c.style) << c.variable.value_or("(unset)");
-        EXPECT_EQ(f.prefs->string(GridFocus::styleKey), c.stored);  // never written
+        EXPECT_EQ(f.prefs->string(ChannelKeysSettings::homeSelectionStyle.key()), c.stored);  // never written
     }
 }
 

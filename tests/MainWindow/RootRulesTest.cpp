@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "MainWindow/BarReveal.hpp"
+#include "Rail/RailSettings.hpp"
+#include "Shell/ShellSettings.hpp"
 #include "Platform/Timeline.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "MainWindowVerify/MainWindowVerify.hpp"
@@ -46,10 +48,10 @@ TEST(NavStyle, ParseIsExactAndTheVariableWins) {
     }
     // The same through a preference store.
     Defaults defaults("nav", test::freshFolder("nav"), Defaults::Mode::Memory);
-    defaults.set(NavStyles::preferenceKey, "shelf");
+    defaults.set(ShellSettings::navStyle.key(), "shelf");
     EXPECT_EQ(NavStyles::current(std::nullopt, defaults), NavStyle::shelf);
     EXPECT_EQ(NavStyles::current("Tabs", defaults), NavStyle::rail);
-    defaults.set(NavStyles::preferenceKey, 3);  // another type reads as absent
+    defaults.set(ShellSettings::navStyle.key(), 3);  // another type reads as absent
     EXPECT_EQ(NavStyles::current(std::nullopt, defaults), NavStyle::rail);
 }
 
@@ -177,7 +179,7 @@ TEST(RootChange, PickAndReset) {
     };
     for (auto& row : rows) {
         Defaults defaults("rail", test::freshFolder("rail"), Defaults::Mode::Memory);
-        defaults.set(RailState::modeKey, row.mode);
+        defaults.set(RailSettings::sidebarMode.key(), row.mode);
         NotificationCenter notifications;
         RailFocus focus;
         RailState rail(defaults, notifications, RailVerify::read(row.env).state, focus);

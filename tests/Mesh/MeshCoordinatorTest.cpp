@@ -10,6 +10,7 @@
 #include "MediaLibrary/Scanner.hpp"
 #include "MediaServe/MeshClient.hpp"
 #include "MeshFixture.hpp"
+#include "Support/SupportSettings.hpp"
 #include "support/ListeningSockets.hpp"
 #include "support/Waits.hpp"
 #include "Mesh/OrlenLocalNetwork.hpp"
@@ -168,7 +169,7 @@ TEST(MeshCoordinator, AnUnusableLibraryFileFailsWithItsErrorAndTheSweepStillComp
 TEST(MeshCoordinator, SweepsComposeTheHouseholdInBrowseOrderThenDropbox) {
     OtherComputer a("Attic"), b("Basement"), c("Cellar");
     Household h;
-    h.defaults->set(OrlenLocalNetwork::askedKey, true);
+    h.defaults->set(SupportSettings::localNetworkAsked.key(), true);
     Browse browse;
     // As the browse delivers them: by name. This computer's own service
     // (renamed by a collision) and a family computer named like this one.
@@ -229,7 +230,7 @@ TEST(MeshCoordinator, WithoutTheStoredAnswerNothingBrowsesEvenInATestInstance) {
 
     // The answer given: stored, a serving restart, a sweep that browses, the rooms.
     h.mesh->allowLocalNetwork();
-    EXPECT_EQ(h.defaults->boolean(OrlenLocalNetwork::askedKey), true);
+    EXPECT_EQ(h.defaults->boolean(SupportSettings::localNetworkAsked.key()), true);
     EXPECT_EQ(h.rooms.refreshes, 1);
     ASSERT_TRUE(MainQueue::runUntil([&] { return browse.calls == 1; }, 30));
 }
@@ -252,7 +253,7 @@ TEST(MeshCoordinator, FindFamilyBeforeTheAskShowsTheRowAgain) {
 TEST(MeshCoordinator, AnOlderSweepFinishingLastChangesNothing) {
     OtherComputer a("Attic");
     Household h;
-    h.defaults->set(OrlenLocalNetwork::askedKey, true);
+    h.defaults->set(SupportSettings::localNetworkAsked.key(), true);
     std::vector<std::function<void(std::vector<MeshNode::Found>)>> held;
     auto s = h.setup({});
     s.discover = [&](double, std::function<void(std::vector<MeshNode::Found>)> done) { held.push_back(std::move(done)); };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Defaults.hpp"
+#include "Rail/RailSettings.hpp"
 #include "Platform/Environment.hpp"
 #include "Rail/RailSections.hpp"
 #include "support/TestEnv.hpp"
@@ -43,9 +44,9 @@ TEST(NestStyle, VariableThenPreferenceThenDisclosure) {
 
     // The preference as a rail reads it, from its own store.
     Defaults prefs("nest", test::freshFolder("nest-style"), Defaults::Mode::File);
-    prefs.set(NestStyles::preferenceKey, "hairline");
-    EXPECT_EQ(NestStyles::current(std::nullopt, prefs.string(NestStyles::preferenceKey)), S::hairline);
-    EXPECT_EQ(NestStyles::current(Opt("chips"), prefs.string(NestStyles::preferenceKey)), S::chips);
+    prefs.set(RailSettings::nestStyle.key(), "hairline");
+    EXPECT_EQ(NestStyles::current(std::nullopt, prefs.string(RailSettings::nestStyle.key())), S::hairline);
+    EXPECT_EQ(NestStyles::current(Opt("chips"), prefs.string(RailSettings::nestStyle.key())), S::chips);
 
     EXPECT_TRUE(NestStyles::listsChildren(S::hairline, false));
     EXPECT_TRUE(NestStyles::listsChildren(S::badge, false));

@@ -8,6 +8,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Rail/RailFocus.hpp"
+#include "Rail/RailSettings.hpp"
 #include "Rail/RailState.hpp"
 #include "RailVerify/RailVerify.hpp"
 #include "Rail/RemoteRailBridge.hpp"
@@ -77,7 +78,7 @@ TEST(RailState, APickInsideAStepPeekFloatsUntilThePeekEnds) {
 }
 
 TEST(RailState, ABurstOfStepsKeepsItOutUntilOnePeekAfterTheLast) {
-    Rail rail(json{{RailState::modeKey, "autohide"}}, {{RailVerify::peekVariable, "0.3"}});
+    Rail rail(json{{RailSettings::sidebarMode.key(), "autohide"}}, {{RailVerify::peekVariable, "0.3"}});
     rail->peek(2);
     rail.time->advance(0.2);
     double last = rail.now();
@@ -109,7 +110,7 @@ TEST(RailState, PicksWithoutARunningPeekCloseAtOnce) {
     rail->notePick();
     EXPECT_FALSE(rail->hovering.get());
 
-    Rail pinned(json{{RailState::modeKey, "always"}});
+    Rail pinned(json{{RailSettings::sidebarMode.key(), "always"}});
     pinned->notePick();
     pinned->peek(2);  // pinned: no peeks
     EXPECT_FALSE(pinned->collapsed.get());
@@ -117,14 +118,14 @@ TEST(RailState, PicksWithoutARunningPeekCloseAtOnce) {
 }
 
 TEST(RailState, PeekingOffRevealsNothing) {
-    Rail rail(json{{RailState::peekOnStepKey, false}, {RailState::modeKey, "autohide"}});
+    Rail rail(json{{RailSettings::railPeekOnStep.key(), false}, {RailSettings::sidebarMode.key(), "autohide"}});
     rail->peek(2);
     EXPECT_FALSE(rail->hovering.get());
     EXPECT_TRUE(rail->isHidden());
 }
 
 TEST(RailState, NothingHidesItWhileTheRemoteHoldsFocus) {
-    Rail rail(json{{RailState::modeKey, "autohide"}}, {{RailVerify::peekVariable, "0.1"}});
+    Rail rail(json{{RailSettings::sidebarMode.key(), "autohide"}}, {{RailVerify::peekVariable, "0.1"}});
     rail->peek(2);
     rail->holdForRemoteFocus();
     EXPECT_TRUE(rail.floating());  // floating stays floating while held
@@ -150,17 +151,19 @@ TEST(RailState, NothingHidesItWhileTheRemoteHoldsFocus) {
 }
 
 TEST(RailState, StoredModeAndItsFallbacks) {
+    const char* modeKey = RailSettings::sidebarMode.key();
+    const char* pinnedKey = RailSettings::railPinned.key();
     struct Case {
         const char* name;
         json stored;
         const char* mode;
         bool pinned, collapsed;
     } cases[] = {
-        {"an unknown mode with the old pinned flag", {{RailState::modeKey, "banana"}, {RailState::pinnedKey, true}}, "always", true, false},
-        {"an unknown mode alone", {{RailState::modeKey, "banana"}}, "home", false, false},
+        {"an unknown mode with the old pinned flag", {{modeKey, "banana"}, {pinnedKey, true}}, "always", true, false},
+        {"an unknown mode alone", {{modeKey, "banana"}}, "home", false, false},
         {"nothing stored", json::object(), "home", false, false},
-        {"the mode wins over the flag", {{RailState::modeKey, "autohide"}, {RailState::pinnedKey, true}}, "autohide", false, true},
-        {"a flag of another type", {{RailState::pinnedKey, "true"}}, "home", false, false},
+        {"the mode wins over the flag", {{modeKey, "autohide"}, {pinnedKey, true}}, "autohide", false, true},
+        {"a flag of another type", {{pinnedKey, "true"}}, "home", false, false},
     };
     for (auto& c : cases) {
         Rail rail(c.stored);
@@ -168,7 +171,7 @@ TEST(RailState, StoredModeAndItsFallbacks) {
         EXPECT_EQ(rail->pinned().get(), c.pinned) << c.name;
         EXPECT_EQ(rail->collapsed.get(), c.collapsed) << c.name;
         // The older flag is rewritten to match the mode.
-        EXPECT_EQ(rail.prefs->boolean(RailState::pinnedKey), c.pinned) << c.name;
+        EXPECT_EQ(rail.prefs->boolean(pinnedKey), c.pinned) << c.name;
     }
 }
 
@@ -176,39 +179,39 @@ TEST(RailState, ModeChangeRules) {
     Rail rail;
     rail->setMode("autohide");
     EXPECT_TRUE(rail->isHidden());
-    EXPECT_EQ(rail.prefs->string(RailState::modeKey), std::optional<std::string>("autohide"));
+    EXPECT_EQ(rail.prefs->string(RailSettings::sidebarMode.key()), std::optional<std::string>("autohide"));
     rail->togglePin();
     EXPECT_EQ(rail->mode().get(), "always");
     EXPECT_TRUE(rail->pinned().get());
     EXPECT_FALSE(rail->collapsed.get());
-    EXPECT_EQ(rail.prefs->boolean(RailState::pinnedKey), std::optional<bool>(true));
+    EXPECT_EQ(rail.prefs->boolean(RailSettings::railPinned.key()), std::optional<bool>(true));
     rail->togglePin();
     EXPECT_EQ(rail->mode().get(), "home");
     EXPECT_FALSE(rail->pinned().get());
     rail.prefs->synchronize();
     auto disk = json::parse(*AtomicFile::read(rail.folder / "rail.json"));
-    EXPECT_EQ(disk[RailState::modeKey], "home");
-    EXPECT_EQ(disk[RailState::pinnedKey], false);
+    EXPECT_EQ(disk[RailSettings::sidebarMode.key()], "home");
+    EXPECT_EQ(disk[RailSettings::railPinned.key()], false);
     // Another writer changes the mode: it is re-read.
-    rail.prefs->set(RailState::modeKey, "autohide");
+    rail.prefs->set(RailSettings::sidebarMode.key(), "autohide");
     EXPECT_EQ(rail->mode().get(), "autohide");
     EXPECT_TRUE(rail->collapsed.get());
 }
 
 TEST(RailState, TheVerificationModeIsNeverSaved) {
-    Rail rail(json{{RailState::modeKey, "home"}}, {{RailVerify::modeVariable, "autohide"}});
+    Rail rail(json{{RailSettings::sidebarMode.key(), "home"}}, {{RailVerify::modeVariable, "autohide"}});
     EXPECT_EQ(rail->mode().get(), "autohide");
     EXPECT_TRUE(rail->collapsed.get());
     rail->togglePin();
     EXPECT_EQ(rail->mode().get(), "always");
-    EXPECT_EQ(rail.prefs->string(RailState::modeKey), std::optional<std::string>("home"));
+    EXPECT_EQ(rail.prefs->string(RailSettings::sidebarMode.key()), std::optional<std::string>("home"));
     // Not re-read on preference changes either.
-    rail.prefs->set(RailState::modeKey, "autohide");
+    rail.prefs->set(RailSettings::sidebarMode.key(), "autohide");
     EXPECT_EQ(rail->mode().get(), "always");
 
     Rail verbatim(json::object(), {{RailVerify::modeVariable, "banana"}});
     EXPECT_EQ(verbatim->mode().get(), "banana");
-    EXPECT_FALSE(verbatim.prefs->has(RailState::modeKey));
+    EXPECT_FALSE(verbatim.prefs->has(RailSettings::sidebarMode.key()));
 }
 
 TEST(RailVerify, ArmingRules) {
@@ -241,12 +244,12 @@ TEST(RailVerify, ArmingRules) {
 }
 
 TEST(RailState, ClosedStyleFollowsEveryWriterAtOnce) {
-    Rail rail(json{{RailState::modeKey, "autohide"}});
+    Rail rail(json{{RailSettings::sidebarMode.key(), "autohide"}});
     EXPECT_TRUE(rail->isHidden());
-    rail.prefs->set(RailState::closedStyleKey, "strip");
+    rail.prefs->set(RailSettings::railClosedStyle.key(), "strip");
     EXPECT_TRUE(rail->isStrip());  // no turn of the loop needed
     // A writer on another thread: the change reaches the rail on the main loop.
-    std::thread([&] { rail.prefs->set(RailState::closedStyleKey, "banana"); }).join();
+    std::thread([&] { rail.prefs->set(RailSettings::railClosedStyle.key(), "banana"); }).join();
     EXPECT_TRUE(MainQueue::runUntil([&] { return rail->isHidden(); }, test::waitCeiling));
     EXPECT_EQ(rail->closedStyle().get(), "banana");
 }
@@ -265,8 +268,8 @@ TEST(RailState, AForcedHoverLookIgnoresPicksAndToggles) {
     EXPECT_FALSE(rail->remoteFocusHeld().get());
     rail->togglePin();  // acts, but saves nothing
     EXPECT_EQ(rail->mode().get(), "always");
-    EXPECT_FALSE(rail.prefs->has(RailState::modeKey));
-    EXPECT_FALSE(rail.prefs->has(RailState::pinnedKey));
+    EXPECT_FALSE(rail.prefs->has(RailSettings::sidebarMode.key()));
+    EXPECT_FALSE(rail.prefs->has(RailSettings::railPinned.key()));
 
     Rail peeking(json::object(), {{RailVerify::forcedVariable, "hover"}, {RailVerify::peekVariable, "0.1"}});
     peeking->peek(2);  // the end of a step peek still hides it
@@ -275,13 +278,13 @@ TEST(RailState, AForcedHoverLookIgnoresPicksAndToggles) {
     Rail strip(json::object(), {{RailVerify::forcedVariable, "strip"}});
     EXPECT_TRUE(strip->collapsed.get());
     EXPECT_FALSE(strip->hovering.get());
-    Rail pinned(json{{RailState::modeKey, "autohide"}}, {{RailVerify::forcedVariable, "pinned"}});
+    Rail pinned(json{{RailSettings::sidebarMode.key(), "autohide"}}, {{RailVerify::forcedVariable, "pinned"}});
     EXPECT_TRUE(pinned->pinned().get());
     EXPECT_TRUE(pinned->collapsed.get());  // autohide still collapses a forced rail
 }
 
 TEST(RailState, RemoteToggleFloatsThenCloses) {
-    Rail rail(json{{RailState::modeKey, "autohide"}});
+    Rail rail(json{{RailSettings::sidebarMode.key(), "autohide"}});
     RemoteRailBridge bridge(*rail.state);
     rail.focus.key = std::string("ch:hbo");
     EXPECT_TRUE(bridge.toggle(true));
@@ -296,7 +299,7 @@ TEST(RailState, RemoteToggleFloatsThenCloses) {
     EXPECT_TRUE(rail->remoteToggle(false));
     EXPECT_FALSE(rail->collapsed.get());
 
-    Rail pinned(json{{RailState::modeKey, "always"}});
+    Rail pinned(json{{RailSettings::sidebarMode.key(), "always"}});
     pinned->close();
     EXPECT_TRUE(pinned->remoteToggle(true));  // pinned: opens in its place, not floating
     EXPECT_FALSE(pinned->collapsed.get());
@@ -334,7 +337,7 @@ TEST(RailState, TheRemoteWalksOnlyAnAttachedSidebar) {
 }
 
 TEST(RailState, TheRemoteHomeVerbRevealsTheRail) {
-    Rail rail(json{{RailState::modeKey, "autohide"}});
+    Rail rail(json{{RailSettings::sidebarMode.key(), "autohide"}});
     rail.notifications.post(RailState::remoteWants);
     EXPECT_TRUE(MainQueue::runUntil([&] { return rail->hovering.get(); }, test::waitCeiling));
     EXPECT_FALSE(rail->collapsed.get());

@@ -9,6 +9,7 @@
 #include <giomm/menumodel.h>
 
 #include "RailFixture.hpp"
+#include "Rail/RailSettings.hpp"
 #include "RailView/RailRules.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -74,7 +75,7 @@ TEST(RailMenu, ModeChoicesAreRadiosThatStayTicked) {
     EXPECT_TRUE(menu.choose("Always Shown"));
     EXPECT_EQ(f.railState->mode().get(), "always");
     EXPECT_TRUE(ticked(f, "Always Shown"));
-    EXPECT_EQ(f.prefs->string(RailState::modeKey), "always");
+    EXPECT_EQ(f.prefs->string(RailSettings::sidebarMode.key()), "always");
 
     menu.choose("Autohide");
     EXPECT_EQ(f.railState->mode().get(), "autohide");
@@ -94,7 +95,7 @@ TEST(RailMenu, ShowAndHideEndAHoverRevealAndPeekFlipsItsPreference) {
     EXPECT_FALSE(f.railState->hovering.get());
 
     EXPECT_TRUE(menu.choose("Peek While Stepping Channels (Shift+Ctrl+Up, Shift+Ctrl+Down)"));
-    EXPECT_EQ(f.prefs->boolean(RailState::peekOnStepKey), false);
+    EXPECT_EQ(f.prefs->boolean(RailSettings::railPeekOnStep.key()), false);
     EXPECT_FALSE(ticked(f, "Peek While Stepping Channels (Shift+Ctrl+Up, Shift+Ctrl+Down)"));
 }
 
@@ -104,18 +105,18 @@ TEST(RailMenu, TheClosedLookGoesThroughThePreferenceAndTheHeightFollowsAtOnce) {
                    }});
     auto& menu = f.rail->railMenu();
     EXPECT_TRUE(menu.choose("When Closed/Icon Strip"));
-    EXPECT_EQ(f.prefs->string(RailState::closedStyleKey), "strip");
+    EXPECT_EQ(f.prefs->string(RailSettings::railClosedStyle.key()), "strip");
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.railState->closedStyle().get() == "strip"; }, test::waitCeiling));
     EXPECT_TRUE(ticked(f, "Icon Strip"));
     EXPECT_FALSE(ticked(f, "Hidden"));
     // Anything else in the preference ticks neither.
-    f.prefs->set(RailState::closedStyleKey, std::string("tray"));
+    f.prefs->set(RailSettings::railClosedStyle.key(), std::string("tray"));
     EXPECT_FALSE(ticked(f, "Icon Strip"));
     EXPECT_FALSE(ticked(f, "Hidden"));
 
     ASSERT_LT(f.rail->get_height(), f.window->get_height() / 2);
     EXPECT_TRUE(menu.choose("Height/Full"));
-    EXPECT_EQ(f.prefs->string(RailRules::heightKey), "full");
+    EXPECT_EQ(f.prefs->string(RailSettings::sidebarHeight.key()), "full");
     EXPECT_TRUE(MainQueue::runUntil([&] { return f.rail->get_height() >= f.window->get_height() - 1; },
                                     test::waitCeiling));
     EXPECT_TRUE(ticked(f, "Full"));

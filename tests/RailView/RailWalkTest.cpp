@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "MediaShell/Pluralize.hpp"
+#include "Rail/RailSettings.hpp"
 #include "RailFixture.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
@@ -342,7 +343,8 @@ TEST(NestedRows, EachStyleDrawsAndWalksTheChildrenItsWay) {
 }
 
 TEST(NestedRows, TheVerificationVariableBeatsThePreference) {
-    RailFixture f({.nestStyle = "chips", .preferences = [](Defaults& d) { d.set(NestStyles::preferenceKey, "hairline"); }});
+    RailFixture f(
+        {.nestStyle = "chips", .preferences = [](Defaults& d) { d.set(RailSettings::nestStyle.key(), "hairline"); }});
     f.presence->show("hulu");
     f.presence->nest("hulu");
     f.settle();

@@ -21,6 +21,7 @@
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/RelayKeys.hpp"
 #include "MediaControl/RequestSigner.hpp"
+#include "Support/SupportSettings.hpp"
 #include "support/FakeRelay.hpp"
 #include "support/PrivateBus.hpp"
 #include <chrono>
@@ -131,7 +132,7 @@ TEST_F(RemoteControlStart, StoresTheChosenPortAndFallsBackFromABusyOne) {
     a.start(nullptr);
     ASSERT_TRUE(a.running()) << a.failure.get().value_or("");
     EXPECT_NE(a.port.get(), 0);
-    EXPECT_EQ(first.integer(RemoteControl::portKey), a.port.get());
+    EXPECT_EQ(first.integer(SupportSettings::remotePort.key()), a.port.get());
     EXPECT_EQ(a.fingerprint.get()->size(), 64u);
     EXPECT_EQ(a.txtRecord(), (std::map<std::string, std::string>{{"control", std::to_string(a.port.get())},
                                                                  {"tls", "1"}}));
@@ -141,20 +142,20 @@ TEST_F(RemoteControlStart, StoresTheChosenPortAndFallsBackFromABusyOne) {
     // A second copy preferring the port the first one holds gets another one,
     // with no failure, and leaves its preference alone.
     Defaults second("second", root, Defaults::Mode::Memory);
-    second.set(RemoteControl::portKey, std::int64_t(a.port.get()));
+    second.set(SupportSettings::remotePort.key(), std::int64_t(a.port.get()));
     RemoteControl b(envFor("b", second), notifications, liveWork);
     b.start(nullptr);
     ASSERT_TRUE(b.running());
     EXPECT_NE(b.port.get(), a.port.get());
     EXPECT_FALSE(b.failure.get());
-    EXPECT_EQ(second.integer(RemoteControl::portKey), a.port.get());
+    EXPECT_EQ(second.integer(SupportSettings::remotePort.key()), a.port.get());
 
     // A test instance never stores.
     Defaults third("third", root, Defaults::Mode::Memory);
     RemoteControl c(envFor("c", third, true), notifications, liveWork);
     c.start(nullptr);
     ASSERT_TRUE(c.running());
-    EXPECT_FALSE(third.integer(RemoteControl::portKey));
+    EXPECT_FALSE(third.integer(SupportSettings::remotePort.key()));
 }
 
 TEST_F(RemoteControlStart, DamagedIdentityAndBadPairingFile) {

@@ -17,6 +17,7 @@
 #include "Home/OrlenAppearance.hpp"
 #include "OrlenAccount/AccountSession.hpp"
 #include "OrlenAccount/PlayColorSync.hpp"
+#include "OrlenMarkKit/OrlenMarkKitSettings.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Clock.hpp"
@@ -24,6 +25,7 @@
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/PlatformSettings.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "SettingsWindow/MarkSettingsCompact.hpp"
@@ -76,7 +78,7 @@ struct Brand final : MarkSettingsCompact::Brand {
 };
 
 struct Colors final : PlayColorChoices {
-    std::string key() const override { return OrlenMarkChoice::playKey; }
+    std::string key() const override { return OrlenMarkKitSettings::playColor.key(); }
     bool isKnown(std::string_view raw) const override { return OrlenPlayColor::fromRaw(raw).has_value(); }
 };
 
@@ -147,9 +149,9 @@ TEST_F(AppearancePane, AFreshInstallShowsTheShippedChoicesAndWritesNothing) {
 }
 
 TEST_F(AppearancePane, UnknownStoredValuesShowNoChoiceAndStayUntilAClick) {
-    preferences.set(OrlenAppearance::key, "sepia");
+    preferences.set(PlatformSettings::appearance.key(), "sepia");
     preferences.set(OrlenMarkChoice::key, "sepia");
-    preferences.set(OrlenMarkChoice::playKey, "mauve");
+    preferences.set(OrlenMarkKitSettings::playColor.key(), "mauve");
     preferences.synchronize();
     const std::string before = fileText(preferences.file());
 
@@ -165,9 +167,9 @@ TEST_F(AppearancePane, UnknownStoredValuesShowNoChoiceAndStayUntilAClick) {
     press(pane.colors().swatch(1));
     preferences.synchronize();
     const auto stored = nlohmann::json::parse(fileText(preferences.file()));
-    EXPECT_EQ(stored.at(OrlenMarkChoice::playKey), "teal");
+    EXPECT_EQ(stored.at(OrlenMarkKitSettings::playColor.key()), "teal");
     EXPECT_EQ(stored.at(OrlenMarkChoice::key), "sepia");
-    EXPECT_EQ(stored.at(OrlenAppearance::key), "sepia");
+    EXPECT_EQ(stored.at(PlatformSettings::appearance.key()), "sepia");
     EXPECT_TRUE(pane.colors().ringed(1));
     EXPECT_EQ(pane.chosenText(), "Teal");
     EXPECT_EQ(brand.pushed, std::vector<std::string>{"teal"});
@@ -180,10 +182,10 @@ TEST_F(AppearancePane, TheLookAppliesOnlyOnAChangeAndEveryOpenWindowFollows) {
     first.look().button("auto")->set_active(true);
     test::drainMainLoop();
     EXPECT_EQ(brand.looks, 0);
-    EXPECT_FALSE(preferences.has(OrlenAppearance::key));
+    EXPECT_FALSE(preferences.has(PlatformSettings::appearance.key()));
 
     first.look().button("dark")->set_active(true);
-    EXPECT_EQ(preferences.string(OrlenAppearance::key), "dark");
+    EXPECT_EQ(preferences.string(PlatformSettings::appearance.key()), "dark");
     EXPECT_EQ(brand.looks, 1);
     EXPECT_TRUE(appearance.isDark());
     EXPECT_TRUE(Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value());
@@ -278,7 +280,7 @@ TEST_F(AppearancePane, ClickingTheChosenColourSendsItAgain) {
                                     test::waitCeiling));
     const auto firstVersion = service.document(kAna, PlayColorSync::app).version;
     const auto firstStamp = sentStamp();
-    EXPECT_EQ(preferences.string(OrlenMarkChoice::playKey), "gold");
+    EXPECT_EQ(preferences.string(OrlenMarkKitSettings::playColor.key()), "gold");
 
     clock->advance(5);
     press(pane.colors().swatch(0));

@@ -18,6 +18,7 @@
 #include <gtkmm/window.h>
 
 #include "ControlNetwork/ControlClient.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "ControlNetwork/JSONPairingStore.hpp"
 #include "Core/Hex.hpp"
 #include "OrlenMarkKit/OrlenQRCode.hpp"
@@ -580,24 +581,22 @@ TEST_F(RemotePane, BatteryLevelsRepair) {
     };
     for (const auto& c : cases) {
         close();
-        preferences.set(BatteryGuardPolicy::warnKey, std::int64_t(c.warn));
-        preferences.set(BatteryGuardPolicy::floorKey, std::int64_t(c.floor));
+        preferences.set(ChannelKeysSettings::batteryWarnAt.key(), std::int64_t(c.warn));
+        preferences.set(ChannelKeysSettings::batterySleepAt.key(), std::int64_t(c.floor));
         auto& p = open(std::array{false, false, true, false});
         evaluations.clear();
         EXPECT_EQ(p.warnSpin().get_value_as_int(), c.warn);
         int floorWrites = 0, warnWrites = 0;
-        auto floorToken = preferences.observe(BatteryGuardPolicy::floorKey,
-                                              [&](const std::string&, const std::optional<Defaults::Value>&) {
-                                                  ++floorWrites;
-                                              });
-        auto warnToken = preferences.observe(BatteryGuardPolicy::warnKey,
-                                             [&](const std::string&, const std::optional<Defaults::Value>&) {
-                                                 ++warnWrites;
-                                             });
+        auto floorToken =
+            preferences.observe(ChannelKeysSettings::batterySleepAt.key(),
+                                [&](const std::string&, const std::optional<Defaults::Value>&) { ++floorWrites; });
+        auto warnToken =
+            preferences.observe(ChannelKeysSettings::batteryWarnAt.key(),
+                                [&](const std::string&, const std::optional<Defaults::Value>&) { ++warnWrites; });
         p.warnSpin().set_value(c.newWarn);
         test::drainMainLoop();
-        EXPECT_EQ(preferences.integer(BatteryGuardPolicy::warnKey), c.newWarn) << c.warn;
-        EXPECT_EQ(preferences.integer(BatteryGuardPolicy::floorKey), c.floorAfter) << c.warn;
+        EXPECT_EQ(preferences.integer(ChannelKeysSettings::batteryWarnAt.key()), c.newWarn) << c.warn;
+        EXPECT_EQ(preferences.integer(ChannelKeysSettings::batterySleepAt.key()), c.floorAfter) << c.warn;
         EXPECT_EQ(warnWrites, 1) << c.warn;
         EXPECT_EQ(floorWrites, c.floorWrites) << c.warn;
         ASSERT_FALSE(evaluations.empty()) << c.warn;
@@ -607,12 +606,12 @@ TEST_F(RemotePane, BatteryLevelsRepair) {
     }
     // Opening the pane repairs nothing.
     close();
-    preferences.set(BatteryGuardPolicy::warnKey, std::int64_t(10));
-    preferences.set(BatteryGuardPolicy::floorKey, std::int64_t(10));
+    preferences.set(ChannelKeysSettings::batteryWarnAt.key(), std::int64_t(10));
+    preferences.set(ChannelKeysSettings::batterySleepAt.key(), std::int64_t(10));
     evaluations.clear();
     open(std::array{false, false, true, false});
     EXPECT_TRUE(evaluations.empty());
-    EXPECT_EQ(preferences.integer(BatteryGuardPolicy::floorKey), 10);
+    EXPECT_EQ(preferences.integer(ChannelKeysSettings::batterySleepAt.key()), 10);
 }
 
 // The guard's switch disables both spins, never the preview button.
@@ -622,7 +621,7 @@ TEST_F(RemotePane, BatteryOffDisablesTheSpinsOnly) {
     EXPECT_TRUE(p.warnSpin().get_sensitive());
     p.batterySwitch().set_active(false);
     test::drainMainLoop();
-    EXPECT_EQ(preferences.boolean(BatteryGuardPolicy::enabledKey), false);
+    EXPECT_EQ(preferences.boolean(ChannelKeysSettings::batteryGuard.key()), false);
     EXPECT_FALSE(p.warnSpin().get_sensitive());
     EXPECT_FALSE(p.floorSpin().get_sensitive());
     ASSERT_TRUE(p.previewButton().get_sensitive());

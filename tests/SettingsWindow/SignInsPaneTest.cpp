@@ -13,6 +13,7 @@
 #include <gtkmm/window.h>
 
 #include "MenuKit/AccountMenu.hpp"
+#include "ChannelSignIns/ChannelSignInsSettings.hpp"
 #include "MenuKit/AccountServices.hpp"
 #include "OrlenAccount/AccountSession.hpp"
 #include "Platform/Appearance.hpp"
@@ -103,7 +104,7 @@ struct Flows final : SignInsSettingsCompact::Flows {
     // A code kept at last, as the flow records it.
     void generateCode() override {
         called.emplace_back("generate");
-        preferences.remove(SignInSyncFlows::codeRefusedKey);
+        preferences.remove(ChannelSignInsSettings::codeRefused.key());
     }
 };
 
@@ -288,7 +289,7 @@ TEST_F(SignInsPane, ACodeTheKeyringRefusedIsSaidWithTheWayOut) {
     EXPECT_FALSE(pane.refusedLine().get_visible());
     EXPECT_FALSE(pane.generateButton().is_drawable());
 
-    preferences.set(SignInSyncFlows::codeRefusedKey, true);
+    preferences.set(ChannelSignInsSettings::codeRefused.key(), true);
     EXPECT_TRUE(pane.refusedLine().is_drawable());
     EXPECT_TRUE(pane.generateButton().is_drawable());
     EXPECT_EQ(std::string(pane.refusedLine().get_text()),
@@ -327,11 +328,11 @@ TEST_F(SignInsPane, StreamLoginsShowOnlyWhileTheProductSaysSo) {
     auto& pane = open();
     EXPECT_FALSE(pane.showsStreamLogins());
     EXPECT_EQ(streamMade, 0);
-    preferences.set(SignInsSettingsCompact::streamLoginsVisibleKey, true);
+    preferences.set(ChannelSignInsSettings::streamLoginsVisible.key(), true);
     EXPECT_TRUE(pane.showsStreamLogins());
-    preferences.set(SignInsSettingsCompact::streamLoginsVisibleKey, false);
+    preferences.set(ChannelSignInsSettings::streamLoginsVisible.key(), false);
     EXPECT_FALSE(pane.showsStreamLogins());
-    preferences.set(SignInsSettingsCompact::streamLoginsVisibleKey, true);
+    preferences.set(ChannelSignInsSettings::streamLoginsVisible.key(), true);
     EXPECT_TRUE(pane.showsStreamLogins());
     EXPECT_EQ(streamMade, 1);
 }

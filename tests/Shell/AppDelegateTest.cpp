@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ChannelKeys/LiveWorkPolicy.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
@@ -282,7 +283,7 @@ TEST(AppDelegate, ShouldTerminate) {
     EXPECT_EQ(launch.delegate->applicationShouldTerminate([](bool) { FAIL() << "no reply expected"; }),
               AppDelegate::TerminateReply::now);
 
-    launch.defaults.set(AppDelegate::clamshellEnabledKey, true);
+    launch.defaults.set(ChannelKeysSettings::clamshellEnabledByOrlen.key(), true);
     std::vector<bool> replies;
     EXPECT_EQ(launch.delegate->applicationShouldTerminate([&](bool ok) { replies.push_back(ok); }),
               AppDelegate::TerminateReply::later);
@@ -304,7 +305,7 @@ TEST(AppDelegate, HeldQuitNeverAnswers) {
 // The quit waits for the lid setting to go back, however long that takes.
 TEST(AppDelegate, TheQuitAnswersOnlyOnceTheLidRestoreHas) {
     Launch launch(EnvMap{});
-    launch.defaults.set(AppDelegate::clamshellEnabledKey, true);
+    launch.defaults.set(ChannelKeysSettings::clamshellEnabledByOrlen.key(), true);
     launch.services.holdRestores = true;
     std::vector<bool> replies;
     EXPECT_EQ(launch.delegate->applicationShouldTerminate([&](bool ok) { replies.push_back(ok); }),

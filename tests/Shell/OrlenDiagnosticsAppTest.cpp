@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
+#include "Diagnostics/DiagnosticsSettings.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -129,12 +130,12 @@ TEST_F(OrlenDiagnosticsAppTest, StartedSessionMarksCleanOnOrderlyQuit) {
     // the hub; turning them on does not.
     calls.clear();
     EXPECT_FALSE(c.autoReportOn());
-    defaults.set(OrlenDiagnosticsApp::autoReportKey, true);
+    defaults.set(DiagnosticsSettings::autoReport.key(), true);
     EXPECT_TRUE(c.autoReportOn());
     EXPECT_TRUE(calls.empty());
-    defaults.set(OrlenDiagnosticsApp::autoReportKey, "yes");
+    defaults.set(DiagnosticsSettings::autoReport.key(), "yes");
     EXPECT_FALSE(c.autoReportOn());
-    defaults.set(OrlenDiagnosticsApp::autoReportKey, false);
+    defaults.set(DiagnosticsSettings::autoReport.key(), false);
     EXPECT_FALSE(c.autoReportOn());
     EXPECT_EQ(calls, (std::vector<std::string>{"automatic reports off", "automatic reports off"}));
 }

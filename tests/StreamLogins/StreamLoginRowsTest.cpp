@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include "ChannelSignIns/StreamLoginRows.hpp"
+#include "ChannelSignIns/ChannelSignInsSettings.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -332,9 +333,9 @@ TEST(StreamLoginRows, TheSectionIsShownOnlyWhenTheSettingSaysSo) {
     Defaults preferences{"com.marivone.orlen.stream-rows-visible", test::freshFolder("stream-rows-visible"),
                          Defaults::Mode::Memory};
     EXPECT_FALSE(Rows::sectionShown(preferences));
-    preferences.set(Rows::visibleKey, true);
+    preferences.set(ChannelSignInsSettings::streamLoginsVisible.key(), true);
     EXPECT_TRUE(Rows::sectionShown(preferences));
-    preferences.set(Rows::visibleKey, false);
+    preferences.set(ChannelSignInsSettings::streamLoginsVisible.key(), false);
     EXPECT_FALSE(Rows::sectionShown(preferences));
 }
 

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "ChannelKeys/BatteryGuardPolicy.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/BatteryCard.hpp"
 #include "OrlenApp/Television/BatteryGuard.hpp"
 #include "OrlenApp/Television/TelevisionVerify.hpp"
@@ -207,13 +208,13 @@ TEST_F(BatteryGuardTest, WithoutABatteryTicksStaySilentAndRealEventsSaySo) {
 }
 
 TEST_F(BatteryGuardTest, StoredSettingsOfTheWrongKindReadAsAbsent) {
-    defaults_.set(BatteryGuardPolicy::warnKey, "30");
-    defaults_.set(BatteryGuardPolicy::floorKey, 45);
-    defaults_.set(BatteryGuardPolicy::enabledKey, "no");
+    defaults_.set(ChannelKeysSettings::batteryWarnAt.key(), "30");
+    defaults_.set(ChannelKeysSettings::batterySleepAt.key(), 45);
+    defaults_.set(ChannelKeysSettings::batteryGuard.key(), "no");
     auto& guard = make();
     EXPECT_EQ(guard.levels(), (std::pair<int, int>{20, 15})) << "text is absent; a floor above warn - 5 comes down";
     EXPECT_TRUE(guard.enabled());
-    defaults_.set(BatteryGuardPolicy::enabledKey, false);
+    defaults_.set(ChannelKeysSettings::batteryGuard.key(), false);
     EXPECT_FALSE(guard.enabled());
 }
 

@@ -8,6 +8,7 @@
 #include <gtkmm.h>
 
 #include "OrlenApp/Television/BigScreenCard.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/BigScreenOffer.hpp"
 #include "OrlenApp/Television/TelevisionVerify.hpp"
 #include "OrlenApp/Television/WindowPlacement.hpp"
@@ -364,7 +365,7 @@ TEST_F(BigScreen, TheMoveSavesOnlyOnceTelevisionModeIsOn) {
     o.moveOrlen(tv, "he pressed the card");
     EXPECT_EQ(host.enters, 1);
     EXPECT_EQ(host.ensured, 1);
-    EXPECT_EQ(defaults.string(BigScreenOffer::displayNameKey), std::optional<std::string>("SONY TV  *30"));
+    EXPECT_EQ(defaults.string(ChannelKeysSettings::tvDisplayName.key()), std::optional<std::string>("SONY TV  *30"));
     EXPECT_EQ(list(BigScreenArrival::alwaysKey), std::vector<std::string>{tv.key});
     EXPECT_TRUE(list(BigScreenArrival::declinedKey).empty());
     EXPECT_EQ(o.savedTelevisions(), (std::vector<BigScreenOffer::Saved>{{tv.key, "SONY TV"}}));
@@ -440,7 +441,7 @@ TEST_F(BigScreen, AppOnlyOpensTheSettingsAndSavesNothing) {
 }
 
 TEST_F(BigScreen, ATelevisionThatBlinksIsResumedWithinTwoMinutes) {
-    defaults.set(BigScreenArrival::choiceKey, "off");
+    defaults.set(ChannelKeysSettings::bigScreenOnArrival.key(), "off");
     monitors.push_back(television());
     auto& o = make();
     o.start();
@@ -462,7 +463,7 @@ TEST_F(BigScreen, ATelevisionThatBlinksIsResumedWithinTwoMinutes) {
     EXPECT_TRUE(cards.shown.empty());
 
     // After 130 s: an ordinary arrival, offered.
-    defaults.set(BigScreenArrival::choiceKey, "Move");
+    defaults.set(ChannelKeysSettings::bigScreenOnArrival.key(), "Move");
     EXPECT_EQ(o.choice(), BigScreenArrival::Choice::offer);
     o.onTelevisionChanged();
     monitors.pop_back();
@@ -490,8 +491,8 @@ TEST_F(BigScreen, NoTelevisionLeftPutsTheLidBack) {
 
 TEST_F(BigScreen, LaunchReturnsToTheRememberedTelevisionExceptInTestInstances) {
     monitors.push_back(television());
-    defaults.set(BigScreenOffer::displayNameKey, "SONY TV  *30");
-    defaults.set(BigScreenArrival::onAtQuitKey, true);
+    defaults.set(ChannelKeysSettings::tvDisplayName.key(), "SONY TV  *30");
+    defaults.set(ChannelKeysSettings::tvOnAtQuit.key(), true);
     {
         auto& o = make({{"ORLEN_PROBE_X", "1"}});
         o.launchCheck(60);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "ChannelKeys/ClamshellPolicy.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/ClamshellControl.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/LidSwitchHold.hpp"
@@ -92,7 +93,7 @@ TEST_F(ClamshellControlTest, ARefusalLeavesTheFlagAndPostsNothing) {
 }
 
 TEST_F(ClamshellControlTest, AFlagLeftFromAnEarlierRunIsClearedWithoutAsking) {
-    defaults_.set(ClamshellPolicy::orlenEnabledKey, true);
+    defaults_.set(ChannelKeysSettings::clamshellEnabledByOrlen.key(), true);
     auto& control = make();
     control.restoreIfNeeded(false, true, 100, 10);
     EXPECT_FALSE(control.flag());
@@ -103,7 +104,7 @@ TEST_F(ClamshellControlTest, AFlagLeftFromAnEarlierRunIsClearedWithoutAsking) {
     test::VariantPtr list(g_variant_get_child_value(calls.get(), 0));
     EXPECT_EQ(g_variant_n_children(list.get()), 0u) << "no Inhibit asked";
     lines_.clear();
-    defaults_.set(ClamshellPolicy::orlenEnabledKey, "true");
+    defaults_.set(ChannelKeysSettings::clamshellEnabledByOrlen.key(), "true");
     control.restoreIfNeeded(false, true, 100, 10);
     EXPECT_TRUE(lines_.empty()) << "a flag stored as text is clear: nothing to restore";
 }

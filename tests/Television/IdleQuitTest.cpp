@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "ChannelKeys/IdleQuitPolicy.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/IdleQuit.hpp"
 #include "OrlenApp/Television/TelevisionVerify.hpp"
 #include "Platform/Defaults.hpp"
@@ -128,11 +129,11 @@ TEST_F(IdleQuitTest, WhatIsLiveKeepsItOpenAndAPausedPlayerStopsCounting) {
     host_.lib.hasItem = false;
     EXPECT_FALSE(idle.signals().libraryPlaying);
 
-    defaults_.set(IdleQuit::clamshellKey, "true");
+    defaults_.set(ChannelKeysSettings::clamshellEnabledByOrlen.key(), "true");
     EXPECT_FALSE(idle.signals().lidSettingHeld) << "a flag stored as text is clear";
-    defaults_.set(IdleQuit::clamshellKey, true);
+    defaults_.set(ChannelKeysSettings::clamshellEnabledByOrlen.key(), true);
     EXPECT_TRUE(idle.signals().lidSettingHeld);
-    defaults_.set(IdleQuit::clamshellKey, false);
+    defaults_.set(ChannelKeysSettings::clamshellEnabledByOrlen.key(), false);
 
     host_.lib = {.playing = true, .hasItem = true, .hasEngine = true, .position = 40.0};
     const int before = host_.quits;
@@ -142,8 +143,8 @@ TEST_F(IdleQuitTest, WhatIsLiveKeepsItOpenAndAPausedPlayerStopsCounting) {
 
 TEST_F(IdleQuitTest, HomeIsTheMarkedRouterAndATunnelIsAway) {
     defaults_.set(IdleQuitPolicy::homeNetworksKey, std::vector<std::string>{"02:00:5E:10:0A:51"});
-    defaults_.set(IdleQuitPolicy::key, 30);
-    defaults_.set(IdleQuitPolicy::awayKey, 0);
+    defaults_.set(ChannelKeysSettings::autoQuitIdleMinutes.key(), 30);
+    defaults_.set(ChannelKeysSettings::autoQuitIdleMinutesAway.key(), 0);
     host_.front = true;
     auto& idle = make({});
     idle.start();

@@ -9,6 +9,8 @@
 
 #include <gtkmm.h>
 
+#include "OrlenApp/Channels/ChannelsSettings.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/AudioOutputs.hpp"
 #include "OrlenApp/Television/FullscreenInPlace.hpp"
 #include "OrlenApp/Television/TelevisionAudio.hpp"
@@ -234,7 +236,7 @@ TEST_F(TelevisionOnX11, EntersHoldsTheFrameAndComesBackWhenTheTelevisionGoes) {
     EXPECT_EQ(tv.enter(nullptr), std::optional<std::string>(kTv));
     EXPECT_EQ(tv.enter(nullptr), std::optional<std::string>(kTv));  // already on: nothing more
     EXPECT_TRUE(tv.active());
-    EXPECT_EQ(defaults.string(TelevisionMode::displayNameKey), std::optional<std::string>(kTv));
+    EXPECT_EQ(defaults.string(ChannelKeysSettings::tvDisplayName.key()), std::optional<std::string>(kTv));
     EXPECT_EQ(posts, 1);
     EXPECT_FALSE(gtk_window_get_decorated(window));
     EXPECT_TRUE(WindowMemory::held(*Glib::wrap(window)));
@@ -257,7 +259,7 @@ TEST_F(TelevisionOnX11, EntersHoldsTheFrameAndComesBackWhenTheTelevisionGoes) {
     ASSERT_TRUE(test::waitFor([&] { return !tv.active(); })) << all();
     EXPECT_EQ(count("ORLEN_TV: off (the television went away), was on SONY TV  *30"), 1) << all();
     EXPECT_EQ(posts, 2);
-    EXPECT_EQ(defaults.boolean(TelevisionMode::onAtQuitKey), std::optional<bool>(false));
+    EXPECT_EQ(defaults.boolean(ChannelKeysSettings::tvOnAtQuit.key()), std::optional<bool>(false));
     EXPECT_TRUE(gtk_window_get_decorated(window));
     ASSERT_TRUE(test::waitFor([&] { return !gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == before; }))
         << WindowPlacement::frame(window).text() << " wanted " << before.text();
@@ -337,7 +339,7 @@ TEST_F(TelevisionOnX11, QuittingLeavesWithTheFlagAndAClosedWindowEndsTheMode) {
     server.setDefault("bh");
     center.post("test.willTerminate");
     EXPECT_FALSE(tv.active());
-    EXPECT_EQ(defaults.boolean(TelevisionMode::onAtQuitKey), std::optional<bool>(true));
+    EXPECT_EQ(defaults.boolean(ChannelKeysSettings::tvOnAtQuit.key()), std::optional<bool>(true));
     EXPECT_EQ(count(std::string("ORLEN_TV: off (") + TelevisionMode::quitReason + "), was on SONY TV  *30"), 1) << all();
     EXPECT_EQ(count("ORLEN_TV_SOUND: sound left on BlackHole 2ch"), 1) << all();
     EXPECT_EQ(server.defaultSink(), "bh");
@@ -354,7 +356,7 @@ TEST_F(TelevisionOnX11, QuittingLeavesWithTheFlagAndAClosedWindowEndsTheMode) {
     EXPECT_EQ(tv.window(), nullptr);
     EXPECT_EQ(count("ORLEN_TV: off (the window closed), was on SONY TV  *30"), 1) << all();
     EXPECT_EQ(posts, 4);
-    EXPECT_EQ(defaults.boolean(TelevisionMode::onAtQuitKey), std::optional<bool>(false));
+    EXPECT_EQ(defaults.boolean(ChannelKeysSettings::tvOnAtQuit.key()), std::optional<bool>(false));
 }
 
 // The mode can go while work of its own is still queued on the main loop:
@@ -417,9 +419,9 @@ TEST_F(TelevisionOnX11, InPlaceFullScreenBelongsToTheWindowThatEntered) {
                                [this](const std::string& l) { lines.push_back(l); }, [&] { ++exits; }});
     auto token = center.observe(FullscreenInPlace::changed, [&](const Notification&) { ++inPlacePosts; });
     EXPECT_TRUE(inPlace.enabled());
-    defaults.set(FullscreenInPlace::enabledKey, "no");
+    defaults.set(ChannelsSettings::fullscreenSameSpace.key(), "no");
     EXPECT_TRUE(inPlace.enabled());
-    defaults.set(FullscreenInPlace::enabledKey, false);
+    defaults.set(ChannelsSettings::fullscreenSameSpace.key(), false);
     EXPECT_FALSE(inPlace.enabled());
 
     inPlace.exit(window, false);  // off: nothing

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "CalendarReaders.hpp"
+#include "Support/SupportSettings.hpp"
 #include "support/LoopbackGet.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
@@ -529,7 +530,7 @@ TEST_F(CalendarRoute, TheAddressNamesTheHomeNetworkNeverThePrettyName) {
     EXPECT_EQ(name, MeshNode::localName(hostName()));
     EXPECT_TRUE(std::regex_match(name, std::regex("[a-z0-9-]+\\.local"))) << name;
     EXPECT_EQ(store->calendarURL(name), std::nullopt);  // no port remembered yet
-    defaults.set(UpNextLedgerStore::meshPortKey, std::int64_t{8123});
+    defaults.set(SupportSettings::meshPort.key(), std::int64_t{8123});
     auto address = store->calendarURL(name);
     ASSERT_TRUE(address);
     EXPECT_EQ(*address, "webcal://" + name + ":8123/upnext.ics");

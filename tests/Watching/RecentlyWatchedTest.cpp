@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/AtomicFile.hpp"
+#include "Watching/WatchingSettings.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 
@@ -219,8 +220,10 @@ TEST(RecentlyWatched, ItemsFollowTheCapPreference) {
         {std::nullopt, 5}, {Json(0), 5}, {Json(-3), 5}, {Json(12), 7}, {Json(3), 3}, {Json("12"), 5}, {Json(1), 1},
     };
     for (const Case& c : cases) {
-        if (c.cap) h.prefs.set(RecentlyWatched::kCapKey, *c.cap);
-        else h.prefs.remove(RecentlyWatched::kCapKey);
+        if (c.cap)
+            h.prefs.set(WatchingSettings::recentCap.key(), *c.cap);
+        else
+            h.prefs.remove(WatchingSettings::recentCap.key());
         const auto items = h->items();
         ASSERT_EQ(items.size(), c.expected) << (c.cap ? c.cap->dump() : "absent");
         EXPECT_EQ(items.front().title, "Show 7");
@@ -230,7 +233,7 @@ TEST(RecentlyWatched, ItemsFollowTheCapPreference) {
 TEST(RecentlyWatched, UpNextReadsTheTidyingAndTheCappedTitles) {
     History h;
     for (int i = 1; i <= 3; ++i) h.note(netflix, "Show " + std::to_string(i) + " | Netflix", "https://n/" + std::to_string(i));
-    h.prefs.set(RecentlyWatched::kCapKey, Json(2));
+    h.prefs.set(WatchingSettings::recentCap.key(), Json(2));
     const WatchedTitles& titles = *h.recent;
     EXPECT_EQ(titles.recentTitles(), (std::vector<WatchedTitles::Entry>{{"netflix", "Show 3"}, {"netflix", "Show 2"}}));
     EXPECT_EQ(titles.cleanTitle("Watch Dark - Netflix", netflix), "Dark");

@@ -31,6 +31,7 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Settings/RenderSample.hpp"
 #include "Settings/SettingsRequest.hpp"
+#include "Support/SupportSettings.hpp"
 #include "UpNext/ArrivalsStore.hpp"
 #include "ComingSoon/DayKey.hpp"
 #include "UpNext/LocalDays.hpp"
@@ -1200,7 +1201,7 @@ TEST_F(ShowsSettingsTest, TheCalendarCardComesWithThePortAndCopiesTheRealAddress
     open();
     auto* calendar = named(*pane, "shows-calendar");
     EXPECT_EQ(childNames(*calendar), (std::vector<std::string>{"shows-calendar-title", "shows-calendar-waiting"}));
-    defaults.set(UpNextLedgerStore::meshPortKey, std::int64_t{8517});
+    defaults.set(SupportSettings::meshPort.key(), std::int64_t{8517});
     pane->rebuild();
     const std::string address = "webcal://living-room.local:8517/upnext.ics";
     EXPECT_EQ(labelOf(named(*pane, "shows-calendar-address")), address);
@@ -1223,7 +1224,7 @@ TEST_F(ShowsSettingsTest, TheCalendarCardComesWithThePortAndCopiesTheRealAddress
 // Subscribe hands the address to the desktop's webcal handler; without one
 // the http address goes on the clipboard with a notice.
 TEST_F(ShowsSettingsTest, SubscribeUsesTheWebcalHandlerElseTheClipboard) {
-    defaults.set(UpNextLedgerStore::meshPortKey, std::int64_t{8517});
+    defaults.set(SupportSettings::meshPort.key(), std::int64_t{8517});
     const std::string address = "webcal://living-room.local:8517/upnext.ics";
     const std::filesystem::path data = Glib::getenv("XDG_DATA_HOME");
     const std::filesystem::path config = Glib::getenv("XDG_CONFIG_HOME");

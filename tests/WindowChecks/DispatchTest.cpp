@@ -12,6 +12,7 @@
 #include <gtkmm/box.h>
 
 #include "../Mesh/MeshFixture.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "ChannelModel/ChannelUsage.hpp"
 #include "Channels/ChannelViewPool.hpp"
@@ -159,7 +160,7 @@ TEST(MainWindowDispatch, TheShortHooksAtTheirMoments) {
 
 TEST(MainWindowDispatch, EveryChannelInTurnThenThePresence) {
     Dispatch d(EnvMap{{"ORLEN_VERIFY_CHANNEL", "all"}});
-    d.defaults.set(MainWindowHooks::rememberedKey, Defaults::Value{{"a", true}});
+    d.defaults.set(ChannelPresence::rememberedKey, Defaults::Value{{"a", true}});
     const auto all = d.hooks->catalogue().all;
     ASSERT_GT(all.size(), 2u);
     d.dispatch();

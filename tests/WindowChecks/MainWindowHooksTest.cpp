@@ -10,6 +10,7 @@
 #include <set>
 
 #include "../Mesh/NamingFixture.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -157,12 +158,12 @@ TEST(MainWindowSchedule, EveryChannelInTurnThenThePresenceReport) {
 TEST(MainWindowHooksReports, ThePresenceTextAndAppendsToExistingReportsOnly) {
     Defaults defaults("com.marivone.orlen", test::freshFolder("presence"), Defaults::Mode::Memory);
     EXPECT_EQ(MainWindowHooks::rememberedText(defaults), "[:]");
-    defaults.set(MainWindowHooks::rememberedKey, Defaults::Value{{"a", true}});
+    defaults.set(ChannelPresence::rememberedKey, Defaults::Value{{"a", true}});
     EXPECT_EQ(MainWindowHooks::rememberedText(defaults), "[\"a\": true]");
-    defaults.set(MainWindowHooks::rememberedKey, Defaults::Value{{"a", true}, {"b", false}});
+    defaults.set(ChannelPresence::rememberedKey, Defaults::Value{{"a", true}, {"b", false}});
     EXPECT_EQ(MainWindowHooks::rememberedText(defaults), "[\"a\": true, \"b\": false]");
     for (auto odd : {Defaults::Value("yes"), Defaults::Value{{"a", "true"}}, Defaults::Value::object()}) {
-        defaults.set(MainWindowHooks::rememberedKey, odd);
+        defaults.set(ChannelPresence::rememberedKey, odd);
         EXPECT_EQ(MainWindowHooks::rememberedText(defaults), "[:]") << odd.dump();
     }
 

@@ -1,5 +1,6 @@
 #include "App/BrandBinding.hpp"
 
+#include "OrlenMarkKit/OrlenMarkKitSettings.hpp"
 #include "OrlenMarkKit/OrlenPlayColorPref.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
@@ -10,7 +11,7 @@ BrandBinding::BrandBinding(Defaults& defaults, Appearance& appearance, MarkFiles
     : defaults_(defaults), look_(appearance), files_(std::move(files)),
       playColor_({account, http_, defaults, choices_, Clock::system()}) {}
 
-std::string BrandBinding::Choices::key() const { return OrlenPlayColorPref::key; }
+std::string BrandBinding::Choices::key() const { return OrlenMarkKitSettings::playColor.key(); }
 
 bool BrandBinding::Choices::isKnown(std::string_view raw) const { return OrlenPlayColor::fromRaw(raw).has_value(); }
 

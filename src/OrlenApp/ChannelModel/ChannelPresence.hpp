@@ -64,7 +64,7 @@ public:
     Published<std::set<std::string>> signedIn{this};
     Published<std::vector<std::string>> order{this};          // saved under orderKey on every assignment
     const std::string orderKey = "orlen.channel.order";
-    const std::string rememberedKey = "orlen.channel.signedin.remembered";
+    static constexpr const char* rememberedKey = "orlen.channel.signedin.remembered";
     const std::string hiddenKey = "orlen.channel.hidden";
     Published<std::set<std::string>> hiddenIDs{this};         // saved under hiddenKey, sorted
     const std::string overrideKey = "orlen.channel.signedin.override";

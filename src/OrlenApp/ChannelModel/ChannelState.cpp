@@ -1,4 +1,5 @@
 #include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/ChannelModelSettings.hpp"
 
 namespace orlen {
 
@@ -9,7 +10,7 @@ bool ChannelState::startsOnChannels(const std::optional<std::string>& forcedSurf
 }
 
 ChannelState::ChannelState(const std::optional<std::string>& forcedSurface, Defaults& defaults) {
-    showingChannels.set(startsOnChannels(forcedSurface, defaults.string("orlen.defaultSurface")));
+    showingChannels.set(startsOnChannels(forcedSurface, ChannelModelSettings::defaultSurface.stored(defaults)));
 }
 
 void ChannelState::open(const Channel& channel) {

@@ -40,9 +40,6 @@ public:
     ChannelCloudSync(const ChannelCloudSync&) = delete;
     ChannelCloudSync& operator=(const ChannelCloudSync&) = delete;
 
-    static constexpr const char* lastPushKey = "orlen.signins.lastPush";
-    static constexpr const char* lastPullKey = "orlen.signins.lastPull";
-
     // The texts of the sync notices.
     struct Copy {
         // A channel's name by its id, none when the catalogue has no such channel.

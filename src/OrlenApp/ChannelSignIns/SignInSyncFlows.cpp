@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ChannelKeys/SignInPhrase.hpp"
+#include "ChannelSignIns/ChannelSignInsSettings.hpp"
 #include "OrlenAccount/AccountSession.hpp"
 #include "OrlenAccount/SyncError.hpp"
 #include "OrlenApp/Ledger/AccountEnvelopeDocument.hpp"
@@ -72,7 +73,7 @@ void SignInSyncFlows::autoPush(const std::string& reason) {
     if (!parts_.account.token() || !parts_.account.syncToken()) return;
     // Held by the account unless the user locked them with a code: the
     // sign-in's notice tells the user that the account now saves them.
-    const bool lock = parts_.defaults.boolean(lockWithCodeKey).value_or(false);
+    const bool lock = ChannelSignInsSettings::lockWithCode.read(parts_.defaults);
     SignInSealing::Sealing sealing = SignInSealing::Account{};
     if (lock) {
         // Never asks: the code this computer holds, or no send.
@@ -94,7 +95,7 @@ void SignInSyncFlows::autoPush(const std::string& reason) {
                        "): " + AccountEnvelopeDocument::sentence(result.error()));
             return;
         }
-        ChannelCloudSync::record(parts_.defaults, ChannelCloudSync::lastPushKey, result->channels,
+        ChannelCloudSync::record(parts_.defaults, ChannelSignInsSettings::lastPush.key(), result->channels,
                                  parts_.time->wall());
         std::string line = "Orlen sign-ins: sent " + std::to_string(result->channels) + " channels (" +
                            std::to_string(result->bytes) + " bytes, " + reason + ")";
@@ -107,9 +108,9 @@ void SignInSyncFlows::autoPush(const std::string& reason) {
 }
 
 std::optional<bool> SignInSyncFlows::lockChoice() {
-    if (auto chosen = parts_.defaults.boolean(lockWithCodeKey)) return chosen;
+    if (auto chosen = ChannelSignInsSettings::lockWithCode.stored(parts_.defaults)) return chosen;
     auto chosen = parts_.cards.choose(lockTitle, lockMessage, lockVerb, accountVerb);
-    if (chosen) parts_.defaults.set(lockWithCodeKey, *chosen);
+    if (chosen) ChannelSignInsSettings::lockWithCode.write(parts_.defaults, *chosen);
     return chosen;
 }
 
@@ -147,7 +148,7 @@ void SignInSyncFlows::send(SignInSealing::Sealing sealing, CloudSignIns::LockedC
             parts_.cards.notice(pushFailedTitle, AccountEnvelopeDocument::sentence(result.error()));
             return;
         }
-        ChannelCloudSync::record(parts_.defaults, ChannelCloudSync::lastPushKey, result->channels,
+        ChannelCloudSync::record(parts_.defaults, ChannelSignInsSettings::lastPush.key(), result->channels,
                                  parts_.time->wall());
         count(true, true);
         const std::string message =
@@ -176,7 +177,7 @@ void SignInSyncFlows::pullFlow() {
             parts_.cards.notice(pullFailedTitle, AccountEnvelopeDocument::sentence(result.error()));
             return;
         }
-        ChannelCloudSync::record(parts_.defaults, ChannelCloudSync::lastPullKey, *result, parts_.time->wall());
+        ChannelCloudSync::record(parts_.defaults, ChannelSignInsSettings::lastPull.key(), *result, parts_.time->wall());
         count(false, true);
         parts_.cards.notice(ChannelCloudSync::Copy::pulledTitle(*result), pulledMessage);
     });
@@ -216,7 +217,7 @@ std::optional<std::string> SignInSyncFlows::keep(const std::string& code, bool r
         return kept;
     }
     refusedCode_ = code;
-    parts_.defaults.set(codeRefusedKey, true);
+    ChannelSignInsSettings::codeRefused.write(parts_.defaults, true);
     parts_.log("Orlen sign-ins: the keyring refused the sign-in code; nothing is sent until it is stored");
     parts_.cards.notice(codeRefusedTitle, codeRefusedMessage);
     return std::nullopt;
@@ -224,10 +225,10 @@ std::optional<std::string> SignInSyncFlows::keep(const std::string& code, bool r
 
 void SignInSyncFlows::refusalCleared() {
     refusedCode_.reset();
-    if (codeRefused()) parts_.defaults.remove(codeRefusedKey);
+    if (codeRefused()) ChannelSignInsSettings::codeRefused.remove(parts_.defaults);
 }
 
-bool SignInSyncFlows::codeRefused() const { return parts_.defaults.boolean(codeRefusedKey).value_or(false); }
+bool SignInSyncFlows::codeRefused() const { return ChannelSignInsSettings::codeRefused.read(parts_.defaults); }
 
 std::optional<std::string> SignInSyncFlows::passphraseForPull() {
     if (auto stored = parts_.codes.storedPassphrase()) {

@@ -37,7 +37,6 @@ class UsageCounting;
 class SignInSyncFlows {
 public:
     // Unset: the user has not chosen yet, and the account holds the sign-ins.
-    static constexpr const char* lockWithCodeKey = "orlen.signins.lockWithCode";
     static constexpr double launchDelay = 60;
     static constexpr double period = 10'800;
     static constexpr double settle = 30;
@@ -75,7 +74,6 @@ public:
     // Set while a sign-in code shown to the user could not be kept by the
     // keyring (it holds no code, only that one was refused); cleared once a
     // code is stored.
-    static constexpr const char* codeRefusedKey = "orlen.signins.codeRefused";
     static constexpr const char* generateVerb = "Generate a code";
     static constexpr const char* codeRefusedTitle = "The sign-in code was not saved.";
     static constexpr const char* codeRefusedMessage =
@@ -151,7 +149,7 @@ public:
     // refused (or of the stored one), shown, put on the clipboard and
     // stored. Nothing is sent.
     void generateCode();
-    // Whether a code shown to the user could not be stored (codeRefusedKey).
+    // Whether a code shown to the user could not be stored (ChannelSignInsSettings::codeRefused).
     bool codeRefused() const;
     // The code for a copy: the stored one, else the typed one, stored.
     std::optional<std::string> passphraseForPull();

@@ -2,6 +2,7 @@
 
 #include <gtkmm/window.h>
 
+#include "ChannelSignIns/ChannelSignInsSettings.hpp"
 #include "MenuKit/AccountMenu.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "Platform/AppActivation.hpp"
@@ -44,7 +45,9 @@ std::string StreamLoginRows::statusText(const RowState& state) {
     return "Not saved";
 }
 
-bool StreamLoginRows::sectionShown(const Defaults& preferences) { return preferences.boolOr(visibleKey, false); }
+bool StreamLoginRows::sectionShown(const Defaults& preferences) {
+    return ChannelSignInsSettings::streamLoginsVisible.read(preferences);
+}
 
 std::string StreamLoginRows::forgetTitle(const Service& service) {
     return "Forget the " + std::string(service.name) + " login?";

@@ -51,7 +51,6 @@ public:
     static constexpr const char* sectionTitle = "Logins for Apple Vision Pro";
     // Nothing on Linux reads these logins: the Sign-ins pane shows the
     // section only when this setting is true.
-    static constexpr const char* visibleKey = "orlen.streamLogins.visible";
     static bool sectionShown(const Defaults& preferences);
     static constexpr const char* defaultNote =
         "Orlen on Apple Vision Pro signs in with these by itself. Saved in your keyring on this computer.";

@@ -12,6 +12,7 @@
 #include "ChannelModel/ChannelUsage.hpp"
 #include "Channels/ChannelObjects.hpp"
 #include "Channels/ChannelPageServices.hpp"
+#include "Channels/ChannelsSettings.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Channels/MachineConditions.hpp"
 #include "Channels/PageOnScreen.hpp"
@@ -316,17 +317,21 @@ void ChannelViewPool::setWatching(bool watching) {
     reconsider();
 }
 
-WarmLevel ChannelViewPool::storedLevel() const { return WarmPlan::storedLevel(defaults().string("orlen.warmLevel")); }
+WarmLevel ChannelViewPool::storedLevel() const {
+    return WarmPlan::storedLevel(ChannelsSettings::warmLevel.stored(defaults()));
+}
 
 void ChannelViewPool::setStoredLevel(WarmLevel level) {
-    defaults().set("orlen.warmLevel", WarmPlan::raw(level));
+    ChannelsSettings::warmLevel.write(defaults(), WarmPlan::raw(level));
     trim();
     scheduleWarm(0.5);
 }
 
-bool ChannelViewPool::adapts() const { return WarmPlan::adapts(defaults().value("orlen.warmAuto")); }
+bool ChannelViewPool::adapts() const { return ChannelsSettings::warmAuto.read(defaults()); }
 
-int ChannelViewPool::idleMinutes() const { return WarmPlan::idleMinutes(defaults().integer("orlen.warmAutoIdleMinutes")); }
+int ChannelViewPool::idleMinutes() const {
+    return WarmPlan::idleMinutes(ChannelsSettings::warmAutoIdleMinutes.stored(defaults()));
+}
 
 WarmLevel ChannelViewPool::adaptedLevel() const {
     return WarmPlan::adaptedLevel(setup_.appActive(), watching_, now() - lastEngaged_, idleMinutes());

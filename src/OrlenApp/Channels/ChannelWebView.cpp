@@ -2,6 +2,7 @@
 
 #include "Channels/ChannelObjects.hpp"
 #include "Channels/ChannelPageServices.hpp"
+#include "Channels/ChannelsSettings.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Channels/ChannelViewPool.hpp"
@@ -12,12 +13,6 @@
 #include "Platform/Log.hpp"
 
 namespace orlen {
-
-namespace {
-
-bool fullscreenSameSpace(const Defaults& defaults) { return defaults.boolOr("orlen.fullscreenSameSpace", true); }
-
-}  // namespace
 
 void ChannelWebView::disableHiddenTimerThrottling(WebKitSettings* settings) {
     WebKitFeatureList* features = webkit_settings_get_all_features();
@@ -147,7 +142,8 @@ GObjectRef<WebKitWebView> ChannelWebView::build(const Channel& channel, Coordina
     auto manager = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     ChannelObjects& objects = coordinator.services.objects;
     std::string bindings = objects.shortcuts.jsBindings();
-    std::string script = ChannelKeyLayerSource::source(std::string_view(bindings), fullscreenSameSpace(defaults));
+    std::string script =
+        ChannelKeyLayerSource::source(std::string_view(bindings), ChannelsSettings::fullscreenSameSpace.read(defaults));
 
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);

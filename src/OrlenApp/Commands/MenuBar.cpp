@@ -8,6 +8,7 @@
 #include "Channels/PlaybackRate.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "Rail/RailState.hpp"
+#include "Shell/ShellSettings.hpp"
 #include "Shell/Television.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
@@ -48,10 +49,12 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     label_->set_enabled(false);
     actions_->add_action(label_);
     fullscreenOnLaunch_ = Gio::SimpleAction::create_bool(fullscreenOnLaunchAction, fullscreenOnLaunch());
-    fullscreenOnLaunch_->signal_activate().connect(sigc::track_object([this](const Glib::VariantBase&) {
-        sources_.defaults.set(WindowMemory::fullscreenOnLaunchKey, !fullscreenOnLaunch());
-        updateStates();
-    }, *this));
+    fullscreenOnLaunch_->signal_activate().connect(sigc::track_object(
+        [this](const Glib::VariantBase&) {
+            ShellSettings::fullscreenOnLaunch.write(sources_.defaults, !fullscreenOnLaunch());
+            updateStates();
+        },
+        *this));
     actions_->add_action(fullscreenOnLaunch_);
 
     auto& s = sources_;
@@ -137,8 +140,8 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
         updateStates();
         scheduleRebuild();
     }));
-    fullscreenToken_ = sources_.defaults.observe(
-        WindowMemory::fullscreenOnLaunchKey, [this, life = std::weak_ptr<bool>(alive_)](auto&, auto&) {
+    fullscreenToken_ = ShellSettings::fullscreenOnLaunch.observe(
+        sources_.defaults, [this, life = std::weak_ptr<bool>(alive_)](auto&, auto&) {
             MainQueue::post([this, life] {
                 if (!life.expired()) updateStates();
             });
@@ -158,10 +161,7 @@ MenuBar::~MenuBar() {
         actions_->remove_action(name);
 }
 
-bool MenuBar::fullscreenOnLaunch() const {
-    auto stored = sources_.defaults.value(WindowMemory::fullscreenOnLaunchKey);
-    return stored && stored->is_boolean() && stored->get<bool>();
-}
+bool MenuBar::fullscreenOnLaunch() const { return ShellSettings::fullscreenOnLaunch.read(sources_.defaults); }
 
 void MenuBar::updateStates() {
     normalSpeed_->set_enabled(sources_.rate.value.get() != 1.0);

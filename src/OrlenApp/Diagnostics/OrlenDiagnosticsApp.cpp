@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "Diagnostics/DiagnosticsSettings.hpp"
 #include "OrlenDiagnostics/DiagnosticsHub.hpp"
 #include "DiagUploader/UploaderProgram.hpp"
 #include "Platform/Defaults.hpp"
@@ -67,7 +68,9 @@ std::filesystem::path OrlenDiagnosticsApp::uploaderProgram() {
     return install / "libexec" / "orlen-player" / UploaderProgram::programName;
 }
 
-bool OrlenDiagnosticsApp::autoReportOn(const Defaults& defaults) { return defaults.boolOr(autoReportKey, false); }
+bool OrlenDiagnosticsApp::autoReportOn(const Defaults& defaults) {
+    return DiagnosticsSettings::autoReport.read(defaults);
+}
 
 OrlenDiagnosticsApp::OrlenDiagnosticsApp(DiagnosticsHubMaker& maker, NotificationCenter& center)
     : maker_(maker), center_(center) {}
@@ -119,9 +122,10 @@ void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifi
         NotificationCenter::Delivery::PostingThread);
     // Turning automatic reports off reaches the hub; turning them on changes
     // nothing until the next launch, besides the transport's own asking.
-    consent_ = defaults.observe(autoReportKey, [hub, store](const std::string&, const std::optional<Defaults::Value>&) {
-        if (!autoReportOn(*store)) hub->automaticReportsTurnedOff();
-    });
+    consent_ = DiagnosticsSettings::autoReport.observe(
+        defaults, [hub, store](const std::string&, const std::optional<Defaults::Value>&) {
+            if (!autoReportOn(*store)) hub->automaticReportsTurnedOff();
+        });
     heartbeat_ = MainQueue::every(heartbeatSeconds, [hub] {
         hub->heartbeat();
         return true;

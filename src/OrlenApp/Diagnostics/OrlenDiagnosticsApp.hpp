@@ -19,7 +19,6 @@ namespace orlen {
 
 class OrlenDiagnosticsApp {
 public:
-    static constexpr const char* autoReportKey = "orlen.diagnostics.autoReport";
     // The feedback service's base address; the build's default when unset.
     static constexpr const char* feedbackBaseURLKey = "orlen.feedback.baseURL";
     // The diagnostics address itself, in place of the base address's.

@@ -14,6 +14,7 @@
 #include <gtkmm/stylecontext.h>
 #include <gdk/gdkkeysyms.h>
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "MediaShell/TextStyle.hpp"
@@ -55,7 +56,8 @@ ChannelsHome::ChannelsHome(const Shared& shared, PresentPicker presentPicker, co
     connections_.push_back(railFocus_.changed.connect([this] { refreshLooks(); }));
     connections_.push_back(shortcuts_.changed.connect([this] { hint_.set_text(shortcuts_.playbackHint()); }));
     // Preference observers run on the writing thread: hop to the main loop.
-    styleToken_ = defaults_.observe(GridFocus::styleKey, [this, alive = alive_](const std::string&, const auto&) {
+    styleToken_ = ChannelKeysSettings::homeSelectionStyle.observe(defaults_, [this, alive = alive_](const std::string&,
+                                                                                                    const auto&) {
         MainQueue::post([this, alive] {
             if (*alive) refreshLooks();
         });
@@ -215,7 +217,8 @@ HomeTileCell* ChannelsHome::cell(const std::string& channelID) {
 }
 
 GridFocus::Style ChannelsHome::selectionStyle() const {
-    return GridFocus::stored(options_.forcedStyle ? options_.forcedStyle : defaults_.string(GridFocus::styleKey));
+    return GridFocus::stored(options_.forcedStyle ? options_.forcedStyle
+                                                  : ChannelKeysSettings::homeSelectionStyle.stored(defaults_));
 }
 
 GridFocus::Id ChannelsHome::focusCursor() const {

@@ -1,11 +1,12 @@
 #include "Home/OrlenAppearance.hpp"
+#include "Platform/PlatformSettings.hpp"
 
 #include <gtkmm/settings.h>
 
 namespace orlen {
 
 AppearanceLook OrlenAppearance::current(const std::optional<std::string>& forced, const Defaults& defaults) {
-    return Appearance::lookFrom(forced, defaults.string(key));
+    return Appearance::lookFrom(forced, PlatformSettings::appearance.stored(defaults));
 }
 
 OrlenAppearance::OrlenAppearance(Appearance& appearance) : appearance_(appearance) {

@@ -20,8 +20,6 @@ namespace orlen {
 
 class OrlenAppearance {
 public:
-    static constexpr const char* key = "orlen.appearance";
-
     // The look in force: `forced` when it names a look exactly, else the stored one.
     static AppearanceLook current(const std::optional<std::string>& forced, const Defaults& defaults);
 

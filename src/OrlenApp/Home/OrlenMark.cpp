@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
+#include "OrlenMarkKit/OrlenMarkKitSettings.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen {
@@ -24,7 +25,7 @@ OrlenMark::OrlenMark(double size, qx::QXColor ground, Defaults& defaults, MarkFi
         });
     };
     markWatch_ = defaults_.observe(OrlenMarkChoice::key, changed);
-    playWatch_ = defaults_.observe(OrlenMarkChoice::playKey, changed);
+    playWatch_ = OrlenMarkKitSettings::playColor.observe(defaults_, changed);
 }
 
 OrlenMark::~OrlenMark() { *life_ = false; }
@@ -42,7 +43,7 @@ OrlenMarkArt OrlenMark::artFor(OrlenMarkChoice choice, const std::string& play, 
 void OrlenMark::read() {
     choice_ = OrlenMarkChoice::stored(defaults_);
     picture_ = choice_.rasterIcon(files_);
-    art_ = artFor(choice_, defaults_.stringOr(OrlenMarkChoice::playKey, OrlenMarkChoice::defaultPlay), ground_);
+    art_ = artFor(choice_, OrlenMarkKitSettings::playColor.read(defaults_), ground_);
     queue_draw();
 }
 

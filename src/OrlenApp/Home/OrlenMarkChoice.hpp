@@ -29,8 +29,6 @@ public:
 
     static constexpr const char* key = "orlen.mark";
     static constexpr const char* migratedKey = "orlen.mark.migratedToV5";
-    static constexpr const char* playKey = "orlen.mark.play";
-    static constexpr const char* defaultPlay = "gold";
     // The desktop entry's icon, and the icon of the teal mark.
     static constexpr const char* iconName = "orlen-player";
     static constexpr const char* tealIconName = "orlen-player-c3-teal";

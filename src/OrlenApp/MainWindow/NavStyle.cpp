@@ -1,6 +1,7 @@
 #include "MainWindow/NavStyle.hpp"
 
 #include "Platform/Defaults.hpp"
+#include "Shell/ShellSettings.hpp"
 
 namespace orlen {
 
@@ -20,12 +21,12 @@ NavStyle NavStyles::parse(const std::string& text) {
 }
 
 NavStyle NavStyles::current(const std::optional<std::string>& forced, const std::optional<std::string>& preference) {
-    return parse(forced.value_or(preference.value_or("rail")));
+    return parse(forced.value_or(preference.value_or(ShellSettings::navStyle.fallback())));
 }
 
 NavStyle NavStyles::current(const std::optional<std::string>& forced, const Defaults& defaults) {
     if (forced) return parse(*forced);
-    return current(forced, defaults.string(preferenceKey));
+    return current(forced, ShellSettings::navStyle.stored(defaults));
 }
 
 }  // namespace orlen

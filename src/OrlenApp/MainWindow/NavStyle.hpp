@@ -11,8 +11,6 @@ class Defaults;
 enum class NavStyle { rail, tabs, shelf };
 
 struct NavStyles {
-    static constexpr const char* preferenceKey = "orlen.navStyle";
-
     static const char* raw(NavStyle style);
     // Exact and case-sensitive: "tabs" and "shelf"; any other text is the rail.
     static NavStyle parse(const std::string& text);

@@ -12,6 +12,7 @@
 #include "MediaShell/Palette.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailState.hpp"
+#include "Shell/ShellSettings.hpp"
 
 namespace orlen {
 
@@ -96,7 +97,7 @@ RootView::RootView(ChannelState& channels, RailState& rail, RootServices service
     connections_.push_back(facts_.changed.connect([this] { update(); }));
 
     // A new navigation style shows at once.
-    navToken_ = defaults_.observe(NavStyles::preferenceKey, [this, life = std::weak_ptr<bool>(life_)](auto&, auto&) {
+    navToken_ = ShellSettings::navStyle.observe(defaults_, [this, life = std::weak_ptr<bool>(life_)](auto&, auto&) {
         MainQueue::post([this, life] {
             if (!life.expired()) update();
         });

@@ -15,11 +15,11 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/SerialQueue.hpp"
+#include "Support/SupportSettings.hpp"
 
 namespace orlen {
 
 namespace {
-constexpr const char* portKey = "orlen.mesh.port";
 
 std::string lastComponent(const std::string& path) {
     std::filesystem::path p(path);
@@ -111,7 +111,7 @@ std::string MeshCoordinator::ownPeerName() const {
 }
 
 LibraryStore::Result<void> MeshCoordinator::startRemembered(MeshNode& node, Defaults& defaults, bool testInstance) {
-    std::int64_t stored = defaults.integer(portKey).value_or(0);
+    std::int64_t stored = SupportSettings::meshPort.read(defaults);
     auto clamped = static_cast<std::uint16_t>(std::clamp<std::int64_t>(stored, 0, 65535));
     bool advertise = OrlenLocalNetwork::answered(defaults);
     // A test instance listens on loopback alone (and so advertises nothing).
@@ -122,7 +122,7 @@ LibraryStore::Result<void> MeshCoordinator::startRemembered(MeshNode& node, Defa
     }
     if (node.port() == 0) return {};
     if (testInstance) return {};
-    if (stored <= 0 || node.port() == clamped) defaults.set(portKey, static_cast<std::int64_t>(node.port()));
+    if (stored <= 0 || node.port() == clamped) SupportSettings::meshPort.write(defaults, node.port());
     return {};
 }
 

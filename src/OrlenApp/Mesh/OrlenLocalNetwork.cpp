@@ -2,6 +2,7 @@
 
 #include "Platform/Defaults.hpp"
 #include "Support/LocalNetworkFlag.hpp"
+#include "Support/SupportSettings.hpp"
 
 namespace orlen {
 
@@ -13,6 +14,6 @@ bool OrlenLocalNetwork::asked(const Defaults& defaults, bool testInstance) {
 
 void OrlenLocalNetwork::adoptEarlierInstall(Defaults& defaults) { LocalNetworkFlag::adoptEarlierInstall(defaults); }
 
-void OrlenLocalNetwork::allow(Defaults& defaults) { defaults.set(askedKey, true); }
+void OrlenLocalNetwork::allow(Defaults& defaults) { SupportSettings::localNetworkAsked.write(defaults, true); }
 
 }  // namespace orlen

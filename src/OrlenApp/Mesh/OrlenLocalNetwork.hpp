@@ -11,7 +11,6 @@ namespace orlen {
 class Defaults;
 
 struct OrlenLocalNetwork {
-    static constexpr const char* askedKey = "orlen.localNetwork.asked";  // LocalNetworkFlag::askedKey
 
     // Whether the row needs no showing: the stored answer, or a test instance
     // (which never shows it). Read afresh on each call.

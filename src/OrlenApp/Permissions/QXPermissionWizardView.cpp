@@ -11,6 +11,7 @@
 #include "OrlenApp/Permissions/ChecklistScreen.hpp"
 #include "OrlenApp/Permissions/DoneScreen.hpp"
 #include "OrlenApp/Permissions/SummaryScreen.hpp"
+#include "PermissionKit/QXPermissionScreenRules.hpp"
 
 namespace qx {
 
@@ -196,7 +197,7 @@ void QXPermissionWizardView::refresh() {
         // relaunch for a grant that came back after a denial stays dormant.
         if (g) {
             dead[p.id()] = false;
-            s_.screen.store.remove(std::string("QXPermWizard.relaunchTried.") + p.id());
+            s_.screen.store.remove(QXPermissionScreenRules::relaunchTriedKey(p.id()));
         } else {
             dead[p.id()] = p.checkboxProbe() ? p.checkboxProbe()() : false;
         }

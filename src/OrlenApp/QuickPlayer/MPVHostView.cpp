@@ -11,6 +11,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "QuickPlayer/QuickPlayerSettings.hpp"
 
 namespace orlen {
 
@@ -340,7 +341,7 @@ void MPVHostView::endEngine() {
 }
 
 void MPVHostView::applyStoredAudioDevice() {
-    auto device = services_.defaults.string(audioDeviceKey).value_or("auto");
+    auto device = QuickPlayerSettings::audioDevice.read(services_.defaults);
     if (engine_) engine_->setAudioDevice(device);
 }
 

@@ -105,7 +105,6 @@ public:
     static constexpr double reportEvery = 4;
     static constexpr const char* hardwareDecoder = "auto-safe";
     static constexpr const char* endedNotification = "orlen.playback.ended";
-    static constexpr const char* audioDeviceKey = "orlen.audioDevice";
     // The warm-up's clip, made by libavfilter inside the engine.
     static constexpr const char* warmUpSource =
         "av://lavfi:color=c=black:s=1280x720:r=30:d=5,format=yuv420p,"

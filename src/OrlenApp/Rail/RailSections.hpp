@@ -33,8 +33,6 @@ struct RailSections {
 enum class NestStyle { hairline, chips, disclosure, badge, iconsOnly };
 
 struct NestStyles {
-    static constexpr const char* preferenceKey = "orlen.nestStyle";
-
     static const std::vector<NestStyle>& all();
     static std::string rawValue(NestStyle style);
     static std::optional<NestStyle> fromRaw(const std::string& raw);

@@ -4,6 +4,7 @@
 
 #include "ChannelKeys/RailHold.hpp"
 #include "Rail/RailFocus.hpp"
+#include "Rail/RailSettings.hpp"
 
 namespace orlen {
 
@@ -28,14 +29,14 @@ RailState::~RailState() {
 
 std::string RailState::storedMode(const std::optional<std::string>& forcedMode, const Defaults& defaults) {
     if (forcedMode) return *forcedMode;
-    if (auto stored = defaults.string(modeKey); stored && isMode(*stored)) return *stored;
-    return defaults.boolean(pinnedKey) == std::optional<bool>(true) ? "always" : "home";
+    if (auto stored = RailSettings::sidebarMode.stored(defaults); stored && isMode(*stored)) return *stored;
+    return RailSettings::railPinned.read(defaults) ? "always" : RailSettings::sidebarMode.fallback();
 }
 
-bool RailState::peekEnabled(const Defaults& defaults) { return defaults.boolOr(peekOnStepKey, true); }
+bool RailState::peekEnabled(const Defaults& defaults) { return RailSettings::railPeekOnStep.read(defaults); }
 
 void RailState::start() {
-        closedStyle_ = defaults_.stringOr(closedStyleKey, "hidden");
+    closedStyle_ = RailSettings::railClosedStyle.read(defaults_);
     mode_ = storedMode(overrides_.mode, defaults_);
 
     if (forced() == std::optional<std::string>("strip")) {
@@ -48,7 +49,7 @@ void RailState::start() {
     } else if (forced() == std::optional<std::string>("pinned")) {
         pinned_ = true;
     } else {
-        pinned_ = defaults_.boolOr(pinnedKey, false);
+        pinned_ = RailSettings::railPinned.read(defaults_);
     }
     if (!forced()) setPinned(mode_.get() == "always");
     if (mode_.get() == "autohide") collapsed = true;
@@ -73,7 +74,7 @@ void RailState::start() {
 }
 
 void RailState::preferencesChanged() {
-    auto style = defaults_.stringOr(closedStyleKey, "hidden");
+    auto style = RailSettings::railClosedStyle.read(defaults_);
     if (style != closedStyle_.get()) closedStyle_ = style;
     if (overrides_.mode) return;
     auto stored = storedMode(std::nullopt, defaults_);
@@ -82,7 +83,7 @@ void RailState::preferencesChanged() {
 
 void RailState::setPinned(bool pinned) {
     pinned_ = pinned;
-    if (!forced()) defaults_.set(pinnedKey, pinned);
+    if (!forced()) RailSettings::railPinned.write(defaults_, pinned);
     if (pinned) {
         collapsed = false;
         hovering = false;
@@ -91,7 +92,7 @@ void RailState::setPinned(bool pinned) {
 
 void RailState::setMode(std::string mode) {
     mode_ = std::move(mode);
-    if (!forced() && !overrides_.mode) defaults_.set(modeKey, mode_.get());
+    if (!forced() && !overrides_.mode) RailSettings::sidebarMode.write(defaults_, mode_.get());
     bool always = mode_.get() == "always";
     if (pinned_.get() != always) setPinned(always);
     if (mode_.get() == "autohide") {

@@ -21,10 +21,6 @@ class RailFocus;
 
 class RailState : public Observable {
 public:
-    static constexpr const char* modeKey = "orlen.sidebarMode";
-    static constexpr const char* pinnedKey = "orlen.railPinned";
-    static constexpr const char* closedStyleKey = "orlen.railClosedStyle";
-    static constexpr const char* peekOnStepKey = "orlen.railPeekOnStep";
     // Posted by the remote control host when its home verb shows the home surface.
     static constexpr const char* remoteWants = "orlen.rail.remoteWants";
 

@@ -14,6 +14,7 @@
 #include "MediaShell/ShellState.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Rail/RailFocus.hpp"
+#include "Rail/RailSettings.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "RailView/RailPieces.hpp"
@@ -143,7 +144,7 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
     connections_.push_back(parts_.icons.changed.connect(later));
     connections_.push_back(parts_.shortcuts.changed.connect([this] { refreshCloseTooltip(); }));
     connections_.push_back(parts_.focus.changed.connect([this] { restyle(); }));
-    nestStyleWatch_ = parts_.defaults.observe(NestStyles::preferenceKey, [this, alive = std::weak_ptr<bool>(life_)](
+    nestStyleWatch_ = RailSettings::nestStyle.observe(parts_.defaults, [this, alive = std::weak_ptr<bool>(life_)](
                                                                            const std::string&, const auto&) {
         MainQueue::post([this, alive] {
             if (auto a = alive.lock(); a && *a) scheduleRebuild();
@@ -152,8 +153,8 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
 
     if (parts_.dropbox.changed) connections_.push_back(parts_.dropbox.changed->connect(later));
     // The floating sidebar's height follows the menu's choice at once.
-    heightWatch_ = parts_.defaults.observe(RailRules::heightKey, [this, alive = std::weak_ptr<bool>(life_)](
-                                                                     const std::string&, const auto&) {
+    heightWatch_ = RailSettings::sidebarHeight.observe(parts_.defaults, [this, alive = std::weak_ptr<bool>(life_)](
+                                                                            const std::string&, const auto&) {
         MainQueue::post([this, alive] {
             if (auto a = alive.lock(); a && *a) applyHeight();
         });
@@ -210,11 +211,11 @@ bool OrlenRail::secondaryClick(double x, double y) {
 double OrlenRail::now() const { return parts_.clock ? parts_.clock() : motionNow(); }
 
 bool OrlenRail::responsive() const {
-    return chrome_.floating && parts_.defaults.string(RailRules::heightKey).value_or("responsive") == "responsive";
+    return chrome_.floating && RailSettings::sidebarHeight.read(parts_.defaults) == "responsive";
 }
 
 NestStyle OrlenRail::nestStyle() const {
-    return NestStyles::current(parts_.forcedNestStyle, parts_.defaults.string(NestStyles::preferenceKey));
+    return NestStyles::current(parts_.forcedNestStyle, RailSettings::nestStyle.stored(parts_.defaults));
 }
 
 std::vector<Channel> OrlenRail::tvChannels() const {

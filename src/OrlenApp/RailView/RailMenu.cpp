@@ -4,6 +4,7 @@
 #include <giomm/simpleactiongroup.h>
 
 #include "Platform/MainQueue.hpp"
+#include "Rail/RailSettings.hpp"
 #include "Rail/RailState.hpp"
 #include "RailView/RailRules.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
@@ -68,22 +69,25 @@ std::vector<RailMenu::Entry> RailMenu::entries() const {
                    withChords("Peek While Stepping Channels",
                               {parts_.shortcuts.primary(ShortcutAction::previousChannel).display(),
                                parts_.shortcuts.primary(ShortcutAction::nextChannel).display()}),
-                   peek, [&defaults, peek] { defaults.set(RailState::peekOnStepKey, !peek); }, {}});
+                   peek,
+                   [&defaults, peek] { RailSettings::railPeekOnStep.write(defaults, !peek); },
+                   {}});
     out.push_back(separator());
     // The closed look is written to the preference; the sidebar state picks it up.
     // A stored look that is neither leaves both entries without a tick.
     std::string closed = rail.closedStyle().get();
-    if (auto stored = defaults.string(RailState::closedStyleKey); stored && *stored != "hidden" && *stored != "strip")
+    if (auto stored = RailSettings::railClosedStyle.stored(defaults);
+        stored && *stored != "hidden" && *stored != "strip")
         closed = *stored;
     auto storeClosed = [&defaults](const char* style) {
-        return [&defaults, style] { defaults.set(RailState::closedStyleKey, std::string(style)); };
+        return [&defaults, style] { RailSettings::railClosedStyle.write(defaults, style); };
     };
     out.push_back({Kind::submenu, "When Closed", false, {},
                    {radio("Hidden", closed == "hidden", storeClosed("hidden")),
                     radio("Icon Strip", closed == "strip", storeClosed("strip"))}});
-    const std::string height = defaults.string(RailRules::heightKey).value_or("responsive");
+    const std::string height = RailSettings::sidebarHeight.read(defaults);
     auto storeHeight = [&defaults](const char* h) {
-        return [&defaults, h] { defaults.set(RailRules::heightKey, std::string(h)); };
+        return [&defaults, h] { RailSettings::sidebarHeight.write(defaults, std::string(h)); };
     };
     out.push_back({Kind::submenu, "Height", false, {},
                    {radio("Full", height == "full", storeHeight("full")),

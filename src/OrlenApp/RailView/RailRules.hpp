@@ -21,7 +21,6 @@ namespace orlen {
 struct RailRules {
     static constexpr const char* collapsedKey = "orlen.rail.collapsed";
     static constexpr const char* expandedParentsKey = "orlen.rail.expandedParents";
-    static constexpr const char* heightKey = "orlen.sidebarHeight";
     static constexpr const char* sectionPrefix = "section:";
 
     // The display title of a section key; any unknown key reads "Library".

@@ -21,6 +21,7 @@
 #include "RemoteHost/AccountPairing.hpp"
 #include "RemoteHost/RemoteIdentity.hpp"
 #include "RemoteHost/RemoteNav.hpp"
+#include "Support/SupportSettings.hpp"
 
 namespace orlen {
 
@@ -137,7 +138,7 @@ std::optional<std::string> RemoteControl::startSteps(std::unique_ptr<ControlServ
             return codes;
         });
         const std::optional<std::int64_t> preference =
-            env_.defaults ? env_.defaults->integer(portKey) : std::nullopt;
+            env_.defaults ? SupportSettings::remotePort.stored(*env_.defaults) : std::nullopt;
         ControlServer::Handler handler = [this, alive = alive_](const ControlRequest& request,
                                                                ControlServer::Reply reply) {
             if (!*alive) return reply(ControlState{});
@@ -158,7 +159,7 @@ std::optional<std::string> RemoteControl::startSteps(std::unique_ptr<ControlServ
         port = server->port();
         fingerprint = tls->certFingerprint();
         if (env_.defaults && storesPort(port.get(), preference, env_.testInstance))
-            env_.defaults->set(portKey, std::int64_t(port.get()));
+            SupportSettings::remotePort.write(*env_.defaults, port.get());
         return std::nullopt;
     } catch (const std::exception& e) {
         server.reset();

@@ -47,7 +47,6 @@ class SystemSleep;
 
 class RemoteControl : public Observable {
 public:
-    static constexpr const char* portKey = "orlen.remote.port";
     static constexpr const char* macIdFile = "remote-mac-id";
     // The relay's "https://host[:port]"; no relay without it.
     static constexpr const char* relayBaseKey = "orlen.remote.relayBase";

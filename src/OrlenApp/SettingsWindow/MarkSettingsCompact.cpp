@@ -6,8 +6,10 @@
 
 #include "Home/OrlenAppearance.hpp"
 #include "MenuKit/SymbolView.hpp"
+#include "OrlenMarkKit/OrlenMarkKitSettings.hpp"
 #include "OrlenMarkKit/OrlenPlayColorPref.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/PlatformSettings.hpp"
 #include "Settings/DSection.hpp"
 #include "Settings/HelpLine.hpp"
 #include "Settings/SettingsKitStyle.hpp"
@@ -21,9 +23,7 @@ namespace orlen {
 
 namespace {
 
-constexpr const char* lookKey = OrlenAppearance::key;
 constexpr const char* markKey = OrlenMarkChoice::key;
-constexpr const char* playKey = OrlenPlayColorPref::key;
 constexpr int previewSize = 28;
 constexpr int previewArt = 20;
 
@@ -64,10 +64,10 @@ MarkSettingsCompact::MarkSettingsCompact(const SettingsContext& context, Service
     : DensityForm(context, {}), context_(context), services_(std::move(services)) {
     // Appearance.
     look_ = Gtk::make_managed<SegmentedChoice>(
-        Copy::looks(), [this] { return stored(lookKey, "auto"); },
+        Copy::looks(), [this] { return stored(PlatformSettings::appearance); },
         [this](const std::string& value) {
             // Only a press of another segment gets here.
-            context_.preferences.set(lookKey, value);
+            PlatformSettings::appearance.write(context_.preferences, value);
             services_.brand.applyLook();
         });
     add(*Gtk::make_managed<DSection>(
@@ -83,7 +83,7 @@ MarkSettingsCompact::MarkSettingsCompact(const SettingsContext& context, Service
     // Play thread.
     colors_ = Gtk::make_managed<PlayColorGrid>([this](OrlenPlayColor color) {
         const std::string raw(color.rawValue());
-        context_.preferences.set(playKey, raw);
+        OrlenMarkKitSettings::playColor.write(context_.preferences, raw);
         services_.brand.pushPlayColor(raw);
     });
     colors_->set_hexpand(true);
@@ -100,7 +100,8 @@ MarkSettingsCompact::MarkSettingsCompact(const SettingsContext& context, Service
             if (alive.lock()) redraw();
         });
     };
-    for (const char* key : {lookKey, markKey, playKey}) observed_.push_back(context_.preferences.observe(key, changed));
+    for (const char* key : {PlatformSettings::appearance.key(), markKey, OrlenMarkKitSettings::playColor.key()})
+        observed_.push_back(context_.preferences.observe(key, changed));
     redraw();
 }
 
@@ -168,7 +169,7 @@ void MarkSettingsCompact::redraw() {
         row.check->set_visible(on);
         row.circle->set_visible(!on);
     }
-    const auto play = OrlenPlayColor::fromRaw(stored(playKey, OrlenMarkChoice::defaultPlay));
+    const auto play = OrlenPlayColor::fromRaw(stored(OrlenMarkKitSettings::playColor));
     colors_->show(play);
     chosen_->setValue(play ? std::string(play->title()) : std::string());
 }

@@ -15,6 +15,7 @@
 
 #include <gtkmm/button.h>
 
+#include "Core/Setting.hpp"
 #include "Home/OrlenMarkChoice.hpp"
 #include "OrlenMarkKit/OrlenPlayColor.hpp"
 #include "Platform/Defaults.hpp"
@@ -85,6 +86,7 @@ private:
 
     Gtk::Widget* markRowFor(OrlenMarkChoice choice);
     std::string stored(const char* key, const std::string& fallback) const;
+    std::string stored(const Setting<std::string>& setting) const { return stored(setting.key(), setting.fallback()); }
     void redraw();
 
     const SettingsContext context_;

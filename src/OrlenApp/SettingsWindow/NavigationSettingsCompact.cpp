@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "ChannelKeys/GridFocus.hpp"
+#include "ChannelModel/ChannelModelSettings.hpp"
+#include "Channels/ChannelsSettings.hpp"
 #include "MenuKit/OPicker.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Published.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
+#include "QuickPlayer/QuickPlayerSettings.hpp"
+#include "Rail/RailSettings.hpp"
 #include "Rail/RailState.hpp"
 #include "Settings/ChoicePicker.hpp"
 #include "Settings/DSection.hpp"
@@ -15,28 +20,17 @@
 #include "Settings/SettingsMuted.hpp"
 #include "SettingsWindow/SegmentedChoice.hpp"
 #include "SettingsWindow/SettingsControlRow.hpp"
+#include "Shell/ShellSettings.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Television/HomeNetwork.hpp"
+#include "Watching/WatchingSettings.hpp"
 
 namespace orlen {
 
 namespace {
 
-constexpr const char* navStyleKey = "orlen.navStyle";
-constexpr const char* defaultSurfaceKey = "orlen.defaultSurface";
-constexpr const char* sidebarHeightKey = "orlen.sidebarHeight";
-constexpr const char* fullscreenOnLaunchKey = "orlen.fullscreenOnLaunch";
-constexpr const char* sameSpaceKey = "orlen.fullscreenSameSpace";
-constexpr const char* recentCapKey = "orlen.recent.cap";
-constexpr const char* nestStyleKey = "orlen.nestStyle";
-constexpr const char* warmLevelKey = "orlen.warmLevel";
-constexpr const char* warmAutoKey = "orlen.warmAuto";
-constexpr const char* warmIdleKey = "orlen.warmAutoIdleMinutes";
-constexpr const char* audioDeviceKey = "orlen.audioDevice";
 constexpr int recentFloor = 1;
 constexpr int recentCeiling = 50;
-constexpr int recentDefault = 5;
-constexpr int warmIdleDefault = 5;
 constexpr int idleChoices[] = {1, 5, 15, 30};
 
 // The status rows' look: the callout size in the help colour.
@@ -151,10 +145,14 @@ NavigationSettingsCompact::NavigationSettingsCompact(const SettingsContext& cont
         });
     };
     for (const char* key :
-         {navStyleKey, defaultSurfaceKey, sidebarHeightKey, fullscreenOnLaunchKey, sameSpaceKey,
-          RailState::closedStyleKey, RailState::peekOnStepKey, RailState::modeKey, recentCapKey, nestStyleKey,
-          GridFocus::styleKey, warmLevelKey, warmAutoKey, warmIdleKey, IdleQuitPolicy::key, IdleQuitPolicy::awayKey,
-          audioDeviceKey})
+         {ShellSettings::navStyle.key(), ChannelModelSettings::defaultSurface.key(), RailSettings::sidebarHeight.key(),
+          ShellSettings::fullscreenOnLaunch.key(), ChannelsSettings::fullscreenSameSpace.key(),
+          RailSettings::railClosedStyle.key(), RailSettings::railPeekOnStep.key(), RailSettings::sidebarMode.key(),
+          WatchingSettings::recentCap.key(), RailSettings::nestStyle.key(),
+          ChannelKeysSettings::homeSelectionStyle.key(), ChannelsSettings::warmLevel.key(),
+          ChannelsSettings::warmAuto.key(), ChannelsSettings::warmAutoIdleMinutes.key(),
+          ChannelKeysSettings::autoQuitIdleMinutes.key(), ChannelKeysSettings::autoQuitIdleMinutesAway.key(),
+          QuickPlayerSettings::audioDevice.key()})
         observed_.push_back(context_.preferences.observe(key, changed));
     // The tooltips name the chords in force.
     chords_ = services_.shortcuts.changed.connect([this] { redraw(); });
@@ -226,22 +224,22 @@ Gtk::Widget* NavigationSettingsCompact::sidebarSection() {
     std::vector<Gtk::Widget*> rows;
     rows.push_back(controlRow(
         "Sidebar",
-        *segment(RailState::modeKey, modeDefault_,
+        *segment(RailSettings::sidebarMode.key(), modeDefault_,
                  {{"Always shown", "always"}, {"Shown at Home", "home"}, {"Autohide", "autohide"}}),
         "Always shown stays open through everything. Shown at Home closes when a channel opens. Autohide stays out "
         "of the way everywhere; the left edge slides it out."));
     rows.push_back(controlRow(
-        "When closed", *segment(RailState::closedStyleKey, "hidden", {{"Hidden", "hidden"}, {"Icon strip", "strip"}}),
+        "When closed", *segment(RailSettings::railClosedStyle, {{"Hidden", "hidden"}, {"Icon strip", "strip"}}),
         "Hidden: the left edge brings it back. Icon strip: a thin strip of icons stays; hovering it slides the sidebar "
         "out."));
-    rows.push_back(controlRow(
-        "Height over a channel",
-        *segment(sidebarHeightKey, "responsive", {{"Full", "full"}, {"Responsive", "responsive"}}),
-        "Responsive ends where the rows end, so a short list leaves more of the picture visible."));
-    peekRow_ = controlRow("Peek while stepping channels",
-                                                     *flag(RailState::peekOnStepKey, true));
+    rows.push_back(
+        controlRow("Height over a channel",
+                   *segment(RailSettings::sidebarHeight, {{"Full", "full"}, {"Responsive", "responsive"}}),
+                   "Responsive ends where the rows end, so a short list leaves more of the picture visible."));
+    peekRow_ = controlRow("Peek while stepping channels", *flag(RailSettings::railPeekOnStep));
     rows.push_back(peekRow_);
-    recentSpin_.set_adjustment(Gtk::Adjustment::create(recentDefault, recentFloor, recentCeiling, 1, 5, 0));
+    recentSpin_.set_adjustment(Gtk::Adjustment::create(static_cast<double>(WatchingSettings::recentCap.fallback()),
+                                                       recentFloor, recentCeiling, 1, 5, 0));
     recentSpin_.set_numeric(true);
     recentSpin_.signal_value_changed().connect([this] {
         if (!syncing_) stepRecent();
@@ -261,11 +259,11 @@ Gtk::Widget* NavigationSettingsCompact::homeSection() {
     std::vector<std::pair<std::string, std::string>> looks;
     for (GridFocus::Style style : GridFocus::allStyles())
         looks.emplace_back(style == GridFocus::Style::dim ? "Dim the rest" : "Enlarge", GridFocus::rawValue(style));
-    auto* selected = picker<std::string>("Selected tile", GridFocus::styleKey, "dim", looks);
+    auto* selected = picker<std::string>("Selected tile", ChannelKeysSettings::homeSelectionStyle, looks);
     selected->set_tooltip_text(
         "Dim the rest: every other tile steps back. Enlarge: the tile you are on grows past its neighbors, the way "
         "Prime Video does.");
-    auto* hubs = picker<std::string>("Hubs under a service", nestStyleKey, "disclosure",
+    auto* hubs = picker<std::string>("Hubs under a service", RailSettings::nestStyle,
                                      {{"Caret, indented when open", "disclosure"},
                                       {"Always open, indented", "hairline"},
                                       {"Chips under the service", "chips"},
@@ -274,7 +272,7 @@ Gtk::Widget* NavigationSettingsCompact::homeSection() {
     hubs->set_tooltip_text(
         "A hub is a brand inside a service you already have, like Marvel inside Disney+. Right-click a hub to keep it "
         "at the main level.");
-    auto* layout = picker<std::string>("Layout", navStyleKey, "rail",
+    auto* layout = picker<std::string>("Layout", ShellSettings::navStyle,
                                        {{"One rail", "rail"}, {"Top tabs", "tabs"}, {"Top shelf", "shelf"}});
     layout->set_tooltip_text(
         "One rail: channels and library in one sidebar. Top tabs: a slim bar at the top. Top shelf: the living-room "
@@ -285,13 +283,12 @@ Gtk::Widget* NavigationSettingsCompact::homeSection() {
 Gtk::Widget* NavigationSettingsCompact::launchSection() {
     titles_.push_back(Copy::onLaunch);
     std::vector<Gtk::Widget*> rows;
-    rows.push_back(controlRow(
-        "Opens to", *segment(defaultSurfaceKey, "channels", {{"Channels", "channels"}, {"Library", "library"}})));
-    rows.push_back(controlRow(
-        "Start every launch in full screen", *flag(fullscreenOnLaunchKey, false),
-        "Off: the window comes back the way you left it, full screen included."));
-    sameSpaceRow_ = controlRow("Keep a video's full screen inside the window",
-                                                          *flag(sameSpaceKey, true));
+    rows.push_back(controlRow("Opens to", *segment(ChannelModelSettings::defaultSurface,
+                                                   {{"Channels", "channels"}, {"Library", "library"}})));
+    rows.push_back(controlRow("Start every launch in full screen", *flag(ShellSettings::fullscreenOnLaunch),
+                              "Off: the window comes back the way you left it, full screen included."));
+    sameSpaceRow_ =
+        controlRow("Keep a video's full screen inside the window", *flag(ChannelsSettings::fullscreenSameSpace));
     rows.push_back(sameSpaceRow_);
     return Gtk::make_managed<DSection>(context_, Copy::onLaunch, rows);
 }
@@ -300,9 +297,8 @@ Gtk::Widget* NavigationSettingsCompact::idleSection() {
     titles_.push_back(Copy::notInUse);
     std::vector<std::pair<std::string, int>> minutes;
     for (int n : IdleQuitPolicy::choices) minutes.emplace_back(Copy::closeAfter(n), n);
-    auto* home = picker<int>("At home, close Orlen after", IdleQuitPolicy::key, IdleQuitPolicy::defaultMinutes, minutes);
-    auto* away =
-        picker<int>("Traveling, close Orlen after", IdleQuitPolicy::awayKey, IdleQuitPolicy::defaultMinutes, minutes);
+    auto* home = picker<int>("At home, close Orlen after", ChannelKeysSettings::autoQuitIdleMinutes, minutes);
+    auto* away = picker<int>("Traveling, close Orlen after", ChannelKeysSettings::autoQuitIdleMinutesAway, minutes);
     hereRow_.set_valign(Gtk::Align::CENTER);
     calloutStyle(hereStatus_, context_.appearance);
     hereStatus_.set_xalign(0);
@@ -348,7 +344,7 @@ Gtk::Widget* NavigationSettingsCompact::readySection() {
     pickers_.push_back([keep, get = binding.get, values = std::move(values)] { showChoice(*keep, get, values); });
     std::vector<std::pair<std::string, int>> drops;
     for (int n : idleChoices) drops.emplace_back(Copy::dropAfter(n), n);
-    idleRow_ = picker<int>("Drop to the smallest footprint after", warmIdleKey, warmIdleDefault, drops,
+    idleRow_ = picker<int>("Drop to the smallest footprint after", ChannelsSettings::warmAutoIdleMinutes, drops,
                            [this](const int&) { services_.reconsider(); });
     calloutStyle(memory_, context_.appearance);
     memory_.set_xalign(0);
@@ -385,7 +381,7 @@ void NavigationSettingsCompact::buildSound() {
         if (std::none_of(options.begin(), options.end(), [&](const auto& o) { return o.second == option.second; }))
             options.push_back(option);
     typename OPicker<std::string>::Binding binding;
-    binding.get = [this]() -> std::optional<std::string> { return text(audioDeviceKey, "auto"); };
+    binding.get = [this]() -> std::optional<std::string> { return text(QuickPlayerSettings::audioDevice); };
     binding.set = [this](const std::string& device) { chooseSound(device); };
     auto* field = Gtk::make_managed<OPicker<std::string>>("Play sound through", binding, std::move(options), false,
                                                           ChoicePicker<std::string>::minWidth, context_.popups);
@@ -395,7 +391,7 @@ void NavigationSettingsCompact::buildSound() {
 }
 
 void NavigationSettingsCompact::chooseSound(const std::string& device) {
-    context_.preferences.set(audioDeviceKey, device);
+    QuickPlayerSettings::audioDevice.write(context_.preferences, device);
     if (MPVEngine* engine = services_.engine ? services_.engine() : nullptr) engine->setAudioDevice(device);
 }
 
@@ -404,7 +400,7 @@ void NavigationSettingsCompact::stepRecent() {
     // so a count stored outside it comes back inside on the first step.
     const int step = static_cast<int>(recentSpin_.get_value()) - shownCap_;
     const int next = std::clamp(recentCap() + step, recentFloor, recentCeiling);
-    context_.preferences.set(recentCapKey, next);
+    WatchingSettings::recentCap.write(context_.preferences, std::int64_t{next});
     services_.recent.noteChange();
     redraw();
 }
@@ -414,29 +410,30 @@ std::vector<std::string> NavigationSettingsCompact::sectionTitles() const {
 }
 
 std::string NavigationSettingsCompact::readyChoice() const {
-    return Copy::readyChoice(context_.preferences.boolOr(warmAutoKey, true), text(warmLevelKey, "balanced"));
+    return Copy::readyChoice(ChannelsSettings::warmAuto.read(context_.preferences), text(ChannelsSettings::warmLevel));
 }
 
 void NavigationSettingsCompact::setReadyChoice(const std::string& value) {
     if (auto level = levelOf(value)) {
         // The pool reads the flag from the store, so it is there before it reconsiders.
-        context_.preferences.set(warmAutoKey, false);
+        ChannelsSettings::warmAuto.write(context_.preferences, false);
         services_.reconsider();
-        context_.preferences.set(warmLevelKey, value);
+        ChannelsSettings::warmLevel.write(context_.preferences, value);
         services_.storeLevel(*level);
     } else {
         // The fixed level stays stored, and comes back when Dynamic is left.
-        context_.preferences.set(warmAutoKey, true);
+        ChannelsSettings::warmAuto.write(context_.preferences, true);
         services_.reconsider();
     }
     redraw();
 }
 
-std::string NavigationSettingsCompact::sidebarMode() const { return text(RailState::modeKey, modeDefault_); }
+std::string NavigationSettingsCompact::sidebarMode() const {
+    return text(RailSettings::sidebarMode.key(), modeDefault_);
+}
 
 int NavigationSettingsCompact::recentCap() const {
-    if (!context_.preferences.has(recentCapKey)) return recentDefault;
-    return static_cast<int>(context_.preferences.integer(recentCapKey).value_or(recentDefault));
+    return static_cast<int>(WatchingSettings::recentCap.read(context_.preferences));
 }
 
 SegmentedChoice* NavigationSettingsCompact::segmented(const std::string& key) {
@@ -485,10 +482,10 @@ void NavigationSettingsCompact::redraw() {
         recentSpin_.set_value(std::clamp(cap, recentFloor, recentCeiling));
         shownCap_ = static_cast<int>(recentSpin_.get_value());
     }
-    if (idleRow_) idleRow_->set_visible(context_.preferences.boolOr(warmAutoKey, true));
+    if (idleRow_) idleRow_->set_visible(ChannelsSettings::warmAuto.read(context_.preferences));
     if (consequence_)
-        consequence_->set_text(
-            Copy::readyConsequence(context_.preferences.boolOr(warmAutoKey, true), text(warmLevelKey, "balanced")));
+        consequence_->set_text(Copy::readyConsequence(ChannelsSettings::warmAuto.read(context_.preferences),
+                                                      text(ChannelsSettings::warmLevel)));
     syncing_ = false;
 }
 

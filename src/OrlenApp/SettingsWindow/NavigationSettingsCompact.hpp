@@ -25,6 +25,7 @@
 #include <gtkmm/switch.h>
 
 #include "ChannelKeys/IdleQuitPolicy.hpp"
+#include "Core/Setting.hpp"
 #include "Channels/WarmPlan.hpp"
 #include "MediaEngine/MPVEngine.hpp"
 #include "Platform/Defaults.hpp"
@@ -153,11 +154,24 @@ private:
     Gtk::Widget* soundSection();
     SegmentedChoice* segment(const std::string& key, std::string fallback,
                              std::vector<std::pair<std::string, std::string>> options);
+    SegmentedChoice* segment(const Setting<std::string>& setting,
+                             std::vector<std::pair<std::string, std::string>> options) {
+        return segment(setting.key(), setting.fallback(), std::move(options));
+    }
     Gtk::Switch* flag(const std::string& key, bool fallback);
+    Gtk::Switch* flag(const Setting<bool>& setting) { return flag(setting.key(), setting.fallback()); }
     template <class V>
     Gtk::Widget* picker(const std::string& label, const std::string& key, V fallback,
                         std::vector<std::pair<std::string, V>> options, std::function<void(const V&)> after = {});
+    template <class V>
+    Gtk::Widget* picker(const std::string& label, const Setting<V>& setting,
+                        std::vector<std::pair<std::string, V>> options, std::function<void(const V&)> after = {}) {
+        return picker<V>(label, setting.key(), setting.fallback(), std::move(options), std::move(after));
+    }
+    // The stored text; a stored value of another type is "" (it matches no
+    // option), none stored is `fallback`.
     std::string text(const std::string& key, const std::string& fallback) const;
+    std::string text(const Setting<std::string>& setting) const { return text(setting.key(), setting.fallback()); }
     // Redraws every control from the store and builds the chord tooltips again.
     void redraw();
     void showHere();

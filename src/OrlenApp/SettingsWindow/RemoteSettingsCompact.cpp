@@ -7,6 +7,7 @@
 
 #include "ChannelKeys/BatteryGuardPolicy.hpp"
 #include "ChannelKeys/BigScreenArrival.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "ChannelKeys/TelevisionAudioChoice.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "MenuKit/OPicker.hpp"
@@ -142,7 +143,8 @@ RemoteSettingsCompact::RemoteSettingsCompact(const SettingsContext& context, Ser
                                                             const std::optional<Defaults::Value>&) {
         auto run = [this, key] {
             if (syncing_) return;
-            if (key == BatteryGuardPolicy::warnKey || key == BatteryGuardPolicy::floorKey) repair();
+            if (key == ChannelKeysSettings::batteryWarnAt.key() || key == ChannelKeysSettings::batterySleepAt.key())
+                repair();
             redraw();
         };
         if (MainQueue::isMainThread()) return run();
@@ -150,8 +152,9 @@ RemoteSettingsCompact::RemoteSettingsCompact(const SettingsContext& context, Ser
             if (alive.lock()) run();
         });
     };
-    for (const char* key : {BatteryGuardPolicy::enabledKey, BatteryGuardPolicy::warnKey, BatteryGuardPolicy::floorKey,
-                            BigScreenArrival::choiceKey, TelevisionAudioChoice::followKey})
+    for (const char* key : {ChannelKeysSettings::batteryGuard.key(), ChannelKeysSettings::batteryWarnAt.key(),
+                            ChannelKeysSettings::batterySleepAt.key(), ChannelKeysSettings::bigScreenOnArrival.key(),
+                            ChannelKeysSettings::tvSoundFollows.key()})
         observed_.push_back(context_.preferences.observe(key, keyChanged));
 
     // The hooks of the whole form, whichever groups are drawn.
@@ -310,10 +313,11 @@ Gtk::Widget* RemoteSettingsCompact::activitySection() {
 
 Gtk::Widget* RemoteSettingsCompact::batterySection() {
     auto* toggle = Gtk::make_managed<SettingsControlRow>(
-        Copy::batteryToggle, *keySwitch(batterySwitch_, BatteryGuardPolicy::enabledKey, true), Copy::batteryTooltip);
-    auto spin = [this](Gtk::SpinButton& control, Gtk::Label& label, const char* key, int low, int high,
-                       int fallback) {
-        control.set_adjustment(Gtk::Adjustment::create(fallback, low, high, 5, 5, 0));
+        Copy::batteryToggle, *keySwitch(batterySwitch_, ChannelKeysSettings::batteryGuard), Copy::batteryTooltip);
+    auto spin = [this](Gtk::SpinButton& control, Gtk::Label& label, const Setting<std::int64_t>& setting, int low,
+                       int high) {
+        const char* key = setting.key();
+        control.set_adjustment(Gtk::Adjustment::create(static_cast<double>(setting.fallback()), low, high, 5, 5, 0));
         control.set_digits(0);
         control.set_numeric(true);
         control.signal_value_changed().connect([this, &control, key] {
@@ -328,10 +332,10 @@ Gtk::Widget* RemoteSettingsCompact::batterySection() {
         row->append(control);
         return row;
     };
-    auto* warn = spin(warnSpin_, warnLabel_, BatteryGuardPolicy::warnKey, BatteryGuardPolicy::warnMin,
-                      BatteryGuardPolicy::warnMax, BatteryGuardPolicy::defaultWarn);
-    auto* floor = spin(floorSpin_, floorLabel_, BatteryGuardPolicy::floorKey, BatteryGuardPolicy::floorMin,
-                       BatteryGuardPolicy::floorMax, BatteryGuardPolicy::defaultFloor);
+    auto* warn = spin(warnSpin_, warnLabel_, ChannelKeysSettings::batteryWarnAt, BatteryGuardPolicy::warnMin,
+                      BatteryGuardPolicy::warnMax);
+    auto* floor = spin(floorSpin_, floorLabel_, ChannelKeysSettings::batterySleepAt, BatteryGuardPolicy::floorMin,
+                       BatteryGuardPolicy::floorMax);
     preview_.set_label(Copy::previewCards);
     preview_.set_halign(Gtk::Align::START);
     preview_.signal_clicked().connect([this] { services_.television.previewCards(); });
@@ -342,15 +346,19 @@ Gtk::Widget* RemoteSettingsCompact::batterySection() {
 Gtk::Widget* RemoteSettingsCompact::bigScreenSection() {
     OPicker<std::string>::Binding binding;
     binding.get = [this]() -> std::optional<std::string> {
-        if (!context_.preferences.has(BigScreenArrival::choiceKey)) return std::string("offer");
+        const auto& setting = ChannelKeysSettings::bigScreenOnArrival;
+        if (!setting.has(context_.preferences)) return setting.fallback();
         // A stored value that is no text matches no choice.
-        return context_.preferences.string(BigScreenArrival::choiceKey).value_or("");
+        return setting.stored(context_.preferences).value_or("");
     };
-    binding.set = [this](const std::string& value) { context_.preferences.set(BigScreenArrival::choiceKey, value); };
+    binding.set = [this](const std::string& value) {
+        ChannelKeysSettings::bigScreenOnArrival.write(context_.preferences, value);
+    };
     auto* picker = Gtk::make_managed<OPicker<std::string>>(Copy::arrival, std::move(binding), Copy::arrivalChoices(),
                                                            false, 150, context_.popups);
     picker->set_tooltip_text(Copy::bigScreenHowText);
-    auto* sound = Gtk::make_managed<SettingsControlRow>(Copy::soundToggle, *keySwitch(soundSwitch_, TelevisionAudioChoice::followKey, true));
+    auto* sound = Gtk::make_managed<SettingsControlRow>(Copy::soundToggle,
+                                                        *keySwitch(soundSwitch_, ChannelKeysSettings::tvSoundFollows));
 
     auto* lidBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     settingsMuted(clamshellState_, context_.appearance);
@@ -422,17 +430,16 @@ void RemoteSettingsCompact::tryAgain() {
     remote.start(remote.channels());
 }
 
-int RemoteSettingsCompact::level(const char* key, int fallback) const {
-    const auto stored = context_.preferences.integer(key);
-    return stored ? static_cast<int>(*stored) : fallback;
+int RemoteSettingsCompact::level(const Setting<std::int64_t>& setting) const {
+    return static_cast<int>(setting.read(context_.preferences));
 }
 
 void RemoteSettingsCompact::repair() {
-    const int warn = level(BatteryGuardPolicy::warnKey, BatteryGuardPolicy::defaultWarn);
-    const int floor = level(BatteryGuardPolicy::floorKey, BatteryGuardPolicy::defaultFloor);
+    const int warn = level(ChannelKeysSettings::batteryWarnAt);
+    const int floor = level(ChannelKeysSettings::batterySleepAt);
     const auto [w, f] = BatteryGuardPolicy::levels(warn, floor);
-    if (w != warn) context_.preferences.set(BatteryGuardPolicy::warnKey, std::int64_t(w));
-    if (f != floor) context_.preferences.set(BatteryGuardPolicy::floorKey, std::int64_t(f));
+    if (w != warn) ChannelKeysSettings::batteryWarnAt.write(context_.preferences, w);
+    if (f != floor) ChannelKeysSettings::batterySleepAt.write(context_.preferences, f);
     services_.television.evaluate("levels changed");
 }
 
@@ -577,13 +584,13 @@ void RemoteSettingsCompact::redrawActivity() {
 }
 
 void RemoteSettingsCompact::redrawBattery() {
-    const int warn = level(BatteryGuardPolicy::warnKey, BatteryGuardPolicy::defaultWarn);
-    const int floor = level(BatteryGuardPolicy::floorKey, BatteryGuardPolicy::defaultFloor);
+    const int warn = level(ChannelKeysSettings::batteryWarnAt);
+    const int floor = level(ChannelKeysSettings::batterySleepAt);
     warnSpin_.set_value(warn);
     floorSpin_.set_value(floor);
     warnLabel_.set_text(Copy::warnLabel(warn));
     floorLabel_.set_text(Copy::floorLabel(floor));
-    const bool on = context_.preferences.boolOr(BatteryGuardPolicy::enabledKey, true);
+    const bool on = ChannelKeysSettings::batteryGuard.read(context_.preferences);
     warnSpin_.set_sensitive(on);
     floorSpin_.set_sensitive(on);
 }

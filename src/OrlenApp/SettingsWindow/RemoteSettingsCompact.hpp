@@ -30,6 +30,7 @@
 #include <gtkmm/switch.h>
 
 #include "MediaControl/PairingCode.hpp"
+#include "Core/Setting.hpp"
 #include "MediaControl/PairingStore.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -258,6 +259,9 @@ private:
     Gtk::Widget* bigScreenSection();
     Gtk::Widget* activitySection();
     Gtk::Switch* keySwitch(Gtk::Switch& control, const char* key, bool fallback);
+    Gtk::Switch* keySwitch(Gtk::Switch& control, const Setting<bool>& setting) {
+        return keySwitch(control, setting.key(), setting.fallback());
+    }
     void readLid();
     void startTicking();
     void stopTicking();
@@ -269,7 +273,7 @@ private:
     void redrawBattery();
     void redrawBigScreen();
     void tryAgain();
-    int level(const char* key, int fallback) const;
+    int level(const Setting<std::int64_t>& setting) const;
 
     const SettingsContext context_;
     Services services_;

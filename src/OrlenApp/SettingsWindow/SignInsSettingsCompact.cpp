@@ -1,6 +1,7 @@
 #include "SettingsWindow/SignInsSettingsCompact.hpp"
 
 #include "ChannelSignIns/ChannelCloudSync.hpp"
+#include "ChannelSignIns/ChannelSignInsSettings.hpp"
 #include "ChannelSignIns/SignInSyncFlows.hpp"
 #include "MenuKit/AccountMenu.hpp"
 #include "MenuKit/AccountServices.hpp"
@@ -19,9 +20,6 @@
 namespace orlen {
 
 namespace {
-
-constexpr const char* lockKey = SignInSyncFlows::lockWithCodeKey;
-constexpr const char* streamKey = SignInsSettingsCompact::streamLoginsVisibleKey;
 
 Gtk::Box* pair(Gtk::Button& first, Gtk::Button& second) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -83,7 +81,7 @@ SignInsSettingsCompact::SignInsSettingsCompact(const SettingsContext& context, S
     lock_.property_active().signal_changed().connect([this] {
         if (syncingLock_) return;
         // The key alone: the next send reads it.
-        context_.preferences.set(lockKey, lock_.get_active());
+        ChannelSignInsSettings::lockWithCode.write(context_.preferences, lock_.get_active());
     });
     codeRow_ = Gtk::make_managed<SettingsValue>(context_, Copy::code, "");
     codeRow_->set_tooltip_text(services_.codes.carriesAcrossDevices() ? Copy::codeFollows : Copy::codeAsked);
@@ -133,13 +131,15 @@ SignInsSettingsCompact::SignInsSettingsCompact(const SettingsContext& context, S
             });
         };
     };
-    observed_.push_back(context_.preferences.observe(lockKey, onMain(&SignInsSettingsCompact::lockStored)));
-    observed_.push_back(context_.preferences.observe(streamKey, onMain(&SignInsSettingsCompact::streamLoginsStored)));
-    observed_.push_back(
-        context_.preferences.observe(SignInSyncFlows::codeRefusedKey, onMain(&SignInsSettingsCompact::refusalStored)));
+    observed_.push_back(ChannelSignInsSettings::lockWithCode.observe(context_.preferences,
+                                                                     onMain(&SignInsSettingsCompact::lockStored)));
+    observed_.push_back(ChannelSignInsSettings::streamLoginsVisible.observe(
+        context_.preferences, onMain(&SignInsSettingsCompact::streamLoginsStored)));
+    observed_.push_back(ChannelSignInsSettings::codeRefused.observe(context_.preferences,
+                                                                    onMain(&SignInsSettingsCompact::refusalStored)));
 
-    lockOn_ = context_.preferences.boolOr(lockKey, false);
-    codeRefused_ = context_.preferences.boolOr(SignInSyncFlows::codeRefusedKey, false);
+    lockOn_ = ChannelSignInsSettings::lockWithCode.read(context_.preferences);
+    codeRefused_ = ChannelSignInsSettings::codeRefused.read(context_.preferences);
     showLock();
     streamLoginsStored();
     refresh();
@@ -169,8 +169,8 @@ void SignInsSettingsCompact::refresh() {
         lastPush_ = std::pair{sampleSent, sampleChannels};
         lastPull_ = std::pair{sampleBrought, sampleChannels};
     } else {
-        lastPush_ = ChannelCloudSync::lastEvent(context_.preferences, ChannelCloudSync::lastPushKey);
-        lastPull_ = ChannelCloudSync::lastEvent(context_.preferences, ChannelCloudSync::lastPullKey);
+        lastPush_ = ChannelCloudSync::lastEvent(context_.preferences, ChannelSignInsSettings::lastPush.key());
+        lastPull_ = ChannelCloudSync::lastEvent(context_.preferences, ChannelSignInsSettings::lastPull.key());
     }
     lastSent_->setValue(when(lastPush_, services_.locale));
     lastBrought_->setValue(when(lastPull_, services_.locale));
@@ -205,12 +205,12 @@ void SignInsSettingsCompact::showLock() {
 }
 
 void SignInsSettingsCompact::refusalStored() {
-    codeRefused_ = context_.preferences.boolOr(SignInSyncFlows::codeRefusedKey, false);
+    codeRefused_ = ChannelSignInsSettings::codeRefused.read(context_.preferences);
     showLock();
 }
 
 void SignInsSettingsCompact::lockStored() {
-    const bool on = context_.preferences.boolOr(lockKey, false);
+    const bool on = ChannelSignInsSettings::lockWithCode.read(context_.preferences);
     if (on == lockOn_) return;
     lockOn_ = on;
     showLock();
@@ -233,7 +233,7 @@ void SignInsSettingsCompact::lookUpCode() {
 }
 
 void SignInsSettingsCompact::streamLoginsStored() {
-    const bool visible = context_.preferences.boolOr(streamKey, false);
+    const bool visible = ChannelSignInsSettings::streamLoginsVisible.read(context_.preferences);
     if (visible && !streamSection_ && services_.streamLogins) {
         Gtk::Widget* rows = services_.streamLogins(context_);
         streamSection_ =

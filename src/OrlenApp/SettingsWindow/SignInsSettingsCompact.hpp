@@ -16,9 +16,9 @@
 // worker, never interactively, when the lock is on as the pane appears and
 // each time the lock is turned on; the row shows the last answer, nothing
 // before the first. Drawing never asks the keyring. While the lock is on and
-// the keyring refused a code shown to the user (SignInSyncFlows::
-// codeRefusedKey), the pane says so in one sentence under that row, with the
-// button that makes a new code. Main thread only.
+// the keyring refused a code shown to the user
+// (ChannelSignInsSettings::codeRefused), the pane says so in one sentence
+// under that row, with the button that makes a new code. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,7 +91,6 @@ public:
     };
 
     // The product shows the stream logins' section while this is true.
-    static constexpr const char* streamLoginsVisibleKey = "orlen.streamLogins.visible";
     // The review renders' records: sent and brought, both of 12 channels.
     static constexpr double sampleSent = 1792503000;
     static constexpr double sampleBrought = 1792584900;

@@ -3,6 +3,7 @@
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 
+#include "Diagnostics/DiagnosticsSettings.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
 #include "OrlenDiagnostics/DiagCode.hpp"
 #include "OrlenDiagnostics/DiagnosticsHub.hpp"
@@ -21,7 +22,6 @@ namespace orlen {
 
 namespace {
 
-constexpr const char* autoReportKey = OrlenDiagnosticsApp::autoReportKey;
 
 }  // namespace
 
@@ -114,8 +114,9 @@ UsageDiagnosticsSettings::UsageDiagnosticsSettings(const SettingsContext& contex
                                   shareHelp_, outcomeLine_, lastCode_, lastAutomatic_, how}));
 
     // The stored value may change from anywhere; its observers run on the writing thread.
-    stored_ = context_.preferences.observe(
-        autoReportKey, [this, alive = std::weak_ptr(alive_)](const std::string&, const std::optional<Defaults::Value>&) {
+    stored_ = DiagnosticsSettings::autoReport.observe(
+        context_.preferences,
+        [this, alive = std::weak_ptr(alive_)](const std::string&, const std::optional<Defaults::Value>&) {
             if (MainQueue::isMainThread()) {
                 storedChanged();
                 return;
@@ -236,7 +237,7 @@ void UsageDiagnosticsSettings::show() {
 void UsageDiagnosticsSettings::userTurned() {
     if (syncingSwitch_) return;
     // The user's turn is stored; the store's notice does the rest.
-    context_.preferences.set(autoReportKey, switch_.get_active());
+    DiagnosticsSettings::autoReport.write(context_.preferences, switch_.get_active());
 }
 
 void UsageDiagnosticsSettings::storedChanged() {

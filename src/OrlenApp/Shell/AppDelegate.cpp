@@ -1,5 +1,6 @@
 #include "Shell/AppDelegate.hpp"
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Shell/LifeCycle.hpp"
@@ -39,7 +40,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(std::functio
         Log::line("ORLEN_QUIT: the quit is held by ORLEN_VERIFY_QUITHANG");
         return TerminateReply::later;
     }
-    if (!defaults_.boolOr(clamshellEnabledKey, false)) return TerminateReply::now;
+    if (!ChannelKeysSettings::clamshellEnabledByOrlen.read(defaults_)) return TerminateReply::now;
     MainQueue::post([this, reply = std::move(reply)] {
         // The lid setting goes back first; the restore never refuses the quit.
         services_.clamshell->restore([reply] { reply(true); });

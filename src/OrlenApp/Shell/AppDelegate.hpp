@@ -60,7 +60,6 @@ public:
 
     static constexpr const char* productKey = "orlen-player";
     static constexpr const char* productName = "Orlen Player";
-    static constexpr const char* clamshellEnabledKey = "orlen.clamshell.enabledByOrlen";
 
 private:
     void ensureWindowAtLaunch();

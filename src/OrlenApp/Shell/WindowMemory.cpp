@@ -1,10 +1,12 @@
 #include "Shell/WindowMemory.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "Core/CompilerAlarms.hpp"
 
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/DisplayRoster.hpp"
 #include "Shell/Scenes.hpp"
+#include "Shell/ShellSettings.hpp"
 #include "Shell/Television.hpp"
 
 namespace orlen {
@@ -155,10 +157,10 @@ void WindowMemory::restore(Gtk::Application& app, Gtk::Window& window, Defaults&
         app.signal_window_added().connect([store](Gtk::Window* w) { observeFullScreen(*w, *store); });
     }
     Reading r;
-    r.fullscreenOnLaunch = defaults.boolOr(fullscreenOnLaunchKey, false);
+    r.fullscreenOnLaunch = ShellSettings::fullscreenOnLaunch.read(defaults);
     r.wasFullScreen = defaults.boolOr(fullScreenKey, false);
-    r.tvOnAtQuit = defaults.boolOr(tvOnAtQuitKey, false);
-    r.tvName = defaults.string(tvDisplayNameKey);
+    r.tvOnAtQuit = ChannelKeysSettings::tvOnAtQuit.read(defaults);
+    r.tvName = ChannelKeysSettings::tvDisplayName.stored(defaults);
     r.screens = screens();
     r.alreadyFullScreen = window.is_fullscreen();
     if (shouldEnterFullScreen(r)) window.fullscreen();

@@ -16,9 +16,6 @@ struct WindowMemory {
     static constexpr const char* autosaveName = "OrlenMain";
     static constexpr const char* frameKeyPrefix = "orlen.window.frame.";  // + autosave name
     static constexpr const char* fullScreenKey = "orlen.window.fullScreen";
-    static constexpr const char* fullscreenOnLaunchKey = "orlen.fullscreenOnLaunch";
-    static constexpr const char* tvDisplayNameKey = "orlen.tv.displayName";
-    static constexpr const char* tvOnAtQuitKey = "orlen.tv.onAtQuit";
 
     struct Screen {
         std::string name;

@@ -13,9 +13,6 @@ namespace orlen {
 class Defaults;
 
 struct LocalNetworkFlag {
-    static constexpr const char* askedKey = "orlen.localNetwork.asked";
-    static constexpr const char* meshPortKey = "orlen.mesh.port";
-    static constexpr const char* remotePortKey = "orlen.remote.port";
     static constexpr const char* suitePrefix = "orlen.selftest.localnetwork.";
 
     static bool answered(const Defaults& defaults);

@@ -8,6 +8,7 @@
 #include "ChannelKeys/LocalNetworkAdoption.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Process.hpp"
+#include "Support/SupportSettings.hpp"
 
 namespace orlen {
 
@@ -35,7 +36,7 @@ int LocalNetworkFlag::selftest(const std::function<void(const std::string&)>& ou
             };
             adoptEarlierInstall(suite);
             check(!answered(suite), "CONTROL adopting on an empty store leaves the row to show");
-            suite.set(meshPortKey, std::int64_t{52671});
+            SupportSettings::meshPort.write(suite, 52671);
             adoptEarlierInstall(suite);
             check(answered(suite), "CONTROL adopting after a remembered mesh port records the answer");
             suite.removePersistentDomain(domain);

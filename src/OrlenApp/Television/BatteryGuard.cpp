@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/overlay.h>
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/PowerSource.hpp"
 #include "Platform/SystemSleep.hpp"
@@ -137,16 +138,13 @@ std::optional<int> BatteryGuard::storedInt(const Defaults& defaults, const char*
     return static_cast<int>(n);
 }
 
-bool BatteryGuard::enabled() const {
-    const auto value = defaults_.value(BatteryGuardPolicy::enabledKey);
-    return !value || !value->is_boolean() || value->get<bool>();
-}
+bool BatteryGuard::enabled() const { return ChannelKeysSettings::batteryGuard.read(defaults_); }
 
 std::pair<int, int> BatteryGuard::levels() const { return storedLevels(defaults_); }
 
 std::pair<int, int> BatteryGuard::storedLevels(const Defaults& defaults) {
-    return BatteryGuardPolicy::levels(storedInt(defaults, BatteryGuardPolicy::warnKey),
-                                      storedInt(defaults, BatteryGuardPolicy::floorKey));
+    return BatteryGuardPolicy::levels(storedInt(defaults, ChannelKeysSettings::batteryWarnAt.key()),
+                                      storedInt(defaults, ChannelKeysSettings::batterySleepAt.key()));
 }
 
 std::optional<BatteryGuardPolicy::Reading> BatteryGuard::reading() const {

@@ -7,6 +7,7 @@
 #include <gdk/x11/gdkx.h>
 #include <X11/Xlib.h>
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "ChannelKeys/TelevisionScreenChoice.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
@@ -225,8 +226,8 @@ std::set<std::string> BigScreenOffer::declinedNow() const {
 }
 
 BigScreenArrival::Choice BigScreenOffer::choice() const {
-    const auto text = defaults_.string(BigScreenArrival::choiceKey);
-    return BigScreenArrival::choiceFrom(text.value_or("offer")).value_or(BigScreenArrival::Choice::offer);
+    return BigScreenArrival::choiceFrom(ChannelKeysSettings::bigScreenOnArrival.read(defaults_))
+        .value_or(BigScreenArrival::Choice::offer);
 }
 
 void BigScreenOffer::evaluate() {
@@ -279,8 +280,8 @@ void BigScreenOffer::launchCheck(int tries) {
     const auto declined = declinedNow();
     std::set<std::string> always;
     for (auto& k : stringList(BigScreenArrival::alwaysKey)) always.insert(k);
-    const auto action = BigScreenArrival::atLaunch(screens, defaults_.string(displayNameKey),
-                                                   defaults_.boolean(BigScreenArrival::onAtQuitKey) == true, choice(),
+    const auto action = BigScreenArrival::atLaunch(screens, ChannelKeysSettings::tvDisplayName.stored(defaults_),
+                                                   ChannelKeysSettings::tvOnAtQuit.read(defaults_), choice(),
                                                    declined, always);
     line("launch: " + describe(screens) + "; action: " + BigScreenArrival::describe(action));
     if (action.kind == BigScreenArrival::LaunchAction::Kind::move) {
@@ -375,7 +376,7 @@ void BigScreenOffer::waitForOwnScreen(Screen screen, int tries) {
     for (const auto& e : entries)
         if (e.key == screen.key && !e.mirrored) own = &e;
     if (own) {
-        defaults_.set(displayNameKey, own->name);
+        ChannelKeysSettings::tvDisplayName.write(defaults_, own->name);
         if (const auto on = host_.enterTelevision()) {
             line("on " + *on);
             // Saved only now: a move that never happened must not take the

@@ -81,7 +81,6 @@ public:
     static constexpr const char* changed = "orlen.bigScreenChanged";
     static constexpr const char* televisionChanged = "orlen.televisionModeChanged";
     static constexpr const char* savedNamesKey = "orlen.bigscreen.savedNames";
-    static constexpr const char* displayNameKey = "orlen.tv.displayName";
     static constexpr const char* reportName = "orlen-bigscreen.txt";
     static constexpr double settleSeconds = 1.2;
     static constexpr double pollSeconds = 3.0;

@@ -1,5 +1,6 @@
 #include "Television/ClamshellControl.hpp"
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "ChannelKeys/ClamshellPolicy.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/LidSwitchHold.hpp"
@@ -39,8 +40,7 @@ void ClamshellControl::allowedInBackground(std::function<void(Reading)> done) co
 }
 
 bool ClamshellControl::flag() const {
-    const auto v = defaults_.value(ClamshellPolicy::orlenEnabledKey);
-    return v && v->is_boolean() && v->get<bool>();
+    return ChannelKeysSettings::clamshellEnabledByOrlen.read(defaults_);
 }
 
 void ClamshellControl::setDisableSleep(bool on, std::function<void(bool)> done) {
@@ -65,7 +65,7 @@ void ClamshellControl::setDisableSleep(bool on, std::function<void(bool)> done) 
 void ClamshellControl::setAllowed(bool allowed, std::function<void()> done) {
     setDisableSleep(allowed, [this, allowed, done = std::move(done)](bool ok) {
         if (ok) {
-            defaults_.set(ClamshellPolicy::orlenEnabledKey, allowed);
+            ChannelKeysSettings::clamshellEnabledByOrlen.write(defaults_, allowed);
             notifications_.post(changed);
         }
         if (done) done();
@@ -77,11 +77,11 @@ void ClamshellControl::restoreIfNeeded(bool televisionAttached, bool quitting, i
     if (!ClamshellPolicy::mustRestore(enabled, televisionAttached, quitting, batteryPercent, floor)) return;
     if (!ClamshellPolicy::needsSystemChange(enabled, allowedNow())) {
         if (log_) log_("clamshell: the lid-on-battery setting is already back (something else cleared it); nothing to ask");
-        defaults_.set(ClamshellPolicy::orlenEnabledKey, false);
+        ChannelKeysSettings::clamshellEnabledByOrlen.write(defaults_, false);
         return;
     }
     // Ending our own hold cannot be refused.
-    setDisableSleep(false, [this](bool) { defaults_.set(ClamshellPolicy::orlenEnabledKey, false); });
+    setDisableSleep(false, [this](bool) { ChannelKeysSettings::clamshellEnabledByOrlen.write(defaults_, false); });
 }
 
 }  // namespace orlen

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "Channels/ChannelsSettings.hpp"
 #include "Platform/Defaults.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Television/WindowPlacement.hpp"
@@ -18,10 +19,7 @@ void FullscreenInPlace::line(const std::string& text) const {
     if (o_.log) o_.log(text);
 }
 
-bool FullscreenInPlace::enabled() const {
-    auto v = o_.defaults.value(enabledKey);
-    return !(v && v->is_boolean() && !v->get<bool>());
-}
+bool FullscreenInPlace::enabled() const { return ChannelsSettings::fullscreenSameSpace.read(o_.defaults); }
 
 DisplayRoster::Entry FullscreenInPlace::screenOf(GtkWindow* window, bool& found) const {
     // The screen that holds most of the window, else the first one.

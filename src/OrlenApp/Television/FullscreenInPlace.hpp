@@ -20,7 +20,6 @@ class Defaults;
 class FullscreenInPlace {
 public:
     static constexpr const char* changed = "orlen.fullscreenInPlaceChanged";
-    static constexpr const char* enabledKey = "orlen.fullscreenSameSpace";
 
     struct Options {
         Defaults& defaults;

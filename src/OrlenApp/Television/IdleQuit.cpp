@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/SessionIdle.hpp"
@@ -43,8 +44,8 @@ double IdleQuit::interval() const {
 }
 
 int IdleQuit::minutes() const {
-    return IdleQuitPolicy::minutes(place_, storedInt(defaults_, IdleQuitPolicy::key),
-                                   storedInt(defaults_, IdleQuitPolicy::awayKey));
+    return IdleQuitPolicy::minutes(place_, storedInt(defaults_, ChannelKeysSettings::autoQuitIdleMinutes.key()),
+                                   storedInt(defaults_, ChannelKeysSettings::autoQuitIdleMinutesAway.key()));
 }
 
 std::string IdleQuit::placeWords() const {
@@ -123,8 +124,7 @@ IdleQuitPolicy::Signals IdleQuit::signals() {
     s.remoteAgo = live.remoteAgo;
     s.servingAgo = host_.servingAgo();
     s.television = host_.televisionActive();
-    const auto lid = defaults_.value(clamshellKey);
-    s.lidSettingHeld = lid && lid->is_boolean() && lid->get<bool>();
+    s.lidSettingHeld = ChannelKeysSettings::clamshellEnabledByOrlen.read(defaults_);
     return s;
 }
 

@@ -57,7 +57,6 @@ public:
 class IdleQuit {
 public:
     static constexpr double placeFreshFor = 300;
-    static constexpr const char* clamshellKey = ClamshellPolicy::orlenEnabledKey;
 
     struct Options {
         // A test instance: idle quit stands down unless given a limit.

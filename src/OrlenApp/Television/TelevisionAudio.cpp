@@ -1,5 +1,6 @@
 #include "OrlenApp/Television/TelevisionAudio.hpp"
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/AudioOutputs.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
@@ -52,7 +53,7 @@ void TelevisionAudio::line(const std::string& text) const {
     if (options_.log) options_.log("ORLEN_TV_SOUND: " + text);
 }
 
-bool TelevisionAudio::follows() const { return options_.defaults.boolean(Choice::followKey).value_or(true); }
+bool TelevisionAudio::follows() const { return ChannelKeysSettings::tvSoundFollows.read(options_.defaults); }
 
 std::vector<Choice::Output> TelevisionAudio::outputs(bool& read) {
     std::vector<Choice::Output> out;

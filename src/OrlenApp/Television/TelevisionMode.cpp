@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "Platform/Defaults.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Television/TelevisionAudio.hpp"
@@ -56,7 +57,8 @@ std::optional<std::string> TelevisionMode::enter(GtkWindow* window) {
         return std::nullopt;
     }
     auto entries = o_.screens();
-    auto pick = TelevisionScreenChoice::choose(DisplayRoster::displays(entries), o_.defaults.string(displayNameKey));
+    auto pick = TelevisionScreenChoice::choose(DisplayRoster::displays(entries),
+                                               ChannelKeysSettings::tvDisplayName.stored(o_.defaults));
     const DisplayRoster::Entry* screen = pick ? DisplayRoster::find(entries, pick->id, pick->name) : nullptr;
     if (!screen) {
         line("ORLEN_TV: no television attached (" + std::to_string(entries.size()) + " displays, none external)");
@@ -78,7 +80,7 @@ std::optional<std::string> TelevisionMode::enter(GtkWindow* window) {
                                             auto entries = self->o_.screens();
                                             auto pick = TelevisionScreenChoice::choose(
                                                 DisplayRoster::displays(entries),
-                                                self->o_.defaults.string(displayNameKey));
+                                                ChannelKeysSettings::tvDisplayName.stored(self->o_.defaults));
                                             const auto* s = pick ? DisplayRoster::find(entries, pick->id, pick->name) : nullptr;
                                             if (s && !self->active_) self->place(win, *s, true);
                                         }),
@@ -128,7 +130,7 @@ std::optional<std::string> TelevisionMode::place(GtkWindow* w, const DisplayRost
     displayName_ = name;
     screenId_ = screen.id;
     window_ = w;
-    o_.defaults.set(displayNameKey, name);
+    ChannelKeysSettings::tvDisplayName.write(o_.defaults, name);
 
     lastRoster_ = signature(o_.screens());
     stopWatch_ = WindowPlacement::watch(w, [this] { screensChanged(); }, [this] { scheduleSnap(); });
@@ -227,7 +229,7 @@ void TelevisionMode::exit(GtkWindow*, const std::string& reason) {
     // Only the window that entered is ever restored: the mode holds that one.
     if (!active_) return;
     active_ = false;
-    o_.defaults.set(onAtQuitKey, reason.find("quitting") != std::string::npos);
+    ChannelKeysSettings::tvOnAtQuit.write(o_.defaults, reason.find("quitting") != std::string::npos);
     const std::string name = displayName_.value_or("?");
     displayName_.reset();
     snapPending_ = false;

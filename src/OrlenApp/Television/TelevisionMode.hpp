@@ -29,8 +29,6 @@ class TelevisionAudio;
 class TelevisionMode {
 public:
     static constexpr const char* changed = "orlen.televisionModeChanged";
-    static constexpr const char* displayNameKey = "orlen.tv.displayName";
-    static constexpr const char* onAtQuitKey = "orlen.tv.onAtQuit";
     static constexpr const char* quitReason = "the app is quitting; the television frame must not become the remembered one";
 
     struct Options {

@@ -7,6 +7,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/ThreadPriority.hpp"
 #include "Platform/Defaults.hpp"
+#include "Support/SupportSettings.hpp"
 #include "UpNext/CalendarFeed.hpp"
 #include "UpNext/ShowsFile.hpp"
 #include "UpNext/UpNextFixtures.hpp"
@@ -275,7 +276,7 @@ std::string UpNextLedgerStore::calendarText() const {
 }
 
 std::optional<std::string> UpNextLedgerStore::calendarURL(std::string_view host) const {
-    return CalendarFeed::calendarURL(services_.settings.integer(meshPortKey).value_or(0), host);
+    return CalendarFeed::calendarURL(SupportSettings::meshPort.read(services_.settings), host);
 }
 
 std::vector<FollowedShow> UpNextLedgerStore::ordered() const {

@@ -260,8 +260,6 @@ public:
     std::optional<std::string> calendarURL(std::string_view host) const;
     // The shows in Up Next order now.
     std::vector<FollowedShow> ordered() const;
-    // The preference in which the library server's owner keeps its port.
-    static constexpr const char* meshPortKey = "orlen.mesh.port";
 
     // The five fixture shows and the fixture queue with show 1's seen marks
     // taken from it.

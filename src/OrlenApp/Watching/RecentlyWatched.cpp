@@ -11,6 +11,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Watching/RecentText.hpp"
+#include "Watching/WatchingSettings.hpp"
 
 namespace orlen {
 
@@ -122,8 +123,9 @@ void RecentlyWatched::record(RecentItem item) {
 }
 
 std::vector<RecentItem> RecentlyWatched::items() const {
-    std::int64_t cap = setup_.defaults ? setup_.defaults->integer(kCapKey).value_or(kDefaultCap) : kDefaultCap;
-    if (cap < 1) cap = kDefaultCap;
+    const auto& setting = WatchingSettings::recentCap;
+    std::int64_t cap = setup_.defaults ? setting.read(*setup_.defaults) : setting.fallback();
+    if (cap < 1) cap = setting.fallback();
     const auto& all = history.get();
     const std::size_t n = std::min<std::size_t>(all.size(), static_cast<std::size_t>(cap));
     return std::vector<RecentItem>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));

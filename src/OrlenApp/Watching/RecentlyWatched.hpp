@@ -29,8 +29,6 @@ public:
     static constexpr std::size_t kHistoryLimit = 200;  // entries kept after a note
     static constexpr std::size_t kTitleLimit = 300;    // characters of a stored title
     static constexpr std::size_t kURLLimit = 4096;     // characters of a stored address
-    static constexpr const char* kCapKey = "orlen.recent.cap";
-    static constexpr int kDefaultCap = 5;
     static constexpr const char* kFileName = "recent.json";
 
     struct Setup {

@@ -5,6 +5,7 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "Settings/RenderSample.hpp"
 #include "Settings/SchemeShot.hpp"
+#include "Support/SupportSettings.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Watching/ShowsSettings.hpp"
@@ -18,7 +19,7 @@ int ShowsSettingsSnapshot::write(const std::filesystem::path& folder, const Sour
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     // The calendar's card needs the library server's port; the picture is
     // no review render, so the address reads as it is.
-    sources.defaults.set(UpNextLedgerStore::meshPortKey, std::int64_t{samplePort});
+    SupportSettings::meshPort.write(sources.defaults, samplePort);
     const SettingsVerify verify;
     const RenderSample render(verify, sources.defaults);
     return SchemeShot::lightThenDark(write, folder, "watching", width, out, [&](Appearance& appearance,

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "ChannelModel/ChannelUsage.hpp"
 #include "ChannelModel/CustomChannels.hpp"
@@ -35,7 +36,7 @@ MainWindowHooksVerify::Catalogue MainWindowHooks::catalogue() const {
 }
 
 std::string MainWindowHooks::rememberedText(const Defaults& defaults) {
-    auto value = defaults.value(rememberedKey);
+    auto value = defaults.value(ChannelPresence::rememberedKey);
     std::string text;
     if (value && value->is_object()) {
         for (const auto& [id, flag] : value->items()) {

@@ -54,7 +54,6 @@ public:
 
     static constexpr const char* presenceTopic = "presence-all";
     static constexpr const char* openTimesTopic = "open-times";
-    static constexpr const char* rememberedKey = "orlen.channel.signedin.remembered";
 
     struct Parts {
         VerificationHooks& frame;

@@ -21,8 +21,10 @@
 #include "Home/OrlenMarkChoice.hpp"
 #include "Home/TopTabs.hpp"
 #include "MediaShell/ShellState.hpp"
+#include "OrlenMarkKit/OrlenMarkKitSettings.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/PlatformSettings.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
@@ -123,7 +125,7 @@ TEST(OrlenMark, DrawsTheTealPictureOrElseTheArtAndFollowsItsPreferences) {
     EXPECT_EQ(missing->art().palette, "C1-white");
 
     // A play colour that names none draws the mark without one.
-    p.defaults.set(OrlenMarkChoice::playKey, std::string("plaid"));
+    p.defaults.set(OrlenMarkKitSettings::playColor.key(), std::string("plaid"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return !missing->art().playColor; }, test::waitCeiling));
     p.defaults.set(OrlenMarkChoice::key, std::string("V5-EMBER"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return !built->drawsPicture(); }, test::waitCeiling));
@@ -210,16 +212,16 @@ TEST(OrlenMarkChoice, ApplyGivesTheWindowsTheChosenIcon) {
 
 TEST(OrlenAppearance, TheVariableBeatsThePreferenceAndGtkFollowsTheLook) {
     Prefs p;
-    p.defaults.set(OrlenAppearance::key, std::string("light"));
+    p.defaults.set(PlatformSettings::appearance.key(), std::string("light"));
     auto forced = [](const char* value) { return HomeVerify::read({{"ORLEN_VERIFY_APPEARANCE", value}}).appearance; };
     EXPECT_EQ(OrlenAppearance::current(forced("dark"), p.defaults), AppearanceLook::dark);
     EXPECT_EQ(OrlenAppearance::current(forced("Dark"), p.defaults), AppearanceLook::light);
-    p.defaults.set(OrlenAppearance::key, std::string("sepia"));
+    p.defaults.set(PlatformSettings::appearance.key(), std::string("sepia"));
     EXPECT_EQ(OrlenAppearance::current(std::nullopt, p.defaults), AppearanceLook::automatic);
 
     // Writing "dark" recolours a GTK entry through the live appearance.
     ToolkitKept kept;
-    p.defaults.set(OrlenAppearance::key, std::string("light"));
+    p.defaults.set(PlatformSettings::appearance.key(), std::string("light"));
     SystemAppearance appearance({.defaults = &p.defaults, .useBus = false, .useGSettings = false});
     OrlenAppearance look(appearance);
     look.apply();
@@ -235,7 +237,7 @@ TEST(OrlenAppearance, TheVariableBeatsThePreferenceAndGtkFollowsTheLook) {
         return (c.get_red() + c.get_green() + c.get_blue()) / 3;
     };
     EXPECT_LT(textLightness(), 0.5);
-    p.defaults.set(OrlenAppearance::key, std::string("dark"));
+    p.defaults.set(PlatformSettings::appearance.key(), std::string("dark"));
     ASSERT_TRUE(MainQueue::runUntil(
         [&] { return Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value(); },
         test::waitCeiling));

@@ -19,6 +19,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Support/LocalNetworkFlag.hpp"
+#include "Support/SupportSettings.hpp"
 #include "support/Waits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
@@ -444,7 +445,7 @@ TEST_F(MeshStatusBarTest, NotNowHidesTheRowForThisRunAndARelaunchShowsItAgain) {
     EXPECT_EQ(b.familyLabel().get_text(), "family not looked for yet");
     b.row()->notNow().activate();
     ASSERT_TRUE(MainQueue::runUntil([&] { return b.row() == nullptr; }, test::waitCeiling));
-    EXPECT_FALSE(house.defaults->boolean(LocalNetworkFlag::askedKey).value_or(false));
+    EXPECT_FALSE(house.defaults->boolean(SupportSettings::localNetworkAsked.key()).value_or(false));
 
     // The next launch: a coordinator made afresh over the same stored answers.
     window->destroy();
@@ -464,7 +465,7 @@ TEST_F(MeshStatusBarTest, ATestInstanceIsNotAskedAndNothingIsStored) {
     house.make(setup);
     auto& b = show();
     EXPECT_FALSE(b.row());
-    EXPECT_FALSE(house.defaults->has(LocalNetworkFlag::askedKey));
+    EXPECT_FALSE(house.defaults->has(SupportSettings::localNetworkAsked.key()));
 }
 
 TEST_F(MeshStatusBarTest, ReturnRunsContinue) {
@@ -474,7 +475,7 @@ TEST_F(MeshStatusBarTest, ReturnRunsContinue) {
     pressReturn();
     ASSERT_TRUE(MainQueue::runUntil([&] { return b.row() == nullptr; }, test::waitCeiling));
     EXPECT_TRUE(house.mesh->localNetworkAsked.get());
-    EXPECT_EQ(house.defaults->boolean(LocalNetworkFlag::askedKey), true);
+    EXPECT_EQ(house.defaults->boolean(SupportSettings::localNetworkAsked.key()), true);
     EXPECT_EQ(window->get_default_widget(), nullptr);
 }
 

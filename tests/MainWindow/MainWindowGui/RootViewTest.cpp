@@ -11,6 +11,8 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/ChannelsHome.hpp"
+#include "Rail/RailSettings.hpp"
+#include "Shell/ShellSettings.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "MainWindow/ChannelPages.hpp"
 #include "MainWindow/ChannelScreen.hpp"
@@ -369,7 +371,7 @@ TEST_F(RootViewTest, TheProbeHostIsInTheShownWindowAndTakesNoRoom) {
 }
 
 TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
-    defaults->set(RailState::modeKey, "always");  // pinned: a pick leaves it open
+    defaults->set(RailSettings::sidebarMode.key(), "always");  // pinned: a pick leaves it open
     rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
     auto& r = show();
     time->advance(RootView::restoreDelay);  // the window memory's turn is over
@@ -704,7 +706,7 @@ TEST_F(RootViewTest, ContentGoesWhileThePillMoves) {
 }
 
 TEST_F(RootViewTest, PickAndHomeDriveTheSidebar) {
-    defaults->set(RailState::modeKey, "autohide");
+    defaults->set(RailSettings::sidebarMode.key(), "autohide");
     rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
     auto& r = show();
     (void)r;
@@ -729,7 +731,7 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
         ++shelves;
         return Gtk::make_managed<Gtk::Label>("shelf");
     };
-    defaults->set(NavStyles::preferenceKey, "shelf");
+    defaults->set(ShellSettings::navStyle.key(), "shelf");
     auto& r = show(MainWindowVerify::read({{"ORLEN_VERIFY_NAV", "Tabs"}}));
     EXPECT_EQ(r.navStyle(), NavStyle::rail);
     EXPECT_EQ(restores, 0);
@@ -751,14 +753,14 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
     EXPECT_TRUE(shelf.layout().shelfHomeButton);
     widgetShot(shelf, "shelf-library");
     // The preference changing while shown switches the style.
-    defaults->set(NavStyles::preferenceKey, "tabs");
+    defaults->set(ShellSettings::navStyle.key(), "tabs");
     settle();
     EXPECT_EQ(shelf.navStyle(), NavStyle::tabs);
     EXPECT_TRUE(shelf.layout().tabsShown);
 }
 
 TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
-    defaults->set(RailState::modeKey, "always");
+    defaults->set(RailSettings::sidebarMode.key(), "always");
     rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
     auto& first = show();
     (void)first;

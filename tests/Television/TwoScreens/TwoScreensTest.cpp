@@ -20,6 +20,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "OrlenApp/Television/BigScreenOffer.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/TelevisionMode.hpp"
 #include "OrlenApp/Television/WindowPlacement.hpp"
 #include "Platform/Defaults.hpp"
@@ -304,7 +305,7 @@ protected:
         mode.reset();
         cards.shown.clear();
         lines.clear();
-        defaults.set(TelevisionMode::displayNameKey, nullptr);
+        ChannelKeysSettings::tvDisplayName.remove(defaults);
     }
 
     void oneScreenThenThree();
