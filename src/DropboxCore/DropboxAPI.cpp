@@ -6,12 +6,29 @@ namespace orlen {
 
 namespace {
 
-std::string describe(DropboxAPI::Err::Kind kind, int status, const std::string& text) {
+std::string describe(DropboxAPI::Err::Kind kind, int status, const std::string& text, DropboxAPI::Err::Reach reach) {
     using Kind = DropboxAPI::Err::Kind;
+    using Reach = DropboxAPI::Err::Reach;
+    const std::string answered = "(it answered " + std::to_string(status) + ")";
     switch (kind) {
-        case Kind::http: return "Dropbox answered " + std::to_string(status) + ": " + text;
-        case Kind::transport: return "could not reach Dropbox: " + text;
-        case Kind::noToken: return "not signed in to Dropbox";
+        case Kind::http:
+            if (status == 401 || status == 403)
+                return "Dropbox refused this computer's sign-in " + answered + "; sign in to Dropbox again in Settings";
+            if (status == 429) return "Dropbox is limiting requests " + answered + "; try again in a few minutes";
+            if (status >= 500) return "Dropbox's service is not working " + answered + "; try again later";
+            if (status == 409 && text.find("not_found") != std::string::npos)
+                return "the folder is no longer in this Dropbox " + answered;
+            return "Dropbox refused the request " + answered;
+        case Kind::transport:
+            switch (reach) {
+                case Reach::unresolved:
+                    return "this computer cannot find Dropbox's address; check that it is online";
+                case Reach::refused: return "nothing answered at Dropbox's address; it may be down, try again later";
+                case Reach::timedOut: return "Dropbox did not answer in time; try again later";
+                case Reach::other: break;
+            }
+            return "the connection to Dropbox failed (" + text + ")";
+        case Kind::noToken: return "not signed in to Dropbox; sign in in Settings";
         case Kind::badPayload: return "Dropbox returned something unreadable";
         case Kind::reset: return "Dropbox asked for a fresh listing";
     }
@@ -32,8 +49,19 @@ std::string withLeadingSlash(std::string_view path) {
 
 }  // namespace
 
-DropboxAPI::Err::Err(Kind kind, int status, std::string text)
-    : kind_(kind), status_(status), text_(std::move(text)), description_(describe(kind_, status_, text_)) {}
+DropboxAPI::Err::Err(Kind kind, int status, std::string text, Reach reach)
+    : kind_(kind),
+      reach_(reach),
+      status_(status),
+      text_(std::move(text)),
+      description_(describe(kind_, status_, text_, reach_)) {}
+
+DropboxAPI::Err DropboxAPI::Err::transport(const HttpClient::Response& response) {
+    return transport(response.error.value_or(""), response.unresolved        ? Reach::unresolved
+                                                  : response.couldNotConnect ? Reach::refused
+                                                  : response.timedOut        ? Reach::timedOut
+                                                                             : Reach::other);
+}
 
 DropboxAPI::DropboxAPI(TokenSource token, DropboxSession session, double timeout, ExpiredHandler onExpired)
     : functions_(std::make_shared<const Functions>(Functions{std::move(token), std::move(onExpired)})),
@@ -57,7 +85,7 @@ std::string DropboxAPI::send(std::string_view endpoint, const std::optional<json
         }
     }
     HttpClient::Response response = session_.client->post(request, body);
-    if (response.error) throw Err::transport(*response.error);
+    if (response.error) throw Err::transport(response);
     if (response.status == 200) return std::move(response.body);
     std::string text = unicode::withReplacements(std::string_view(response.body).substr(0, bodyPrefix));
     if (response.status == 409 && text.find("\"reset\"") != std::string::npos) throw Err::reset();

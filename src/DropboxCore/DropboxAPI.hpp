@@ -61,8 +61,15 @@ public:
     class Err : public std::exception {
     public:
         enum class Kind { http, transport, noToken, badPayload, reset };
+        // Why a request got no answer: its host name did not resolve, nothing
+        // accepted the connection, no answer came in time, or anything else.
+        enum class Reach { unresolved, refused, timedOut, other };
         static Err http(int status, std::string body) { return Err(Kind::http, status, std::move(body)); }
-        static Err transport(std::string message) { return Err(Kind::transport, 0, std::move(message)); }
+        static Err transport(std::string message, Reach reach = Reach::other) {
+            return Err(Kind::transport, 0, std::move(message), reach);
+        }
+        // The failure of a request that got no complete answer (`response.error`).
+        static Err transport(const HttpClient::Response& response);
         static Err noToken() { return Err(Kind::noToken, 0, {}); }
         static Err badPayload() { return Err(Kind::badPayload, 0, {}); }
         static Err reset() { return Err(Kind::reset, 0, {}); }
@@ -72,6 +79,10 @@ public:
         int status() const { return status_; }
         // The body text of `http`, the message of `transport`.
         const std::string& text() const { return text_; }
+        // Why a `transport` failure got no answer; `other` for the rest.
+        Reach reach() const { return reach_; }
+        // What failed in words a person can act on, for "Could not list: …":
+        // the connection is blamed only when no answer came.
         const std::string& description() const { return description_; }
         const char* what() const noexcept override { return description_.c_str(); }
         bool operator==(const Err& other) const {
@@ -79,8 +90,9 @@ public:
         }
 
     private:
-        Err(Kind kind, int status, std::string text);
+        Err(Kind kind, int status, std::string text, Reach reach = Reach::other);
         Kind kind_;
+        Reach reach_;
         int status_;
         std::string text_;
         std::string description_;

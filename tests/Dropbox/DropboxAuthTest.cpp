@@ -108,7 +108,8 @@ protected:
 
     std::unique_ptr<DropboxAuth> make(DropboxSignInPresenter& presenter, DropboxVerify start = {},
                                       std::shared_ptr<Keychain> keychain = std::make_shared<SecretKeychain>()) {
-        DropboxSession session{std::make_shared<HttpClient>(), *ServiceBase::parse(dropbox.origin())};
+        DropboxSession session{std::make_shared<HttpClient>(),
+                               *ServiceBase::parse(apiOrigin.empty() ? dropbox.origin() : apiOrigin)};
         return std::make_unique<DropboxAuth>(
             DropboxAuthServices{keychain, settings, center, presenter, session,
                                 *ServiceBase::parse("https://www.dropbox.example"), clock},
@@ -125,6 +126,8 @@ protected:
     }
 
     test::FakeService dropbox;
+    // Another API address for the next sign-in object made; none: `dropbox`'s.
+    std::string apiOrigin;
     fs::path folder = test::freshFolder("dropbox-auth");
     Defaults settings{"test", folder, Defaults::Mode::Memory};
     NotificationCenter center;
@@ -217,8 +220,14 @@ TEST_F(DropboxAuthTest, AnAnswerThatIsNotAcceptedLeavesTheSignInAsItWasWithItsSe
         {"window closed", [](const std::string&) { return Outcome{std::nullopt, "the window was closed"}; }, good,
          "Sign-in did not complete: the window was closed", 0},
         {"no refresh token", callbackFor, test::FakeReply::json(R"({"access_token":"a1"})"), Problems::noToken, 1},
-        {"token refused", callbackFor, test::FakeReply::json(R"({"error":"invalid_grant"})", 400), Problems::noToken,
-         1},
+        {"token refused", callbackFor, test::FakeReply::json(R"({"error":"invalid_grant"})", 400),
+         "Sign-in did not complete: Dropbox refused the sign-in (it answered 400); try signing in again", 1},
+        {"key refused", callbackFor, test::FakeReply::json(R"({"error":"invalid_client"})", 401),
+         "Sign-in did not complete: Dropbox refused the sign-in (it answered 401); try signing in again", 1},
+        {"service down", callbackFor, test::FakeReply::json("busy", 503),
+         "Sign-in did not complete: Dropbox's service is not working (it answered 503); try again later", 1},
+        {"an answer without a token", callbackFor, test::FakeReply::json("[]"),
+         "Sign-in did not complete: Dropbox returned something unreadable", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +244,19 @@ TEST_F(DropboxAuthTest, AnAnswerThatIsNotAcceptedLeavesTheSignInAsItWasWithItsSe
         EXPECT_EQ(test::heldItem(DropboxAuth::refreshItem), std::nullopt);
     }
     EXPECT_EQ(announced, 0);
+
+    // Nothing listening at the API address: the one case that names the connection.
+    {
+        test::FakeService gone;
+        apiOrigin = gone.origin();
+    }
+    ScriptedPresenter presenter(callbackFor);
+    auto auth = make(presenter);
+    auth->signIn();
+    ASSERT_TRUE(test::waitFor([&] { return auth->problem.get().has_value(); }));
+    EXPECT_EQ(auth->problem.get(),
+              "Sign-in did not complete: nothing answered at Dropbox's address; it may be down, try again later");
+    EXPECT_FALSE(auth->signedIn.get());
 }
 
 // Keeps every presentation open until the test ends it.

@@ -3,6 +3,9 @@
 // and listings over several pages.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -194,11 +197,29 @@ TEST(DropboxAPI, AnswersAndTheOneRetryAfterAnExpiredToken) {
 }
 
 TEST(DropboxAPI, ErrorsDescribeThemselvesInFixedWords) {
-    EXPECT_STREQ(Err::http(503, "busy").what(), "Dropbox answered 503: busy");
-    EXPECT_EQ(Err::transport("timed out").description(), "could not reach Dropbox: timed out");
-    EXPECT_EQ(Err::noToken().description(), "not signed in to Dropbox");
-    EXPECT_EQ(Err::badPayload().description(), "Dropbox returned something unreadable");
-    EXPECT_EQ(Err::reset().description(), "Dropbox asked for a fresh listing");
+    using Reach = Err::Reach;
+    const std::vector<std::pair<Err, std::string>> cases = {
+        {Err::http(401, "{}"), "Dropbox refused this computer's sign-in (it answered 401); sign in to Dropbox again "
+                               "in Settings"},
+        {Err::http(403, "{}"), "Dropbox refused this computer's sign-in (it answered 403); sign in to Dropbox again "
+                               "in Settings"},
+        {Err::http(429, "slow"), "Dropbox is limiting requests (it answered 429); try again in a few minutes"},
+        {Err::http(503, "busy"), "Dropbox's service is not working (it answered 503); try again later"},
+        {Err::http(409, R"({"error_summary":"path/not_found/"})"), "the folder is no longer in this Dropbox (it "
+                                                                   "answered 409)"},
+        {Err::http(400, "bad"), "Dropbox refused the request (it answered 400)"},
+        {Err::transport("x", Reach::unresolved),
+         "this computer cannot find Dropbox's address; check that it is online"},
+        {Err::transport("x", Reach::refused), "nothing answered at Dropbox's address; it may be down, try again later"},
+        {Err::transport("timed out", Reach::timedOut), "Dropbox did not answer in time; try again later"},
+        {Err::transport("TLS failed"), "the connection to Dropbox failed (TLS failed)"},
+        {Err::noToken(), "not signed in to Dropbox; sign in in Settings"},
+        {Err::badPayload(), "Dropbox returned something unreadable"},
+        {Err::reset(), "Dropbox asked for a fresh listing"},
+    };
+    for (const auto& [err, words] : cases) EXPECT_EQ(err.description(), words) << err.text();
+    // The answer's body is kept for the log, never put in the sentence.
+    EXPECT_EQ(Err::http(503, "busy").text(), "busy");
 }
 
 TEST(DropboxAPI, NoAnswerInTimeAndNoServerAreTransportFailures) {
@@ -213,6 +234,7 @@ TEST(DropboxAPI, NoAnswerInTimeAndNoServerAreTransportFailures) {
         ADD_FAILURE() << "a request that never got an answer succeeded";
     } catch (const Err& e) {
         EXPECT_EQ(e, Err::transport("timed out"));
+        EXPECT_EQ(e.reach(), Err::Reach::timedOut);
     }
 
     std::string origin;
@@ -227,7 +249,57 @@ TEST(DropboxAPI, NoAnswerInTimeAndNoServerAreTransportFailures) {
         ADD_FAILURE() << "a request to no server succeeded";
     } catch (const Err& e) {
         EXPECT_EQ(e.kind(), Err::Kind::transport);
-        EXPECT_TRUE(e.description().starts_with("could not reach Dropbox: ")) << e.description();
+        EXPECT_EQ(e.reach(), Err::Reach::refused) << e.text();
+        EXPECT_EQ(e.description(), Err::transport("", Err::Reach::refused).description());
+    }
+}
+
+// Run by the test below inside a network namespace of its own, where no
+// interface is up and no name server can be reached: Dropbox's name does not
+// resolve, and the failure says this computer may be offline.
+TEST(DropboxAPI, DISABLED_ANameThatDoesNotResolveInItsOwnNamespace) {
+    DropboxAPI api([] { return std::optional<std::string>("t"); },
+                   {std::make_shared<HttpClient>(), *ServiceBase::parse("https://orlen-dropbox.invalid")}, 10);
+    try {
+        api.currentAccount();
+        ADD_FAILURE() << "a request to a name that does not resolve succeeded";
+    } catch (const Err& e) {
+        EXPECT_EQ(e.reach(), Err::Reach::unresolved) << e.text();
+        EXPECT_EQ(e.description(), "this computer cannot find Dropbox's address; check that it is online");
+    }
+}
+
+// The name's lookup happens in a network namespace this test makes (this
+// program again, under unshare), never through the machine's name servers.
+TEST(DropboxAPINamespace, ANameThatDoesNotResolve) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
+    auto probe = test::run({"/usr/bin/unshare", "--net", "--", "/bin/true"}, {}, 20);
+    if (probe.status != 0) GTEST_SKIP() << "no network namespace here: " << probe.err;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto ran = test::run({"/usr/bin/unshare", "--net", "--", self,
+                          "--gtest_filter=DropboxAPI.DISABLED_ANameThatDoesNotResolveInItsOwnNamespace",
+                          "--gtest_also_run_disabled_tests"},
+                         {}, 120);
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find("[  PASSED  ] 1 test."), std::string::npos) << ran.out;
+}
+
+// A service that answers, however badly, is never taken for a lost connection.
+TEST(DropboxAPI, AnAnswerThatRefusesNamesTheServiceNotTheConnection) {
+    for (int status : {401, 503}) {
+        test::FakeService service;
+        service.script("/2/files/list_folder", {FakeReply::json(R"({"error_summary":"x/"})", status)});
+        DropboxAPI api([] { return std::optional<std::string>("t"); },
+                       {std::make_shared<HttpClient>(), *ServiceBase::parse(service.origin())});
+        try {
+            api.listFolder("/M", false);
+            ADD_FAILURE() << status << " read as a success";
+        } catch (const Err& e) {
+            EXPECT_EQ(e.kind(), Err::Kind::http);
+            EXPECT_EQ(e.status(), status);
+            EXPECT_EQ(e.description().find("connection"), std::string::npos) << e.description();
+            EXPECT_NE(e.description().find(std::to_string(status)), std::string::npos) << e.description();
+        }
     }
 }
 

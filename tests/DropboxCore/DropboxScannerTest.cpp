@@ -115,10 +115,9 @@ TEST(DropboxScanner, AnAccountFailureReportsEveryFolderOnceAndKeepsTheRows) {
 
     const auto& outcome = *world.outcome;
     ASSERT_EQ(outcome.failed.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        const std::string prefix = (i == 0 ? "F1" : "F2") + std::string(" (could not reach Dropbox: ");
-        EXPECT_TRUE(outcome.failed[i].starts_with(prefix) && outcome.failed[i].ends_with(")")) << outcome.failed[i];
-    }
+    // Nothing listens at the address: the sentence says so, not "offline".
+    const std::string refused = "nothing answered at Dropbox's address; it may be down, try again later";
+    EXPECT_EQ(outcome.failed, (std::vector<std::string>{"F1 (" + refused + ")", "F2 (" + refused + ")"}));
     EXPECT_TRUE(outcome.landed.empty());
     EXPECT_TRUE(outcome.dropped.empty());
     EXPECT_FALSE(outcome.stale);
@@ -126,7 +125,7 @@ TEST(DropboxScanner, AnAccountFailureReportsEveryFolderOnceAndKeepsTheRows) {
     auto state = world.index->state("F1");
     ASSERT_TRUE(state);
     EXPECT_EQ(state->kind, DropboxIndex::RootState::Kind::previous);
-    EXPECT_TRUE(state->reason.starts_with("could not reach Dropbox: "));
+    EXPECT_EQ(state->reason, refused);
     EXPECT_EQ(world.index->state("F2"), std::nullopt) << "not a wanted folder";
     EXPECT_EQ(world.index->rows(world.owner, {"F1"}).size(), 1u);
 
@@ -148,7 +147,7 @@ TEST(DropboxScanner, FoldersAreListedInOrderAndOneFailureStopsNothing) {
 
     const auto& outcome = *world.outcome;
     EXPECT_EQ(outcome.landed, (std::vector<std::string>{"F1", "F3"}));
-    EXPECT_EQ(outcome.failed, std::vector<std::string>{R"(F2 (Dropbox answered 409: {"error_summary":"path/not_found/"}))"});
+    EXPECT_EQ(outcome.failed, std::vector<std::string>{"F2 (the folder is no longer in this Dropbox (it answered 409))"});
     EXPECT_TRUE(outcome.dropped.empty());
     EXPECT_EQ(outcome.fromCursors, 0);
     EXPECT_FALSE(outcome.stale);

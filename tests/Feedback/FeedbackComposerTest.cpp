@@ -6,6 +6,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 #include <gtkmm/application.h>
+#include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/init.h>
 #include <gtkmm/label.h>
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "Core/Json.hpp"
 #include "Feedback/FeedbackComposerSnapshot.hpp"
@@ -510,8 +512,10 @@ TEST_F(FeedbackComposerTest, TheMenuActionPicturesTheFrontWindowAndOpensAnIdea) 
     for (Gtk::Window* window : {&big, &small}) app->remove_window(*window);
 }
 
-// Dark pixels (all channels under 80) in the picture.
-std::size_t darkPixels(const std::string& jpeg, int& width, int& height) {
+// Dark pixels (all channels under 80) in the picture, or in its part
+// `within` (in pixels) when given.
+std::size_t darkPixels(const std::string& jpeg, int& width, int& height,
+                       std::optional<graphene_rect_t> within = std::nullopt) {
     GObjectOwner<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
     gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(jpeg.data()), jpeg.size(), nullptr);
     gdk_pixbuf_loader_close(loader.get(), nullptr);
@@ -524,10 +528,63 @@ std::size_t darkPixels(const std::string& jpeg, int& width, int& height) {
     std::size_t dark = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
+            const graphene_point_t centre{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+            if (within && !graphene_rect_contains_point(&*within, &centre)) continue;
             const guchar* p = pixels + y * stride + x * channels;
             if (p[0] < 80 && p[1] < 80 && p[2] < 80) ++dark;
         }
     return dark;
+}
+
+// The composer over a wide white window whose only mark is a black block at
+// its left edge, as a page with one line in its corner: the thumbnail the
+// composer draws shows that mark (a crop of the window's middle showed white).
+TEST_F(FeedbackComposerTest, TheThumbnailShowsTheWholeWindowTheComposerWasOpenedOver) {
+    auto app = Gtk::Application::create("com.marivone.orlen.feedbackthumb.p" + std::to_string(getpid()),
+                                        Gio::Application::Flags::NON_UNIQUE);
+    ASSERT_TRUE(app->register_application());
+    composer = std::make_unique<FeedbackComposerWindow>(FeedbackComposerWindow::Services{services(), standard, app, {}});
+    FeedbackMenu menu(app, *composer);
+
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("window.thumb-test { background: white; } box.thumb-mark { background: black; }");
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css->gobj()),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    Gtk::Window front;
+    front.add_css_class("thumb-test");
+    front.set_resizable(false);
+    auto& page = *Gtk::make_managed<Gtk::Box>();
+    page.set_size_request(1000, 300);
+    auto& mark = *Gtk::make_managed<Gtk::Box>();
+    mark.add_css_class("thumb-mark");
+    mark.set_size_request(300, 300);
+    mark.set_halign(Gtk::Align::START);
+    page.append(mark);
+    front.set_child(page);
+    app->add_window(front);
+    front.present();
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(front.gobj()), 3));
+
+    menu.open();
+    ASSERT_NE(composer->view(), nullptr);
+    Gtk::Widget* thumbnail = composer->view()->thumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    Gtk::Window* window = composer->window();
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()), 3));
+    const auto drawn = FeedbackWindowSnapshot::capture(window);
+    gtk_style_context_remove_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css->gobj()));
+    ASSERT_TRUE(drawn);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(thumbnail->gobj(), window->get_child()->gobj(), &bounds));
+    const float scale = static_cast<float>(window->get_scale_factor());
+    graphene_rect_t place;
+    graphene_rect_scale(&bounds, scale, scale, &place);
+    int width = 0, height = 0;
+    // The mark is 300 of the window's 1000 points: about 12 by 12 of the
+    // thumbnail's 40, at the left of its middle.
+    EXPECT_GE(darkPixels(*drawn, width, height, place), static_cast<std::size_t>(60 * scale * scale));
+    composer.reset();
+    app->remove_window(front);
 }
 
 TEST_F(FeedbackComposerTest, AWindowPictureIsAJPEGOfItsContentAtItsScale) {

@@ -79,7 +79,12 @@ ServiceBase DropboxAuth::configuredWeb(const Defaults& settings, const EnvMap& e
 }
 
 std::optional<DropboxAuth::TokenAnswer> DropboxAuth::exchange(
-    const DropboxSession& session, const std::vector<std::pair<std::string, std::string>>& fields, const Clock& clock) {
+    const DropboxSession& session, const std::vector<std::pair<std::string, std::string>>& fields, const Clock& clock,
+    std::string* why) {
+    auto failed = [why](const std::string& reason) -> std::optional<TokenAnswer> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
     HttpClient::Request request;
     request.url = session.apiBase.origin() + "/oauth2/token";
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
@@ -90,11 +95,17 @@ std::optional<DropboxAuth::TokenAnswer> DropboxAuth::exchange(
         exchangeLimit, [client = session.client, request, body]() -> std::optional<HttpClient::Response> {
             return client->post(request, body);
         });
-    if (!response || response->status != 200 || response->body.empty()) return std::nullopt;
+    using Err = DropboxAPI::Err;
+    if (!response) return failed(Err::transport("", Err::Reach::timedOut).description());
+    if (response->error) return failed(Err::transport(*response).description());
+    const int status = response->status;
+    if (status == 429 || status >= 500) return failed(Err::http(status, {}).description());
+    if (status != 200)
+        return failed("Dropbox refused the sign-in (it answered " + std::to_string(status) + "); try signing in again");
     auto answer = json::parse(response->body);
-    if (!answer || !answer->is_object()) return std::nullopt;
+    if (!answer || !answer->is_object()) return failed(Err::badPayload().description());
     auto token = json::stringMember(*answer, "access_token");
-    if (!token) return std::nullopt;
+    if (!token) return failed(Err::badPayload().description());
     TokenAnswer out;
     out.token = *token;
     auto lifetime = answer->find("expires_in");
@@ -246,11 +257,25 @@ void DropboxAuth::finishSignIn(const DropboxSignInPresenter::Outcome& outcome,
                                                             {"code_verifier", attempt.verifier},
                                                             {"client_id", appKey},
                                                             {"redirect_uri", std::string(DropboxAuthorize::redirectURI)}};
+    struct Exchanged {
+        std::optional<TokenAnswer> answer;
+        std::string why;
+    };
     offMain(
-        alive_, [shared = shared_, fields] { return exchange(shared->session, fields, *shared->clock); },
-        [this, number](std::optional<TokenAnswer> answer) {
+        alive_,
+        [shared = shared_, fields] {
+            Exchanged out;
+            out.answer = exchange(shared->session, fields, *shared->clock, &out.why);
+            return out;
+        },
+        [this, number](Exchanged exchanged) {
             if (isStale(number, "token exchange")) return;
             busy = false;
+            const auto& answer = exchanged.answer;
+            if (!answer && !exchanged.why.empty()) {
+                problem = std::string(Problems::notCompletedBecause) + exchanged.why;
+                return;
+            }
             if (!answer || !answer->refresh) {
                 problem = std::string(Problems::noToken);
                 return;

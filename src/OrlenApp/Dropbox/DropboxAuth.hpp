@@ -122,10 +122,12 @@ public:
     // "orlen.dropbox.webBase", else Dropbox's web site.
     static ServiceBase configuredWeb(const Defaults& settings, const EnvMap& environment);
     // One call of the token endpoint on `session`'s API host, waited for at
-    // most 35 s; none unless a 200 answer's JSON object has "access_token".
+    // most 35 s; none unless a 200 answer's JSON object has "access_token",
+    // and then `why` (when given) says what went wrong, blaming the
+    // connection only when no answer came.
     static std::optional<TokenAnswer> exchange(const DropboxSession& session,
                                                const std::vector<std::pair<std::string, std::string>>& fields,
-                                               const Clock& clock);
+                                               const Clock& clock, std::string* why = nullptr);
 
     struct Shared;
 

@@ -1,6 +1,7 @@
 #include "Feedback/FeedbackView.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
@@ -59,8 +60,10 @@ Gtk::Widget& spacer(Gtk::Orientation orientation, int least) {
 
 GdkRGBA rgba(const RGB& color, double alpha) { return color.gdk(alpha); }
 
-// The picture filling a square of twice the thumbnail's size (cropped about
-// its centre, its aspect kept); none for bytes that are no picture.
+// The whole picture fitted into a square of twice the thumbnail's size, its
+// aspect kept and the rest clear: the window's edges (its title, its side bar,
+// a line in a corner) stay in view, where a crop of the middle of a wide window
+// showed only the blank between them. None for bytes that are no picture.
 Glib::RefPtr<Gdk::Texture> thumbnailTexture(const std::string& bytes) {
     constexpr int side = 80;
     GObjectOwner<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
@@ -70,12 +73,16 @@ Glib::RefPtr<Gdk::Texture> thumbnailTexture(const std::string& bytes) {
     GdkPixbuf* picture = read && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
     if (!picture) return {};
     const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
-    const int edge = std::min(w, h);
-    if (edge <= 0) return {};
-    GObjectOwner<GdkPixbuf> crop(gdk_pixbuf_new_subpixbuf(picture, (w - edge) / 2, (h - edge) / 2, edge, edge));
-    GObjectOwner<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(crop.get(), side, side, GDK_INTERP_BILINEAR));
-    if (!scaled) return {};
-    return Glib::wrap(gdk_texture_new_for_pixbuf(scaled.get()));
+    if (w <= 0 || h <= 0) return {};
+    const double scale = static_cast<double>(side) / std::max(w, h);
+    const int fitW = std::clamp(static_cast<int>(std::lround(w * scale)), 1, side);
+    const int fitH = std::clamp(static_cast<int>(std::lround(h * scale)), 1, side);
+    GObjectOwner<GdkPixbuf> square(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, side, side));
+    if (!square) return {};
+    gdk_pixbuf_fill(square.get(), 0);
+    const int x = (side - fitW) / 2, y = (side - fitH) / 2;
+    gdk_pixbuf_composite(picture, square.get(), x, y, fitW, fitH, x, y, scale, scale, GDK_INTERP_BILINEAR, 255);
+    return Glib::wrap(gdk_texture_new_for_pixbuf(square.get()));
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ public:
     Gtk::Widget& errorBanner() { return banner_; }
     Gtk::Widget* screenshotRow() { return screenshotRow_; }
     bool hasThumbnail() const { return thumbnail_ != nullptr; }
+    Gtk::Widget* thumbnail() { return thumbnail_; }
     Gtk::Stack& pages() { return stack_; }
     // The thank-you screen's pieces, once it shows.
     Gtk::Button* codeChip() { return chip_; }
