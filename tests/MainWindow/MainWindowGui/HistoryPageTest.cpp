@@ -7,6 +7,7 @@
 
 #include <gtkmm.h>
 
+#include "Platform/Timeline.hpp"
 #include "ChannelKeys/UrlParts.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "ChannelModel/CustomChannels.hpp"
@@ -61,7 +62,8 @@ TEST(HistoryPage, AnEntryReopensItsChannelAtTheRecordedAddress) {
     };
     auto* window = new Gtk::Window();
     window->set_default_size(1180, 760);
-    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects);
+    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects,
+                                                 std::make_shared<ManualTimeline>());
     window->set_child(*view);
     window->present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return view->get_mapped(); }, test::waitCeiling));
