@@ -79,7 +79,7 @@ struct RailFixture {
         RecentlyWatched::Setup setup;
         setup.file = folder / "recent.json";
         setup.defaults = prefs.get();
-        recent = std::make_unique<RecentlyWatched>(setup);
+        recent = std::make_unique<RecentlyWatched>(Clock::system(), setup);
         shortcuts = std::make_unique<ShortcutStore>(*prefs);
         OrlenRail::Parts parts{shell, *channels, *railState, *presence, icons, *recent, focus, *shortcuts, *prefs,
                                settingsRequest};

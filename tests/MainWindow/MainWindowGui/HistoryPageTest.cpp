@@ -42,7 +42,7 @@ TEST(HistoryPage, AnEntryReopensItsChannelAtTheRecordedAddress) {
     RecentlyWatched::Setup setup;
     setup.file = root / "recent.json";
     setup.defaults = local.defaults.get();
-    RecentlyWatched recent(setup);
+    RecentlyWatched recent(Clock::system(), setup);
     ASSERT_EQ(recent.history->size(), 1u);
 
     ChannelState state({}, *local.defaults);
