@@ -46,7 +46,7 @@ protected:
                 open.push_back(std::static_pointer_cast<QuickPlayerController>(entry));
             return open;
         };
-        bridge = std::make_unique<NowPlayingBridge>(std::move(setup));
+        bridge = std::make_unique<NowPlayingBridge>(Clock::system(), std::move(setup));
     }
     void TearDown() override {
         auto open = registry.controllers();

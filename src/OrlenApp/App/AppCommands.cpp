@@ -45,6 +45,7 @@ void OrlenApp::installExtDisplayProbe(AppGraph& g) {
     host.currentPage = [&g] { return g.pool().onScreen().page(); };
     host.press = &g.playPress();
     host.folder = "/tmp";
+    host.time = timeline_;
     host.lifeLimit = shellVerify_.lifeLimit;
     if (host.lifeLimit) host.lifeLeft = *host.lifeLimit - runDelay;
     auto probe = std::make_shared<ExtDisplayProbe>(std::move(host), guards_.verify().extDisplay);

@@ -325,7 +325,7 @@ private:
     FeedbackClient feedback_{FeedbackBinding::config(defaults_, qx::QXUpdate::mainBundlePath(), paths_.support()),
                              defaults_, entry_.preferences.suite(FeedbackBinding::keyValueDomain), Clock::system()};
     // Touch screens and pens: long-press menus, the page's touch notice, the touch log.
-    TouchReady touch_;
+    TouchReady touch_{Clock::system(), {}};
     InstalledBinaryRecord installRecord_{[this] { return InstalledBinaryRecord::current(paths_.support()); }};
     Glib::RefPtr<Gtk::Application> app_;
     std::unique_ptr<Scenes> scenes_;

@@ -30,7 +30,7 @@ QuickPlayerServices::QuickPlayerServices(const EnvMap& environment, const std::f
     nowPlaying.raiseMain = [this] {
         if (launch_) launch_->showHub();
     };
-    nowPlaying_ = std::make_unique<NowPlayingBridge>(std::move(nowPlaying));
+    nowPlaying_ = std::make_unique<NowPlayingBridge>(Clock::system(), std::move(nowPlaying));
 }
 
 void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts,
