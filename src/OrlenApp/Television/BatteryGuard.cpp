@@ -123,7 +123,7 @@ void BatteryGuard::start() {
 
 void BatteryGuard::scheduleTick() {
     std::weak_ptr<bool> alive = alive_;
-    tick_ = time_->after(tickSeconds, [this, alive] {
+    tick_ = time_->afterAbout(tickSeconds, [this, alive] {
         if (alive.expired()) return;
         scheduleTick();
         evaluate("tick");

@@ -76,6 +76,9 @@ private:
         bool fullscreen = false;
         std::optional<ScreenRect> frame;  // X11
         bool sticky = false;
+        // The screen the window was on (its id and name), for a window
+        // that was full screen there.
+        std::optional<std::pair<std::uint32_t, std::string>> screen;
     };
 
     std::optional<std::string> place(GtkWindow* window, const DisplayRoster::Entry& screen, bool wasFullscreen);
@@ -85,12 +88,15 @@ private:
     void snapCheck();
     bool onScreen(const DisplayRoster::Entry& screen) const;
     void restore(GtkWindow* window);
+    void finishRestore(GtkWindow* window, const Saved& saved, const std::weak_ptr<bool>& alive);
     void line(const std::string& text) const;
 
     std::shared_ptr<Timeline> timeline_;
     Options o_;
     bool active_ = false;
     std::optional<std::string> displayName_;
+    // The television's id beside its name: two screens of one model share a name.
+    std::uint32_t screenId_ = 0;
     std::optional<Saved> saved_;
     GtkWindow* window_ = nullptr;
     std::function<void()> stopWatch_;

@@ -76,6 +76,39 @@ void WindowPlacement::afterLeavingFullscreen(GtkWindow* window, std::function<vo
     wait->timer = MainQueue::after(1.0, [wait] { wait->finish(); });
 }
 
+namespace {
+
+GdkMonitor* monitorOf(GtkWindow* window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    return surface ? gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface) : nullptr;
+}
+
+void whenOn(GtkWindow* window, GdkMonitor* monitor, int tries, std::function<void()> then) {
+    if (tries <= 0 || !gtk_widget_get_mapped(GTK_WIDGET(window)) ||
+        (gtk_window_is_fullscreen(window) && monitorOf(window) == monitor)) {
+        g_object_unref(monitor);
+        then();
+        g_object_unref(window);
+        return;
+    }
+    MainQueue::after(0.02, [window, monitor, tries, then = std::move(then)]() mutable {
+        whenOn(window, monitor, tries - 1, std::move(then));
+    });
+}
+
+}  // namespace
+
+void WindowPlacement::afterFullscreenOn(GtkWindow* window, GdkMonitor* monitor, std::function<void()> then) {
+    if (!monitor || (gtk_window_is_fullscreen(window) && monitorOf(window) == monitor)) {
+        then();
+        return;
+    }
+    g_object_ref(window);
+    g_object_ref(monitor);
+    gtk_window_fullscreen_on_monitor(window, monitor);
+    whenOn(window, monitor, 50, std::move(then));
+}
+
 bool WindowPlacement::x11() {
     GdkDisplay* d = gdk_display_get_default();
     return d && GDK_IS_X11_DISPLAY(d);

@@ -11,6 +11,7 @@
 #include "Shell/DisplayRoster.hpp"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkMonitor GdkMonitor;
 
 namespace orlen {
 
@@ -39,6 +40,10 @@ struct WindowPlacement {
     // Takes the window out of full screen and runs `then` once it says it
     // has left (at most 1 s later); at once when it is not full screen.
     static void afterLeavingFullscreen(GtkWindow* window, std::function<void()> then);
+    // Full screen on `monitor`, then `then` once the toolkit says the window
+    // is on it (at most 1 s later); at once when `monitor` is none or the
+    // window is there and full screen already.
+    static void afterFullscreenOn(GtkWindow* window, GdkMonitor* monitor, std::function<void()> then);
     static bool sticky(GtkWindow* window);
     static void setSticky(GtkWindow* window, bool on);
 
