@@ -85,6 +85,22 @@ std::int32_t MPVRenderContext::render(int fbo, int width, int height, bool flipY
     return mpv_render_context_render(rctx_, params);
 }
 
+std::int32_t MPVRenderContext::pass(int fbo, int width, int height) {
+    std::lock_guard guard(lock_);
+    if (!rctx_) return 0;
+    reported_ = false;
+    mpv_opengl_fbo target{fbo, width, height, 0};
+    int skip = 1;
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &target},
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    return mpv_render_context_render(rctx_, params);
+}
+
 void MPVRenderContext::reportSwap() {
     std::lock_guard guard(lock_);
     if (rctx_) mpv_render_context_report_swap(rctx_);

@@ -257,6 +257,11 @@ EndSection
         !xrandr({"--output", "DUMMY0", "--mode", "1920x1200", "--pos", "0x0", "--primary", "--output", "DUMMY1",
                  "--mode", "1280x720", "--pos", "1920x0"}))
         return fail("xrandr could not give the dummy outputs their modes");
+    // The server tells clients that read its last known state (window
+    // managers and toolkits do) that an output turned on is connected only
+    // once it has been probed, as a card's driver does when a screen is
+    // plugged in; a window manager started before would see one screen.
+    if (!xrandr({"--query"})) return fail("xrandr could not probe the dummy outputs");
     if (!startWindowManager(wm)) return fail(std::string(text(wm)) + " did not start on Xorg");
     return true;
 }

@@ -212,7 +212,7 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
       pageServices_{television, watchNotes_, signInReader_, host.diagnostics,
-                    notifications, objects_, pageOnScreen,  host_.liveWork, channelsVerify_.openTimes},
+                    notifications, objects_, pageOnScreen,  host_.liveWork, network_, channelsVerify_.openTimes},
       pool_(pageServices_, defaults),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, host.diagnostics),
@@ -255,6 +255,7 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
     remote.commands.gridKey = HomeGridKeys::hook(channels_, objects_.presence);
     remote.commands.visible = [this] { return objects_.presence.visible(); };
     remote.commands.page = [this] { return pool_.onScreen().page(); };
+    remote.commands.standIn = [this] { return pool_.onScreen().standIn(); };
     remote.commands.findChannel = [this](const std::string& id) { return ChannelCatalog::channel(id, defaults_); };
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
     remote.commands.televisionActive = [this] { return television_.active(); };

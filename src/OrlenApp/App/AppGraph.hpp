@@ -18,6 +18,7 @@
 #include "Channels/ChannelIconStore.hpp"
 #include "Channels/ChannelObjects.hpp"
 #include "Channels/GObjectRef.hpp"
+#include "Channels/NetworkReach.hpp"
 #include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
@@ -333,6 +334,8 @@ private:
     // The library views' actions reach the graph.
     ShellState shell_{*this};
     ChannelSignInReader signInReader_;
+    // Whether the computer is online, for the channel pages' failure cards.
+    NetworkReach network_{NetworkReach::systemWatch("com.marivone.orlen.channel-path")};
     ChannelPageServices pageServices_;
     ChannelViewPool pool_;
     sigc::connection bindingsToPages_;

@@ -13,6 +13,7 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "Channels/ChannelWebView.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "Channels/GObjectRef.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -274,7 +275,12 @@ MainTask<std::optional<std::string>> RemoteCommands::nav(std::string verb) {
         }
         co_return lastNav_.empty() ? std::nullopt : std::optional<std::string>(lastNav_);
     }
-    // 5. Inside the channel page.
+    // 5. The card that stands in for a page that did not load.
+    if (PageStandIn* card = hooks_.standIn ? hooks_.standIn() : nullptr) {
+        lastNav_ = card->press(verb);
+        co_return lastNav_;
+    }
+    // 6. Inside the channel page.
     WebKitWebView* web = hooks_.page ? hooks_.page() : nullptr;
     std::string r = co_await nav_.press(verb, web);
     lastNav_ = r;

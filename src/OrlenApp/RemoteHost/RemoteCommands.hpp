@@ -32,6 +32,8 @@ class RemoteActivity;
 class RemoteNav;
 class RemoteRailBridge;
 
+class PageStandIn;
+
 class RemoteCommands {
 public:
     struct Hooks {
@@ -42,6 +44,9 @@ public:
         std::function<bool(const std::string&)> gridKey;
         // The channel page on screen (required).
         std::function<WebKitWebView*()> page;
+        // What covers that page when it could not load (its failure card),
+        // which then takes the D-pad in the page's place; none by default.
+        std::function<PageStandIn*()> standIn;
         // The user's seek steps in seconds (required).
         std::function<std::vector<int>()> seekSteps;
         // The channels on Home in their order (required).

@@ -316,6 +316,7 @@ void TelevisionMode::finishRestore(GtkWindow* w, const Saved& s, const std::weak
         const auto* home = s.screen ? DisplayRoster::find(entries, s.screen->first, s.screen->second) : nullptr;
         if (home && home->monitor) gtk_window_fullscreen_on_monitor(w, home->monitor);
         else gtk_window_fullscreen(w);
+        if (home && WindowPlacement::x11()) WindowPlacement::setFullscreenScreen(w, home->frame);
     }
     timeline_->after(1.0, [release, unhold] {
         unhold();

@@ -15,6 +15,7 @@
 #include "Platform/Timeline.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "RemoteHost/PagePointer.hpp"
 #include "RemoteHost/RemoteCommands.hpp"
 #include "RemoteHost/RemoteNav.hpp"
@@ -68,6 +69,7 @@ protected:
             ++pageAsked;
             return page ? page->view() : nullptr;
         };
+        h.standIn = [this] { return standIn; };
         h.seekSteps = [] { return std::vector<int>{10, 30, 120, 900}; };
         h.visible = [] {
             const auto& all = ChannelCatalog::builtin();
@@ -99,6 +101,8 @@ protected:
     std::unique_ptr<webharness::WebHarness> page;
     std::vector<std::string> lines;
     int pageAsked = 0;
+    // What covers the channel's page when it could not load.
+    PageStandIn* standIn = nullptr;
 };
 
 using C = ControlRequest::Command;
@@ -121,6 +125,28 @@ TEST(SeekPlan, SnapsToTheNearestStep) {
     for (const Case& c : cases) EXPECT_EQ(RemoteCommands::seekPlan(c.by, c.steps), c.want) << c.by;
     EXPECT_EQ(RemoteCommands::seekScript({-30, "ArrowLeft", "{metaKey:true}"}),
               "window.__orlenAct ? window.__orlenAct('seek', -30) : window.__orlenKey('ArrowLeft', {metaKey:true})");
+}
+
+// A channel whose page did not load: the card standing in for the page takes
+// the phone's D-pad in its place; Home still goes home; once the card is gone
+// the verbs reach the page again.
+TEST_F(Commands, ACardStandingInForThePageTakesTheDPad) {
+    struct Card : PageStandIn {
+        std::vector<std::string> verbs;
+        std::string press(const std::string& verb) override {
+            verbs.push_back(verb);
+            return "card: " + verb;
+        }
+    } card;
+    channels.open(ChannelCatalog::builtin().front());
+    standIn = &card;
+    EXPECT_EQ(note(C::Nav{"right"}), "card: right");
+    EXPECT_EQ(note(C::Nav{"select"}), "card: select");
+    EXPECT_EQ(note(C::Nav{"back"}), "card: back");
+    EXPECT_EQ(card.verbs, (std::vector<std::string>{"right", "select", "back"}));
+    standIn = nullptr;
+    EXPECT_EQ(note(C::Nav{"right"}), "no page");
+    EXPECT_EQ(card.verbs.size(), 3u);
 }
 
 TEST_F(Commands, ChannelsSurfacesAndHome) {

@@ -105,10 +105,13 @@ std::vector<std::uint8_t> edid(const std::string& name, std::uint8_t serial, boo
     return e;
 }
 
+// Changes the outputs, then probes them: the dummy driver's outputs say they
+// are connected only once probed, where a card's driver reports a screen
+// plugged in by itself (the window manager reads the state last known).
 bool xrandr(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"/usr/bin/xrandr"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return test::run(argv).status == 0;
+    return test::run(argv).status == 0 && test::run({"/usr/bin/xrandr", "--query"}).status == 0;
 }
 
 // Gives an output's RandR EDID property these bytes (none: takes it away),
@@ -305,6 +308,7 @@ protected:
     }
 
     void oneScreenThenThree();
+    void namedScreenWhereverTheWindowIs();
 
     bool x11 = true;
     fs::path folder = test::freshFolder("two-screens");
@@ -341,10 +345,37 @@ std::pair<std::string, std::string> connectors(Desktop d) {
     }                                                                                            \
     TEST_F(Suite, OneScreenIsOfferedNothingAndATelevisionBeatsAMonitor) {                        \
         if (!x11) GTEST_SKIP() << "the compositor's virtual monitors are fixed at its start";    \
-        if (desktop == Desktop::mutter)                                                          \
-            GTEST_SKIP() << "mutter does not fill a third output added while it runs (not solved)"; \
         oneScreenThenThree();                                                                    \
+    }                                                                                            \
+    TEST_F(Suite, FullScreenFillsTheScreenNamedWhereverTheWindowIs) {                            \
+        if (!x11) GTEST_SKIP() << "a Wayland client names the monitor with its request";         \
+        if (desktop == Desktop::openbox) GTEST_SKIP() << "openbox fills the window's own screen"; \
+        namedScreenWhereverTheWindowIs();                                                        \
     }
+
+// The window stays on DUMMY0 and asks for full screen with no monitor: the
+// window manager fills the screen named, and once the window has left full
+// screen the name is forgotten (its own screen is filled again).
+void TwoScreens::namedScreenWhereverTheWindowIs() {
+    putOn("DUMMY0");
+    if (HasFatalFailure()) return;
+    const auto entries = screens();
+    const auto* home = entryNamed(entries, "DUMMY0");
+    const auto* other = entryNamed(entries, "DUMMY1");
+    ASSERT_TRUE(home && other);
+    WindowPlacement::setFullscreenScreen(window, other->frame);
+    gtk_window_fullscreen(window);
+    EXPECT_TRUE(test::waitFor([&] { return fills(*other); })) << WindowPlacement::frame(window).text();
+    bool left = false;
+    WindowPlacement::afterLeavingFullscreen(window, [&] { left = true; });
+    ASSERT_TRUE(test::waitFor([&] { return left && !gtk_window_is_fullscreen(window); }));
+    putOn("DUMMY0");
+    if (HasFatalFailure()) return;
+    gtk_window_fullscreen(window);
+    EXPECT_TRUE(test::waitFor([&] { return fills(*home); })) << WindowPlacement::frame(window).text();
+    gtk_window_unfullscreen(window);
+    EXPECT_TRUE(test::waitFor([&] { return !gtk_window_is_fullscreen(window); }));
+}
 
 void TwoScreens::oneScreenThenThree() {
     // DUMMY1 turned off: the window's screen is the only one.
@@ -394,9 +425,7 @@ void TwoScreens::oneScreenThenThree() {
 }
 
 ORLEN_TWO_SCREEN_TESTS(TwoScreensOnOpenbox, Desktop::openbox)
-// Not yet under xfwm4: it fills the screen the window is on when the full
-// screen request comes, whichever monitor the request names, so the move
-// does not reach the television there (the desktop support starts it).
+ORLEN_TWO_SCREEN_TESTS(TwoScreensOnXfwm4, Desktop::xfwm4)
 ORLEN_TWO_SCREEN_TESTS(TwoScreensOnMutter, Desktop::mutter)
 ORLEN_TWO_SCREEN_TESTS(TwoScreensOnWayland, Desktop::wayland)
 
