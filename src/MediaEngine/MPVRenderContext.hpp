@@ -62,6 +62,7 @@ public:
     bool isLive();
 
 private:
+    std::int32_t renderFrame(int fbo, int width, int height, bool flipY, bool skipDrawing);
     MPVRenderContext() = default;
     mpv_render_context* rctx_ = nullptr;
     std::mutex lock_;
