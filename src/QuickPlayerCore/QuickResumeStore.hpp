@@ -32,7 +32,8 @@ public:
     // Opens `file` at once. A missing file is an empty store; one that cannot
     // be read or decoded is set aside as "refused-<name>" (logged once) and
     // the store starts empty.
-    explicit QuickResumeStore(std::filesystem::path file, std::shared_ptr<Clock> clock = Clock::system());
+    // Its entries are stamped, and its writes spaced, by `clock`.
+    QuickResumeStore(std::filesystem::path file, std::shared_ptr<Clock> clock);
     QuickResumeStore(const QuickResumeStore&) = delete;
     QuickResumeStore& operator=(const QuickResumeStore&) = delete;
 

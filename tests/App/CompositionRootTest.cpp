@@ -10,14 +10,12 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <type_traits>
 
-#include "App/AppBindings.hpp"
-#include "App/AppPanes.hpp"
-#include "App/NotBuilt.hpp"
+#include "App/NotBuiltLog.hpp"
 #include "App/OrlenApp.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/WindowTracker.hpp"
-#include "MediaShell/Palette.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/PreferenceStores.hpp"
@@ -35,144 +33,75 @@ struct Lines {
     ~Lines() { Log::setSink(nullptr, nullptr); }
 };
 
-// Every launch service bound to `standIn` but those named in `left`.
-LaunchServices boundBut(NotBuilt& standIn, const std::vector<std::string_view>& left) {
-    LaunchServices services;
-    services.each([&](std::string_view name, auto*& binding) {
-        if (std::ranges::find(left, name) == left.end()) binding = &standIn;
-    });
-    return services;
-}
+// A launch service is a reference the root must name: a set of services
+// with one left out is not a LaunchServices at all, so a root that forgets a
+// binding does not compile.
+template <class Services>
+concept FormsWithoutTheClamshell = requires(LaunchTiming& timing, LinkRouter& links, FileOpener& files,
+                                            TouchSupport& touch, FeedbackReporter& feedback,
+                                            QuickPlayerLaunch& quickPlayer, UpdaterLaunch& updater,
+                                            CloudSync& cloudSync, BrandLaunch& brand, AppearanceLaunch& appearance,
+                                            PermissionsLaunch& permissions, InstallRecord& installRecord,
+                                            RenderJobs& renders, ScreenGuards& guards) {
+    Services{.timing = timing,
+             .links = links,
+             .files = files,
+             .touch = touch,
+             .feedback = feedback,
+             .quickPlayer = quickPlayer,
+             .updater = updater,
+             .cloudSync = cloudSync,
+             .brand = brand,
+             .appearance = appearance,
+             .permissions = permissions,
+             .installRecord = installRecord,
+             .renders = renders,
+             .guards = guards};
+};
+static_assert(!std::is_default_constructible_v<LaunchServices>, "an empty set of launch services compiled");
+static_assert(!FormsWithoutTheClamshell<LaunchServices>, "launch services with one left out compiled");
 
-// A test instance whose root left a launch service unbound stops before the
-// application starts, naming the binding; a user's copy logs the same line
-// and goes on with the stand-in in its place.
-TEST(AppBindings, AMissingBindingStopsATestInstanceAndIsFilledForAUser) {
-    FakeAppearance appearance;
-    qx::QXDialog dialogs{appearance};
-    NotBuilt standIn{dialogs};
-    EXPECT_TRUE(boundBut(standIn, {}).missing().empty());
-    LaunchServices services = boundBut(standIn, {"link router", "clamshell"});
-    EXPECT_EQ(services.missing(), (std::vector<std::string>{"link router", "clamshell"}));
-
-    EXPECT_EXIT(AppBindings::complete(services, standIn, /*testInstance*/ true),
-                ::testing::ExitedWithCode(AppBindings::missingExitStatus),
-                "ORLEN_ROOT: required binding missing: link router, clamshell");
-
-    Lines log;
-    AppBindings::complete(services, standIn, /*testInstance*/ false);
-    EXPECT_EQ(log.lines, std::vector<std::string>{"ORLEN_ROOT: required binding missing: link router, clamshell"});
-    EXPECT_TRUE(services.missing().empty());
-    EXPECT_EQ(services.links, static_cast<LinkRouter*>(&standIn));
-}
-
-// The stand-in is bound by a service's name, only where nothing is bound;
-// a name no service has binds nothing and says so.
-TEST(AppBindings, TheStandInTakesOnlyTheEmptyServiceItIsNamedFor) {
-    FakeAppearance appearance;
-    qx::QXDialog dialogs{appearance};
-    NotBuilt standIn{dialogs}, subsystem{dialogs};
-    LaunchServices services;
-    services.cloudSync = &subsystem;
-    EXPECT_TRUE(standIn.bind(services, "permissions"));
-    EXPECT_TRUE(standIn.bind(services, "cloud sync"));
-    EXPECT_FALSE(standIn.bind(services, "cloud-sync"));
-    EXPECT_EQ(services.permissions, static_cast<PermissionsLaunch*>(&standIn));
-    EXPECT_EQ(services.cloudSync, static_cast<CloudSync*>(&subsystem));
-    EXPECT_EQ(services.missing().size(), 13u);
-    // Every name on the root's list of unbuilt subsystems is a launch service's.
-    for (auto name : notBuiltLaunchServices) {
-        LaunchServices empty;
-        EXPECT_TRUE(standIn.bind(empty, name)) << name;
-    }
-}
-
-// The application's root binds every launch service: a test instance of it
-// starts (one with a service neither bound nor listed would exit 70), and the
-// stand-in serves exactly the services on its list.
-TEST(CompositionRoot, BindsEveryLaunchServiceAndTheStandInOnlyWhereListed) {
+// The application's root binds every launch service to a subsystem of its
+// own; a Quick Player given by the caller takes the Quick Player's place and
+// no other.
+TEST(CompositionRoot, BindsEveryLaunchServiceAndTakesTheCallersQuickPlayer) {
     EXPECT_EXIT(
         {
             ::setenv("ORLEN_VERIFY_HEADLESS", "1", 1);
+            struct StandIn final : QuickPlayerLaunch {
+                bool launchFinished() override { return false; }
+                void afterFirstPixels(std::function<void()> work) override { work(); }
+                std::vector<bool> controllersShown() override { return {}; }
+            } standIn;
             NotificationCenter notifications;
             WindowTracker windows{notifications};
             PreferenceStores preferences(test::freshFolder("root-prefs"), Defaults::Mode::Memory, notifications);
             const EnvMap environment;
             test::TestAccount account(preferences.standardStore(), notifications, {.open = false});
             OrlenApp app({"orlen-player"}, EntryServices{notifications, windows, preferences, environment,
-                                                         std::make_shared<MemoryKeychain>(), &account.kit});
-            LaunchServices services = app.launchServices();
+                                                         std::make_shared<MemoryKeychain>(), &account.kit},
+                         &standIn);
+            const LaunchServices& services = app.launchServices();
             std::string wrong;
-            services.each([&](std::string_view name, auto* binding) {
-                bool listed = std::ranges::find(notBuiltLaunchServices, name) != notBuiltLaunchServices.end();
-                if (!binding || listed != (dynamic_cast<NotBuilt*>(binding) != nullptr))
-                    wrong += std::string(name) + (binding ? (listed ? " (listed, bound to a subsystem)"
-                                                                    : " (not listed, bound to the stand-in)")
-                                                          : " (unbound)") + "; ";
-            });
-            std::cerr << (wrong.empty() ? "every launch service bound as listed" : wrong) << std::endl;
+            if (&services.quickPlayer != &standIn) wrong += "the Quick Player is the root's own; ";
+            // The timing log and the file opener stay the root's Quick Player services.
+            if (dynamic_cast<QuickPlayerLaunch*>(&services.timing) == &standIn) wrong += "the timing log is the caller's; ";
+            if (dynamic_cast<QuickPlayerLaunch*>(&services.files) == nullptr) wrong += "the file opener is not the Quick Player's; ";
+            std::cerr << (wrong.empty() ? "every launch service bound" : wrong) << std::endl;
             std::_Exit(wrong.empty() ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "every launch service bound as listed");
+        ::testing::ExitedWithCode(0), "every launch service bound");
 }
 
-// Bindings given by a caller take the place of the root's own, one by one.
-TEST(AppBindings, OverridesReplaceOnlyWhatTheyBind) {
-    FakeAppearance appearance;
-    qx::QXDialog dialogs{appearance};
-    NotBuilt standIn{dialogs}, other{dialogs};
-    LaunchServices services = boundBut(standIn, {});
-    LaunchServices overrides;
-    overrides.quickPlayer = &other;
-    services.overlay(overrides);
-    EXPECT_EQ(services.quickPlayer, static_cast<QuickPlayerLaunch*>(&other));
-    EXPECT_EQ(services.links, static_cast<LinkRouter*>(&standIn));
-    EXPECT_TRUE(services.missing().empty());
-}
-
-// Each missing subsystem says so once; what is handed to one is never
-// dropped in silence; answers read as its absence.
-TEST(NotBuilt, SaysOnceAndLogsEveryLinkAndFile) {
+// Each missing part says so once, in a line that reads right for its name:
+// plural names take "are", a name of one thing or an -ing phrase "is".
+TEST(NotBuiltLog, SaysOnceInALineThatAgreesWithItsName) {
     Lines log;
-    FakeAppearance appearance;
-    qx::QXDialog dialogs{appearance};
-    NotBuilt standIn{dialogs};
-    standIn.registerHandler();
-    standIn.handle("orlen://home");
-    standIn.handle("orlen://channel/netflix");
-    standIn.open({"/films/a.mkv"});
-    EXPECT_FALSE(standIn.launchFinished());
-    EXPECT_FALSE(standIn.take("playPause"));
-    EXPECT_FALSE(standIn.active());
-    EXPECT_EQ(standIn.sidebar({}, Palette::forScheme(false)), nullptr);
-    bool done = false;
-    standIn.restore([&] { done = true; });
-    EXPECT_TRUE(done) << "the quit waited on clamshell mode, which is not there";
-    bool ran = false;
-    standIn.afterFirstPixels([&] { ran = true; });
-    EXPECT_TRUE(ran) << "work waiting for a picture that never comes";
-    EXPECT_EQ(log.lines, (std::vector<std::string>{
-                             "ORLEN_NOT_BUILT: the link router is not part of this build",
-                             "ORLEN_LINK: not followed (no link router in this build): orlen://home",
-                             "ORLEN_LINK: not followed (no link router in this build): orlen://channel/netflix",
-                             "ORLEN_NOT_BUILT: the Quick Player is not part of this build",
-                             "ORLEN_OPEN_FILE: not opened (no Quick Player in this build): /films/a.mkv",
-                             "ORLEN_NOT_BUILT: the sidebar view is not part of this build",
-                             "ORLEN_NOT_BUILT: clamshell mode is not part of this build",
-                         }));
-}
-
-// The line reads right for the names the stand-in is told: plural names
-// take "are", a name of one thing or an -ing phrase "is".
-TEST(NotBuilt, TheLineAgreesWithItsName) {
-    Lines log;
-    FakeAppearance appearance;
-    qx::QXDialog dialogs{appearance};
-    NotBuilt standIn{dialogs};
+    NotBuiltLog notBuilt;
     for (const char* name : {"the Sonos rooms", "the update card and toast", "the battery cards",
                              "the household status bar", "touch support", "Checking for updates",
                              "the playback quality log and the television fill", "the Sonos rooms"})
-        standIn.tell(name);
+        notBuilt.tell(name);
     EXPECT_EQ(log.lines, (std::vector<std::string>{
                              "ORLEN_NOT_BUILT: the Sonos rooms are not part of this build",
                              "ORLEN_NOT_BUILT: the update card and toast are not part of this build",
@@ -182,11 +111,12 @@ TEST(NotBuilt, TheLineAgreesWithItsName) {
                              "ORLEN_NOT_BUILT: Checking for updates is not part of this build",
                              "ORLEN_NOT_BUILT: the playback quality log and the television fill are not part of this build",
                          }));
+    EXPECT_EQ(notBuilt.told().size(), 7u);
 }
 
 // The README's "Not built yet" list names exactly the subsystems the root
 // declares not built, each once.
-TEST(NotBuilt, TheReadmeListsTheSameUnbuiltSubsystems) {
+TEST(NotBuiltLog, TheReadmeListsTheSameUnbuiltSubsystems) {
     std::ifstream in(test::sourceDir() / "README.md");
     ASSERT_TRUE(in) << "README.md";
     std::vector<std::string> listed;

@@ -9,17 +9,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "App/NotBuilt.hpp"
+#include "App/NotBuiltLog.hpp"
 #include "App/TelevisionGuards.hpp"
 #include "ChannelKeys/IdleQuitPolicy.hpp"
 #include "MediaServe/MeshNode.hpp"
 #include "MediaServe/MeshWire.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/Timeline.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/WindowTracker.hpp"
 #include "Shell/AppDelegate.hpp"
+#include "Shell/Television.hpp"
 #include "Support/OrlenLiveWork.hpp"
 #include "support/TestEnv.hpp"
 
@@ -78,8 +80,14 @@ TEST(TelevisionGuards, ARangeRequestToTheLibraryServerKeepsIdleQuitFromQuitting)
     ASSERT_NE(node.port(), 0);
 
     FakeAppearance appearance;
-    qx::QXDialog dialogs{appearance};
-    NotBuilt standIn{dialogs};
+    NotBuiltLog notBuilt;
+    // Television mode never holds the window here.
+    struct Off final : Television {
+        bool active() const override { return false; }
+        bool inPlaceActive() const override { return false; }
+        void enterInPlace(GtkWindow*) override {}
+        void exitInPlace(GtkWindow*, bool) override {}
+    } television;
     QuitCounter app;
     NotificationCenter notifications;
     WindowTracker windows{notifications};
@@ -87,7 +95,8 @@ TEST(TelevisionGuards, ARangeRequestToTheLibraryServerKeepsIdleQuitFromQuitting)
     OrlenLiveWork liveWork;
     // A test instance: the guards' own idle quit stands down; the one below
     // reads the same host.
-    TelevisionGuards guards(standIn, standIn, app, notifications, windows, appearance, defaults, liveWork,
+    auto time = std::make_shared<ManualTimeline>();
+    TelevisionGuards guards(notBuilt, television, app, notifications, windows, appearance, defaults, liveWork, time,
                             {{"ORLEN_PROBE_GUARDS", "1"}}, folder / "logs");
     ShowOnlyActions actions;
     ShellState shell{actions};
@@ -95,9 +104,8 @@ TEST(TelevisionGuards, ARangeRequestToTheLibraryServerKeepsIdleQuitFromQuitting)
 
     IdleQuit::Options options;
     options.logFolder = folder / "logs";
-    options.time = std::make_shared<ManualTimeline>();
     options.procRoot = test::freshFolder("guards-proc");
-    IdleQuit idle(defaults, guards, std::move(options));
+    IdleQuit idle(defaults, guards, time, std::move(options));
     auto reason = [&] { return IdleQuitPolicy::inUse(idle.signals()); };
 
     EXPECT_EQ(reason(), std::nullopt) << "nothing served yet";

@@ -53,6 +53,8 @@ VERIFY_ALSO = "verification names also in | why"
 VERIFY_TO_MOVE = "verification names still to move | where they go"
 RUNS_TOOLS = "runs tools | why"
 TOOLS_TO_MOVE = "tool code still to move | where it goes"
+CLOCK = "system clock made in | why"
+CLOCK_TO_MOVE = "system clock still to pass down | where it goes"
 
 # The system headers of the clean tree: the platform alone makes system calls.
 SYSTEM = [
@@ -628,71 +630,41 @@ class LayerCheckTest(unittest.TestCase):
                 "layer-check: 14 files, 13 includes, 6 violations; still listed to move: 2 folders holding tool code",
             ])
 
-    def launch_tree(self, bound, listed):
-        """A tree whose root binds `bound` and lists `listed` (None: no list at all)."""
-        layers = LAYERS + [("src/OrlenApp/Shell", "orlen_app_shell", "`src/Platform`"),
-                           ("src/OrlenApp/App", "orlen_app_root", "`src/OrlenApp/Shell`")]
-        files = {
-            "src/OrlenApp/Shell/LaunchServices.hpp": (
+    def test_the_system_clock_only_where_listed(self):
+        self.tree(extra={
+            # A timer below the root falling back to the system's timeline,
+            # and a clock reached by its full name: reported at each call.
+            "src/OrlenApp/Channels/Reveal.hpp": (
                 "#pragma once\n"
-                "struct LaunchServices {\n"
-                "    template <class Visit>\n"
-                "    void each(Visit&& visit) {\n"
-                '        visit("launch timing", timing);\n'
-                '        visit("link router", links);\n'
-                '        visit("touch support", touch);\n'
-                '        // visit("old service", old);\n'
-                "    }\n"
+                "// Not Timeline::system() in a comment, nor in a string:\n"
+                'constexpr const char* says = "Clock::system()";\n'
+                "struct Reveal {\n"
+                "    explicit Reveal(std::shared_ptr<Timeline> time = Timeline::system());\n"
+                "    double now() const { return orlen::Clock :: system ()->wall(); }\n"
+                "    SystemClock system();\n"
                 "};\n"),
-            "src/OrlenApp/App/CMakeLists.txt": "add_library(orlen_app MODULE Entry.cpp)\n",
-            "src/OrlenApp/App/Entry.cpp": (
-                '#include "Shell/LaunchServices.hpp"\n'
-                "LaunchServices bind(Parts& parts) {\n"
-                "    LaunchServices services;\n"
-                + "".join(f"    services.{field} = &parts.{field};\n" for field in bound) +
-                "    // services.links = &parts.links;\n"
-                "    if (services.touch == nullptr) log();\n"
-                "    return services;\n"
-                "}\n"),
-            # Another struct's field of the same name is no binding.
-            "src/OrlenApp/App/Player.cpp": "void start(Player::Services services) { services.links = nullptr; }\n",
-        }
-        if listed is not None:
-            names = ", ".join(f'std::string_view{{"{name}"}}' for name in listed)
-            files["src/OrlenApp/App/NotBuilt.hpp"] = (
-                "#pragma once\n#include <array>\n#include <string_view>\n"
-                "// What is not built yet.\n"
-                f"inline constexpr std::array notBuiltLaunchServices{{\n    {names},\n}};\n")
-        return self.tree(layers=layers, extra=files)
-
-    def test_launch_services_bound_or_listed_as_not_built(self):
-        services = "src/OrlenApp/Shell/LaunchServices.hpp"
-        cases = [
-            ("each bound or listed", ["timing", "touch"], ["link router"], []),
-            ("neither", ["timing"], ["touch support"],
-             [f'{services}:6: launch service "link router" is neither bound in src/OrlenApp/App nor listed as '
-              "not built"]),
-            ("both, and a name that is no service", ["timing", "links", "touch"], ["touch support", "old service"],
-             ['src/OrlenApp/App/NotBuilt.hpp:6: launch service "touch support" is bound '
-              "(src/OrlenApp/App/Entry.cpp:6) and still listed as not built: remove it from the list",
-              'src/OrlenApp/App/NotBuilt.hpp:6: "old service" is listed as not built but is no launch service']),
-        ]
-        for name, bound, listed, expected in cases:
-            with self.subTest(name):
-                self.fresh_root(name)
-                self.launch_tree(bound, listed)
-                code, out, err = self.run_check()
-                self.assertEqual((code, out[:-1], err), (1 if expected else 0, expected, ""))
-
-    def test_launch_services_without_the_list_are_skipped_with_a_note(self):
-        self.launch_tree(["timing"], None)
+            # The root makes the one clock; a tool entry point is listed by its file.
+            "src/OrlenApp/Root.cpp": "void root() { auto clock = Clock::system(); }\n",
+            "src/OrlenApp/Model/ModelTool.cpp": "void run() { auto time = Timeline::system(); }\n",
+            # Still to pass down: tolerated while listed.
+            "src/Platform/Pacer.cpp": "Pacer::Pacer() : clock_(Clock::system()) {}\n",
+        }, lists={CLOCK: [("`src/OrlenApp/Root.cpp`", "the composition root"),
+                          ("`src/OrlenApp/Model`", "its tool entry points"),
+                          ("`src/Platform/Gone.cpp`", "gone already")],
+                  CLOCK_TO_MOVE: [("`src/Platform/Pacer.cpp`", "the pacer's constructor")]})
         code, out, err = self.run_check()
-        self.assertEqual((code, out[:-1]), (0, []))
-        self.assertEqual(err, "layer-check: no notBuiltLaunchServices list in src/OrlenApp/App/NotBuilt.hpp: "
-                              "launch services not checked\n")
+        self.assertEqual(code, 1, err)
+        self.assertEqual(out, [
+            "src/OrlenApp/Channels/Reveal.hpp:5: Timeline::system() below the root: take the timeline from the "
+            "constructor",
+            "src/OrlenApp/Channels/Reveal.hpp:6: Clock::system() below the root: take the clock from the constructor",
+            f"docs/architecture.md:{self.doc_line('| `src/Platform/Gone.cpp`')}: src/Platform/Gone.cpp is listed "
+            "but no longer exists: remove the row",
+            "layer-check: 12 files, 9 includes, 3 violations; still listed to move: 1 files making the system clock",
+        ])
 
     def test_the_cache_misses_no_change(self):
-        self.launch_tree(["timing", "touch"], ["link router"])
+        self.tree()
         cache = os.path.join(self.tmp.name, "facts.json")
         clean = self.run_check()
         self.assertEqual(clean[0], 0, clean)
@@ -700,14 +672,14 @@ class LayerCheckTest(unittest.TestCase):
         self.assertEqual(self.run_check("--cache", cache), clean)  # every fact from the cache
 
         # A changed file is read again, whatever the cache holds of it.
-        self.write({"src/OrlenApp/App/NotBuilt.hpp": "inline constexpr std::array notBuiltLaunchServices{0};\n",
+        self.write({"src/OrlenApp/Channels/View.hpp": ('#pragma once\n#include "Model/Channel.hpp"\n'
+                                                       "inline double now() { return Clock::system()->wall(); }\n"),
                     "src/Platform/Log.cpp": '#include "Log.hpp"\nint lines = 0;\n'})
         changed = self.run_check("--cache", cache)
         self.assertEqual(changed, self.run_check())
         self.assertEqual(changed[1][:-1], [
+            "src/OrlenApp/Channels/View.hpp:3: Clock::system() below the root: take the clock from the constructor",
             "src/Platform/Log.cpp:2: global lines holds mutable state",
-            'src/OrlenApp/Shell/LaunchServices.hpp:6: launch service "link router" is neither bound in '
-            "src/OrlenApp/App nor listed as not built",
         ])
         # A cache that cannot be read is only a slower run.
         with open(cache, "w", encoding="utf-8") as f:

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/Timeline.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Platform/HttpClient.hpp"
 #include "RoomDevices/SonosControl.hpp"
@@ -29,7 +30,7 @@ std::string readReport(const std::filesystem::path& path) {
 std::string runHook(SonosControl& sonos, const std::filesystem::path& folder) {
     VerificationHooks::Setup setup;
     setup.folder = folder;
-    VerificationHooks hooks({{"ORLEN_VERIFY_SONOS", "1"}}, setup);
+    VerificationHooks hooks({{"ORLEN_VERIFY_SONOS", "1"}}, std::make_shared<ManualTimeline>(), setup);
     StartupHooks::installSonos(hooks, sonos);
     EXPECT_EQ(hooks.arm(1, 21), std::vector<int>{StartupHooks::sonos});
     auto path = hooks.reportPath("sonos");

@@ -34,7 +34,7 @@ protected:
     // A frame over `env` whose every hook member records its number.
     struct Run {
         Run(EnvMap env, std::shared_ptr<ManualTimeline> time, fs::path folder, std::vector<std::string>& trace)
-            : hooks(env, VerificationHooks::Setup{time, folder, [&trace](const std::string& l) { trace.push_back(l); }}),
+            : hooks(env, time, VerificationHooks::Setup{folder, [&trace](const std::string& l) { trace.push_back(l); }}),
               work(CommandsVerify::read(env).settingsRender, hooks,
                    StartupWork::Handlers{[&trace, limit = ShellVerify::read(env).lifeLimit] {
                                              if (limit) trace.push_back("life limit");
@@ -102,7 +102,7 @@ TEST_F(StartupWorkTest, AnUnownedStepIsReportedAndHandlersAreRequired) {
         EXPECT_EQ(trace, expected) << "round " << round;
     }
 
-    VerificationHooks hooks({}, VerificationHooks::Setup{time, folder, [](const std::string&) {}});
+    VerificationHooks hooks({}, time, VerificationHooks::Setup{folder, [](const std::string&) {}});
     auto refusal = [&](StartupWork::Handlers handlers) -> std::string {
         try {
             StartupWork work(false, hooks, std::move(handlers));
@@ -144,7 +144,7 @@ TEST_F(StartupWorkTest, ArmingFormsAreExact) {
             << static_cast<int>(c.arming) << " " << c.value.value_or("(unset)");
 
     VerificationHooks hooks({{"ORLEN_PROBE_JUMP", ""}, {"ORLEN_PROBE_WATCHLINKS", ""}, {"ORLEN_VERIFY_WARMPLAN", "true"}},
-                            VerificationHooks::Setup{time, folder, [this](const std::string& l) { trace.push_back(l); }});
+                            time, VerificationHooks::Setup{folder, [this](const std::string& l) { trace.push_back(l); }});
     EXPECT_EQ(hooks.arm(1, 21), std::vector<int>{5});
     EXPECT_EQ(trace, std::vector<std::string>{"ORLEN_VERIFY: ORLEN_PROBE_JUMP is set, but its hook is not part of this build"});
 
@@ -167,8 +167,8 @@ TEST_F(StartupWorkTest, LifeLimitArmsOnlyForTestInstancesWithAPositiveLimit) {
         std::vector<std::string> lines;
         int quits = 0;
         std::vector<double> watchdogs;
-        auto armed = LifeLimit::arm(ShellVerify::read(c.env).lifeLimit, [&] { ++quits; },
-                                    LifeLimit::Setup{time, [&](const std::string& l) { lines.push_back(l); },
+        auto armed = LifeLimit::arm(ShellVerify::read(c.env).lifeLimit, [&] { ++quits; }, time,
+                                    LifeLimit::Setup{[&](const std::string& l) { lines.push_back(l); },
                                                      [&](double s) { watchdogs.push_back(s); }});
         EXPECT_EQ(armed, c.limit);
         if (!c.limit) {
@@ -199,7 +199,7 @@ protected:
 };
 
 TEST_F(PoolHooksTest, WarmPlanReportHasItsFourLines) {
-    VerificationHooks hooks({{"ORLEN_VERIFY_WARMPLAN", "1"}}, VerificationHooks::Setup{time, folder, {}});
+    VerificationHooks hooks({{"ORLEN_VERIFY_WARMPLAN", "1"}}, time, VerificationHooks::Setup{folder, {}});
     StartupHooks::install(hooks, *pool, {});
     hooks.arm(13, 13);
     EXPECT_EQ(report("orlen-warmplan.txt"),
@@ -213,7 +213,7 @@ TEST_F(PoolHooksTest, WarmPlanReportHasItsFourLines) {
 }
 
 TEST_F(PoolHooksTest, JarCheckBeforeAndAfterPagesExist) {
-    VerificationHooks hooks({{"ORLEN_VERIFY_JAR", "1"}}, VerificationHooks::Setup{time, folder, {}});
+    VerificationHooks hooks({{"ORLEN_VERIFY_JAR", "1"}}, time, VerificationHooks::Setup{folder, {}});
     StartupHooks::install(hooks, *pool, {});
     hooks.arm(18, 18);
     time->advance(9.9);
@@ -236,7 +236,7 @@ TEST_F(PoolHooksTest, JarCheckBeforeAndAfterPagesExist) {
 
 TEST_F(PoolHooksTest, HistoryReportWithAStandInAndLinksNeverFollowed) {
     std::function<void(StartupHooks::History)> pending;
-    VerificationHooks hooks({{"ORLEN_PROBE_NETFLIX_HISTORY", "1"}}, VerificationHooks::Setup{time, folder, {}});
+    VerificationHooks hooks({{"ORLEN_PROBE_NETFLIX_HISTORY", "1"}}, time, VerificationHooks::Setup{folder, {}});
     StartupHooks::install(hooks, *pool,
                           StartupHooks::Automation{[&](auto done) { pending = std::move(done); }, {}});
     // A link planted at the report's name, pointing at a file of the user's.

@@ -182,7 +182,7 @@ TEST(RootChange, PickAndReset) {
         defaults.set(RailSettings::sidebarMode.key(), row.mode);
         NotificationCenter notifications;
         RailFocus focus;
-        RailState rail(defaults, notifications, RailVerify::read(row.env).state, focus);
+        RailState rail(defaults, notifications, RailVerify::read(row.env).state, focus, std::make_shared<ManualTimeline>());
         if (!rail.forced()) {
             rail.collapsed = row.collapsedBefore;
             rail.hovering = true;

@@ -108,10 +108,9 @@ protected:
     void make(EnvMap env = {}, bool freshJar = false,
               std::function<std::optional<Channel>(const std::string&)> channels = builtinChannel) {
         VerificationHooks::Setup hs;
-        hs.time = time;
         hs.folder = folder;
         hs.log = [this](const std::string& l) { log.push_back(l); };
-        hooks = std::make_unique<VerificationHooks>(std::move(env), hs);
+        hooks = std::make_unique<VerificationHooks>(std::move(env), time, hs);
         WatchLinksPage::Setup s;
         s.host = host;
         s.time = time;

@@ -38,10 +38,9 @@ struct Bench {
 
     explicit Bench(EnvMap env = {}) {
         VerificationHooks::Setup setup;
-        setup.time = time;
         setup.folder = folder;
         setup.log = [this](const std::string& l) { log.push_back(l); };
-        hooks = std::make_unique<VerificationHooks>(std::move(env), setup);
+        hooks = std::make_unique<VerificationHooks>(std::move(env), time, setup);
         WatchLinks::Setup s;
         // Channels without a rule end at once, as the page reader ends them.
         s.fetch = [this](const std::string& id, WatchLinks::Progress p, WatchLinks::Completion c) {

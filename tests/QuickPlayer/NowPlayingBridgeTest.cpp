@@ -86,10 +86,9 @@ protected:
         NowPlayingBridge::Setup setup;
         setup.busName = Mpris::busNameFor(NowPlayingBridge::playerName, true);
         setup.busAddress = bus.address();
-        setup.clock = clock;
         setup.players = [this] { return players; };
         setup.raiseMain = [this] { ++mainRaised; };
-        bridge = std::make_unique<NowPlayingBridge>(std::move(setup));
+        bridge = std::make_unique<NowPlayingBridge>(clock, std::move(setup));
     }
     ~NowPlayingBridgeTest() override {
         bridge.reset();

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(test::WmDisplay::shared().up());
         defaults = std::make_unique<Defaults>("test", folder / "prefs", Defaults::Mode::Memory);
         shortcuts = std::make_unique<ShortcutStore>(*defaults);
-        resume = std::make_unique<QuickResumeStore>(folder / "quick-resume.json");
+        resume = std::make_unique<QuickResumeStore>(folder / "quick-resume.json", std::make_shared<ManualClock>());
         NowPlayingBridge::Setup setup;
         setup.busName = Mpris::busNameFor(NowPlayingBridge::playerName, true);
         setup.busAddress = bus.address();
@@ -46,7 +46,7 @@ protected:
                 open.push_back(std::static_pointer_cast<QuickPlayerController>(entry));
             return open;
         };
-        bridge = std::make_unique<NowPlayingBridge>(std::move(setup));
+        bridge = std::make_unique<NowPlayingBridge>(Clock::system(), std::move(setup));
     }
     void TearDown() override {
         auto open = registry.controllers();

@@ -190,7 +190,7 @@ TEST(QuickEngineLane, EngineEventsBecomeNewsInOrderUntilShutdown) {
     QuickTiming::Options options;
     options.log = dir / "quickplayer.log";
     options.processStart = Clock::system()->wall();
-    auto timing = std::make_shared<QuickTiming>(options);
+    auto timing = std::make_shared<QuickTiming>(Clock::system(), options);
     Lane lane(engine, timing);
     std::vector<QuickEngineNews> news;
     std::vector<std::size_t> batchSizes;
@@ -286,7 +286,7 @@ TEST(QuickEngineLane, ARealEngineOpensAHeldClipAndPlaysItOnceReleased) {
     QuickTiming::Options options;
     options.log = dir / "quickplayer.log";
     options.processStart = Clock::system()->wall();
-    auto timing = std::make_shared<QuickTiming>(options);
+    auto timing = std::make_shared<QuickTiming>(Clock::system(), options);
     auto engineOptions = test::quietOptions();
     engineOptions.emplace_back("log-file", (dir / "engine.log").string());
     engineOptions.emplace_back("msg-level", "all=v");

@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(test::WmDisplay::shared().up());
         defaults = std::make_unique<Defaults>("test", folder / "prefs", Defaults::Mode::Memory);
         shortcuts = std::make_unique<ShortcutStore>(*defaults);
-        resume = std::make_unique<QuickResumeStore>(folder / "quick-resume.json");
+        resume = std::make_unique<QuickResumeStore>(folder / "quick-resume.json", std::make_shared<ManualClock>());
     }
     void TearDown() override {
         auto open = registry.controllers();
@@ -132,7 +132,7 @@ protected:
     std::shared_ptr<QuickTiming> timing = [this] {
         QuickTiming::Options options;
         options.log = folder / "quickplayer.log";
-        return std::make_shared<QuickTiming>(options);
+        return std::make_shared<QuickTiming>(Clock::system(), options);
     }();
     QuickPlayerRegistry registry{timeline, timing};
     std::unique_ptr<Defaults> defaults;

@@ -23,8 +23,7 @@ struct RegistryFixture {
         QuickTiming::Options options;
         options.log = dir / "quickplayer.log";
         options.processStart = timeline->wall();
-        options.clock = timeline;
-        return std::make_shared<QuickTiming>(options);
+        return std::make_shared<QuickTiming>(timeline, options);
     }();
     QuickPlayerRegistry registry{timeline, timing};
 

@@ -27,9 +27,9 @@ std::vector<std::string> lines(const fs::path& file) {
 
 TEST(QuickTiming, ManyThreadsWriteWholeLinesToTheLogAndTheReport) {
     auto dir = test::freshFolder("timing-threads");
-    auto options = QuickTiming::standard(dir, dir / "bench.txt");
+    auto options = QuickTiming::standard(dir, dir / "bench.txt", *Clock::system());
     ASSERT_EQ(options.bench, dir / "bench.txt");
-    QuickTiming timing(options);
+    QuickTiming timing(Clock::system(), options);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
@@ -67,7 +67,7 @@ TEST(QuickTiming, ProcessStartIsWhenTheKernelStartedTheProcess) {
 
     // This process: started before its first mark, so the offset is not negative.
     auto dir = test::freshFolder("timing-start");
-    QuickTiming timing(QuickTiming::standard(dir, {}));
+    QuickTiming timing(Clock::system(), QuickTiming::standard(dir, {}, *Clock::system()));
     EXPECT_LE(timing.options().processStart, Clock::system()->wall());
     timing.mark("first");
     auto got = lines(dir / "quickplayer.log");
@@ -87,7 +87,7 @@ TEST(QuickTiming, AReportPathThatIsALinkOrAFolderIsRefused) {
         options.log = dir / "quickplayer.log";
         options.bench = bench;
         options.processStart = Clock::system()->wall();
-        QuickTiming timing(options);
+        QuickTiming timing(Clock::system(), options);
         timing.mark("refused report");
     }
     EXPECT_EQ(lines(dir / "target.txt"), std::vector<std::string>{"kept"});
@@ -102,7 +102,7 @@ TEST(QuickTiming, TheLogRotatesKeepingOneOlderFile) {
     options.log = dir / "quickplayer.log";
     options.processStart = Clock::system()->wall();
     options.cap = 1000;
-    QuickTiming timing(options);
+    QuickTiming timing(Clock::system(), options);
     for (int i = 0; i < 100; ++i) timing.mark("film " + std::to_string(i) + " opened");
     EXPECT_LE(fs::file_size(dir / "quickplayer.log"), 1000u);
     EXPECT_LE(fs::file_size(dir / "quickplayer.log.old"), 1000u);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include "Platform/Timeline.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/ChannelIcons.hpp"
@@ -57,6 +58,8 @@ struct RailFixture {
     sigc::signal<void()> dropboxChanged;
     std::unique_ptr<RecentlyWatched> recent;
     RailFocus focus;
+    // The sidebar state's hide timers: they run when the test moves it.
+    std::shared_ptr<ManualTimeline> railTime = std::make_shared<ManualTimeline>();
     // The Settings window as the sidebar opens it: counted, with the section asked for kept.
     SettingsRequest settingsRequest{[this] { ++settings; }};
     std::unique_ptr<ShortcutStore> shortcuts;
@@ -71,12 +74,12 @@ struct RailFixture {
         if (options.preferences) options.preferences(*prefs);
         presence = std::make_unique<ChannelPresence>(*prefs, ChannelPresence::Verification{});
         channels = std::make_unique<ChannelState>(std::nullopt, *prefs);
-        railState = std::make_unique<RailState>(*prefs, notifications, RailState::Overrides{}, focus);
+        railState = std::make_unique<RailState>(*prefs, notifications, RailState::Overrides{}, focus, railTime);
         bridge = std::make_unique<RemoteRailBridge>(*railState);
         RecentlyWatched::Setup setup;
         setup.file = folder / "recent.json";
         setup.defaults = prefs.get();
-        recent = std::make_unique<RecentlyWatched>(setup);
+        recent = std::make_unique<RecentlyWatched>(Clock::system(), setup);
         shortcuts = std::make_unique<ShortcutStore>(*prefs);
         OrlenRail::Parts parts{shell, *channels, *railState, *presence, icons, *recent, focus, *shortcuts, *prefs,
                                settingsRequest};

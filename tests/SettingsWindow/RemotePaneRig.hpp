@@ -92,7 +92,7 @@ struct RemotePaneRig {
         options.drmRoot = root / "drm";
         options.reportFolder = root;
         options.log = [](const std::string&) {};
-        offer = std::make_unique<BigScreenOffer>(preferences, idle, idle, notifications, options);
+        offer = std::make_unique<BigScreenOffer>(preferences, idle, idle, notifications, timeline, options);
         television.savedTelevisions = [this] { return offer->savedTelevisions(); };
         television.forget = [this](const std::string& key) { offer->forget(key); };
         television.readLid = [this](std::function<void(bool)> done) { lidReads.push_back(std::move(done)); };

@@ -107,7 +107,7 @@ struct Recorder final : LaunchTiming, LinkRouter, TouchSupport, FeedbackReporter
     }
 
     LaunchServices services() {
-        LaunchServices s{this, this, &opener, this, this, this, this, this, this, this, this, this, this, this, this};
+        LaunchServices s{*this, *this, opener, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this};
         return s;
     }
     // The file opener registers through its own object, so the trace tells the

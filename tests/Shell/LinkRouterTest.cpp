@@ -54,7 +54,7 @@ struct RouterFixture {
         setup.logFile = folder / "links.log";
         setup.probeReport = folder / "probe.txt";
         setup.activationWait = activationWait;
-        router = std::make_unique<OrlenLinkRouter>(std::move(owners), center, std::move(setup));
+        router = std::make_unique<OrlenLinkRouter>(std::move(owners), center, std::make_shared<ManualClock>(), std::move(setup));
     }
     // The logged events without their times.
     std::vector<std::string> events() const {

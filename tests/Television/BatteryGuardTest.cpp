@@ -61,10 +61,9 @@ protected:
         o.fixedLevel = verify.batteryLevel;
         o.noSleep = verify.noSleep;
         o.logFolder = logs_;
-        o.time = time_;
         o.busAddress = mock_.address();
         o.journalCommand = std::move(journal);
-        guard_ = std::make_unique<BatteryGuard>(defaults_, host_, center_, std::move(o));
+        guard_ = std::make_unique<BatteryGuard>(defaults_, host_, center_, time_, std::move(o));
         return *guard_;
     }
     std::vector<std::string> log() const { return logLines(logs_ / "battery.log"); }

@@ -132,12 +132,11 @@ protected:
         BigScreenOffer::Options o;
         o.screens = [this] { return monitors; };
         o.drmRoot = drm;
-        o.time = time;
         o.testInstance = TelevisionVerify::read(env).testInstance;
         o.unmirror = std::move(unmirror);
         o.reportFolder = folder;
         o.log = [this](const std::string& l) { lines.push_back(l); };
-        offer = std::make_unique<BigScreenOffer>(defaults, host, cards, center, std::move(o));
+        offer = std::make_unique<BigScreenOffer>(defaults, host, cards, center, time, std::move(o));
         return *offer;
     }
     int count(const std::string& part) const {
@@ -653,10 +652,9 @@ TEST_F(BigScreen, OnTheDisplayOneScreenHasNoCardAndASecondHasOne) {
     BigScreenOffer::Options o;
     o.screens = [&] { return roster.read(); };
     o.drmRoot = drm;
-    o.time = time;
     o.reportFolder = folder;
     o.log = [this](const std::string& l) { lines.push_back(l); };
-    offer = std::make_unique<BigScreenOffer>(defaults, host, cards, center, std::move(o));
+    offer = std::make_unique<BigScreenOffer>(defaults, host, cards, center, time, std::move(o));
     offer->start();
     EXPECT_EQ(count("; action: none"), 1) << all();
     EXPECT_TRUE(cards.shown.empty()) << all();

@@ -64,10 +64,9 @@ protected:
         IdleQuit::Options o;
         o.testInstance = verify.testInstance;
         o.logFolder = logs_;
-        o.time = time_;
         o.procRoot = proc_;
         o.sessionIdle = std::move(session);
-        quit_ = std::make_unique<IdleQuit>(defaults_, host_, std::move(o));
+        quit_ = std::make_unique<IdleQuit>(defaults_, host_, time_, std::move(o));
         verify.apply(*quit_);
         return *quit_;
     }

@@ -148,13 +148,13 @@ protected:
     }
     void addTelevision() { ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"})); }
     TelevisionMode& make() {
-        mode = std::make_unique<TelevisionMode>(TelevisionMode::Options{
+        mode = std::make_unique<TelevisionMode>(timeline, TelevisionMode::Options{
             defaults, center, &audio,
             [this] {
                 ++screenReads;
                 return roster.read();
             },
-            [this] { return window; }, timeline,
+            [this] { return window; },
             [this](const std::string& l) { lines.push_back(l); }, "test.willTerminate"});
         return *mode;
     }

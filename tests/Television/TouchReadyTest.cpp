@@ -118,7 +118,7 @@ TEST_F(TouchReadyTest, InstallsOnceOnEveryWindowAndLeavesNothingBehind) {
     const fs::path file = folder / "OrlenPlayer" / "Logs" / "touch.log";
     std::set<std::string> ours{"orlen-touch-events", "orlen-touch-sequence", "orlen-touch-scrolls"};
     {
-        TouchReady touch({folder, nullptr});
+        TouchReady touch(Clock::system(), {folder});
         EXPECT_FALSE(touch.installed());
         touch.install("Orlen Player", true, true);
         touch.install("Other", false, false);  // changes nothing, writes nothing

@@ -57,7 +57,7 @@ struct History {
     void reopen(bool fixtures = false) {
         notes.reset();
         recent = std::make_unique<RecentlyWatched>(
-            RecentlyWatched::Setup{.file = file, .fixtures = fixtures, .clock = clock, .defaults = &prefs});
+            clock, RecentlyWatched::Setup{.file = file, .fixtures = fixtures, .defaults = &prefs});
         notes = std::make_unique<WatchNotes>(*recent, upNext);
     }
     void note(const Channel& channel, const std::string& title, const std::string& url) {

@@ -158,7 +158,7 @@ protected:
     }
 
     void make(EnvMap env, bool withKeys = true) {
-        frame = std::make_unique<VerificationHooks>(env, VerificationHooks::Setup{time, folder, [](const std::string&) {}});
+        frame = std::make_unique<VerificationHooks>(env, time, VerificationHooks::Setup{folder, [](const std::string&) {}});
         library = std::make_unique<LibraryPlayCheck>(LibraryPlayCheck::Parts{*frame, hosts, {}, {}, {}, {}});
         checks = std::make_unique<ChannelPageChecks>(ChannelPageChecks::Parts{
             *frame, channels, onScreen, *presser, *library, [this] { return window; },

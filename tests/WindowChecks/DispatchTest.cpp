@@ -81,7 +81,7 @@ struct Dispatch {
             objects.services, test::quietPoolSetup(defaults, WarmConditions{.physicalGiB = 16, .visibleChannels = 6}));
         household.make(household.setup({}));
         frame = std::make_unique<VerificationHooks>(
-            env, VerificationHooks::Setup{time, folder, [this](const std::string& l) { logged.push_back(l); }});
+            env, time, VerificationHooks::Setup{folder, [this](const std::string& l) { logged.push_back(l); }});
         fullScreen = std::make_unique<FullScreenCheck>(
             FullScreenCheck::Parts{*frame, objects.standIns, objects.onScreen, [] { return nullptr; }, {}, {}, {}, {}, {}});
         naming = std::make_unique<NamingCheck>(*household.mesh, *frame, true);

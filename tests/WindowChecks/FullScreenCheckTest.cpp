@@ -32,7 +32,7 @@ using Strings = std::vector<std::string>;
 
 struct Check {
     fs::path folder = test::freshFolder("fullscreen");
-    VerificationHooks frame{{}, VerificationHooks::Setup{Timeline::system(), folder, {}}};
+    VerificationHooks frame{{}, Timeline::system(), VerificationHooks::Setup{folder, {}}};
     test::PageStandIns tv;
     PageOnScreen page;
     Gtk::Window main, other;

@@ -101,7 +101,7 @@ struct PlayRun {
     std::unique_ptr<LibraryPlayCheck> check;
 
     PlayRun(EnvMap env, std::vector<UnifiedItem> items) {
-        frame = std::make_unique<VerificationHooks>(env, VerificationHooks::Setup{time, folder, {}});
+        frame = std::make_unique<VerificationHooks>(env, time, VerificationHooks::Setup{folder, {}});
         check = std::make_unique<LibraryPlayCheck>(LibraryPlayCheck::Parts{
             *frame, hosts, [items] { return items; },
             [this](const UnifiedItem& i, bool fromStart) { played.emplace_back(i.entry.title, fromStart); },

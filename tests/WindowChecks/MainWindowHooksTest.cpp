@@ -169,7 +169,7 @@ TEST(MainWindowHooksReports, ThePresenceTextAndAppendsToExistingReportsOnly) {
 
     // The warm report appends only to a file of this user that is there.
     const fs::path folder = test::freshFolder("reports");
-    VerificationHooks frame({}, VerificationHooks::Setup{std::make_shared<ManualTimeline>(), folder, {}});
+    VerificationHooks frame({}, std::make_shared<ManualTimeline>(), VerificationHooks::Setup{folder, {}});
     EXPECT_FALSE(frame.appendReport(MainWindowHooks::openTimesTopic, "pool=\n", false));
     EXPECT_FALSE(fs::exists(frame.reportPath(MainWindowHooks::openTimesTopic)));
     ASSERT_TRUE(AtomicFile::write(frame.reportPath(MainWindowHooks::openTimesTopic), "ORLEN_OPEN a ms=1\n").has_value() ==
@@ -195,7 +195,7 @@ struct FlipRun {
     RailFocus focus;
     RailState rail;
     RemoteRailBridge bridge{rail};
-    VerificationHooks frame{{}, VerificationHooks::Setup{time, folder, {}}};
+    VerificationHooks frame{{}, time, VerificationHooks::Setup{folder, {}}};
     Strings logged;
     int quits = 0;
     std::unique_ptr<SidebarFlipProbe> probe;
@@ -291,7 +291,7 @@ TEST(SidebarFlip, TheVerdictsFailures) {
 struct NamingRun {
     test::Naming n;
     fs::path folder = test::freshFolder("naming");
-    VerificationHooks frame{{}, VerificationHooks::Setup{Timeline::system(), folder, {}}};
+    VerificationHooks frame{{}, Timeline::system(), VerificationHooks::Setup{folder, {}}};
 
     explicit NamingRun(const Strings& files, const std::string& films = "[]") {
         n.catalogue.load(json::parse("{\"films\": " + films + "}").value());

@@ -45,6 +45,7 @@ void OrlenApp::installExtDisplayProbe(AppGraph& g) {
     host.currentPage = [&g] { return g.pool().onScreen().page(); };
     host.press = &g.playPress();
     host.folder = "/tmp";
+    host.time = timeline_;
     host.lifeLimit = shellVerify_.lifeLimit;
     if (host.lifeLimit) host.lifeLeft = *host.lifeLimit - runDelay;
     auto probe = std::make_shared<ExtDisplayProbe>(std::move(host), guards_.verify().extDisplay);
@@ -134,7 +135,7 @@ void OrlenApp::installCommands() {
         std::move(owners));
     app_->set_menubar(menuBar_->model());
 
-    hooks_ = std::make_unique<VerificationHooks>(environment_);
+    hooks_ = std::make_unique<VerificationHooks>(environment_, timeline_);
     // ORLEN_PROBE_NETFLIX_HISTORY and ORLEN_PROBE_WATCHLINKS: the page
     // probes, read in the main window's probe host.
     probes_ = std::make_unique<PageProbes>(*hooks_, g, defaults_, app_);
@@ -163,7 +164,7 @@ void OrlenApp::installCommands() {
 
     startup_ = std::make_unique<StartupWork>(
         CommandsVerify::read(environment_).settingsRender, *hooks_,
-        StartupWork::Handlers{[this] { LifeLimit::arm(shellVerify_.lifeLimit, [this] { terminate(); }); },
+        StartupWork::Handlers{[this] { LifeLimit::arm(shellVerify_.lifeLimit, [this] { terminate(); }, timeline_); },
                               [this](const std::string& owner) { notBuilt_.tell(owner); }});
     // The phone remote's host starts when the hub first appears.
     startup_->set(StartupWork::Step::remoteHost, [&g] { g.remote().start(&g.channels()); });

@@ -9,7 +9,7 @@
 
 #include <gtkmm/window.h>
 
-#include "App/NotBuilt.hpp"
+#include "App/NotBuiltLog.hpp"
 #include "Settings/HelpLine.hpp"
 #include "Home/OrlenAppearance.hpp"
 #include "Platform/KeySink.hpp"
@@ -94,7 +94,7 @@ void addSharedFolder(MeshCoordinator& mesh, qx::QXDialog& dialogs) {
 }
 
 namespace {
-AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, TelevisionBinding& television,
+AppActions::Owners actionOwners(NotBuiltLog& notBuilt, AppGraph& graph, TelevisionBinding& television,
                                 std::function<void()> jump) {
     AppActions::Owners owners;
     owners.currentPage = [&graph] { return graph.pool().onScreen().page(); };
@@ -178,7 +178,7 @@ private:
     AppGraph& g_;
 };
 
-AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
+AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
                    std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
                    Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify,
                    const QuickPlayerVerify& playerVerify, const AppPaths& paths, QuickPlayerMenu& quickPlayer, Host host)
@@ -201,9 +201,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       iconStore_(ChannelIconStore::standardSetup(defaults, AccountRail::decide(environment, false),
                                                  ChannelCatalog::builtin(), paths.support())),
       channels_(channelModelVerify_.surface, defaults),
-      rail_(defaults, notifications, railVerify_.state, railFocus_),
+      rail_(defaults, notifications, railVerify_.state, railFocus_, Timeline::system()),
       metadata_(defaults, keychain, environment_),
-      history_(RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support())),
+      history_(Clock::system(), RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support())),
       upNext_(std::make_unique<UpNextBinding>(UpNextBinding::Parts{
           host.session, notifications, *meshRoutes_, paths, environment_, defaults,
           metadata_, [this] { comingSoon_->make(); }, history_})),
@@ -564,7 +564,7 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
                                              RootServices{pages_, screens_, *panes_, television_, attention_,
                                                           notifications_, objects_, *this},
-                                             defaults_, std::move(options));
+                                             defaults_, Timeline::system(), std::move(options));
     root_ = root;
     root->signal_destroy().connect([this, root] {
         if (root_ == root) root_ = nullptr;
@@ -616,8 +616,8 @@ struct AppGraph::WindowHooks {
     }
 
     explicit WindowHooks(AppGraph& g)
-        : frame(g.environment_, VerificationHooks::Setup{Timeline::system(),
-                                                         VerificationHooks::folderFrom(g.environment_), {}}),
+        : frame(g.environment_, Timeline::system(),
+                VerificationHooks::Setup{VerificationHooks::folderFrom(g.environment_), {}}),
           fullScreen(FullScreenCheck::Parts{
               frame, g.television_, g.pool_.onScreen(), [] { return WindowMemory::main(); }, &windows,
               [](std::string* error) { return KeySink::xtest("", error); },
@@ -650,7 +650,8 @@ void AppGraph::nextChannel() { actions_.perform(ShortcutAction::nextChannel); }
 void AppGraph::showFolderPicker() { addSharedFolder(mesh_->mesh(), dialogs_); }
 
 std::unique_ptr<RailState> AppGraph::railState() {
-    return std::make_unique<RailState>(defaults_, notifications_, RailState::Overrides{}, railFocus_);
+    return std::make_unique<RailState>(defaults_, notifications_, RailState::Overrides{}, railFocus_,
+                                       Timeline::system());
 }
 
 OrlenRail::Parts AppGraph::parts(RailState& rail) {

@@ -107,7 +107,7 @@ class Appearance;
 class Defaults;
 class KeychainItems;
 class StreamLogins;
-class NotBuilt;
+class NotBuiltLog;
 class NotificationCenter;
 class OrlenLiveWork;
 class TelevisionBinding;
@@ -182,7 +182,7 @@ public:
     // `homeVerify`, `playerVerify`: the home screen's and the player's switches, read once by the
     // application (it outlives the graph).
     // `paths`: where the application keeps its files, made once by the application.
-    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
+    AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
              std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
              Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify,
              const QuickPlayerVerify& playerVerify, const AppPaths& paths,
@@ -275,7 +275,7 @@ public:
     SidebarRender& sidebarRender() { return sidebarRender_; }
 
 private:
-    NotBuilt& notBuilt_;
+    NotBuiltLog& notBuilt_;
     TelevisionBinding& television_;
     Defaults& defaults_;
     NotificationCenter& notifications_;

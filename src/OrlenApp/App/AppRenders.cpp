@@ -1,7 +1,6 @@
 #include "App/AppRenders.hpp"
 
 #include "App/AppGraph.hpp"
-#include "App/NotBuilt.hpp"
 #include "App/TelevisionGuards.hpp"
 #include "MainWindow/ComingSoonRender.hpp"
 

@@ -8,14 +8,12 @@
 namespace orlen {
 
 class AppGraph;
-class NotBuilt;
 class TelevisionGuards;
 
 class AppRenders final : public RenderJobs {
 public:
     // `graph` is the application's, made at start-up before the launch asks.
-    AppRenders(TelevisionGuards& guards, NotBuilt& notBuilt, const std::unique_ptr<AppGraph>& graph)
-        : guards_(guards), notBuilt_(notBuilt), graph_(graph) {}
+    AppRenders(TelevisionGuards& guards, const std::unique_ptr<AppGraph>& graph) : guards_(guards), graph_(graph) {}
 
     void batteryCards(const std::string& folder) override;
     void comingSoonIfAsked() override;
@@ -24,7 +22,6 @@ public:
 
 private:
     TelevisionGuards& guards_;
-    NotBuilt& notBuilt_;
     const std::unique_ptr<AppGraph>& graph_;
 };
 

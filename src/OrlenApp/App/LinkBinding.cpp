@@ -54,7 +54,7 @@ LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gat
     setup.logFile = support / OrlenLinkRouter::logName;
     setup.busName = app_->get_id();
     setup.objectPath = RunningInstance::objectPath(setup.busName);
-    router_ = std::make_unique<OrlenLinkRouter>(std::move(owners), center, std::move(setup));
+    router_ = std::make_unique<OrlenLinkRouter>(std::move(owners), center, Clock::system(), std::move(setup));
 }
 
 void LinkBinding::attach(AppGraph& graph) {

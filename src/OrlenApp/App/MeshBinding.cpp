@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "Core/CompilerAlarms.hpp"
 #include "Dropbox/DropboxSource.hpp"
 #include "MediaFingerprint/AcoustIDIdentifier.hpp"
 #include "MediaMetadata/MetadataClients.hpp"
@@ -90,10 +91,13 @@ std::shared_ptr<RecordingIdentifier> MeshBinding::identifier(const std::string& 
                                                              const std::string& clientKey) {
     auto made = AcoustIDIdentifier::make(appName, version, {{AcoustID::keyEnvironment, clientKey}},
                                          metadata_.acoustIDSetup());
-    if (!made)
+    if (!made) {
+        ORLEN_STRING_COPY_ALARMS_OFF
         AcoustIDIdentifier::log(std::string("path=filename: untagged music is matched by file name (no AcoustID "
                                             "client key; ") +
                                 AcoustID::keyEnvironment + " is not set)");
+        ORLEN_STRING_COPY_ALARMS_ON
+    }
     return made;
 }
 

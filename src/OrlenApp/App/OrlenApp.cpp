@@ -10,7 +10,6 @@
 #include <functional>
 #include <stdexcept>
 
-#include "App/AppBindings.hpp"
 #include "App/AppGraph.hpp"
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupWork.hpp"
@@ -54,28 +53,27 @@ std::string OrlenApp::applicationID(const std::map<std::string, std::string>& en
                                           lookup(environment, "ORLEN_SUPPORT_DIR"), Process::id());
 }
 
-LaunchServices OrlenApp::bindLaunchServices() {
-    // Each launch service is bound to its subsystem here, one line each; the
-    // ones this build lacks are bound by name to the not-built stand-in. The
-    // updater's dialogs are the menu kit's cards.
-    LaunchServices services;
-    services.updater = &updaterDialogs_;
-    services.timing = &quickPlayer_;
-    services.quickPlayer = &quickPlayer_;
-    services.guards = &guards_;
-    services.renders = &renders_;
-    services.clamshell = &guards_;
-    services.files = &quickPlayer_;
-    services.touch = &touch_;
-    services.installRecord = &installRecord_;
-    services.brand = &brand_;
-    services.cloudSync = &cloudSync_;
-    services.appearance = &brand_;
-    services.links = &links_->router();
-    services.permissions = &permissions_;
-    services.feedback = &currentFeedbackReporter_;
-    for (auto name : notBuiltLaunchServices) notBuilt_.bind(services, name);
-    return services;
+LaunchServices OrlenApp::bindLaunchServices(QuickPlayerLaunch& quickPlayer) {
+    // Each launch service is bound to its subsystem here, one line each (a
+    // service left out does not compile). The updater's dialogs are the menu
+    // kit's cards.
+    return LaunchServices{
+        .timing = quickPlayer_,
+        .links = links_->router(),
+        .files = quickPlayer_,
+        .touch = touch_,
+        .feedback = currentFeedbackReporter_,
+        .quickPlayer = quickPlayer,
+        .updater = updaterDialogs_,
+        .cloudSync = cloudSync_,
+        .brand = brand_,
+        .appearance = brand_,
+        .permissions = permissions_,
+        .installRecord = installRecord_,
+        .renders = renders_,
+        .guards = guards_,
+        .clamshell = guards_,
+    };
 }
 
 GDBusConnection* OrlenApp::connectSessionBus() {
@@ -217,7 +215,7 @@ private:
     OrlenApp& app_;
 };
 
-OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const LaunchServices& overrides)
+OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, QuickPlayerLaunch* quickPlayer)
     : args_(std::move(args)),
       entry_(services),
       environment_(services.environment),
@@ -236,19 +234,16 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
                                            paths_.support(), account_.kit());
     // Sign-in return links reach the kit: the default browser may be used.
     account_.kit().signIns().setBrowserReturnWired(true);
-    services_ = bindLaunchServices();
-    // A test's own services take the place of the root's.
-    services_.overlay(overrides);
-    AppBindings::complete(services_, notBuilt_, shellVerify_.testInstance);
+    services_.emplace(bindLaunchServices(quickPlayer ? *quickPlayer : quickPlayer_));
     // The video decoder and the sound server load in the background while
     // the application starts.
-    services_.timing->mark("app init");
-    services_.quickPlayer->warmUp();
+    services_->timing.mark("app init");
+    services_->quickPlayer.warmUp();
     scenes_ = std::make_unique<Scenes>(app_, *this, *this, life_, entry_.windows);
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
                                                   defaults_);
-    delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, shellVerify_, args_, defaults_, liveWork_,
+    delegate_ = std::make_unique<AppDelegate>(*this, *services_, life_, shellVerify_, args_, defaults_, liveWork_,
                                               options);
     app_->signal_startup().connect(sigc::track_object([this] { onStartup(); }, *this));
     app_->signal_activate().connect(sigc::track_object([this] { onActivate(); }, *this));
@@ -265,7 +260,7 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
         if (!terminating_ && app_->get_windows().empty() && delegate_->applicationShouldTerminateAfterLastWindowClosed())
             terminate();
     }, *this));
-    services_.timing->mark("app init: done");
+    services_->timing.mark("app init: done");
 }
 
 OrlenApp::~OrlenApp() {
@@ -362,7 +357,7 @@ void OrlenApp::onStartup() {
 
 Television& OrlenApp::television() {
     if (television_) return *television_;
-    return notBuilt_;
+    return beforeTheToolkit_;
 }
 
 void OrlenApp::startQuickPlayer() {
@@ -375,8 +370,8 @@ void OrlenApp::startQuickPlayer() {
         AppActivation::activate(G_OBJECT(hubWindow_->gobj()));
     };
     hub.openHubWindow = [this] { scenes_->open(Scenes::mainID); };
-    hub.startBigScreenOffer = [this] { services_.guards->startBigScreenOffer(); };
-    hub.startBatteryGuard = [this] { services_.guards->startBatteryGuard(); };
+    hub.startBigScreenOffer = [this] { services_->guards.startBigScreenOffer(); };
+    hub.startBatteryGuard = [this] { services_->guards.startBatteryGuard(); };
     quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, defaults_, liveWork_, std::move(hub));
     hubGone_ = life_.mainContentDisappeared.connect(sigc::track_object([this] { hubWindow_ = nullptr; }, *this));
     // Quitting closes every player's engine, waiting for them one second at most.
@@ -446,10 +441,7 @@ void OrlenApp::makeUpdateExperience() {
 }
 
 void OrlenApp::adoptExperience(const std::string& appName, const OrlenBrand::Color& accent) {
-    if (!experience_) {
-        notBuilt_.adoptExperience(appName, accent);
-        return;
-    }
+    if (!experience_) return notBuilt_.tell("the update card and toast");
     // The application's own menu bar carries the submenu: no insertion.
     experience_->adopt(appName, std::nullopt, qx::QXColor{accent.red, accent.green, accent.blue, accent.alpha}, {},
                        false);
@@ -458,7 +450,7 @@ void OrlenApp::adoptExperience(const std::string& appName, const OrlenBrand::Col
 void OrlenApp::armLifeLimit() {
     // The start-up work arms it when the hub's content appears; a test
     // instance whose hub never shows arms it now.
-    if (delegate_->headless() || delegate_->hubAsleep()) LifeLimit::arm(shellVerify_.lifeLimit, [this] { terminate(); });
+    if (delegate_->headless() || delegate_->hubAsleep()) LifeLimit::arm(shellVerify_.lifeLimit, [this] { terminate(); }, timeline_);
 }
 
 void OrlenApp::onActivate() {
@@ -480,8 +472,8 @@ void OrlenApp::onOpen(const std::vector<Glib::RefPtr<Gio::File>>& files, const G
     for (auto& f : files) {
         Log::line("Orlen: opened " + f->get_uri());
         if (f->has_uri_scheme("orlen")) {
-            services_.links->handle(f->get_uri());
-            linkHandled = linkHandled || (handedOver && services_.links->presentsWindow());
+            services_->links.handle(f->get_uri());
+            linkHandled = linkHandled || (handedOver && services_->links.presentsWindow());
         } else {
             // Only local files play; any other address is counted and dropped.
             items.push_back({f->get_uri(), f->has_uri_scheme("file") ? f->get_path() : std::string()});

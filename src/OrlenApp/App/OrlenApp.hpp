@@ -3,8 +3,8 @@
 // user (a second launch hands its links and files to the running copy), its
 // windows, its delegate and the one quit path (should-terminate, will-terminate
 // observers, end of the loop). It makes the application's objects (AppGraph)
-// and binds every interface a lower module declares, to the subsystem that
-// implements it or to the not-built stand-in.
+// and binds every interface a lower module declares to the subsystem that
+// implements it.
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,7 +18,7 @@
 #include "App/LinkBinding.hpp"
 #include "App/BrandBinding.hpp"
 #include "App/CloudSyncBinding.hpp"
-#include "App/NotBuilt.hpp"
+#include "App/NotBuiltLog.hpp"
 #include "App/PermissionsBinding.hpp"
 #include "Channels/ResourceFolder.hpp"
 #include "App/UpdaterDialogs.hpp"
@@ -84,13 +84,12 @@ class OrlenApp : public AppControl,
                  public DockPolicyGate::Host,
                  public sigc::trackable {
 public:
-    // Over the run's `services` (the process entry's, or a test's own);
-    // `overrides` take the place of the application's own launch services
-    // (tests give stand-ins of their own).
-    // `services`: what the process entry made (the notices, the window
-    // tracker, the preference stores, the environment as the application's
-    // entry read it).
-    OrlenApp(std::vector<std::string> args, EntryServices services, const LaunchServices& overrides = {});
+    // Over the run's `services`: what the process entry made (the notices,
+    // the window tracker, the preference stores, the environment as the
+    // application's entry read it), or a test's own. `quickPlayer`, when
+    // given, is the Quick Player the launch steps ask in place of the
+    // application's own (a test's stand-in).
+    OrlenApp(std::vector<std::string> args, EntryServices services, QuickPlayerLaunch* quickPlayer = nullptr);
     // Logged once the will-terminate observers of the ordinary quit have run.
     static constexpr const char* quitLine = "ORLEN_QUIT: the will-terminate observers ran; the main loop ends";
     ~OrlenApp() override;
@@ -105,7 +104,7 @@ public:
     Scenes& scenes() { return *scenes_; }
     AppDelegate& delegate() { return *delegate_; }
     // The launch services the root bound (every one of them).
-    const LaunchServices& launchServices() const { return services_; }
+    const LaunchServices& launchServices() const { return *services_; }
     LifeCycle& lifeCycle() { return life_; }
     // The application's objects, from start-up on.
     AppGraph* graph() { return graph_.get(); }
@@ -151,7 +150,7 @@ public:
     void disableSecureInput() override {}  // no secure keyboard entry is held on this platform
 
 private:
-    LaunchServices bindLaunchServices();
+    LaunchServices bindLaunchServices(QuickPlayerLaunch& quickPlayer);
     // The update experience, once the toolkit made it (else the stand-in says so).
     void adoptExperience(const std::string& appName, const OrlenBrand::Color& accent);
     void makeUpdateExperience();
@@ -177,7 +176,7 @@ private:
     void armLifeLimit();
     void installCommands();
     void installExtDisplayProbe(AppGraph& g);
-    // Television mode once the toolkit is up, else the stand-in.
+    // Television mode once the toolkit is up; before it, one that holds nothing.
     Television& television();
     void finishTerminate();
     void installActions();
@@ -207,12 +206,15 @@ private:
     LifeCycle life_;
     // The application's blocking card sessions and its popups' one presenter.
     qx::QXDialog dialogs_{appearance_};
-    NotBuilt notBuilt_{dialogs_};
+    // What this build lacks says so once.
+    NotBuiltLog notBuilt_;
     // The updater: its work queue, its own HTTP client, the clock of its
     // timers, the session bus its check signal comes on, and the service.
     SerialQueue updateQueue_{"qx.update"};
     HttpClient updateHttp_;
     std::shared_ptr<Timeline> updateClock_ = Timeline::system();
+    // The timeline every timer of the application's own runs on: the system's.
+    std::shared_ptr<Timeline> timeline_ = updateClock_;
     bus::GPtr<GDBusConnection> sessionBus_{connectSessionBus()};
     // The update's check, download and hand-over to the swap helper, which
     // quits through the shell's own quit path; the service hands it every check.
@@ -261,7 +263,7 @@ private:
     CloudSyncBinding cloudSync_;
     // Where the sign-in code is kept: the user's keyring, memory for a test instance.
     std::unique_ptr<KeychainItems> signInCodeItems_;
-    QuickPlayerServices quickPlayer_{notBuilt_, environment_, paths_.support()};
+    QuickPlayerServices quickPlayer_{environment_, paths_.support()};
     // Television mode as the guards read it: the binding once the toolkit
     // made it, the stand-in before.
     struct CurrentTelevision final : Television {
@@ -273,6 +275,14 @@ private:
         OrlenApp& app;
     };
     CurrentTelevision currentTelevision_{*this};
+    // Until the toolkit is up there is no television mode: it holds no window.
+    struct NoTelevision final : Television {
+        bool active() const override { return false; }
+        bool inPlaceActive() const override { return false; }
+        void enterInPlace(GtkWindow*) override {}
+        void exitInPlace(GtkWindow*, bool) override {}
+    };
+    NoTelevision beforeTheToolkit_;
     // The feedback reporter as the launch reaches it: the one made with the
     // composer (the toolkit is up by then).
     struct CurrentFeedbackReporter final : FeedbackReporter {
@@ -286,10 +296,12 @@ private:
     OrlenLiveWork liveWork_;
     // The battery guard and idle quit.
     TelevisionGuards guards_{notBuilt_,      currentTelevision_, *this,     entry_.notifications, entry_.windows,
-                             appearance_,    defaults_,          liveWork_, environment_, paths_.logFolder()};
+                             appearance_,    defaults_,          liveWork_, timeline_,    environment_,
+                             paths_.logFolder()};
     // The launch's off-screen renders (the graph's once it is made).
-    AppRenders renders_{guards_, notBuilt_, graph_};
-    LaunchServices services_;
+    AppRenders renders_{guards_, graph_};
+    // Made once the link router is (it needs the application).
+    std::optional<LaunchServices> services_;
     // The Settings window's opener and the section asked of it.
     SettingsRequest settings_{[this] { scenes_->open(Scenes::settingsID); }};
     // The toolkit dialogs run modal, innermost last.
@@ -313,7 +325,7 @@ private:
     FeedbackClient feedback_{FeedbackBinding::config(defaults_, qx::QXUpdate::mainBundlePath(), paths_.support()),
                              defaults_, entry_.preferences.suite(FeedbackBinding::keyValueDomain), Clock::system()};
     // Touch screens and pens: long-press menus, the page's touch notice, the touch log.
-    TouchReady touch_;
+    TouchReady touch_{Clock::system(), {}};
     InstalledBinaryRecord installRecord_{[this] { return InstalledBinaryRecord::current(paths_.support()); }};
     Glib::RefPtr<Gtk::Application> app_;
     std::unique_ptr<Scenes> scenes_;

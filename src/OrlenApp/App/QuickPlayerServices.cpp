@@ -9,15 +9,14 @@
 
 namespace orlen {
 
-QuickPlayerServices::QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment,
-                                         const std::filesystem::path& support)
-    : standIn_(standIn),
-      verify_(QuickPlayerVerify::read(environment)),
+QuickPlayerServices::QuickPlayerServices(const EnvMap& environment, const std::filesystem::path& support)
+    : verify_(QuickPlayerVerify::read(environment)),
       toolkitRenderer_(lookup(environment, "GSK_RENDERER")),
       toolkitDebug_(lookup(environment, "GDK_DEBUG")),
-      timing_(std::make_shared<QuickTiming>(QuickTiming::standard(support, verify_.timingReport))),
+      timing_(std::make_shared<QuickTiming>(Clock::system(),
+                                            QuickTiming::standard(support, verify_.timingReport, *Clock::system()))),
       registry_(Timeline::system(), timing_),
-      resume_(support) {
+      resume_(support, Clock::system()) {
     NowPlayingBridge::Setup nowPlaying;
     // A test instance never takes the user's name.
     nowPlaying.busName =
@@ -31,7 +30,7 @@ QuickPlayerServices::QuickPlayerServices(NotBuilt& standIn, const EnvMap& enviro
     nowPlaying.raiseMain = [this] {
         if (launch_) launch_->showHub();
     };
-    nowPlaying_ = std::make_unique<NowPlayingBridge>(std::move(nowPlaying));
+    nowPlaying_ = std::make_unique<NowPlayingBridge>(Clock::system(), std::move(nowPlaying));
 }
 
 void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts,

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-#include "App/NotBuilt.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "OrlenApp/QuickPlayer/NowPlayingBridge.hpp"
 #include "OrlenApp/QuickPlayer/QuickLaunch.hpp"
@@ -31,7 +30,7 @@ class QuickPlayerServices final : public LaunchTiming,
                                   public FileOpener {
 public:
     // The timing report and the resume points are kept under `support`.
-    QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment, const std::filesystem::path& support);
+    QuickPlayerServices(const EnvMap& environment, const std::filesystem::path& support);
 
     // With the toolkit up: the players' services and the hub's hooks.
     // The players stamp `liveWork` while a film is open.
@@ -64,7 +63,6 @@ public:
     NowPlayingBridge& nowPlaying() { return *nowPlaying_; }
 
 private:
-    NotBuilt& standIn_;
     // The run's switches and the toolkit's choices, read once.
     QuickPlayerVerify verify_;
     std::optional<std::string> toolkitRenderer_, toolkitDebug_;

@@ -24,13 +24,13 @@ TelevisionBinding::TelevisionBinding(Defaults& defaults, NotificationCenter& not
                   return w ? w->gobj() : nullptr;
               }),
       audio_(TelevisionAudio::Options{outputs_, defaults, logLine, std::filesystem::temp_directory_path()}),
-      mode_(TelevisionMode::Options{defaults, notifications, &audio_,
+      mode_(Timeline::system(), TelevisionMode::Options{defaults, notifications, &audio_,
                                     [this] { return roster_.read(); },
                                     [] {
                                         auto* w = WindowMemory::main();
                                         return w ? w->gobj() : nullptr;
                                     },
-                                    nullptr, logLine, AppNotifications::willTerminate}),
+                                    logLine, AppNotifications::willTerminate}),
       // Leaving in place without keeping the page: the page on screen leaves
       // its own full screen too.
       inPlace_(FullscreenInPlace::Options{defaults, notifications, [this] { return roster_.read(); }, logLine,

@@ -10,7 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "App/NotBuilt.hpp"
+#include "App/NotBuiltLog.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "App/WizardPlacement.hpp"
 #include "ChannelKeys/ClamshellPolicy.hpp"
@@ -121,10 +121,10 @@ private:
 
 }  // namespace
 
-TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app,
+TelevisionGuards::TelevisionGuards(NotBuiltLog& notBuilt, Television& television, AppControl& app,
                                    NotificationCenter& notifications, WindowTracker& windows, Appearance& appearance,
-                                   Defaults& defaults, OrlenLiveWork& liveWork, EnvMap environment,
-                                   std::filesystem::path logFolder)
+                                   Defaults& defaults, OrlenLiveWork& liveWork, std::shared_ptr<Timeline> time,
+                                   EnvMap environment, std::filesystem::path logFolder)
     : notBuilt_(notBuilt),
       television_(television),
       app_(app),
@@ -133,6 +133,7 @@ TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, A
       appearance_(appearance),
       defaults_(defaults),
       liveWork_(liveWork),
+      time_(std::move(time)),
       environment_(std::move(environment)),
       logFolder_(std::move(logFolder)),
       verify_(TelevisionVerify::read(environment_)),
@@ -148,7 +149,7 @@ BatteryGuard& TelevisionGuards::batteryGuard() {
         options.fixedLevel = verify_.batteryLevel;
         options.noSleep = verify_.noSleep;
         options.logFolder = logFolder_;
-        battery_ = std::make_unique<BatteryGuard>(defaults_, *this, notifications_, std::move(options));
+        battery_ = std::make_unique<BatteryGuard>(defaults_, *this, notifications_, time_, std::move(options));
     }
     return *battery_;
 }
@@ -167,7 +168,7 @@ void TelevisionGuards::startBigScreenOffer() {
     // GNOME's compositor, else RandR on X11, gives the television a screen
     // of its own for this session.
     options.unmirror = ScreenUnmirror::standard([](const std::string& line) { Log::line("ORLEN_BIGSCREEN: " + line); });
-    offer_ = std::make_unique<BigScreenOffer>(defaults_, *offerHost_, *cards_, notifications_, std::move(options));
+    offer_ = std::make_unique<BigScreenOffer>(defaults_, *offerHost_, *cards_, notifications_, time_, std::move(options));
     offer_->start();
     verify_.apply(*offer_);
 }
@@ -231,7 +232,7 @@ void TelevisionGuards::startIdleQuit(ShellState& shell, const MPVHostRegistry* p
         options.testInstance = verify_.testInstance;
         options.logFolder = logFolder_;
         options.sessionIdle = SessionIdle::forSession(environment_);
-        idle_ = std::make_unique<IdleQuit>(defaults_, *this, std::move(options));
+        idle_ = std::make_unique<IdleQuit>(defaults_, *this, time_, std::move(options));
         verify_.apply(*idle_);
         auto note = [this](const Notification&) {
             if (idle_) idle_->activationChanged();

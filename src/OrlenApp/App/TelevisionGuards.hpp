@@ -28,7 +28,7 @@ class MeshStreamClock;
 
 class AppControl;
 class Appearance;
-class NotBuilt;
+class NotBuiltLog;
 class OrlenLiveWork;
 class ShellState;
 class ShortcutStore;
@@ -42,10 +42,11 @@ class TelevisionGuards final : public ScreenGuards,
 public:
     // The guards' notices go through `notifications`; whether the application
     // is frontmost is `windows`' word; their settings are in `defaults`; idle
-    // quit reads `liveWork`; the guards' logs go to `logFolder`.
-    TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, NotificationCenter& notifications,
+    // quit reads `liveWork`; the guards' logs go to `logFolder`; their
+    // checks, polls and cards run on `time`.
+    TelevisionGuards(NotBuiltLog& notBuilt, Television& television, AppControl& app, NotificationCenter& notifications,
                      WindowTracker& windows, Appearance& appearance, Defaults& defaults, OrlenLiveWork& liveWork,
-                     EnvMap environment, std::filesystem::path logFolder);
+                     std::shared_ptr<Timeline> time, EnvMap environment, std::filesystem::path logFolder);
     ~TelevisionGuards() override;
 
     // Starts idle quit over the library's shell state (main window start-up).
@@ -89,7 +90,7 @@ public:
 private:
     void followInput(void* window);
 
-    NotBuilt& notBuilt_;
+    NotBuiltLog& notBuilt_;
     Television& television_;
     AppControl& app_;
     NotificationCenter& notifications_;
@@ -97,6 +98,7 @@ private:
     Appearance& appearance_;
     Defaults& defaults_;
     OrlenLiveWork& liveWork_;
+    std::shared_ptr<Timeline> time_;
     EnvMap environment_;
     const std::filesystem::path logFolder_;
     // The guards' verification and probe switches, read once.

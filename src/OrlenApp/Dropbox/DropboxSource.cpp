@@ -45,7 +45,6 @@ DropboxSource::DropboxSource(DropboxSourceServices services)
                  if (writes_) services_.defaults.set(key, value);
              }) {
     if (!services_.log) services_.log = [](std::string_view text) { Log::tagged("ORLEN_DROPBOX ", text); };
-    if (!services_.timeline) services_.timeline = Timeline::system();
     if (!services_.rclone) services_.rclone = [] { return RcloneCommand::find(); };
     startUp();
 }

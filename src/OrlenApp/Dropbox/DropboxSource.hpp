@@ -72,7 +72,8 @@ struct DropboxSourceServices {
     // The installed rclone executable, or none; asked at every use
     // (RcloneCommand::find when not given).
     std::function<std::optional<std::string>()> rclone{};
-    // The delayed start-up work and the refresh run on it.
+    // The delayed start-up work and the refresh run on it (required: the
+    // root passes its own).
     std::shared_ptr<Timeline> timeline{};
     // The application's will-terminate notification.
     std::string willTerminate{};

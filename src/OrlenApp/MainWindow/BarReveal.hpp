@@ -15,7 +15,7 @@ class BarReveal {
 public:
     static constexpr double hideAfter = 3.0;
 
-    explicit BarReveal(std::shared_ptr<Timeline> time = Timeline::system());
+    explicit BarReveal(std::shared_ptr<Timeline> time);
     ~BarReveal();
     BarReveal(const BarReveal&) = delete;
     BarReveal& operator=(const BarReveal&) = delete;

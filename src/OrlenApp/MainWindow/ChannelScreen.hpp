@@ -31,7 +31,7 @@ public:
     static constexpr int pillTop = 14;
 
     ChannelScreen(Channel channel, ChannelState& state, WindowFacts& facts, ChannelPages& pages,
-                  ChannelObjects& objects, std::shared_ptr<Timeline> time = Timeline::system());
+                  ChannelObjects& objects, std::shared_ptr<Timeline> time);
     ~ChannelScreen() override;
 
     const Channel& channel() const { return channel_; }

@@ -48,7 +48,7 @@ public:
 
     // `objects`: the key hints and the presence on home the screens show.
     ChannelsView(ChannelState& state, WindowFacts& facts, ChannelPages& pages, ChannelScreens& screens,
-                 ChannelObjects& objects, std::shared_ptr<Timeline> time = Timeline::system());
+                 ChannelObjects& objects, std::shared_ptr<Timeline> time);
     ~ChannelsView() override;
 
     Screen screen() const { return screen_; }

@@ -31,12 +31,13 @@ void detachFromBox(Gtk::Widget& widget) {
 }  // namespace
 
 RootView::RootView(ChannelState& channels, RailState& rail, RootServices services, Defaults& defaults,
-                   Options options)
+                   std::shared_ptr<Timeline> time, Options options)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       channelState_(channels),
       rail_(rail),
       services_(services),
       options_(std::move(options)),
+      time_(std::move(time)),
       defaults_(defaults) {
     MainWindowStyle::install();
     set_hexpand(true);
@@ -53,7 +54,7 @@ RootView::RootView(ChannelState& channels, RailState& rail, RootServices service
     overlay_->set_child(*content_);
 
     channels_ = std::make_unique<ChannelsView>(channelState_, facts_, services_.pages, services_.screens,
-                                               services_.objects, options_.time);
+                                               services_.objects, time_);
 
     // Layer 2: the library player overlay.
     if (auto* layer = services_.panes.playerOverlay()) overlay_->add_overlay(*layer);
@@ -337,7 +338,7 @@ void RootView::appear() {
     if (options_.refreshPresence) options_.refreshPresence();
     else services_.objects.presence.refresh();
     if (options_.restoresWindow)
-        restoreTimer_ = options_.time->after(restoreDelay, [&restore = services_.windowRestore] { restore.restoreWindow(); });
+        restoreTimer_ = time_->after(restoreDelay, [&restore = services_.windowRestore] { restore.restoreWindow(); });
     services_.panes.scheduleVerificationHooks(*this);
 }
 

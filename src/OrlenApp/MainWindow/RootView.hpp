@@ -112,12 +112,12 @@ public:
         // Whether each showing restores the window (after restoreDelay).
         bool restoresWindow = true;
         std::function<void()> refreshPresence;         // the presence's refresh() when empty
-        // The bar's hide and the window memory's delay run on it.
-        std::shared_ptr<Timeline> time = Timeline::system();
     };
 
     // `defaults`: the preferences the window reads and writes.
-    RootView(ChannelState& channels, RailState& rail, RootServices services, Defaults& defaults, Options options);
+    // The bar's hide and the window memory's delay run on `time`.
+    RootView(ChannelState& channels, RailState& rail, RootServices services, Defaults& defaults,
+             std::shared_ptr<Timeline> time, Options options);
     ~RootView() override;
 
     NavStyle navStyle() const;
@@ -166,6 +166,7 @@ private:
     RailState& rail_;
     RootServices services_;
     Options options_;
+    std::shared_ptr<Timeline> time_;
     Defaults& defaults_;
     WindowFacts facts_;
     RootLayout layout_;

@@ -128,10 +128,7 @@ std::string PlaybackQualityLog::line(const std::string& channelId, const Answer&
 
 PlaybackQualityLog::PlaybackQualityLog(Services services)
     : services_(std::move(services)),
-      log_(services_.logFolder, services_.stamp, RemoteLog::Kind{logName, rotateAbove, false}) {
-    if (!services_.time) services_.time = Timeline::system();
-    if (!services_.upTime) services_.upTime = Clock::system();
-}
+      log_(services_.logFolder, services_.stamp, RemoteLog::Kind{logName, rotateAbove, false}) {}
 
 PlaybackQualityLog::~PlaybackQualityLog() { *alive_ = false; }
 

@@ -104,8 +104,8 @@ public:
         std::function<std::optional<std::string>()> soundOutput;   // the current output's name
         std::function<std::string(GdkMonitor*)> screenName;        // none or empty: the monitor's model
         std::filesystem::path logFolder;
-        std::shared_ptr<Timeline> time;                            // the firings; none: the main loop's
-        std::shared_ptr<Clock> upTime;                             // the readings' clock; none: the system's
+        std::shared_ptr<Timeline> time;                            // the firings (required)
+        std::shared_ptr<Clock> upTime;                             // the readings' clock (required)
         RemoteLog::Clock stamp = &std::chrono::system_clock::now;  // the lines' time stamps
     };
     explicit PlaybackQualityLog(Services services);

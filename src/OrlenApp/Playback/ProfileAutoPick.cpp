@@ -34,9 +34,7 @@ struct ProfileAutoPick::Ticking {
     }
 };
 
-ProfileAutoPick::ProfileAutoPick(Services services) : services_(std::move(services)) {
-    if (!services_.time) services_.time = Timeline::system();
-}
+ProfileAutoPick::ProfileAutoPick(Services services) : services_(std::move(services)) {}
 
 ProfileAutoPick::~ProfileAutoPick() { *alive_ = false; }
 

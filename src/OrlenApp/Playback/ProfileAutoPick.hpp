@@ -48,7 +48,7 @@ public:
         Defaults& defaults;            // the two preferences
         RemoteNav& nav;                // the page survey, the ring and the press
         PageOnScreen& onScreen;        // the channel page on screen
-        std::shared_ptr<Timeline> time;  // the firings and the wait before the press
+        std::shared_ptr<Timeline> time;  // the firings and the wait before the press (required)
     };
     explicit ProfileAutoPick(Services services);
     ~ProfileAutoPick();

@@ -16,9 +16,8 @@ std::int64_t microseconds(double seconds) {
 
 }  // namespace
 
-NowPlayingBridge::NowPlayingBridge(Setup setup) : setup_(std::move(setup)) {
-    if (!setup_.clock) setup_.clock = Clock::system();
-}
+NowPlayingBridge::NowPlayingBridge(std::shared_ptr<Clock> clock, Setup setup)
+    : clock_(std::move(clock)), setup_(std::move(setup)) {}
 
 NowPlayingBridge::~NowPlayingBridge() {
     *alive_ = false;
@@ -146,7 +145,7 @@ void NowPlayingBridge::scheduleQuickPublish() {
 
 void NowPlayingBridge::quickPositionMoved(double position) {
     if (!lastElapsed_) return scheduleQuickPublish();
-    double expected = lastElapsed_->position + lastElapsed_->rate * (setup_.clock->monotonic() - lastElapsed_->at);
+    double expected = lastElapsed_->position + lastElapsed_->rate * (clock_->monotonic() - lastElapsed_->at);
     if (std::abs(position - expected) > strayLimit) scheduleQuickPublish();
 }
 
@@ -172,7 +171,7 @@ void NowPlayingBridge::publishQuick(NowPlayingHolder& player) {
                        model.title.get() + "\n" + model.subtitle.get().value_or("");
     bool sameItem = item == lastItem_;
     auto state = quickState(model, trackIdFor(item));
-    double now = setup_.clock->monotonic();
+    double now = clock_->monotonic();
     double position = model.position.get();
     bool jumped = false;
     if (lastElapsed_ && sameItem) {

@@ -49,14 +49,14 @@ public:
     struct Setup {
         std::string busName;     // Mpris::busNameFor(playerName, ...)
         std::string busAddress;  // empty: the session bus
-        std::shared_ptr<Clock> clock;
         // The open players, oldest first.
         std::function<std::vector<std::shared_ptr<NowPlayingHolder>>()> players;
         // Brings the main window forward (Raise with no player holding).
         std::function<void()> raiseMain;
     };
 
-    explicit NowPlayingBridge(Setup setup);
+    // The elapsed time it reports runs on `clock`.
+    NowPlayingBridge(std::shared_ptr<Clock> clock, Setup setup);
     ~NowPlayingBridge() override;
     NowPlayingBridge(const NowPlayingBridge&) = delete;
     NowPlayingBridge& operator=(const NowPlayingBridge&) = delete;
@@ -107,6 +107,7 @@ private:
     void call(Mpris::Method method) override;
     std::int64_t positionUs() override;
 
+    std::shared_ptr<Clock> clock_;
     Setup setup_;
     std::unique_ptr<Mpris> service_;
     ShellState* state_ = nullptr;

@@ -12,8 +12,8 @@ class QuickResume {
 public:
     static constexpr const char* fileName = "quick-resume.json";
 
-    // The store of `support`/quick-resume.json.
-    explicit QuickResume(const std::filesystem::path& support, std::shared_ptr<Clock> clock = Clock::system());
+    // The store of `support`/quick-resume.json, its entries stamped by `clock`.
+    QuickResume(const std::filesystem::path& support, std::shared_ptr<Clock> clock);
     QuickResume(const QuickResume&) = delete;
     QuickResume& operator=(const QuickResume&) = delete;
 

@@ -11,11 +11,11 @@
 namespace orlen {
 
 QuickTiming::Options QuickTiming::standard(const std::filesystem::path& support,
-                                           std::optional<std::filesystem::path> bench) {
+                                           std::optional<std::filesystem::path> bench, const Clock& clock) {
     Options options;
     options.log = support / logName;
     options.bench = std::move(bench);
-    options.processStart = processStartWall();
+    options.processStart = processStartWall(clock);
     options.pid = Process::id();
     return options;
 }
@@ -26,15 +26,16 @@ std::optional<double> QuickTiming::processStartWall(int pid) {
     return Clock::bootWall() + static_cast<double>(start->sec) + static_cast<double>(start->usec) / 1e6;
 }
 
-double QuickTiming::processStartWall() {
+double QuickTiming::processStartWall(const Clock& clock) {
     if (auto start = processStartWall(Process::id())) return *start;
-    return Clock::system()->wall();
+    return clock.wall();
 }
 
-QuickTiming::QuickTiming(Options options) : options_(std::move(options)) {}
+QuickTiming::QuickTiming(std::shared_ptr<Clock> clock, Options options)
+    : clock_(std::move(clock)), options_(std::move(options)) {}
 
 std::int64_t QuickTiming::sinceStartMs() const {
-    return static_cast<std::int64_t>(std::llround((options_.clock->wall() - options_.processStart) * 1000));
+    return static_cast<std::int64_t>(std::llround((clock_->wall() - options_.processStart) * 1000));
 }
 
 bool QuickTiming::tracing() const {
@@ -49,7 +50,7 @@ void QuickTiming::setTracing(bool on) {
 
 void QuickTiming::mark(std::string_view label) {
     std::lock_guard guard(lock_);
-    double now = options_.clock->wall();
+    double now = clock_->wall();
     auto ms = static_cast<std::int64_t>(std::llround((now - options_.processStart) * 1000));
     std::string text = line(now, options_.pid, ms, label);
     AppendFile::Options logOptions;

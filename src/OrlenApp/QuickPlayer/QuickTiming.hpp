@@ -35,21 +35,23 @@ public:
         // Seconds since 1970.
         double processStart = 0;
         int pid = 0;
-        std::shared_ptr<Clock> clock = Clock::system();
         std::uintmax_t cap = logCap;
     };
 
     // The log in `support`, the bench's report `bench` (QuickPlayerVerify::
     // timingReport), this process's start and id.
-    static Options standard(const std::filesystem::path& support, std::optional<std::filesystem::path> bench);
+    // (`clock` tells the time when the start cannot be read.)
+    static Options standard(const std::filesystem::path& support, std::optional<std::filesystem::path> bench,
+                            const Clock& clock);
     // When this process started (seconds since 1970): the boot time plus the
-    // kernel's start time of the process; the current time when that cannot
-    // be read.
-    static double processStartWall();
+    // kernel's start time of the process; `clock`'s time when that cannot be
+    // read.
+    static double processStartWall(const Clock& clock);
     // When process `pid` started; none when its record cannot be read.
     static std::optional<double> processStartWall(int pid);
 
-    explicit QuickTiming(Options options);
+    // Every mark is timed by `clock`.
+    QuickTiming(std::shared_ptr<Clock> clock, Options options);
     QuickTiming(const QuickTiming&) = delete;
     QuickTiming& operator=(const QuickTiming&) = delete;
 
@@ -72,6 +74,7 @@ public:
     const Options& options() const { return options_; }
 
 private:
+    std::shared_ptr<Clock> clock_;
     Options options_;
     mutable std::mutex lock_;
     bool tracing_ = true;

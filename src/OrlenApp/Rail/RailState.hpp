@@ -44,7 +44,7 @@ public:
     // the remote's walk through the sidebar's rows, which a pick or the
     // remote's close ends.
     RailState(Defaults& defaults, NotificationCenter& notifications, Overrides overrides, RailFocus& focus,
-              std::shared_ptr<Timeline> time = Timeline::system());
+              std::shared_ptr<Timeline> time);
     ~RailState() override;
 
     // The forced state (Overrides::rail).

@@ -26,10 +26,10 @@ bool AppDelegate::commandLineLaunch() const {
     return false;
 }
 
-void AppDelegate::mark(const std::string& text) { services_.timing->mark(text); }
+void AppDelegate::mark(const std::string& text) { services_.timing.mark(text); }
 
 bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
-    for (bool shown : services_.quickPlayer->controllersShown())
+    for (bool shown : services_.quickPlayer.controllersShown())
         if (!shown) return false;
     return true;
 }
@@ -43,7 +43,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(std::functio
     if (!ChannelKeysSettings::clamshellEnabledByOrlen.read(defaults_)) return TerminateReply::now;
     MainQueue::post([this, reply = std::move(reply)] {
         // The lid setting goes back first; the restore never refuses the quit.
-        services_.clamshell->restore([reply] { reply(true); });
+        services_.clamshell.restore([reply] { reply(true); });
     });
     return TerminateReply::later;
 }
@@ -53,9 +53,9 @@ void AppDelegate::applicationWillFinishLaunching() {
         control_.setActivationPolicy(SwitcherGate::Policy::prohibited);
     else
         control_.startSwitcherGate();
-    services_.links->registerHandler();
+    services_.links.registerHandler();
     mark("will finish launching");
-    services_.files->registerHandler();
+    services_.files.registerHandler();
     life_.willFinishLaunching.emit();
 }
 
@@ -63,12 +63,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     const bool cli = commandLineLaunch();
     // 1-3: the SIGTERM path first, then touch support and diagnostics.
     control_.installTerminationSignal();
-    if (!cli) services_.touch->install(productName, true, true);
+    if (!cli) services_.touch.install(productName, true, true);
     control_.startDiagnostics();
     // 4: the feedback reporter.
-    if (!cli) services_.feedback->activate(productKey, options_.feedbackIngestKey);
+    if (!cli) services_.feedback.activate(productKey, options_.feedbackIngestKey);
     // 5: was this launch made to open files (the hub stays asleep)?
-    hubAsleep_ = services_.quickPlayer->launchFinished();
+    hubAsleep_ = services_.quickPlayer.launchFinished();
     mark(std::string("did finish launching (") + (hubAsleep_ ? "quick: opened by a file, hub asleep" : "hub") + ")");
     // 6: a benchmark run quits by itself.
     if (auto after = verify_.benchQuitAfter) {
@@ -78,14 +78,14 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     }
     // 7-9: the updater.
-    services_.updater->connect(productKey, [this] { return liveWork_.holdReason().has_value(); });
-    services_.updater->adoptExperience(productName, OrlenBrand::emberGold());
-    if (!cli && !verify_.testInstance) services_.cloudSync->startAutoPush();
-    services_.updater->installDialogs();
-    services_.updater->start();
+    services_.updater.connect(productKey, [this] { return liveWork_.holdReason().has_value(); });
+    services_.updater.adoptExperience(productName, OrlenBrand::emberGold());
+    if (!cli && !verify_.testInstance) services_.cloudSync.startAutoPush();
+    services_.updater.installDialogs();
+    services_.updater.start();
     // 10: the logo mark and the play colour, now or after the first Quick Player picture.
     if (!verify_.noApply) {
-        BrandLaunch* brand = services_.brand;
+        BrandLaunch* brand = &services_.brand;
         auto apply = [brand] {
             brand->migrateMarkToShippedOnce();
             brand->applyMark();
@@ -94,20 +94,20 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (!hubAsleep_)
             apply();
         else
-            services_.quickPlayer->afterFirstPixels(apply);
+            services_.quickPlayer.afterFirstPixels(apply);
     }
     // 11-15.
-    services_.appearance->apply();
-    services_.permissions->configure(true);
-    if (!verify_.verifyJar) services_.installRecord->recordInstalledBinary();
-    if (verify_.batteryCards) services_.renders->batteryCards(*verify_.batteryCards);
-    services_.renders->comingSoonIfAsked();
-    services_.renders->homeIfAsked();
-    services_.renders->settingsIfAsked();
+    services_.appearance.apply();
+    services_.permissions.configure(true);
+    if (!verify_.verifyJar) services_.installRecord.recordInstalledBinary();
+    if (verify_.batteryCards) services_.renders.batteryCards(*verify_.batteryCards);
+    services_.renders.comingSoonIfAsked();
+    services_.renders.homeIfAsked();
+    services_.renders.settingsIfAsked();
     // 16: only a hub with a screen goes on.
     if (!headless() && !hubAsleep_) {
-        services_.guards->startBigScreenOffer();
-        services_.guards->startBatteryGuard();
+        services_.guards.startBigScreenOffer();
+        services_.guards.startBatteryGuard();
         ensureWindowAtLaunch();
     }
     life_.didFinishLaunching.emit();

@@ -42,7 +42,6 @@ public:
         std::string feedbackIngestKey;  // read from configuration at launch
     };
 
-    // Every service must be bound (LaunchServices::missing() empty).
     // The updater holds an install while `liveWork` reads live work.
     // `verify`: what the launch of a test instance or a benchmark does differently.
     AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, ShellVerify verify,

@@ -1,8 +1,8 @@
 #pragma once
 // What the launch steps and the quit path ask of subsystems that sit above the
 // shell. Each subsystem implements its own interface; the composition root
-// binds every one of them (a subsystem this build lacks is bound, by its name
-// on the root's list of those, to a stand-in that says so), so a launch step
+// names every one of them when it makes the launch services (a reference
+// each, so a root that leaves one out does not compile), and a launch step
 // never meets an empty slot.
 #include <functional>
 #include <string>
@@ -138,47 +138,25 @@ public:
 };
 
 // Every subsystem the launch steps call, in no particular order. The
-// composition root fills each one; `missing()` names those it left empty.
+// composition root names each one when it makes this; none can be left out
+// (a reference member without an initializer does not compile) and none is
+// set afterwards.
 struct LaunchServices {
-    LaunchTiming* timing = nullptr;
-    LinkRouter* links = nullptr;
-    FileOpener* files = nullptr;
-    TouchSupport* touch = nullptr;
-    FeedbackReporter* feedback = nullptr;
-    QuickPlayerLaunch* quickPlayer = nullptr;
-    UpdaterLaunch* updater = nullptr;
-    CloudSync* cloudSync = nullptr;
-    BrandLaunch* brand = nullptr;
-    AppearanceLaunch* appearance = nullptr;
-    PermissionsLaunch* permissions = nullptr;
-    InstallRecord* installRecord = nullptr;
-    RenderJobs* renders = nullptr;
-    ScreenGuards* guards = nullptr;
-    ClamshellQuit* clamshell = nullptr;
-
-    // Calls `visit(name, binding)` for every binding (a pointer reference).
-    template <class Visit>
-    void each(Visit&& visit) {
-        visit("launch timing", timing);
-        visit("link router", links);
-        visit("file opener", files);
-        visit("touch support", touch);
-        visit("feedback reporter", feedback);
-        visit("quick player", quickPlayer);
-        visit("updater", updater);
-        visit("cloud sync", cloudSync);
-        visit("brand mark", brand);
-        visit("appearance", appearance);
-        visit("permissions", permissions);
-        visit("install record", installRecord);
-        visit("render jobs", renders);
-        visit("screen guards", guards);
-        visit("clamshell", clamshell);
-    }
-    // The names of the bindings left empty.
-    std::vector<std::string> missing() const;
-    // Takes every binding `other` has.
-    void overlay(LaunchServices other);
+    LaunchTiming& timing;
+    LinkRouter& links;
+    FileOpener& files;
+    TouchSupport& touch;
+    FeedbackReporter& feedback;
+    QuickPlayerLaunch& quickPlayer;
+    UpdaterLaunch& updater;
+    CloudSync& cloudSync;
+    BrandLaunch& brand;
+    AppearanceLaunch& appearance;
+    PermissionsLaunch& permissions;
+    InstallRecord& installRecord;
+    RenderJobs& renders;
+    ScreenGuards& guards;
+    ClamshellQuit& clamshell;
 };
 
 }  // namespace orlen

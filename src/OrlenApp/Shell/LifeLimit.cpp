@@ -25,11 +25,12 @@ std::string LifeLimit::watchdogLine(double seconds) {
     return "ORLEN_VERIFY: watchdog at " + seconds0(seconds) + " s; the polite quit never ran, exiting cleanly";
 }
 
-std::optional<double> LifeLimit::arm(std::optional<double> limit, std::function<void()> terminate, Setup setup) {
+std::optional<double> LifeLimit::arm(std::optional<double> limit, std::function<void()> terminate,
+                                     const std::shared_ptr<Timeline>& time, Setup setup) {
     if (!limit || !(*limit > 0)) return std::nullopt;
     auto log = setup.log ? setup.log : [](const std::string& line) { Log::line(line); };
     log(armedLine(*limit));
-    setup.time->after(*limit, [log, terminate = std::move(terminate)] {
+    time->after(*limit, [log, terminate = std::move(terminate)] {
         log(reachedLine());
         if (terminate) terminate();
     });

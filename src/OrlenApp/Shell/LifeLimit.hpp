@@ -24,19 +24,16 @@ struct LifeLimit {
     static std::string watchdogLine(double seconds);
 
     struct Setup {
-        std::shared_ptr<Timeline> time = Timeline::system();
         std::function<void(const std::string& line)> log;   // the system log when empty
         // Starts the watchdog for `seconds`; a detached thread that logs and
         // ends the process when empty.
         std::function<void(double seconds)> watchdog;
     };
     // Arms the limit: the log line, the quit after it (`terminate`, on the
-    // main loop) and the watchdog. Answers the limit, or none when nothing
-    // was armed. The quit timer is never cancelled.
-    static std::optional<double> arm(std::optional<double> limit, std::function<void()> terminate, Setup setup);
-    static std::optional<double> arm(std::optional<double> limit, std::function<void()> terminate) {
-        return arm(limit, std::move(terminate), Setup{});
-    }
+    // main loop, on `time`) and the watchdog. Answers the limit, or none
+    // when nothing was armed. The quit timer is never cancelled.
+    static std::optional<double> arm(std::optional<double> limit, std::function<void()> terminate,
+                                     const std::shared_ptr<Timeline>& time, Setup setup = {});
 
     // The real watchdog: sleeps `seconds` on a thread of its own, logs and
     // ends the process with status 0.

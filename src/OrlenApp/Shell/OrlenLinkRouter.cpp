@@ -44,9 +44,8 @@ Gtk::Label* noticeLabel(const std::string& text, const char* cssClass) {
 
 }  // namespace
 
-OrlenLinkRouter::OrlenLinkRouter(Owners owners, NotificationCenter& center, Setup setup)
-    : owners_(std::move(owners)), center_(center), setup_(std::move(setup)) {
-    if (!setup_.clock) setup_.clock = Clock::system();
+OrlenLinkRouter::OrlenLinkRouter(Owners owners, NotificationCenter& center, std::shared_ptr<Clock> clock, Setup setup)
+    : owners_(std::move(owners)), center_(center), clock_(std::move(clock)), setup_(std::move(setup)) {
     if (setup_.logFile.empty()) throw std::invalid_argument("OrlenLinkRouter: the links log must be named");
 }
 
@@ -73,7 +72,7 @@ void OrlenLinkRouter::log(const std::string& line) {
     // characters never split or forge its lines.
     AppendFile::Options options;
     options.cap = logCap;
-    AppendFile::append(setup_.logFile, iso8601(setup_.clock->wall()) + " " + Log::escape(line) + "\n", options);
+    AppendFile::append(setup_.logFile, iso8601(clock_->wall()) + " " + Log::escape(line) + "\n", options);
 }
 
 void OrlenLinkRouter::handle(const std::string& uri) {

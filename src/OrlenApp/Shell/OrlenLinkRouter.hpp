@@ -82,7 +82,6 @@ public:
         // where probe links are sent.
         std::string busName;
         std::string objectPath;
-        std::shared_ptr<Clock> clock;  // null: the system's
         double activationWait = 1.0;   // seconds a link waits for activation
         double noticeSeconds = 4.0;
         double probeStart = 3.0, probeStep = 2.5, probeSendTimeout = 5.0;
@@ -92,7 +91,8 @@ public:
     static constexpr std::uintmax_t logCap = 1 << 20;  // then one ".old" is kept
 
     // An activation it waits for is heard on `center`.
-    OrlenLinkRouter(Owners owners, NotificationCenter& center, Setup setup);
+    // The links log is stamped by `clock`.
+    OrlenLinkRouter(Owners owners, NotificationCenter& center, std::shared_ptr<Clock> clock, Setup setup);
     ~OrlenLinkRouter() override;
     OrlenLinkRouter(const OrlenLinkRouter&) = delete;
     OrlenLinkRouter& operator=(const OrlenLinkRouter&) = delete;
@@ -131,6 +131,7 @@ private:
 
     Owners owners_;
     NotificationCenter& center_;
+    std::shared_ptr<Clock> clock_;
     Setup setup_;
     Target* target_ = nullptr;
     std::vector<UrlParts> pending_;

@@ -74,10 +74,11 @@ std::filesystem::path VerificationHooks::folderFrom(const EnvMap& environment) {
     return "/tmp";
 }
 
-VerificationHooks::VerificationHooks(EnvMap environment) : VerificationHooks(std::move(environment), Setup{}) {}
+VerificationHooks::VerificationHooks(EnvMap environment, std::shared_ptr<Timeline> time)
+    : VerificationHooks(std::move(environment), std::move(time), Setup{}) {}
 
-VerificationHooks::VerificationHooks(EnvMap environment, Setup setup)
-    : environment_(std::move(environment)), setup_(std::move(setup)) {
+VerificationHooks::VerificationHooks(EnvMap environment, std::shared_ptr<Timeline> time, Setup setup)
+    : environment_(std::move(environment)), time_(std::move(time)), setup_(std::move(setup)) {
     if (!setup_.log) setup_.log = [](const std::string& line) { Log::line(line); };
 }
 
@@ -118,7 +119,7 @@ std::vector<int> VerificationHooks::arm(int first, int last) {
 void VerificationHooks::start(const Row& row, double delay) {
     int number = row.number;
     double every = row.every;
-    keep(setup_.time->after(delay, [this, alive = std::weak_ptr(alive_), number, every] {
+    keep(time_->after(delay, [this, alive = std::weak_ptr(alive_), number, every] {
         if (alive.expired()) return;
         members_.at(number)();
         if (every > 0) repeat(number, every);
@@ -126,7 +127,7 @@ void VerificationHooks::start(const Row& row, double delay) {
 }
 
 void VerificationHooks::repeat(int number, double every) {
-    keep(setup_.time->after(every, [this, alive = std::weak_ptr(alive_), number, every] {
+    keep(time_->after(every, [this, alive = std::weak_ptr(alive_), number, every] {
         if (alive.expired()) return;
         members_.at(number)();
         repeat(number, every);
@@ -140,7 +141,7 @@ void VerificationHooks::keep(MainQueue::Timer timer) {
 }
 
 void VerificationHooks::after(double seconds, std::function<void()> fn) {
-    keep(setup_.time->after(seconds, [alive = std::weak_ptr(alive_), fn = std::move(fn)] {
+    keep(time_->after(seconds, [alive = std::weak_ptr(alive_), fn = std::move(fn)] {
         if (!alive.expired()) fn();
     }));
 }

@@ -58,14 +58,14 @@ public:
     static std::filesystem::path folderFrom(const EnvMap& environment);
 
     struct Setup {
-        std::shared_ptr<Timeline> time = Timeline::system();
         std::filesystem::path folder = "/tmp";
         // Where a hook armed without a member is reported; the log when empty.
         std::function<void(const std::string& line)> log;
     };
 
-    explicit VerificationHooks(EnvMap environment);
-    VerificationHooks(EnvMap environment, Setup setup);
+    // The hooks' delays and repeats run on `time`.
+    VerificationHooks(EnvMap environment, std::shared_ptr<Timeline> time);
+    VerificationHooks(EnvMap environment, std::shared_ptr<Timeline> time, Setup setup);
     ~VerificationHooks();
     VerificationHooks(const VerificationHooks&) = delete;
     VerificationHooks& operator=(const VerificationHooks&) = delete;
@@ -98,7 +98,7 @@ public:
 
     // Work a member schedules on the frame's time line (kept until the frame goes).
     void after(double seconds, std::function<void()> fn);
-    Timeline& time() { return *setup_.time; }
+    Timeline& time() { return *time_; }
 
 private:
     void start(const Row& row, double delay);
@@ -106,6 +106,7 @@ private:
     void keep(MainQueue::Timer timer);
 
     EnvMap environment_;
+    std::shared_ptr<Timeline> time_;
     Setup setup_;
     std::map<int, Member> members_;
     std::vector<MainQueue::Timer> timers_;

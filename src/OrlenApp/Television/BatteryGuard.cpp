@@ -84,11 +84,12 @@ void readLastLine(const std::vector<std::string>& argv, double limit, Timeline& 
 }  // namespace
 
 BatteryGuard::BatteryGuard(Defaults& defaults, BatteryGuardHost& host, NotificationCenter& notifications,
-                           Options options)
+                           std::shared_ptr<Timeline> time, Options options)
     : defaults_(defaults),
       host_(host),
+      time_(std::move(time)),
       options_(std::move(options)),
-      log_(options_.logFolder / "battery.log", options_.time),
+      log_(options_.logFolder / "battery.log", time_),
       notifications_(notifications) {}
 
 BatteryGuard::~BatteryGuard() {
@@ -123,7 +124,7 @@ void BatteryGuard::start() {
 
 void BatteryGuard::scheduleTick() {
     std::weak_ptr<bool> alive = alive_;
-    tick_ = options_.time->afterAbout(tickSeconds, [this, alive] {
+    tick_ = time_->afterAbout(tickSeconds, [this, alive] {
         if (alive.expired()) return;
         scheduleTick();
         evaluate("tick");
@@ -167,7 +168,7 @@ void BatteryGuard::evaluate(const std::string& why) {
     const bool television = host_.televisionActive();
     const bool on = enabled();
     const auto action =
-        BatteryGuardPolicy::decide(television, on, current, warn, floor, memory_, options_.time->wall());
+        BatteryGuardPolicy::decide(television, on, current, warn, floor, memory_, time_->wall());
     if (!current && television && on && why != "tick") log("NOT MEASURED: no battery reading (" + why + ")");
     using Kind = BatteryGuardPolicy::Action::Kind;
     switch (action.kind) {
@@ -197,7 +198,7 @@ void BatteryGuard::askForSleep(int percent, int floor) {
         return;
     }
     log("asking the system to sleep at " + std::to_string(percent) + "% (floor " + std::to_string(floor) + "%)");
-    sleepAsked_ = options_.time->wall();
+    sleepAsked_ = time_->wall();
     if (!sleep_) sleep_ = std::make_unique<SystemSleep>(options_.busAddress);
     std::weak_ptr<bool> alive = alive_;
     sleep_->suspend([this, alive](const std::optional<std::string>& failure) {
@@ -213,7 +214,7 @@ void BatteryGuard::noteWake() {
     const double askedAt = *sleepAsked_;
     sleepAsked_.reset();
     std::weak_ptr<bool> alive = alive_;
-    readLastLine(options_.journalCommand, options_.journalLimit, *options_.time,
+    readLastLine(options_.journalCommand, options_.journalLimit, *time_,
                  [this, alive, askedAt](std::string out) {
                      if (alive.expired()) return;
                      std::string record = trimmed(std::move(out));
@@ -270,10 +271,10 @@ void BatteryGuard::previewCards() {
     const auto [warn, floor] = levels();
     showCard(warn, floor, false, true);
     std::weak_ptr<bool> alive = alive_;
-    previewFloor_ = options_.time->after(6, [this, alive, floor = floor] {
+    previewFloor_ = time_->after(6, [this, alive, floor = floor] {
         if (!alive.expired()) showCard(floor, floor, true, true);
     });
-    previewEnd_ = options_.time->after(12, [this, alive] {
+    previewEnd_ = time_->after(12, [this, alive] {
         if (!alive.expired() && previewing_) hideCard();
     });
 }

@@ -64,7 +64,6 @@ public:
         // nothing.
         bool noSleep = false;
         std::filesystem::path logFolder = GuardLog::defaultFolder();
-        std::shared_ptr<Timeline> time = Timeline::system();
         // The system bus when empty.
         std::string busAddress;
         // Prints the last sleep record of this boot's journal.
@@ -75,7 +74,9 @@ public:
     };
 
     // Television mode's changes are heard on `notifications`.
-    BatteryGuard(Defaults& defaults, BatteryGuardHost& host, NotificationCenter& notifications, Options options);
+    // Its checks and cards run on `time`.
+    BatteryGuard(Defaults& defaults, BatteryGuardHost& host, NotificationCenter& notifications,
+                 std::shared_ptr<Timeline> time, Options options);
     ~BatteryGuard();
     BatteryGuard(const BatteryGuard&) = delete;
     BatteryGuard& operator=(const BatteryGuard&) = delete;
@@ -121,6 +122,7 @@ private:
 
     Defaults& defaults_;
     BatteryGuardHost& host_;
+    std::shared_ptr<Timeline> time_;
     Options options_;
     GuardLog log_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

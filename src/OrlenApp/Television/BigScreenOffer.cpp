@@ -67,8 +67,8 @@ std::function<void()> watchScreens(std::function<void()> changed) {
 }  // namespace
 
 BigScreenOffer::BigScreenOffer(Defaults& defaults, BigScreenHost& host, BigScreenCards& cards, NotificationCenter& center,
-                               Options options)
-    : defaults_(defaults), host_(host), cards_(cards), o_(std::move(options)), center_(center) {
+                               std::shared_ptr<Timeline> time, Options options)
+    : defaults_(defaults), host_(host), cards_(cards), time_(std::move(time)), o_(std::move(options)), center_(center) {
     if (!o_.screens) o_.screens = [root = o_.drmRoot] { return DisplayRoster(root).read(); };
 }
 
@@ -177,7 +177,7 @@ void BigScreenOffer::start() {
 }
 
 void BigScreenOffer::schedulePoll() {
-    poll_ = o_.time->afterAbout(pollSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
+    poll_ = time_->afterAbout(pollSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock()) return;
         poll();
         schedulePoll();
@@ -195,7 +195,7 @@ void BigScreenOffer::poll() {
 
 void BigScreenOffer::scheduleEvaluate() {
     settle_.cancel();
-    settle_ = o_.time->after(settleSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
+    settle_ = time_->after(settleSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock()) evaluate();
     });
 }
@@ -232,7 +232,7 @@ BigScreenArrival::Choice BigScreenOffer::choice() const {
 
 void BigScreenOffer::evaluate() {
     ++evaluations_;
-    const double now = o_.time->wall();
+    const double now = time_->wall();
     const auto current = roster(true);
     BigScreenArrival::Context c;
     c.televisionOn = host_.televisionActive();
@@ -271,7 +271,7 @@ void BigScreenOffer::launchCheck(int tries) {
     if (o_.testInstance) return;
     if (!host_.hasMainWindow()) {
         if (tries < 1) return;
-        launchRetry_ = o_.time->after(0.5, [this, tries, alive = std::weak_ptr<bool>(alive_)] {
+        launchRetry_ = time_->after(0.5, [this, tries, alive = std::weak_ptr<bool>(alive_)] {
             if (alive.lock()) launchCheck(tries - 1);
         });
         return;
@@ -287,7 +287,7 @@ void BigScreenOffer::launchCheck(int tries) {
     if (action.kind == BigScreenArrival::LaunchAction::Kind::move) {
         moveOrlen(action.screen, "it was on this screen when Orlen last quit");
     } else if (action.kind == BigScreenArrival::LaunchAction::Kind::offer) {
-        offeredAt_[action.screen.offerKey()] = o_.time->wall();
+        offeredAt_[action.screen.offerKey()] = time_->wall();
         showCards(action.screen);
     }
 }
@@ -391,7 +391,7 @@ void BigScreenOffer::waitForOwnScreen(Screen screen, int tries) {
         line("the screen never became its own after un-mirroring; nothing moved");
         return;
     }
-    waitRetry_ = o_.time->after(0.3, [this, screen, tries, alive = std::weak_ptr<bool>(alive_)] {
+    waitRetry_ = time_->after(0.3, [this, screen, tries, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock()) waitForOwnScreen(screen, tries - 1);
     });
 }
@@ -418,7 +418,7 @@ void BigScreenOffer::onTelevisionChanged() {
     } else if (televisionKey_) {
         const auto screens = roster(false);
         if (std::none_of(screens.begin(), screens.end(), [&](const Screen& s) { return s.key == *televisionKey_; })) {
-            leftBecauseGone_ = BigScreenArrival::Left{*televisionKey_, o_.time->wall()};
+            leftBecauseGone_ = BigScreenArrival::Left{*televisionKey_, time_->wall()};
             line("television mode left because its screen went away; watching 120 s for it to return");
         }
         televisionKey_.reset();
@@ -443,7 +443,7 @@ void BigScreenOffer::showCards(const Screen& screen) {
         }
     });
     dismiss_.cancel();
-    dismiss_ = o_.time->after(cardSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
+    dismiss_ = time_->after(cardSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock()) closeCards("no answer in 90 s");
     });
     line("card shown on " + std::to_string(shown) + " screen(s) for " + BigScreenArrival::displayName(screen));
@@ -466,7 +466,7 @@ void BigScreenOffer::writeReport(const std::string& text) const {
 }
 
 void BigScreenOffer::probe(const std::string& mode) {
-    probeTimer_ = o_.time->after(3.0, [this, mode, alive = std::weak_ptr<bool>(alive_)] {
+    probeTimer_ = time_->after(3.0, [this, mode, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock()) return;
         const std::string frontBefore = host_.frontClass();
         if (mode == "click") {
@@ -479,11 +479,11 @@ void BigScreenOffer::probe(const std::string& mode) {
             }
             const Screen screen = *tv;
             showCards(screen);
-            probeTimer_ = o_.time->after(1.0, [this, screen, frontBefore, alive = std::weak_ptr<bool>(alive_)] {
+            probeTimer_ = time_->after(1.0, [this, screen, frontBefore, alive = std::weak_ptr<bool>(alive_)] {
                 if (!alive.lock()) return;
                 const bool firstClick = cards_.count() > 0 && cards_.actsOnFirstClick();
                 moveOrlen(screen, "probe pressed the card");
-                probeTimer_ = o_.time->after(3.0, [this, firstClick, frontBefore, alive = std::weak_ptr<bool>(alive_)] {
+                probeTimer_ = time_->after(3.0, [this, firstClick, frontBefore, alive = std::weak_ptr<bool>(alive_)] {
                     if (!alive.lock()) return;
                     writeReport(std::string("mode=click\nfrontBefore=") + frontBefore +
                                 "\ncardAcceptsFirstMouse=" + (firstClick ? "true" : "false") +
@@ -496,7 +496,7 @@ void BigScreenOffer::probe(const std::string& mode) {
         }
         const Screen fake{"probe-sony", "SONY TV  *30", false, mode == "mirrored", mode == "app-only"};
         if (mode != "roster") showCards(fake);
-        probeTimer_ = o_.time->after(2.0, [this, mode, frontBefore, alive = std::weak_ptr<bool>(alive_)] {
+        probeTimer_ = time_->after(2.0, [this, mode, frontBefore, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.lock()) return;
             std::string text = "mode=" + mode + "\nfrontBefore=" + frontBefore + "\nfrontAfter=" + host_.frontClass() +
                                "\nroster=" + describe(roster(true)) +

@@ -89,7 +89,6 @@ public:
     struct Options {
         std::function<std::vector<DisplayRoster::Entry>()> screens;
         std::filesystem::path drmRoot = DisplayRoster::standardDrmRoot;
-        std::shared_ptr<Timeline> time = Timeline::system();
         // A test instance: launch never returns to the television.
         bool testInstance = false;
         Unmirror unmirror;
@@ -98,9 +97,10 @@ public:
         std::function<void(const std::string&)> log;
     };
 
-    // Television mode's changes are heard, and the offer's own posted, on `center`.
+    // Television mode's changes are heard, and the offer's own posted, on
+    // `center`; its polls and cards run on `time`.
     BigScreenOffer(Defaults& defaults, BigScreenHost& host, BigScreenCards& cards, NotificationCenter& center,
-                   Options options);
+                   std::shared_ptr<Timeline> time, Options options);
     ~BigScreenOffer();
     BigScreenOffer(const BigScreenOffer&) = delete;
     BigScreenOffer& operator=(const BigScreenOffer&) = delete;
@@ -160,6 +160,7 @@ private:
     Defaults& defaults_;
     BigScreenHost& host_;
     BigScreenCards& cards_;
+    std::shared_ptr<Timeline> time_;
     Options o_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool observing_ = false;

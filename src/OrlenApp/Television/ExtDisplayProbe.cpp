@@ -278,9 +278,9 @@ struct ExtDisplayProbe::LegRun {
 };
 
 ExtDisplayProbe::ExtDisplayProbe(Host host, Settings settings) : host_(std::move(host)), settings_(settings) {
-    if (!host_.time) host_.time = Timeline::system();
     if (!host_.log) host_.log = [](const std::string& line) { Log::line(line); };
     if (!host_.currentPage) throw std::invalid_argument("ExtDisplayProbe: no currentPage (the channel page on screen)");
+    if (!host_.time) throw std::invalid_argument("ExtDisplayProbe: no time line (the root passes its own)");
     if (!host_.evaluate) host_.evaluate = &ChannelWebView::evaluate;
     if (!host_.visible) host_.visible = [](GtkWindow* w) {
         if (!gtk_widget_get_mapped(GTK_WIDGET(w))) return false;

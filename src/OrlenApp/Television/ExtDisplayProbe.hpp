@@ -151,7 +151,7 @@ public:
         std::function<void(GtkWindow*, const ScreenRect&)> place;
         PlayPress* press = nullptr;                       // no Play step without one
         std::function<void(const std::string&)> log;
-        std::shared_ptr<Timeline> time;
+        std::shared_ptr<Timeline> time;  // required: the root passes its own
         std::filesystem::path folder = "/tmp";
         // The instance's life limit and the seconds of it left when the run
         // starts; none: no limit.

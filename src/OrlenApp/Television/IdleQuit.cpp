@@ -24,13 +24,14 @@ std::optional<int> storedInt(const Defaults& defaults, const char* key) {
 
 }  // namespace
 
-IdleQuit::IdleQuit(Defaults& defaults, IdleQuitHost& host, Options options)
+IdleQuit::IdleQuit(Defaults& defaults, IdleQuitHost& host, std::shared_ptr<Timeline> time, Options options)
     : defaults_(defaults),
       host_(host),
+      time_(std::move(time)),
       options_(std::move(options)),
-      log_(options_.logFolder / "idle.log", options_.time),
+      log_(options_.logFolder / "idle.log", time_),
       network_(defaults_, options_.procRoot),
-      lastUsed_(options_.time->monotonic()) {}
+      lastUsed_(time_->monotonic()) {}
 
 IdleQuit::~IdleQuit() { *alive_ = false; }
 
@@ -74,17 +75,17 @@ void IdleQuit::start() {
 
 void IdleQuit::schedule() {
     std::weak_ptr<bool> alive = alive_;
-    timer_ = options_.time->after(interval(), [this, alive] {
+    timer_ = time_->after(interval(), [this, alive] {
         if (alive.expired()) return;
         schedule();
         tick();
     });
 }
 
-void IdleQuit::activationChanged() { lastUsed_ = options_.time->monotonic(); }
+void IdleQuit::activationChanged() { lastUsed_ = time_->monotonic(); }
 
 void IdleQuit::refreshPlace(bool force) {
-    const double now = options_.time->monotonic();
+    const double now = time_->monotonic();
     if (!force && placeReadAt_ && now - *placeReadAt_ < placeFreshFor) return;
     placeReadAt_ = now;
     const auto before = place_;
@@ -131,7 +132,7 @@ IdleQuitPolicy::Signals IdleQuit::signals() {
 void IdleQuit::tick() {
     if (quitAsked_) return;
     refreshPlace(false);
-    const auto now = options_.time->monotonic();
+    const auto now = time_->monotonic();
     if (IdleQuitPolicy::inUse(signals())) {
         lastUsed_ = now;
         return;

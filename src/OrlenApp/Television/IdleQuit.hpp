@@ -62,14 +62,14 @@ public:
         // A test instance: idle quit stands down unless given a limit.
         bool testInstance = false;
         std::filesystem::path logFolder = GuardLog::defaultFolder();
-        std::shared_ptr<Timeline> time = Timeline::system();
         std::filesystem::path procRoot = "/proc";
         // The session's input reading; none, or one not available, falls back
         // to the host's own windows.
         std::shared_ptr<SessionIdle> sessionIdle;
     };
 
-    IdleQuit(Defaults& defaults, IdleQuitHost& host, Options options);
+    // Its checks run on `time`.
+    IdleQuit(Defaults& defaults, IdleQuitHost& host, std::shared_ptr<Timeline> time, Options options);
     ~IdleQuit();
     IdleQuit(const IdleQuit&) = delete;
     IdleQuit& operator=(const IdleQuit&) = delete;
@@ -106,6 +106,7 @@ private:
 
     Defaults& defaults_;
     IdleQuitHost& host_;
+    std::shared_ptr<Timeline> time_;
     Options options_;
     GuardLog log_;
     HomeNetwork network_;

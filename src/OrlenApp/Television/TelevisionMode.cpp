@@ -26,9 +26,8 @@ std::vector<std::string> signature(const std::vector<DisplayRoster::Entry>& entr
 
 }  // namespace
 
-TelevisionMode::TelevisionMode(Options options) : o_(std::move(options)) {
-    if (!o_.timeline) o_.timeline = Timeline::system();
-}
+TelevisionMode::TelevisionMode(std::shared_ptr<Timeline> timeline, Options options)
+    : timeline_(std::move(timeline)), o_(std::move(options)) {}
 
 TelevisionMode::~TelevisionMode() {
     if (stopWatch_) stopWatch_();
@@ -121,10 +120,10 @@ std::optional<std::string> TelevisionMode::place(GtkWindow* w, const DisplayRost
     if (s.maximized) gtk_window_unmaximize(w);
     if (WindowPlacement::x11()) WindowPlacement::setSticky(w, true);
     WindowPlacement::fullscreenOn(w, screen);
-    placedAt_ = o_.timeline->monotonic();
+    placedAt_ = timeline_->monotonic();
 
     const std::string name = screen.name;
-    confirmTimer_ = o_.timeline->after(0.3, [this, name] { confirm(name); });
+    confirmTimer_ = timeline_->after(0.3, [this, name] { confirm(name); });
 
     active_ = true;
     displayName_ = name;
@@ -168,8 +167,8 @@ void TelevisionMode::confirm(const std::string& name) {
     const auto* screen = DisplayRoster::find(entries, screenId_, name);
     if (!screen || onScreen(*screen)) return;
     WindowPlacement::fullscreenOn(window_, *screen);
-    placedAt_ = o_.timeline->monotonic();
-    confirmTimer_ = o_.timeline->after(0.3, [this, name, wanted = screen->frame] {
+    placedAt_ = timeline_->monotonic();
+    confirmTimer_ = timeline_->after(0.3, [this, name, wanted = screen->frame] {
         if (!active_ || displayName_ != name || !window_) return;
         auto entries = o_.screens();
         const auto* screen = DisplayRoster::find(entries, screenId_, name);
@@ -184,7 +183,7 @@ void TelevisionMode::screensChanged() {
     auto now = signature(entries);
     if (now == lastRoster_) return;
     lastRoster_ = now;
-    screensChangedAt_ = o_.timeline->monotonic();
+    screensChangedAt_ = timeline_->monotonic();
     if (!active_ || !displayName_) return;
     if (TelevisionScreenChoice::shouldLeave(*displayName_, DisplayRoster::displays(entries)))
         exit(nullptr, "the television went away");
@@ -195,10 +194,10 @@ void TelevisionMode::screensChanged() {
 void TelevisionMode::scheduleSnap() {
     if (!active_ || snapPending_) return;
     snapPending_ = true;
-    const double now = o_.timeline->monotonic();
+    const double now = timeline_->monotonic();
     const double delay =
         std::max({1.0 - (now - screensChangedAt_), placementSettles - (now - placedAt_), 0.05});
-    snapTimer_ = o_.timeline->after(delay, [this] { snapCheck(); });
+    snapTimer_ = timeline_->after(delay, [this] { snapCheck(); });
 }
 
 void TelevisionMode::snapCheck() {
@@ -207,7 +206,7 @@ void TelevisionMode::snapCheck() {
     auto entries = o_.screens();
     const auto* screen = DisplayRoster::find(entries, screenId_, *displayName_);
     if (!screen || onScreen(*screen)) return;
-    const double now = o_.timeline->monotonic();
+    const double now = timeline_->monotonic();
     if (now - screensChangedAt_ < 1.0 || now - placedAt_ < placementSettles) {
         scheduleSnap();
         return;
@@ -321,7 +320,7 @@ void TelevisionMode::finishRestore(GtkWindow* w, const Saved& s, const std::weak
         else gtk_window_fullscreen(w);
         if (home && WindowPlacement::x11()) WindowPlacement::setFullscreenScreen(w, home->frame);
     }
-    o_.timeline->after(1.0, [release, unhold] {
+    timeline_->after(1.0, [release, unhold] {
         unhold();
         release();
     });

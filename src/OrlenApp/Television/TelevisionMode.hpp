@@ -40,15 +40,13 @@ public:
         std::function<std::vector<DisplayRoster::Entry>()> screens;
         // The main window, for calls that name none.
         std::function<GtkWindow*()> mainWindow;
-        // The mode's clock and timers; none: the steady clock and the main
-        // loop's timers.
-        std::shared_ptr<Timeline> timeline;
         std::function<void(const std::string&)> log;
         // The notification the application posts as it quits.
         std::string willTerminate;
     };
 
-    explicit TelevisionMode(Options options);
+    // The mode's clock and timers are `timeline`'s.
+    TelevisionMode(std::shared_ptr<Timeline> timeline, Options options);
     ~TelevisionMode();
     TelevisionMode(const TelevisionMode&) = delete;
     TelevisionMode& operator=(const TelevisionMode&) = delete;
@@ -91,6 +89,7 @@ private:
     void finishRestore(GtkWindow* window, const Saved& saved, const std::weak_ptr<bool>& alive);
     void line(const std::string& text) const;
 
+    std::shared_ptr<Timeline> timeline_;
     Options o_;
     bool active_ = false;
     std::optional<std::string> displayName_;

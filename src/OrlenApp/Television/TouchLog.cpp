@@ -24,7 +24,7 @@ std::string TouchLog::stamp(double seconds) {
 }
 
 TouchLog::TouchLog(std::filesystem::path file, std::shared_ptr<Clock> clock)
-    : file_(std::move(file)), clock_(clock ? std::move(clock) : Clock::system()) {}
+    : file_(std::move(file)), clock_(std::move(clock)) {}
 
 TouchLog::~TouchLog() = default;  // the queue writes what it holds, then stops
 

@@ -191,8 +191,8 @@ struct TouchReady::Core {
     std::weak_ptr<Core> self;
 };
 
-TouchReady::TouchReady(Options options) : options_(std::move(options)) {
-    if (!options_.clock) options_.clock = Clock::system();
+TouchReady::TouchReady(std::shared_ptr<Clock> clock, Options options)
+    : clock_(std::move(clock)), options_(std::move(options)) {
     if (options_.stateHome.empty()) options_.stateHome = Environment::stateHome();
 }
 
@@ -218,10 +218,10 @@ void TouchReady::install(const std::string& app, bool longPressMenus, bool dragS
     if (core_) return;
     core_ = std::make_shared<Core>(longPressMenus, dragScroll);
     core_->self = core_;
-    core_->clock = options_.clock;
-    core_->log = std::make_unique<TouchLog>(TouchLog::fileFor(options_.stateHome, app), options_.clock);
+    core_->clock = clock_;
+    core_->log = std::make_unique<TouchLog>(TouchLog::fileFor(options_.stateHome, app), clock_);
     core_->write(core_->decision.admit(TouchDecision::installLine(app, longPressMenus, dragScroll),
-                                       options_.clock->monotonic()));
+                                       clock_->monotonic()));
     toplevels_ = gtk_window_get_toplevels();
     toplevelsChanged_ = g_signal_connect(toplevels_, "items-changed",
                                          G_CALLBACK(+[](GListModel*, guint, guint, guint, gpointer self) {

@@ -34,15 +34,14 @@ class TouchReady final : public TouchSupport {
 public:
     struct Options {
         std::filesystem::path stateHome;  // empty: $XDG_STATE_HOME (else ~/.local/state)
-        std::shared_ptr<Clock> clock;     // empty: the system clock
     };
 
     // The page script run on a touch-down over a web view, without a completion.
     static constexpr const char* pageScript =
         "document.documentElement.classList.add('touch-ready');window.__touchReadyFingerAt=Date.now();";
 
-    explicit TouchReady(Options options);
-    TouchReady() : TouchReady(Options{}) {}
+    // Its decisions and its log's lines are timed by `clock`.
+    TouchReady(std::shared_ptr<Clock> clock, Options options);
     ~TouchReady() override;
     TouchReady(const TouchReady&) = delete;
     TouchReady& operator=(const TouchReady&) = delete;
@@ -69,6 +68,7 @@ private:
     void equip(GtkWindow* window);
     void equipAll();
 
+    std::shared_ptr<Clock> clock_;
     Options options_;
     std::shared_ptr<Core> core_;
     GListModel* toplevels_ = nullptr;

@@ -58,10 +58,10 @@ RecentlyWatched::Setup RecentlyWatched::Setup::standard(Defaults& defaults, bool
     return setup;
 }
 
-RecentlyWatched::RecentlyWatched(Setup setup) : setup_(std::move(setup)) {
-    if (!setup_.clock) setup_.clock = Clock::system();
+RecentlyWatched::RecentlyWatched(std::shared_ptr<Clock> clock, Setup setup)
+    : clock_(std::move(clock)), setup_(std::move(setup)) {
     if (setup_.fixtures) {
-        history = fixtureItems(setup_.clock->wall());
+        history = fixtureItems(clock_->wall());
         return;
     }
     load();
@@ -102,7 +102,7 @@ std::optional<RecentItem> RecentlyWatched::entry(const Channel& channel, const s
     const std::string cleaned = RecentText::prefix(clean(title, channel), kTitleLimit);
     if (RecentText::characters(cleaned) < 2) return std::nullopt;
     if (url.empty()) return std::nullopt;
-    return RecentItem{channel.id, cleaned, RecentText::prefix(url, kURLLimit), setup_.clock->wall()};
+    return RecentItem{channel.id, cleaned, RecentText::prefix(url, kURLLimit), clock_->wall()};
 }
 
 void RecentlyWatched::note(const Channel& channel, const std::string& title, const std::string& url) {

@@ -34,7 +34,6 @@ public:
     struct Setup {
         std::filesystem::path file{};     // the history file
         bool fixtures = false;            // nine sample entries, never read or written
-        std::shared_ptr<Clock> clock{};   // null: the system clock
         Defaults* defaults = nullptr;     // holds the cap; null: the default cap
 
         // "recent.json" in the `support` folder, the cap in `defaults`, the
@@ -42,8 +41,8 @@ public:
         static Setup standard(Defaults& defaults, bool fixtures, const std::filesystem::path& support);
     };
 
-    // Reads the history file (unless in fixture mode).
-    explicit RecentlyWatched(Setup setup);
+    // Reads the history file (unless in fixture mode); entries are stamped by `clock`.
+    RecentlyWatched(std::shared_ptr<Clock> clock, Setup setup);
 
     // Newest first. After a note at most kHistoryLimit entries; a file read at
     // start is taken as it is. Views read it; the operations below write it.
@@ -84,6 +83,7 @@ private:
     void load();
     void save();
 
+    std::shared_ptr<Clock> clock_;
     Setup setup_;
 };
 

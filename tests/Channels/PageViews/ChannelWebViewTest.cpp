@@ -349,7 +349,7 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
 }
 
 TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
-    RecentlyWatched recent({folder / "recent.json", false, nullptr, defaults.get()});
+    RecentlyWatched recent(Clock::system(), {folder / "recent.json", false, defaults.get()});
     WatchNotes notes(recent, objects.standIns);
     ChannelPageServices toHistory{objects.standIns, notes, objects.standIns, objects.standIns,
                                   objects.standIns.notifications, objects, objects.onScreen, objects.liveWork, objects.network};

@@ -209,9 +209,9 @@ TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
     auto folder = test::freshFolder("keypath-quick");
     QuickTiming::Options timingOptions;
     timingOptions.log = folder / "quickplayer.log";
-    auto timing = std::make_shared<QuickTiming>(timingOptions);
+    auto timing = std::make_shared<QuickTiming>(Clock::system(), timingOptions);
     QuickPlayerRegistry registry{std::make_shared<ManualTimeline>(), timing};
-    QuickResumeStore resume(folder / "quick-resume.json");
+    QuickResumeStore resume(folder / "quick-resume.json", std::make_shared<ManualClock>());
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     OrlenLiveWork liveWork;
     QuickPlayerController::Services services;

@@ -86,7 +86,7 @@ protected:
         RecentlyWatched::Setup setup;
         setup.file = file;
         setup.defaults = f.prefs.get();
-        return std::make_unique<RecentlyWatched>(setup);
+        return std::make_unique<RecentlyWatched>(Clock::system(), setup);
     }
 
     std::filesystem::path file;

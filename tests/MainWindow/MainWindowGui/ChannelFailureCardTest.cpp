@@ -17,6 +17,7 @@
 
 #include <gtkmm.h>
 
+#include "Platform/Timeline.hpp"
 #include "Channels/ChannelTestSupport.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "MainWindow/ChannelScreen.hpp"
@@ -92,7 +93,8 @@ protected:
         state = std::make_unique<ChannelState>(std::nullopt, *local->defaults);
         window = new Gtk::Window();
         window->set_default_size(1180, 760);
-        view = Gtk::make_managed<ChannelsView>(*state, facts, *local->pages, screens, *local->objects);
+        view = Gtk::make_managed<ChannelsView>(*state, facts, *local->pages, screens, *local->objects,
+                                              std::make_shared<ManualTimeline>());
         window->set_child(*view);
         window->present();
         ASSERT_TRUE(MainQueue::runUntil([&] { return view->get_mapped(); }, test::waitCeiling));

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include "Platform/Timeline.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/ChannelsView.hpp"
@@ -35,7 +36,8 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
     } screens;
     auto* window = new Gtk::Window();
     window->set_default_size(1180, 760);
-    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects);
+    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects,
+                                                 std::make_shared<ManualTimeline>());
     window->set_child(*view);
     window->present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return view->get_mapped(); }, test::waitCeiling));

@@ -7,6 +7,7 @@
 
 #include <gtkmm.h>
 
+#include "Platform/Timeline.hpp"
 #include "ChannelKeys/UrlParts.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "ChannelModel/CustomChannels.hpp"
@@ -41,7 +42,7 @@ TEST(HistoryPage, AnEntryReopensItsChannelAtTheRecordedAddress) {
     RecentlyWatched::Setup setup;
     setup.file = root / "recent.json";
     setup.defaults = local.defaults.get();
-    RecentlyWatched recent(setup);
+    RecentlyWatched recent(Clock::system(), setup);
     ASSERT_EQ(recent.history->size(), 1u);
 
     ChannelState state({}, *local.defaults);
@@ -61,7 +62,8 @@ TEST(HistoryPage, AnEntryReopensItsChannelAtTheRecordedAddress) {
     };
     auto* window = new Gtk::Window();
     window->set_default_size(1180, 760);
-    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects);
+    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects,
+                                                 std::make_shared<ManualTimeline>());
     window->set_child(*view);
     window->present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return view->get_mapped(); }, test::waitCeiling));

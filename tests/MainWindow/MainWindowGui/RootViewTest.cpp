@@ -206,7 +206,6 @@ protected:
         options.forcedNav = verify.nav;
         options.restoresWindow = verify.restoresWindow;
         options.refreshPresence = [this] { ++presenceRefreshes; };
-        options.time = time;
         window = new Gtk::Window();
         window->set_title("OrlenRootTest");
             windowID.clear();
@@ -214,7 +213,7 @@ protected:
         qx::QXEnvironment::setAppearance(*window, *appearance);
         root = Gtk::make_managed<RootView>(*state, *rail,
                                            RootServices{pool, screens, panes, tv, attention, notifications, objects, restore},
-                                           *defaults, options);
+                                           *defaults, time, options);
         window->set_child(*root);
         window->present();
         // The window manager has taken the window on when it gives it the focus; a full-screen
@@ -611,13 +610,12 @@ TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     CountingRestore otherRestore{otherRestores};
     RootView::Options options;
     options.refreshPresence = [&otherPresence] { otherPresence.refresh(); };
-    options.time = time;
     Gtk::Window otherWindow;
     otherWindow.set_default_size(900, 600);
     auto* second = Gtk::make_managed<RootView>(
         otherState, otherRail, RootServices{otherPool, otherScreens, otherPanes, otherTv, otherAttention, otherNotifications, otherObjects,
                      otherRestore},
-        otherDefaults, options);
+        otherDefaults, time, options);
     otherWindow.set_child(*second);
     otherWindow.present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return second->get_width() > 0; }, test::waitCeiling));

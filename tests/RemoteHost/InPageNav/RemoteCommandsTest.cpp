@@ -12,6 +12,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Rail/RailFocus.hpp"
+#include "Platform/Timeline.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "Channels/PageOnScreen.hpp"
@@ -73,7 +74,8 @@ class Commands : public ::testing::Test {
 protected:
     Commands()
         : defaults("commands", std::filesystem::temp_directory_path(), Defaults::Mode::Memory),
-          channels(std::nullopt, defaults), rail(defaults, notifications, {}, railFocus), bridge(rail),
+          channels(std::nullopt, defaults), rail(defaults, notifications, {}, railFocus, std::make_shared<ManualTimeline>()),
+          bridge(rail),
           pointer(PagePointer::Environment{}), nav(pointer, RemoteNav::Hooks{}) {
         bridge.attach(sidebar);
         RemoteCommands::Hooks h;

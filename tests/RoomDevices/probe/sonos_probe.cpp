@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "Platform/Timeline.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     SonosControl sonos(SonosControl::Config{}, http);
     VerificationHooks::Setup setup;
     setup.folder = folder;
-    VerificationHooks hooks({{"ORLEN_VERIFY_SONOS", "1"}}, setup);
+    VerificationHooks hooks({{"ORLEN_VERIFY_SONOS", "1"}}, std::make_shared<ManualTimeline>(), setup);
     StartupHooks::installSonos(hooks, sonos);
     hooks.arm(StartupHooks::sonos, StartupHooks::sonos);
     const auto report = hooks.reportPath("sonos");

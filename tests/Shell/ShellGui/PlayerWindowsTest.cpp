@@ -103,11 +103,6 @@ struct HiddenQuickPlayer : QuickPlayerLaunch {
     bool launchFinished() override { return false; }
     void afterFirstPixels(std::function<void()> work) override { work(); }
     std::vector<bool> controllersShown() override { return shown; }
-    LaunchServices services() {
-        LaunchServices s;
-        s.quickPlayer = this;
-        return s;
-    }
 };
 
 // Steps an in-process application takes as their moments come: each step's
@@ -643,7 +638,7 @@ TEST_F(PlayerWindows, AccessoryWithoutWindows) {
     runInThisProcess();
     HiddenQuickPlayer quickPlayer;
     using Policy = SwitcherGate::Policy;
-    OrlenApp app({"orlen-player"}, entry, quickPlayer.services());
+    OrlenApp app({"orlen-player"}, entry, &quickPlayer);
     std::optional<Policy> withWindow, withoutWindow, reopened;
     bool running = false;
     // The launch's window check would reopen a main window closed before it ran:
@@ -688,7 +683,7 @@ TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
     std::vector<std::string> lines;
     Log::setSink([](std::string_view l, void* self) { static_cast<std::vector<std::string>*>(self)->emplace_back(l); },
                  &lines);
-    OrlenApp app({"orlen-player"}, entry, quickPlayer.services());
+    OrlenApp app({"orlen-player"}, entry, &quickPlayer);
     bool closed = false, back = false, activeAfter = true;
     const std::string asked = "ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background";
     // The launch's window is closed as soon as it shows, well inside the
@@ -839,7 +834,7 @@ TEST_F(PlayerWindows, LinkNoticeReplacesTheOlderAndLastsFourSeconds) {
     owners.layer = [&app]() -> Gtk::Overlay* { return app.graph() ? app.graph()->topLayer() : nullptr; };
     OrlenLinkRouter::Setup setup;
     setup.logFile = folder / "links.log";
-    OrlenLinkRouter router(std::move(owners), notifications, std::move(setup));
+    OrlenLinkRouter router(std::move(owners), notifications, std::make_shared<ManualClock>(), std::move(setup));
     Gtk::Widget* first = nullptr;
     Gtk::Widget* second = nullptr;
     bool firstDetached = false, secondTargetable = true;

@@ -118,7 +118,8 @@ protected:
                 --evaluating;
             });
         };
-        if (clock) h.time = clock;
+        // Without a clock of the row's own, the probe runs on real time.
+        h.time = clock ? std::shared_ptr<Timeline>(clock) : Timeline::system();
         h.press = &press;
         h.log = [this](const std::string& l) { lines.push_back(l); };
         h.folder = folder;

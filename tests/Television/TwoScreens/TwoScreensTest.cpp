@@ -250,17 +250,17 @@ protected:
         settle();
     }
     void make() {
-        mode = std::make_unique<TelevisionMode>(TelevisionMode::Options{
-            defaults, center, nullptr, [this] { return screens(); }, [this] { return window; }, nullptr,
+        // The mode settles on the real screens in real time.
+        mode = std::make_unique<TelevisionMode>(Timeline::system(), TelevisionMode::Options{
+            defaults, center, nullptr, [this] { return screens(); }, [this] { return window; },
             [this](const std::string& l) { lines.push_back(l); }, "test.willTerminate"});
         host = std::make_unique<ModeHost>(*mode);
         BigScreenOffer::Options o;
         o.screens = [this] { return screens(); };
         o.drmRoot = drm;
-        o.time = time;
         o.reportFolder = folder;
         o.log = [this](const std::string& l) { lines.push_back(l); };
-        offer = std::make_unique<BigScreenOffer>(defaults, *host, cards, center, std::move(o));
+        offer = std::make_unique<BigScreenOffer>(defaults, *host, cards, center, time, std::move(o));
     }
     // X11: the frame the X server has; Wayland: the monitor the toolkit
     // reports for the surface.

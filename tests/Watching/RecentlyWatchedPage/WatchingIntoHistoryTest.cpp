@@ -35,7 +35,7 @@ TEST_F(WatchedPageTest, APlayerInAFrameIsFoundAndItsWatchReportHeadsTheHistory) 
     const auto folder = orlen::test::freshFolder("support");
     orlen::Defaults prefs("prefs", folder, orlen::Defaults::Mode::Memory);
     CountingUpNext upNext;
-    orlen::RecentlyWatched recent({.file = folder / "recent.json", .defaults = &prefs});
+    orlen::RecentlyWatched recent(orlen::Clock::system(), {.file = folder / "recent.json", .defaults = &prefs});
     orlen::WatchNotes notes(recent, upNext);
     orlen::Channel netflix;
     netflix.id = "netflix";
