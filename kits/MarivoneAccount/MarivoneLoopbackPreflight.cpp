@@ -38,14 +38,30 @@ LoopbackPreflight MarivoneLoopbackPreflight::verdict(int status, const std::opti
 }
 
 LoopbackPreflight MarivoneLoopbackPreflight::run(orlen::HttpClient& http, const std::string& authorizeURL,
-                                                 const std::string& hub, const std::string& callback) {
+                                                 const std::string& hub, const std::string& callback,
+                                                 std::string* why) {
     orlen::HttpClient::Request request;
     request.url = authorizeURL;
     request.totalLimit = timeLimit;
     request.followRedirects = false;
     // No cookies: the client keeps no cookie store, and nothing is added.
     const auto response = http.get(request);
-    return verdict(response.error ? 0 : response.status, response.location, hub, callback);
+    const auto answer = verdict(response.error ? 0 : response.status, response.location, hub, callback);
+    if (why) {
+        if (response.unresolved)
+            *why = "could not be found (its address does not resolve)";
+        else if (response.couldNotConnect)
+            *why = "did not answer (nothing accepted the connection)";
+        else if (response.timedOut)
+            *why = "did not answer in time";
+        else if (response.error)
+            *why = "could not be reached (" + *response.error + ")";
+        else if (answer == LoopbackPreflight::refused)
+            *why = "refused this program\u2019s sign-in";
+        else
+            *why = "answered in a way this program does not follow (status " + std::to_string(response.status) + ")";
+    }
+    return answer;
 }
 
 std::vector<std::string> loopbackReturnSelftest() {

@@ -28,8 +28,10 @@ struct MarivoneLoopbackPreflight {
     static LoopbackPreflight verdict(int status, const std::optional<std::string>& location, const std::string& hub,
                                      const std::string& callback);
     // Sends the request and judges the answer; blocks for at most 4 s.
+    // `why`, when given, gets what a verdict other than allowed came from,
+    // in words that follow "the account service" ("did not answer"...).
     static LoopbackPreflight run(orlen::HttpClient& http, const std::string& authorizeURL, const std::string& hub,
-                                 const std::string& callback);
+                                 const std::string& callback, std::string* why = nullptr);
 };
 
 // The return rules and the preflight's, checked on made-up input; the

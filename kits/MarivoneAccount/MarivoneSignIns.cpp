@@ -93,7 +93,12 @@ void MarivoneSignIns::signInShared(std::shared_ptr<MarivoneOpener> from, std::op
     }
     // No sign-in window on this desktop: the loopback return stands in.
     signInViaLoopback(std::move(from), method, completion,
-                      [this, completion] { answerLater(completion, std::nullopt, windowFailedLine); });
+                      [this, completion] { answerLater(completion, std::nullopt, windowFailure(fallbackReason_)); });
+}
+
+std::string MarivoneSignIns::windowFailure(const std::string& reason) {
+    if (reason.empty()) return windowFailedLine;
+    return std::string(windowFailedLine) + ": " + reason + ".";
 }
 
 void MarivoneSignIns::answerLater(const SignInCompletion& completion, std::optional<std::string> token,
@@ -120,7 +125,10 @@ void MarivoneSignIns::signInViaLoopback(std::shared_ptr<MarivoneOpener> from,
     loopback_->opener = std::move(from);
     if (!verifier) {
         // No secure random bytes: no page can be asked for.
-        kit_.onMain([fallBackTo] { (*fallBackTo)(); });
+        kit_.onMain([this, fallBackTo] {
+            fallbackReason_ = "this computer could not make the sign-in\u2019s secret code";
+            (*fallBackTo)();
+        });
         return;
     }
     const std::string appName = kit_.parts_.appName.empty() ? std::string(fallbackAppName) : kit_.parts_.appName;
@@ -152,12 +160,12 @@ void MarivoneSignIns::loopbackReady(const std::shared_ptr<MarivoneLoopbackReturn
                                     const std::shared_ptr<std::function<void()>>& otherwise) {
     std::weak_ptr<MarivoneLoopbackReturn> weak = server;
     if (!address) {
-        fallBack(weak, otherwise);
+        fallBack(weak, otherwise, "this computer could not wait for the browser\u2019s return");
         return;
     }
     auto page = authorizeURL(server->state(), verifier, method, *address);
     if (!page) {
-        fallBack(weak, otherwise);
+        fallBack(weak, otherwise, "this build names no account service");
         return;
     }
     const std::string hub = kit_.hub();
@@ -172,11 +180,13 @@ void MarivoneSignIns::loopbackReady(const std::shared_ptr<MarivoneLoopbackReturn
         return;
     }
     loopback_->preflights->post([this, weak, page = *page, hub, key, callback = *address, completion, otherwise] {
-        const auto verdict = MarivoneLoopbackPreflight::run(kit_.parts_.http, page, hub, callback);
+        std::string why;
+        const auto verdict = MarivoneLoopbackPreflight::run(kit_.parts_.http, page, hub, callback, &why);
         if (verdict != LoopbackPreflight::allowed) {
             orlen::Log::line("MarivoneAccount: the service's answer to a loopback return reads " +
-                             std::string(MarivoneLoopbackPreflight::name(verdict)) + "; signing in the usual way");
-            fallBack(weak, otherwise);
+                             std::string(MarivoneLoopbackPreflight::name(verdict)) + " (it " + why +
+                             "); signing in the usual way");
+            fallBack(weak, otherwise, "the account service " + why);
             return;
         }
         {
@@ -201,12 +211,13 @@ void MarivoneSignIns::openLoopbackPage(const std::weak_ptr<MarivoneLoopbackRetur
 }
 
 void MarivoneSignIns::fallBack(const std::weak_ptr<MarivoneLoopbackReturn>& server,
-                               std::shared_ptr<std::function<void()>> otherwise) {
-    kit_.onMain([server, otherwise = std::move(otherwise)] {
+                               std::shared_ptr<std::function<void()>> otherwise, std::string reason) {
+    kit_.onMain([this, server, otherwise = std::move(otherwise), reason = std::move(reason)] {
         auto self = server.lock();
         // A newer sign-in, or one already ended, does not fall back.
         if (!self || !self->currentAndOpen() || !self->claimEnd()) return;
         self->close();
+        fallbackReason_ = reason;
         (*otherwise)();
     });
 }

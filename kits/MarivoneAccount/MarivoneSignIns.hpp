@@ -89,6 +89,13 @@ public:
     void signInViaLoopback(std::shared_ptr<MarivoneOpener> from, std::optional<MarivoneSignInMethod> method,
                            SignInCompletion completion, std::function<void()> otherwise,
                            std::function<bool()> gate = {});
+    // Why the last loopback road fell back, in words that follow the sign-in
+    // window's sentence ("this build names no account service"...); main
+    // thread, read by `otherwise`.
+    const std::string& fallbackReason() const { return fallbackReason_; }
+    // The sign-in window's sentence with its reason: "Could not open the
+    // sign-in window: " + the reason + ".".
+    static std::string windowFailure(const std::string& reason);
 
     // True when `uri` is a return link of this client ("<scheme>://auth",
     // scheme and host in any letter case), whatever it then does: a link
@@ -156,7 +163,8 @@ private:
     void openLoopbackPage(const std::weak_ptr<MarivoneLoopbackReturn>& server, std::string url,
                           SignInCompletion completion);
     void fallBack(const std::weak_ptr<MarivoneLoopbackReturn>& server,
-                  std::shared_ptr<std::function<void()>> otherwise);
+                  std::shared_ptr<std::function<void()>> otherwise, std::string reason);
+    std::string fallbackReason_;
     // The opener of the loopback sign-in of `server` (main thread).
     std::shared_ptr<MarivoneOpener> loopbackOpener(const MarivoneLoopbackReturn* server) const;
     // Trades `code` for the account's tokens and stores them.

@@ -1,5 +1,6 @@
 #include "ChannelKeys/BigScreenArrival.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orlen {
@@ -89,7 +90,7 @@ BigScreenArrival::Action BigScreenArrival::decide(const std::vector<Screen>& pre
         if (s.builtin) continue;
         const auto was = earlier.find(s.key);
         const bool arriving = was == earlier.end() || (was->second && !s.appOnly);
-        if (!arriving) continue;
+        if (!arriving || s.computer) continue;
 
         if (c.televisionOn) return Action::none();
         if (!s.appOnly && c.leftBecauseGone && c.leftBecauseGone->key == s.key &&
@@ -116,8 +117,10 @@ BigScreenArrival::LaunchAction BigScreenArrival::atLaunch(const std::vector<Scre
     if (choice == Choice::off) return {};
     std::vector<const Screen*> candidates;
     for (const auto& s : roster)
-        if (!s.builtin && !s.appOnly && !declined.contains(s.key)) candidates.push_back(&s);
+        if (!s.builtin && !s.computer && !s.appOnly && !declined.contains(s.key)) candidates.push_back(&s);
     if (candidates.empty()) return {};
+    // Televisions before monitors, each in the roster's order.
+    std::stable_partition(candidates.begin(), candidates.end(), [](const Screen* s) { return s->television; });
     for (const auto* s : candidates)
         if (always.contains(s->key)) return {K::move, *s};
     // An offer needs a second screen: the window is on the only one.
@@ -185,6 +188,8 @@ std::string screenText(const Screen& s) {
     if (s.builtin) out += " built-in";
     if (s.mirrored) out += " mirrored";
     if (s.appOnly) out += " app-only";
+    if (s.computer) out += " computer";
+    if (s.television) out += " television";
     return out;
 }
 

@@ -39,6 +39,11 @@ struct BigScreenArrival {
         bool mirrored = false;
         // Connected but not used as a screen: no window can be placed on it.
         bool appOnly = false;
+        // The computer's own screen though not built in: the one showing
+        // the main window on a desktop without a panel. Never offered.
+        bool computer = false;
+        // It says it is a television: preferred over a monitor.
+        bool television = false;
         bool operator==(const Screen&) const = default;
         // The key, with "#app-only" for an app-only screen: its offers are
         // remembered apart from those of the same screen in use.

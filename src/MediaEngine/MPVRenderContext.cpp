@@ -70,15 +70,23 @@ bool MPVRenderContext::needsFrame() {
 }
 
 std::int32_t MPVRenderContext::render(int fbo, int width, int height, bool flipY) {
+    return renderFrame(fbo, width, height, flipY, false);
+}
+
+std::int32_t MPVRenderContext::pass(int fbo, int width, int height) { return renderFrame(fbo, width, height, true, true); }
+
+std::int32_t MPVRenderContext::renderFrame(int fbo, int width, int height, bool flipY, bool skipDrawing) {
     std::lock_guard guard(lock_);
     if (!rctx_) return 0;
     reported_ = false;
     mpv_opengl_fbo target{fbo, width, height, 0};
     int flip = flipY ? 1 : 0;
+    int skip = skipDrawing ? 1 : 0;
     int block = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &target},
         {MPV_RENDER_PARAM_FLIP_Y, &flip},
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };

@@ -47,6 +47,10 @@ public:
     // memory); without it the top row comes first, as a read-back image
     // wants it.
     std::int32_t render(int fbo, int width, int height, bool flipY = true);
+    // The frame's timing alone, and the dropping it decides, without drawing
+    // or uploading anything: for a surface nobody sees. The next render()
+    // draws the frame that is current by then.
+    std::int32_t pass(int fbo, int width, int height);
     // Tells libmpv the drawn frame was shown.
     void reportSwap();
     // `handler` runs on libmpv's thread whenever a new frame may be due. The
@@ -58,6 +62,7 @@ public:
     bool isLive();
 
 private:
+    std::int32_t renderFrame(int fbo, int width, int height, bool flipY, bool skipDrawing);
     MPVRenderContext() = default;
     mpv_render_context* rctx_ = nullptr;
     std::mutex lock_;

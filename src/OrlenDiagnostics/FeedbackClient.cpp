@@ -143,14 +143,15 @@ json::Value FeedbackClient::document(const Report& report, const std::string& cl
 
 FeedbackClient::SendOutcome FeedbackClient::sendOutcome(const Report& report) {
     try {
-        if (appKey().empty() || ingestKey().empty()) return SendOutcome::failed();
-        if (!baseAllowed()) return SendOutcome::failed();
+        using F = SendOutcome::Failure;
+        if (appKey().empty() || ingestKey().empty() || base_.empty()) return SendOutcome::failed(F::notConfigured);
+        if (!baseAllowed()) return SendOutcome::failed(F::notConfigured);
         std::string bytes;
         try {
             bytes = json::write(document(report, Uuid::random().text()));
         } catch (const std::invalid_argument&) {
             // Text that is not UTF-8: no document, nothing kept or sent.
-            return SendOutcome::failed();
+            return SendOutcome::failed(F::unsendable);
         }
         const auto copy = outbox_.save(bytes, clock_->wall());
         SendOutcome outcome = postOutcome(bytes);
@@ -173,28 +174,35 @@ void FeedbackClient::sendOutcome(Report report, std::function<void(SendOutcome)>
 
 FeedbackClient::SendOutcome FeedbackClient::reduce(int status, std::string_view body) {
     const auto reply = replyObject(body);
+    const auto unanswered = SendOutcome::failed(SendOutcome::Failure::service, status);
     if (status == 403) {
-        if (!reply) return SendOutcome::failed();
+        if (!reply) return unanswered;
         const auto refusal = json::stringMember(*reply, "refusal");
-        if (!refusal || refusal->empty()) return SendOutcome::failed();
+        if (!refusal || refusal->empty()) return unanswered;
         std::string reason = trimmedMember(*reply, "message");
         if (reason.empty()) reason = trimmedMember(*reply, "error");
-        if (reason.empty()) return SendOutcome::failed();
+        if (reason.empty()) return unanswered;
         return SendOutcome::refused(std::string(unicode::graphemePrefix(reason, refusalLimit)));
     }
-    if (status >= 200 && status <= 299 && reply) {
-        if (auto code = json::stringMember(*reply, "code")) return SendOutcome::accepted(std::move(*code));
+    if (status >= 200 && status <= 299) {
+        if (reply)
+            if (auto code = json::stringMember(*reply, "code")) return SendOutcome::accepted(std::move(*code));
+        // A success with no code is no answer this client can read.
+        return SendOutcome::failed(SendOutcome::Failure::service, 0);
     }
-    return SendOutcome::failed();
+    return unanswered;
 }
 
 FeedbackClient::SendOutcome FeedbackClient::postOutcome(std::string_view bytes) {
     try {
         const auto request = plan(endpoint(), {{"Content-Type", "application/json"}, {"x-fb-key", ingestKey()}},
                                   config_.timeouts.report);
-        if (!request) return SendOutcome::failed();
+        if (!request) return SendOutcome::failed(SendOutcome::Failure::notConfigured);
         const auto response = http_->post(*request, bytes);
-        if (response.error) return SendOutcome::failed();
+        if (response.error)
+            return SendOutcome::failed(response.couldNotConnect || response.timedOut ? SendOutcome::Failure::unreachable
+                                       : response.notHTTP || response.tooLarge   ? SendOutcome::Failure::service
+                                                                                 : SendOutcome::Failure::connection);
         return reduce(response.status, response.body);
     } catch (const std::exception&) {
         return SendOutcome::failed();

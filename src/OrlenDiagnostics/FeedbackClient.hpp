@@ -62,14 +62,24 @@ public:
 
     struct SendOutcome {
         enum class Kind { accepted, refused, failed };
+        // Why a report failed: the connection failed (no name, timed out,
+        // cut off), nothing answered at the service's address, the service
+        // answered with no code (`status`, 0 for an answer that could not be
+        // read), this build names no service or keys, or the words could not
+        // be written as a report.
+        enum class Failure { connection, unreachable, service, notConfigured, unsendable };
         Kind kind = Kind::failed;
         // accepted: the service's reference code (may be empty); refused:
         // its reason, at most 300 characters.
         std::string text;
+        Failure failure = Failure::connection;
+        int status = 0;
 
-        static SendOutcome accepted(std::string code) { return {Kind::accepted, std::move(code)}; }
-        static SendOutcome refused(std::string message) { return {Kind::refused, std::move(message)}; }
-        static SendOutcome failed() { return {Kind::failed, {}}; }
+        static SendOutcome accepted(std::string code) { return {Kind::accepted, std::move(code), {}, 0}; }
+        static SendOutcome refused(std::string message) { return {Kind::refused, std::move(message), {}, 0}; }
+        static SendOutcome failed(Failure why = Failure::connection, int status = 0) {
+            return {Kind::failed, {}, why, status};
+        }
         bool operator==(const SendOutcome&) const = default;
     };
 

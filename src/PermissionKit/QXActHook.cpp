@@ -63,7 +63,7 @@ bool QXActHook::startIfTestMachine() {
     if (!s_.testMachine || s_.wizard.isCLIQuestion()) return false;
     if (timer_.active()) return true;
     std::weak_ptr<bool> alive = alive_;
-    timer_ = orlen::MainQueue::every(pollSeconds, [this, alive] {
+    timer_ = orlen::MainQueue::everyAbout(pollSeconds, [this, alive] {
         if (alive.expired()) return false;
         poll();
         return true;

@@ -39,6 +39,10 @@ public:
     // another still held it at the end).
     int lockWithin(Kind kind, double wait, double retry);
     void unlock();
+    // Leaves the open file, and the lock held on it, to the end of the
+    // process: the system closes it after every destructor has run. For a
+    // lock that must outlast the object that took it.
+    void keepUntilExit() { (void)fd_.release(); }
 
     std::optional<FileStatus> status() const { return FileStatus::ofDescriptor(fd_.get()); }
     // Sets the file's permission bits (07777): 0, else the errno.

@@ -401,6 +401,8 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
     } else {
         out.body.clear();
         out.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+        out.couldNotConnect = code == CURLE_COULDNT_CONNECT;
+        out.unresolved = code == CURLE_COULDNT_RESOLVE_HOST;
         out.abandoned = code == CURLE_ABORTED_BY_CALLBACK;
         out.tooLarge = sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
         // Without HTTP/0.9, an answer with no status line is refused as an

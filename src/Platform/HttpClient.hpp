@@ -76,6 +76,10 @@ public:
         // The transport failure in words; none after a complete answer.
         std::optional<std::string> error;
         bool timedOut = false;
+        // No connection could be made to the server (nothing listening, or
+        // no route to it), and its name could not be resolved.
+        bool couldNotConnect = false;
+        bool unresolved = false;
         // The body went past the request's cap (a transport error).
         bool tooLarge = false;
         // The server answered with something that is not HTTP.

@@ -1,6 +1,7 @@
 #include "Platform/MainQueue.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@ struct MainQueue::Timer::State final : MainQueue::Timer::Source {
     bool common = false;        // fires during modal sessions too
     bool held = false;          // fell due during a modal session
     guint intervalMs = 0;
+    guint looseSeconds = 0;     // on GLib's second timers when not 0
     std::function<bool()> fn;  // let go once the timer has ended
 
     std::function<bool()> callable() const {
@@ -153,7 +155,8 @@ gboolean fireTimer(gpointer data);
 void freeBox(gpointer data);
 
 void attachTimer(const std::shared_ptr<MainQueue::Timer::State>& state) {
-    GSource* s = g_timeout_source_new(state->intervalMs);
+    GSource* s = state->looseSeconds ? g_timeout_source_new_seconds(state->looseSeconds)
+                                     : g_timeout_source_new(state->intervalMs);
     g_source_set_callback(s, fireTimer, new TimerBox{state}, freeBox);
     {
         std::lock_guard g(state->lock);
@@ -238,13 +241,16 @@ void MainQueue::post(std::function<void()> fn) {
     if (schedule) g_main_context_wakeup(nullptr);
 }
 
-MainQueue::Timer MainQueue::start(double seconds, bool repeating, bool common, std::function<bool()> fn) {
+MainQueue::Timer MainQueue::start(double seconds, bool repeating, bool common, std::function<bool()> fn,
+                                  bool loose) {
     Timer t;
     auto state = std::make_shared<Timer::State>();
     state->repeating = repeating;
     state->common = common;
     state->fn = std::move(fn);
     state->intervalMs = seconds <= 0 ? (repeating ? 1 : 0) : static_cast<guint>(seconds * 1000.0 + 0.5);
+    if (loose && seconds >= 1 && seconds <= 86400.0 * 365 && std::floor(seconds) == seconds)
+        state->looseSeconds = static_cast<guint>(seconds);
     attachTimer(state);
     t.state_ = state;
     return t;
@@ -270,6 +276,17 @@ MainQueue::Timer MainQueue::afterCommon(double seconds, std::function<void()> fn
 
 MainQueue::Timer MainQueue::everyCommon(double seconds, std::function<bool()> fn) {
     return start(seconds, true, true, std::move(fn));
+}
+
+MainQueue::Timer MainQueue::afterAbout(double seconds, std::function<void()> fn) {
+    return start(seconds, false, false, [fn = std::move(fn)] {
+        fn();
+        return false;
+    }, true);
+}
+
+MainQueue::Timer MainQueue::everyAbout(double seconds, std::function<bool()> fn) {
+    return start(seconds, true, false, std::move(fn), true);
 }
 
 void MainQueue::beginModalSession() { ++modalSessions; }

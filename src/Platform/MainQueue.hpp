@@ -45,6 +45,13 @@ public:
     // quit and probe timers, a modal dialog's own timers).
     static Timer afterCommon(double seconds, std::function<void()> fn);
     static Timer everyCommon(double seconds, std::function<bool()> fn);
+    // The loose forms, for periodic work whose moment may move by up to a
+    // second: a whole number of seconds (1 or more) runs on GLib's second
+    // timers, which the loop fires together, so a program at rest wakes at
+    // most once a second for all of them; any other length runs as
+    // `after` / `every` do. Held during modal sessions like those.
+    static Timer afterAbout(double seconds, std::function<void()> fn);
+    static Timer everyAbout(double seconds, std::function<bool()> fn);
 
     // Modal sessions (a dialog's nested main loop): counted, so standard
     // timers know to wait. Main loop only.
@@ -70,7 +77,7 @@ public:
     static void runFor(double seconds);
 
 private:
-    static Timer start(double seconds, bool repeating, bool common, std::function<bool()> fn);
+    static Timer start(double seconds, bool repeating, bool common, std::function<bool()> fn, bool loose = false);
 };
 
 // Cancels its timer when it goes out of scope (a timer slot owned by an object).

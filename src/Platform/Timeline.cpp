@@ -13,6 +13,9 @@ public:
     MainQueue::Timer after(double seconds, std::function<void()> fn) override {
         return MainQueue::after(seconds, std::move(fn));
     }
+    MainQueue::Timer afterAbout(double seconds, std::function<void()> fn) override {
+        return MainQueue::afterAbout(seconds, std::move(fn));
+    }
 
 private:
     std::shared_ptr<Clock> clock_ = Clock::system();

@@ -17,6 +17,13 @@ class Timeline : public Clock {
 public:
     // Runs `fn` once after `seconds` (on the main loop for the system's).
     virtual MainQueue::Timer after(double seconds, std::function<void()> fn) = 0;
+    // The same for periodic work whose moment may move by up to a second
+    // (MainQueue::afterAbout on the system's, which groups such timers so a
+    // program at rest wakes at most once a second for them); exactly `after`
+    // on a time line of a test's.
+    virtual MainQueue::Timer afterAbout(double seconds, std::function<void()> fn) {
+        return after(seconds, std::move(fn));
+    }
 
     // The system clock with the main loop's timers.
     static std::shared_ptr<Timeline> system();

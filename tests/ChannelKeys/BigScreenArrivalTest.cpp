@@ -121,6 +121,43 @@ TEST(BigScreenArrival, TheOnlyScreenIsNeverOffered) {
     EXPECT_EQ(B::decide({}, {tv}, move, now), B::Action::move(tv)) << "the move setting is his";
 }
 
+// A desktop without a panel: the screen showing the main window is the
+// computer's own. The launch offers another screen, a television before a
+// monitor, and an arrival of the computer's own screen is no offer.
+TEST(BigScreenArrival, TheComputersScreenIsTheWindowsAndATelevisionComesFirst) {
+    using K = B::LaunchAction::Kind;
+    B::Screen desk{"d", "DELL U2723QE", false, false, false}, dell2{"e", "DELL U2723QE", false, false, false};
+    B::Screen tv{"t", "BRAVIA", false, false, false};
+    tv.television = true;
+    B::Screen deskHere = desk, tvHere = tv;
+    deskHere.computer = tvHere.computer = true;
+    const B::Screen lap{"l", "LCD", true, false, false};
+    struct Case {
+        const char* what;
+        std::vector<B::Screen> roster;
+        std::optional<std::string> remembered;
+        B::LaunchAction launch;
+    } cases[] = {
+        {"the window on the first of two", {deskHere, dell2}, std::nullopt, {K::offer, dell2}},
+        {"the window on the second of two", {desk, tvHere}, std::nullopt, {K::offer, desk}},
+        {"a television after a monitor", {deskHere, dell2, tv}, std::nullopt, {K::offer, tv}},
+        {"a remembered monitor beats a television", {deskHere, dell2, tv}, "DELL U2723QE", {K::offer, dell2}},
+        {"the remembered screen is the window's", {desk, tvHere}, "BRAVIA", {K::offer, desk}},
+        {"the window's screen alone", {deskHere}, std::nullopt, {}},
+        {"a panel stays the computer's screen", {lap, deskHere}, std::nullopt, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(B::atLaunch(c.roster, c.remembered, false, B::Choice::offer, {}, {}), c.launch) << c.what;
+    // Saved, it is moved to at launch unless the window is there already.
+    EXPECT_EQ(B::atLaunch({desk, tvHere}, std::nullopt, false, B::Choice::offer, {}, {"t"}), (B::LaunchAction{K::offer, desk}));
+    EXPECT_EQ(B::atLaunch({deskHere, tv}, std::nullopt, false, B::Choice::offer, {}, {"t"}), (B::LaunchAction{K::move, tv}));
+
+    const double now = 1000;
+    const B::Context offer;
+    EXPECT_EQ(B::decide({tv}, {tv, deskHere}, offer, now), B::Action::none()) << "the window's own screen arrived";
+    EXPECT_EQ(B::decide({deskHere}, {deskHere, tv}, offer, now), B::Action::offer(tv));
+}
+
 TEST(BigScreenArrival, ChoiceTextIsExact) {
     EXPECT_EQ(B::choiceFrom("move"), B::Choice::move);
     EXPECT_EQ(B::choiceFrom("Move"), std::nullopt);

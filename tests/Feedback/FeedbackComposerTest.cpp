@@ -31,6 +31,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/GObjectOwner.hpp"
 #include "Platform/Timeline.hpp"
+#include "support/RefusedAddress.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
@@ -313,7 +314,8 @@ TEST_F(FeedbackComposerTest, TheServiceWordsAreShownAsTheyAreWritten) {
     click(view.sendButton());
     EXPECT_FALSE(view.errorBanner().get_visible());
     ASSERT_TRUE(test::waitFor([&] { return !view.sending(); }));
-    EXPECT_EQ(view.errorText(), "Couldn't send. Check your connection and try again.");
+    EXPECT_EQ(view.errorText(), "The feedback service couldn't take your message (it answered 500). Try again later.")
+        << "a service's error is not the connection's";
     EXPECT_FALSE(standard.string(FeedbackClient::contactKey).has_value());
 
     sendAndWait(view);
@@ -362,6 +364,57 @@ TEST_F(FeedbackComposerTest, EachCopyOfTheCodeShowsTheCheckMarkForItsOwnTime) {
     timeline->advance(1.0);  // the second press's own reset
     EXPECT_FALSE(view.copiedCode());
     EXPECT_EQ(timeline->waiting(), 0u);
+}
+
+// In the fixed 460 x 580 window, with the form scrolled to its top and a
+// picture attached, a failure's sentence shows whole above the Send bar: a
+// refusing endpoint is the service's, no endpoint is this build's; neither
+// blames the connection.
+TEST_F(FeedbackComposerTest, AFailureIsInViewAboveTheSendBarAndNamesItsCause) {
+    const std::string refused = test::refusedURL();
+    ASSERT_FALSE(refused.empty());
+    struct Case {
+        const char* name;
+        std::string base;
+        const char* sentence;
+    } cases[] = {
+        {"a refusing endpoint", refused, FeedbackCopy::unreachable},
+        {"no endpoint", "", FeedbackCopy::notConfigured},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedbackClient::Config config;
+        config.baseURL = c.base;
+        config.productName = "Orlen Player";
+        config.supportFolder = folder / "support";
+        config.environment.osRelease = folder / "none";
+        config.environment.osReleaseFallback = folder / "none";
+        config.environment.thermalZones = folder / "none";
+        FeedbackClient failing(config, standard, kvs, Clock::system());
+        failing.setKeys("orlen-player", ingest);
+        composer = std::make_unique<FeedbackComposerWindow>(FeedbackComposerWindow::Services{
+            {failing, appearance, timeline, "https://example.org/credit"}, standard, {}, {}});
+        composer->present(FeedbackIntent::bug, FeedbackComposerSnapshot::samplePicture());
+        Gtk::Window* window = composer->window();
+        ASSERT_NE(window, nullptr);
+        FeedbackView& view = *composer->view();
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+        type(view, "The rail skips a channel");
+        sendAndWait(view);
+        EXPECT_EQ(view.errorText(), c.sentence);
+        EXPECT_EQ(view.errorText()->find("connection"), std::string::npos);
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+        graphene_rect_t banner, send;
+        ASSERT_TRUE(gtk_widget_compute_bounds(view.errorBanner().gobj(), GTK_WIDGET(window->gobj()), &banner));
+        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(view.sendButton().gobj()), GTK_WIDGET(window->gobj()), &send));
+        EXPECT_TRUE(view.errorBanner().get_mapped());
+        EXPECT_GT(banner.size.height, 0);
+        EXPECT_GE(banner.origin.y, 0);
+        EXPECT_LE(banner.origin.y + banner.size.height, send.origin.y) << "above the Send bar";
+        EXPECT_LE(send.origin.y + send.size.height, window->get_height()) << "the Send bar itself in the window";
+        composer.reset();
+        test::drainMainLoop();
+    }
 }
 
 TEST_F(FeedbackComposerTest, ThereIsOneComposerWindowAndClosingItForgetsIt) {

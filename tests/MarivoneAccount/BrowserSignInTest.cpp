@@ -10,6 +10,7 @@
 #include "MarivoneAccount/MarivoneLink.hpp"
 #include "MarivoneAccount/MarivonePKCE.hpp"
 #include "SignInFixture.hpp"
+#include "support/FakeService.hpp"
 
 namespace orlen::accounttest {
 namespace {
@@ -123,10 +124,13 @@ TEST(BrowserRoad, TheRoadAndItsFailuresAnswerLaterWithTheirSentences) {
         std::string error;
         bool browserAsked;
     };
+    // Nobody listens at the service's address: the sign-in window's sentence
+    // says so.
+    const std::string unanswered =
+        MarivoneSignIns::windowFailure("the account service did not answer (nothing accepted the connection)");
     const std::vector<Case> cases = {
-        {"not wired: the sign-in window", true, false, true, true, "", MarivoneSignIns::windowFailedLine, false},
-        {"the entry does not claim the scheme", true, true, false, true, "", MarivoneSignIns::windowFailedLine,
-         false},
+        {"not wired: the sign-in window", true, false, true, true, "", unanswered, false},
+        {"the entry does not claim the scheme", true, true, false, true, "", unanswered, false},
         {"the gate is shut", false, true, true, true, "", marivone::MarivoneAccountGate::closedMessage, false},
         {"no usable service address", true, true, true, true, "http://accounts.example",
          MarivoneSignIns::buildURLFailedLine, false},
@@ -151,6 +155,45 @@ TEST(BrowserRoad, TheRoadAndItsFailuresAnswerLaterWithTheirSentences) {
         EXPECT_EQ(parts.kit.signIns().pendingState(), std::nullopt) << c.what;
         drainMain();
         EXPECT_EQ(answer.calls, 1) << c.what;
+    }
+}
+
+// The sign-in window's failure names its cause: no account service in this
+// build, or one that answers the return address with a refusal or with an
+// error page.
+TEST(BrowserRoad, TheSignInWindowsFailureNamesItsCause) {
+    EXPECT_EQ(MarivoneSignIns::windowFailure(""), MarivoneSignIns::windowFailedLine);
+    // The sign-in window's road against `hub`; what it answered, and whether
+    // the browser was asked.
+    auto windowRoad = [](const std::string& hub, std::optional<std::filesystem::path> ca) {
+        KitParts parts(true, nullptr, hub, std::move(ca));
+        parts.kit.configure("orlen-player", "orlen");
+        parts.kit.signIns().setBrowserReturnWired(false);
+        RecordingOpener opener;
+        SignInAnswer answer;
+        parts.kit.signIns().signIn(held(opener), std::nullopt, answer.completion());
+        EXPECT_TRUE(answer.wait());
+        drainMain();
+        return std::make_pair(answer.error, !opener.opened.empty());
+    };
+    EXPECT_EQ(windowRoad("", std::nullopt),
+              std::make_pair(std::optional<std::string>(MarivoneSignIns::windowFailure("this build names no account service")),
+                             false));
+    struct Case {
+        int status;
+        std::string reason;
+    } cases[] = {
+        {400, "the account service refused this program\u2019s sign-in"},
+        {503, "the account service answered in a way this program does not follow (status 503)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        auto ca = orlen::test::TestCA::make(orlen::test::freshFolder("signin-window-ca"));
+        orlen::test::FakeService hub(&ca);
+        hub.route("/native/authorize", orlen::test::FakeReply::withStatus(c.status));
+        EXPECT_EQ(windowRoad(hub.origin(), ca.certificate()),
+                  std::make_pair(std::optional<std::string>(MarivoneSignIns::windowFailure(c.reason)), false));
+        EXPECT_EQ(hub.count(), 1u) << "one question of the service";
     }
 }
 

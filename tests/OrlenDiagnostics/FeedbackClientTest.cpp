@@ -16,6 +16,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/RefusedAddress.hpp"
 #include "support/PatternPNG.hpp"
 #include "support/TestEnv.hpp"
 
@@ -96,8 +97,8 @@ TEST_F(FeedbackClientTest, AFailedReportStaysInTheOutboxAsTheBytesPosted) {
     auto& feedback = make(server.base() + "/");
     auto withError = report();
     withError.screenshotError = "HTTP 404";
-    EXPECT_EQ(feedback.sendOutcome(withError), Outcome::failed());
-    EXPECT_EQ(feedback.sendOutcome(report()), Outcome::failed());
+    EXPECT_EQ(feedback.sendOutcome(withError), Outcome::failed(Outcome::Failure::service, 500));
+    EXPECT_EQ(feedback.sendOutcome(report()), Outcome::failed(Outcome::Failure::service, 500));
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -166,17 +167,17 @@ TEST_F(FeedbackClientTest, TheServiceAnswerBecomesOneOutcome) {
         Outcome expected;
     } cases[] = {
         {{201, R"({"code":"AB12"})"}, Outcome::accepted("AB12")},
-        {{200, R"({"code":12})"}, Outcome::failed()},
-        {{200, R"({"id":"AB12"})"}, Outcome::failed()},
+        {{200, R"({"code":12})"}, Outcome::failed(Outcome::Failure::service)},
+        {{200, R"({"id":"AB12"})"}, Outcome::failed(Outcome::Failure::service)},
         {{200, R"({"code":""})"}, Outcome::accepted("")},
-        {{200, "not json"}, Outcome::failed()},
+        {{200, "not json"}, Outcome::failed(Outcome::Failure::service)},
         {{403, R"({"refusal":"rate","message":"  Too many reports \n"})"}, Outcome::refused("Too many reports")},
         {{403, R"({"refusal":"rule","message":"","error":"blocked"})"}, Outcome::refused("blocked")},
-        {{403, R"({"refusal":"rule","message":" ","error":""})"}, Outcome::failed()},
-        {{403, R"({"refusal":"","message":"Too many reports"})"}, Outcome::failed()},
+        {{403, R"({"refusal":"rule","message":" ","error":""})"}, Outcome::failed(Outcome::Failure::service, 403)},
+        {{403, R"({"refusal":"","message":"Too many reports"})"}, Outcome::failed(Outcome::Failure::service, 403)},
         {{403, R"({"refusal":"rule","message":")" + long500 + R"("})"}, Outcome::refused(std::string(300, 'x'))},
-        {{500, R"({"code":"AB12"})"}, Outcome::failed()},
-        {{302, R"({"code":"AB12"})"}, Outcome::failed()},
+        {{500, R"({"code":"AB12"})"}, Outcome::failed(Outcome::Failure::service, 500)},
+        {{302, R"({"code":"AB12"})"}, Outcome::failed(Outcome::Failure::service, 302)},
     };
     std::vector<Reply> script;
     for (const auto& c : cases) script.push_back(c.reply);
@@ -195,12 +196,12 @@ TEST_F(FeedbackClientTest, TheServiceAnswerBecomesOneOutcome) {
 TEST_F(FeedbackClientTest, AReplyPastTheCapAndAServiceThatNeverAnswersFail) {
     server.script("/report", {Reply{201, R"({"code":")" + std::string(20 << 20, 'A') + R"("})"}, Reply{0, "", true}});
     auto& feedback = make(server.base(), {.report = 1, .screenshot = 1, .rewards = 1});
-    EXPECT_EQ(feedback.sendOutcome(report()), Outcome::failed());
+    EXPECT_EQ(feedback.sendOutcome(report()), Outcome::failed(Outcome::Failure::service)) << "past the cap";
     // The client stopped reading soon after the cap: what it took is far
     // from the 20 MB offered (the sockets' buffers hold the rest).
     ASSERT_TRUE(server.waitForSent(1));
     EXPECT_LT(server.sent()[0], std::size_t{8} << 20);
-    EXPECT_EQ(feedback.sendOutcome(report()), Outcome::failed());
+    EXPECT_EQ(feedback.sendOutcome(report()), Outcome::failed(Outcome::Failure::unreachable)) << "no answer in time";
     EXPECT_EQ(outboxFiles().size(), 2u);
 }
 
@@ -208,13 +209,13 @@ TEST_F(FeedbackClientTest, WithoutKeysOrAnAllowedAddressNothingIsSentOrKept) {
     server.route("/report", Reply{201, R"({"code":"AB12"})"});
     auto& noKey = make(server.base());
     noKey.setKeys("orlen-player", "");
-    EXPECT_EQ(noKey.sendOutcome(report()), Outcome::failed());
+    EXPECT_EQ(noKey.sendOutcome(report()), Outcome::failed(Outcome::Failure::notConfigured));
 
     for (const char* base : {"http://example.test", "ftp://127.0.0.1", "http://10.0.0.1:8080"}) {
         SCOPED_TRACE(base);
         auto& elsewhere = make(base);
         EXPECT_FALSE(elsewhere.baseAllowed());
-        EXPECT_EQ(elsewhere.sendOutcome(report()), Outcome::failed());
+        EXPECT_EQ(elsewhere.sendOutcome(report()), Outcome::failed(Outcome::Failure::notConfigured));
         EXPECT_FALSE(elsewhere.postScreenshot("jpeg", "image/jpeg"));
         elsewhere.fetchRewards();
     }
@@ -223,6 +224,25 @@ TEST_F(FeedbackClientTest, WithoutKeysOrAnAllowedAddressNothingIsSentOrKept) {
     EXPECT_TRUE(make("https://feedback.marivone.com").baseAllowed());
     EXPECT_EQ(client->endpoint(), "https://feedback.marivone.com/report");
     EXPECT_EQ(client->rewardsEndpoint(), "https://feedback.marivone.com/rewards");
+}
+
+// Each way a report fails names its cause: nothing listening at the
+// service's address, no service in this build, and words that cannot be
+// written as a report; only a failed connection is the connection's fault.
+TEST_F(FeedbackClientTest, AFailureNamesItsCause) {
+    const std::string refused = test::refusedURL();
+    ASSERT_FALSE(refused.empty());
+    auto& closed = make(refused);
+    EXPECT_EQ(closed.sendOutcome(report()), Outcome::failed(Outcome::Failure::unreachable));
+    EXPECT_EQ(outboxFiles().size(), 1u) << "the words are kept for the next try";
+
+    auto& none = make("");
+    EXPECT_EQ(none.sendOutcome(report()), Outcome::failed(Outcome::Failure::notConfigured));
+
+    server.route("/report", Reply{201, R"({"code":"AB12"})"});
+    auto& feedback = make(server.base());
+    EXPECT_EQ(feedback.sendOutcome(report("caf\xC3")), Outcome::failed(Outcome::Failure::unsendable));
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(FeedbackClientTest, TheOutboxKeepsTheNewestTwentyAndNothingOlderThanThirtyDays) {
@@ -242,7 +262,7 @@ TEST_F(FeedbackClientTest, TheOutboxKeepsTheNewestTwentyAndNothingOlderThanThirt
     const fs::path stranger = outbox.directory() / "notes.txt";
     std::ofstream(stranger) << "mine";
     clock->setWall(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
-    EXPECT_EQ(feedback.sendOutcome(report()), Outcome::failed());
+    EXPECT_EQ(feedback.sendOutcome(report()), Outcome::failed(Outcome::Failure::service, 503));
 
     const auto copies = outbox.copies();
     ASSERT_EQ(copies.size(), 20u);

@@ -129,6 +129,32 @@ TEST(MainQueue, AnEndedTimerLetsGoOfWhatItsCallableHolds) {
     }
 }
 
+// The loose timers: whole seconds on GLib's grouped second timers, held
+// through a modal session like the standard ones; other lengths as `every`.
+TEST(MainQueue, LooseTimersFireOnTheSecondTimersAndWaitForModalSessions) {
+    int whole = 0, fraction = 0, once = 0;
+    auto seconds = MainQueue::everyAbout(1, [&] { return ++whole < 2; });
+    auto brief = MainQueue::everyAbout(0.01, [&] { return ++fraction < 3; });
+    auto single = MainQueue::afterAbout(1, [&] { ++once; });
+    ASSERT_TRUE(test::waitFor([&] { return whole == 2 && fraction == 3 && once == 1; }))
+        << whole << " " << fraction << " " << once;
+    EXPECT_FALSE(seconds.active());
+    EXPECT_FALSE(single.active());
+
+    int held = 0;
+    MainQueue::Timer due;
+    {
+        MainQueue::ModalSession session;
+        due = MainQueue::afterAbout(1, [&] { ++held; });
+        // A common timer well after it: it fires inside the session.
+        bool past = false;
+        MainQueue::afterCommon(2.5, [&] { past = true; });
+        ASSERT_TRUE(MainQueue::runUntil([&] { return past; }, test::loopWaitCeiling));
+        EXPECT_EQ(held, 0) << "a loose timer fired inside a modal session";
+    }
+    ASSERT_TRUE(test::waitFor([&] { return held == 1; }));
+}
+
 TEST(SerialQueue, RunsInOrderSyncWaitsAndDestructionDrains) {
     std::vector<int> seen;
     {

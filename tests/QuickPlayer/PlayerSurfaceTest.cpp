@@ -346,6 +346,9 @@ TEST_F(PlayerSurfaceTest, TheIdleWarmUpDrawsHiddenAndTheFirstFrameIsTheItems) {
     ASSERT_TRUE(view.warmUpSeconds()) << "the warm-up drew no frame";
     EXPECT_GE(view.session()->counters().hiddenDraws, 1);
     EXPECT_FALSE(view.firstFrameOnScreen());
+    // Warmed up with nothing to play, the host stops waking the main loop
+    // for its engine's events; the item below starts the pump again.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !view.pumping(); }, 30)) << "an idle host keeps pumping";
 
     std::size_t colours = 0;
     drawnIs([&](int width, int height) {
@@ -363,6 +366,7 @@ TEST_F(PlayerSurfaceTest, TheIdleWarmUpDrawsHiddenAndTheFirstFrameIsTheItems) {
     drawnIs(nullptr);
     EXPECT_GE(colours, 6u) << "the first frame on screen should be the test pattern";
     EXPECT_EQ(view.loads(), 1);
+    EXPECT_TRUE(view.pumping());
     ASSERT_TRUE(playingPast(1.0));
     view.update(surface(film, false));
     ASSERT_FALSE(reports.empty());

@@ -3,6 +3,8 @@
 // entry that did load and then failed is a play failure.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "OrlenApp/QuickPlayer/QuickEndJudge.hpp"
 
 namespace orlen {
@@ -42,6 +44,29 @@ TEST(QuickEndJudge, TellsARefusalToOpenFromAPlayFailure) {
         QuickEndJudge empty;
         EXPECT_EQ(empty.errorEnd(0, {}), (V{QuickEndJudge::openFailure("this file"), false}));
     }
+    {
+        // Both refused, the first file's cause known: the open text names it.
+        QuickEndJudge judge;
+        EXPECT_EQ(judge.errorEnd(1, two, QuickEndJudge::OpenCause::missing),
+                  (V{"Orlen couldn't open \u201Cnotes.mp4\u201D. The file isn\u2019t there any more: it may have "
+                     "been moved, renamed or deleted.",
+                     false}));
+    }
+}
+
+// Each cause has its own sentence after the open text; an unknown one adds none.
+TEST(QuickEndJudge, EachOpenCauseSaysWhy) {
+    using C = QuickEndJudge::OpenCause;
+    const std::string title = QuickEndJudge::openFailure("a.mkv");
+    EXPECT_EQ(QuickEndJudge::openFailure("a.mkv", C::unknown), title);
+    std::set<std::string> seen;
+    for (C cause : {C::missing, C::unreadable, C::notMedia}) {
+        const std::string text = QuickEndJudge::openFailure("a.mkv", cause);
+        EXPECT_TRUE(text.starts_with(title + " ")) << text;
+        EXPECT_TRUE(text.ends_with(".")) << text;
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 3u);
 }
 
 }  // namespace

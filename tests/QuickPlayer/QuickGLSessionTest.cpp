@@ -62,7 +62,19 @@ public:
         return answer;
     }
     bool updateOnRender = false;  // libmpv announcing while it is drawn
+    // Every turn of the source counts in `renders`; the ones that drew in
+    // `drawings`, the hidden ones that only kept the frames' time in `passes`.
+    int drawings = 0;
+    int passes = 0;
     std::int32_t render(int, int, int, bool) override {
+        ++drawings;
+        return turn();
+    }
+    std::int32_t pass(int, int, int) override {
+        ++passes;
+        return turn();
+    }
+    std::int32_t turn() {
         ++renders;
         ++tally->renders;
         if (updateOnRender && update) update();
@@ -275,9 +287,20 @@ TEST(QuickGLSession, HidingWhileOwedDrawsHiddenAtOnce) {
     source->announce();
     runPast(0.05);
     EXPECT_EQ(session->counters().hiddenDraws, 0);
+    const int drawn = source->drawings;
     session->setVisible(false);
     g_main_context_iteration(nullptr, FALSE);  // one turn of the main loop
     EXPECT_EQ(session->counters().hiddenDraws, 1);
+    // Nobody sees a hidden surface: its turn keeps the frames' time and
+    // draws nothing.
+    EXPECT_EQ(source->passes, 1);
+    EXPECT_EQ(source->drawings, drawn) << "a hidden turn drew a frame nobody sees";
+    // Shown again, the view's next draw puts the current frame on screen.
+    session->setVisible(true);
+    source->due = true;
+    EXPECT_TRUE(session->canDraw());
+    session->draw();
+    EXPECT_EQ(source->drawings, drawn + 1);
     session->detach();
 }
 
@@ -336,6 +359,9 @@ TEST(QuickGLSession, ARehearsalDrawsHiddenAndLeavesTheFirstFrameToWhatFollows) {
     session->canDraw();  // notes the announcement, as a draw would
     session->setRehearsing(false);
     EXPECT_EQ(session->counters().hiddenDraws, 2);
+    // The rehearsal's frame was drawn (it readies the drawing); the one
+    // owed after it only kept its time.
+    EXPECT_EQ(source->passes, 1);
     EXPECT_FALSE(session->counters().owed);
     EXPECT_FALSE(session->canDraw());
     EXPECT_EQ(rehearsed, 1);

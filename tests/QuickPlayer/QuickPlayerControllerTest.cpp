@@ -236,6 +236,16 @@ TEST_F(QuickPlayerControllerTest, FailuresShowTheirText) {
     std::ofstream(text) << "not a film at all\n";
     auto empty = folder / "empty.mp4";
     std::ofstream{empty};
+    // Random bytes under a film's name.
+    auto noise = folder / "Broken.Film.2020.mkv";
+    {
+        std::ofstream out(noise, std::ios::binary);
+        std::uint32_t x = 2463534242u;
+        for (int i = 0; i < 256 * 1024; ++i) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            out.put(static_cast<char>(x & 0xff));
+        }
+    }
 
     struct Case {
         const char* name;
@@ -246,7 +256,11 @@ TEST_F(QuickPlayerControllerTest, FailuresShowTheirText) {
     std::vector<Case> cases{
         {"engine refused", {clip("languages.mp4")}, true, QuickPlayerController::startFailure},
         {"text then film", {text, clip("languages.mp4")}, false, std::nullopt},
-        {"two unreadable", {text, empty}, false, QuickEndJudge::openFailure("film.mp4")},
+        {"two unreadable", {text, empty}, false,
+         QuickEndJudge::openFailure("film.mp4", QuickEndJudge::OpenCause::notMedia)},
+        {"random bytes", {noise}, false, QuickEndJudge::openFailure("Broken.Film.2020.mkv", QuickEndJudge::OpenCause::notMedia)},
+        {"a missing file", {folder / "Gone.mkv"}, false,
+         QuickEndJudge::openFailure("Gone.mkv", QuickEndJudge::OpenCause::missing)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

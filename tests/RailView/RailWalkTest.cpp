@@ -238,6 +238,28 @@ TEST(LibraryRows, CountsListingAndTheOfflineLook) {
     EXPECT_EQ(f.shell.mode.get(), LibraryViewModel::Mode::all);
 }
 
+// The household sweep comes every 20 s: one that changes nothing the rows
+// show leaves them as they are, one that does rebuilds them once.
+TEST(LibraryRows, ASweepThatChangesNothingShownLeavesTheRows) {
+    RailFixture f;
+    f.shell.applyMesh({library("Kitchen", 1)}, {"Attic"});
+    f.settle();
+    const int before = f.rail->rebuilds();
+    f.shell.applyMesh({library("Kitchen", 1)}, {"Attic"});
+    f.settle();
+    EXPECT_EQ(f.rail->rebuilds(), before) << "an unchanged household rebuilt the rows";
+    f.shell.applyMesh({library("Kitchen", 2)}, {"Attic"});
+    f.settle();
+    EXPECT_EQ(f.rail->rebuilds(), before + 1);
+    EXPECT_EQ(f.rail->rowCount("peer:Kitchen"), "2 items");
+    f.shell.applyMesh({library("Kitchen", 2), library("Attic", 0)}, {});
+    f.settle();
+    EXPECT_EQ(f.rail->rowCount("peer:Attic"), "0 items");
+    f.shell.search = "kit";
+    f.settle();
+    EXPECT_EQ(f.rail->rebuilds(), before + 3);
+}
+
 TEST(HistoryRows, AnUnknownChannelsRowShowsTheClockOpensNothingAndGoes) {
     RailFixture f;
     f.watch(1);

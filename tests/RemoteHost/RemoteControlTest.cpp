@@ -215,6 +215,7 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
     for (const auto& l : host.activity().recent.get())
         relayLine = relayLine || l.ends_with("relay: not started (no relay address is configured)");
     EXPECT_TRUE(relayLine);
+    EXPECT_FALSE(host.relayRunning.get()) << "no relay address: phones reach this computer at home only";
 
     // A removal that cannot be written is logged, and the phone stays listed.
     const fs::path pairings = root / "link" / "remote-pairings.json";
@@ -371,6 +372,7 @@ TEST_F(RemoteControlStart, RelayLinksFollowThePairedPhonesAndReachTheServer) {
     RemoteControl host(e, notifications, liveWork);
     host.start(nullptr);
     ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
+    EXPECT_TRUE(host.relayRunning.get());
     EXPECT_EQ(host.relayLinkCount(), 2u);
     const std::string roomA = RelayKeys::room(keyA), roomB = RelayKeys::room(keyB);
     ASSERT_TRUE(relay.waitFor([&] { return relay.connected(roomA) && relay.connected(roomB); }));

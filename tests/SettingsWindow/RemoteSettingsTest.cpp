@@ -269,7 +269,10 @@ TEST_F(RemotePane, APhonePairingIsListedWithinASecond) {
     EXPECT_TRUE(p.ticking());
     // No hand-made tick: the pane's timer finds the phone.
     ASSERT_TRUE(MainQueue::runUntil([&] { return paneShows(p.pairedRows(), "Test phone"); }, test::waitCeiling));
-    EXPECT_TRUE(paneShows(p.pairedRows(), Copy::reaching));
+    // A test copy starts no relay: the phone reaches this computer at home only.
+    EXPECT_FALSE(host->relayRunning.get());
+    EXPECT_TRUE(paneShows(p.pairedRows(), Copy::homeOnly));
+    EXPECT_FALSE(paneShows(p.pairedRows(), Copy::reaching)) << "nothing is being reached";
 }
 
 // Two stored phones, the second one relayed: each row says how it is
@@ -286,10 +289,19 @@ TEST_F(RemotePane, PairedRowsAndForget) {
     }
     host->start(nullptr);
     ASSERT_TRUE(host->running());
+    // As a host whose relay runs publishes it.
+    host->relayRunning = true;
     host->relayConnected = std::set<std::string>{"9A8B7C6D-phone-b"};
     auto& p = open(std::array{true, false, false, false});
     EXPECT_EQ(pairedTexts(), (std::vector<std::string>{"Phone A", Copy::reaching, Copy::forget, "Phone B",
                                                         Copy::relayed, Copy::forget}));
+    // The relay goes (no address): both rows say they are at home only.
+    host->relayRunning = false;
+    test::drainMainLoop();
+    EXPECT_EQ(pairedTexts(), (std::vector<std::string>{"Phone A", Copy::homeOnly, Copy::forget, "Phone B",
+                                                        Copy::homeOnly, Copy::forget}));
+    host->relayRunning = true;
+    test::drainMainLoop();
     auto* first = p.pairedRows().get_first_child();
     ASSERT_TRUE(first);
     const std::string help = first->get_tooltip_text();

@@ -444,6 +444,24 @@ struct HelpTest : ::testing::Test {
     }
 };
 
+// Contact Support opens the support page, else a mail draft; a build that
+// names neither says so in a notice instead of doing nothing.
+TEST_F(HelpTest, ContactSupportIsNeverSilent) {
+    std::vector<std::string> notices;
+    auto notice = [&](const std::string& title, const std::string&) { notices.push_back(title); };
+    OrlenHelp none({settings, nullptr, nullptr, notice, "", ""});
+    EXPECT_EQ(none.contactTarget(), std::nullopt);
+    EXPECT_EQ(notices, std::vector<std::string>{OrlenHelp::noSupportTitle});
+    OrlenHelp mailOnly({settings, nullptr, nullptr, notice, "", "help@orlen.example"});
+    EXPECT_EQ(mailOnly.contactTarget(), "mailto:help@orlen.example?subject=Orlen%20Player");
+    OrlenHelp both({settings, nullptr, nullptr, notice, "https://orlen.example", "help@orlen.example"});
+    EXPECT_EQ(both.contactTarget(), "https://orlen.example/support");
+    EXPECT_EQ(notices.size(), 1u);
+    // Without an updater at all, What's New says there is no feed too.
+    EXPECT_FALSE(none.whatsNew());
+    EXPECT_EQ(notices.back(), OrlenHelp::noFeedTitle);
+}
+
 TEST_F(HelpTest, TheTargetsFollowTheBuildAndTheSettings) {
     {
         auto none = help();
@@ -568,7 +586,7 @@ TEST(WhatsNew, TheNoticeSaysWhatTheLoopbackFeedSays) {
     ASSERT_TRUE(test::waitFor([&] { return notices.size() == 2; }));
     EXPECT_EQ(notices[1].first, qx::OrlenHelp::offlineTitle);
 
-    // No feed named: nothing happens.
+    // No feed named: no request, and the notice says there is no feed.
     rig.feedBase = "";
     auto offStore = rig.openStore();
     auto off = rig.make(*offStore);
@@ -577,6 +595,8 @@ TEST(WhatsNew, TheNoticeSaysWhatTheLoopbackFeedSays) {
                         }});
     EXPECT_FALSE(none.whatsNew());
     EXPECT_EQ(feed.requests().size(), 2u);
+    ASSERT_EQ(notices.size(), 3u) << "What's New is never silent";
+    EXPECT_EQ(notices[2], std::make_pair(std::string(qx::OrlenHelp::noFeedTitle), std::string(qx::OrlenHelp::noFeedBody)));
 }
 
 }  // namespace

@@ -276,6 +276,34 @@ TEST_F(ControllerTest, TheSwitchActionsWriteTheStoreAndShowWhatItHolds) {
     ASSERT_TRUE(test::waitFor([&] { return rig.events.count("check: true") == 1; }));
 }
 
+// A build with no update feed: the submenu opens with the line that says so
+// (an item with no action) and every switch is disabled, whatever it holds;
+// with a feed the same menu has no such line and the switches answer.
+TEST(UpdateSubmenu, WithoutAFeedTheSwitchesAreDisabledUnderOneLine) {
+    Gio::init();
+    updaterservicetest::Rig rig;
+    rig.feedBase = "";
+    auto store = rig.openStore();
+    auto service = rig.make(*store);
+    QXMenuController controller({*service, [](const std::string&) {}});
+    auto actions = Gio::SimpleActionGroup::create();
+    controller.installActions(actions);
+    EXPECT_FALSE(controller.hasFeed());
+    for (auto which : QXUpdateSwitches::all)
+        EXPECT_FALSE(actions->get_action_enabled(QXUpdateSwitches::actionName(which))) << QXUpdateSwitches::actionName(which);
+    EXPECT_TRUE(actions->get_action_enabled(QXStandard::checkNowAction)) << "Check for Updates… still answers";
+    actions->activate_action(QXUpdateSwitches::actionName(S::check));
+    EXPECT_EQ(store->boolean(QXUpdateService::kAutoCheck), std::nullopt) << "a disabled switch writes nothing";
+
+    auto menu = QXStandard::updateMenu("Probe", controller.hasFeed());
+    ASSERT_EQ(menu->get_n_items(), 3);
+    auto note = menu->get_item_link(0, Gio::MenuModel::Link::SECTION);
+    EXPECT_EQ(labels(*note), (std::vector<std::string>{QXStandard::noFeedLine}));
+    EXPECT_FALSE(note->get_item_attribute(0, Gio::MenuModel::Attribute::ACTION, Glib::VariantType("s")));
+    EXPECT_EQ(QXStandard::updateMenu("Probe", true)->get_n_items(), 2);
+    test::drainMainLoop();
+}
+
 TEST_F(ControllerTest, TheMarksFollowAnotherProcessWritingTheStore) {
     controller->installActions(actions);
     store->synchronize();

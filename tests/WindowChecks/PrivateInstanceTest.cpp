@@ -30,17 +30,8 @@ namespace fs = std::filesystem;
 
 // The process running the player with this HOME, 0 when none is.
 pid_t playerWithHome(const fs::path& home) {
-    const std::string wanted = "HOME=" + home.string();
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (test::procText(entry.path() / "comm") != "orlen-player\n") continue;
-        std::string environ = test::procText(entry.path() / "environ");
-        std::istringstream vars(environ);
-        for (std::string var; std::getline(vars, var, '\0');)
-            if (var == wanted) return static_cast<pid_t>(std::stol(name));
-    }
-    return 0;
+    const auto players = test::playersWithHome(home);
+    return players.empty() ? 0 : players.front();
 }
 
 TEST(PrivateInstance, ListensOnLoopbackOnlyAndKeepsItsFoldersAndSecretsPrivate) {

@@ -13,6 +13,11 @@
 #include "ChannelModel/WatchReports.hpp"
 #include "Channels/ChannelObjects.hpp"
 #include "Channels/ChannelPageServices.hpp"
+#include "Channels/NetworkReach.hpp"
+#pragma push_macro("Status")
+#undef Status
+#include "Platform/NetworkPath.hpp"
+#pragma pop_macro("Status")
 #include "Channels/PageOnScreen.hpp"
 #include "Channels/ResourceFolder.hpp"
 #include "Platform/Defaults.hpp"
@@ -61,7 +66,8 @@ struct PageStandIns : Television, SignedInReader, PageFailures, WatchReports, Up
 
 // The objects channel pages and views share, over `defaults`, with website
 // data and compiled filters under `folder`, plus the stand-ins (the Up Next
-// store too), the page on screen and the page services over them all.
+// store too), the page on screen, the network and the page services over
+// them all.
 struct AppObjects : ChannelObjects {
     AppObjects(Defaults& defaults, const std::filesystem::path& folder, PlaybackRate::Painter painter = {},
                unsigned startPageTimeout = standardStartPageTimeout)
@@ -74,8 +80,24 @@ struct AppObjects : ChannelObjects {
     PageStandIns standIns;
     PageOnScreen onScreen;
     OrlenLiveWork liveWork;
+    // The computer's network as the test makes it: `online(...)` hands the
+    // reading a path as the system's monitor would (online until then).
+    NetworkReach::PathHandler pathHandler;
+    NetworkReach network{[this](NetworkReach::PathHandler h) -> std::shared_ptr<void> {
+        pathHandler = std::move(h);
+        return nullptr;
+    }};
+// Xlib, included before this by tests that send keys, names a macro Status.
+#pragma push_macro("Status")
+#undef Status
+    void online(bool on) {
+        NetworkPath p;
+        p.status = on ? NetworkPath::Status::satisfied : NetworkPath::Status::unsatisfied;
+        if (pathHandler) pathHandler(p);
+    }
+#pragma pop_macro("Status")
     ChannelPageServices services{standIns, standIns,  standIns, standIns, standIns.notifications,
-                                 *this,    onScreen, liveWork};
+                                 *this,    onScreen, liveWork, network};
 };
 
 }  // namespace orlen::test

@@ -29,6 +29,24 @@ inline std::string procText(const std::filesystem::path& path) {
     return out.str();
 }
 
+// The running players (processes named "orlen-player") whose HOME is `home`.
+inline std::vector<pid_t> playersWithHome(const std::filesystem::path& home) {
+    const std::string wanted = "HOME=" + home.string();
+    std::vector<pid_t> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (procText(entry.path() / "comm") != "orlen-player\n") continue;
+        std::istringstream vars(procText(entry.path() / "environ"));
+        for (std::string var; std::getline(vars, var, '\0');)
+            if (var == wanted) {
+                out.push_back(static_cast<pid_t>(std::stol(name)));
+                break;
+            }
+    }
+    return out;
+}
+
 // Every listening TCP socket of the namespace `pid` is in.
 inline std::vector<ListeningSocket> listeningSockets(pid_t pid = ::getpid()) {
     std::vector<ListeningSocket> out;

@@ -27,7 +27,7 @@ namespace {
 // stopped run, a timeout): its own process group keeps it out of reach of the
 // signal that killed the program.
 pid_t launch(const std::vector<std::string>& argv, int closeInChild, const std::string& display,
-             const std::vector<int>& keepInChild = {}) {
+             const std::vector<int>& keepInChild = {}, const std::vector<std::pair<std::string, std::string>>& env = {}) {
     const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
@@ -36,6 +36,7 @@ pid_t launch(const std::vector<std::string>& argv, int closeInChild, const std::
         if (closeInChild >= 0) close(closeInChild);
         for (int fd : keepInChild) fcntl(fd, F_SETFD, 0);
         if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         setpgid(0, 0);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 1);
@@ -101,8 +102,16 @@ int claimDisplayNumber(int number) {
 
 }  // namespace
 
-bool PrivateDisplay::start(const std::string& screen) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/openbox", X_OK) != 0) return false;
+const char* PrivateDisplay::text(WindowManager wm) {
+    switch (wm) {
+    case WindowManager::xfwm4: return "xfwm4";
+    case WindowManager::mutter: return "mutter";
+    case WindowManager::openbox: break;
+    }
+    return "openbox";
+}
+
+bool PrivateDisplay::claimAndLaunch(const std::vector<std::string>& argv) {
     // Numbers from a place of this program's own, so parallel programs seldom
     // try the same ones; a number another server holds (a claim, or a server
     // of someone else's: its sockets are bound) is passed over.
@@ -117,11 +126,11 @@ bool PrivateDisplay::start(const std::string& screen) {
             stop();
             return false;
         }
-        // Xvfb writes the display number to the descriptor it is given once
-        // it takes connections, and ends at once when the number is taken.
-        xvfb_ = launch({"/usr/bin/Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(fds[1]),
-                        "-screen", "0", screen, "-nolisten", "tcp", "-ac", "-noreset"},
-                       fds[0], "", {claim_, fds[1]});
+        // The server writes the display number to the descriptor it is given
+        // once it takes connections, and ends at once when the number is taken.
+        std::vector<std::string> args{argv.front(), ":" + std::to_string(number), "-displayfd", std::to_string(fds[1])};
+        args.insert(args.end(), argv.begin() + 1, argv.end());
+        xvfb_ = launch(args, fds[0], "", {claim_, fds[1]});
         close(fds[1]);
         std::string written;
         char c;
@@ -130,33 +139,130 @@ bool PrivateDisplay::start(const std::string& screen) {
         if (written == std::to_string(number)) {
             name_ = ":" + written;
         } else {
-            stop();  // the number is someone else's: the next one
+            const bool ended = waitpid(xvfb_, nullptr, WNOHANG) == xvfb_;
+            if (ended) xvfb_ = -1;
+            // A server that ended without a number for another reason than
+            // the number (a missing driver...) will not start on the next one.
+            const bool taken = !ended || i == 0;
+            stop();
+            if (!taken) return false;
         }
     }
     if (name_.empty()) return false;
-    // Xvfb names its display once it takes connections. The program holds one
-    // of its own for the display's life, to ask whether a window manager runs.
+    // The server names its display once it takes connections. The program
+    // holds one of its own for the display's life, to ask whether a window
+    // manager runs.
     connection_ = xcb_connect(name_.c_str(), nullptr);
     if (xcb_connection_has_error(connection_)) {
         stop();
         return false;
     }
-    std::vector<std::string> wm{"/usr/bin/openbox", "--sm-disable"};
-    wmConfig_ = keylessOpenboxConfig();
-    if (!wmConfig_.empty()) wm.insert(wm.end(), {"--config-file", wmConfig_.string()});
+    return true;
+}
+
+bool PrivateDisplay::startWindowManager(WindowManager which) {
+    std::vector<std::string> wm;
+    switch (which) {
+    case WindowManager::openbox:
+        wm = {"/usr/bin/openbox", "--sm-disable"};
+        wmConfig_ = keylessOpenboxConfig();
+        if (!wmConfig_.empty()) wm.insert(wm.end(), {"--config-file", wmConfig_.string()});
+        break;
+    case WindowManager::xfwm4: wm = {"/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"}; break;
+    case WindowManager::mutter: wm = {"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}; break;
+    }
+    if (access(wm.front().c_str(), X_OK) != 0) {
+        stop();
+        return false;
+    }
     wm_ = launch(wm, -1, name_);
-    // openbox takes the screen's window-manager selection, then redirects the
-    // root window's map requests and names its check window on the root: from
-    // then on every window mapped is managed. A loaded machine can take
-    // seconds before it does.
+    // The window manager takes the screen's window-manager selection, then
+    // redirects the root window's map requests and names its check window on
+    // the root: from then on every window mapped is managed. A loaded machine
+    // can take seconds before it does.
     const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!windowManagerRuns()) {
-        if (std::chrono::steady_clock::now() > ceiling || xcb_connection_has_error(connection_)) {
+        if (std::chrono::steady_clock::now() > ceiling || xcb_connection_has_error(connection_) ||
+            waitpid(wm_, nullptr, WNOHANG) == wm_) {
+            wm_ = -1;
             stop();
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return true;
+}
+
+bool PrivateDisplay::start(const std::string& screen) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/openbox", X_OK) != 0) return false;
+    if (!claimAndLaunch({"/usr/bin/Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-ac", "-noreset"})) return false;
+    return startWindowManager(WindowManager::openbox);
+}
+
+bool PrivateDisplay::startDesktop(WindowManager wm, std::string* why) {
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        stop();
+        return false;
+    };
+    constexpr const char* xorg = "/usr/lib/xorg/Xorg";
+    constexpr const char* driver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+    if (access(xorg, X_OK) != 0 || access(driver, R_OK) != 0)
+        return fail("no Xorg with the dummy driver (xserver-xorg-core, xserver-xorg-video-dummy)");
+    char folder[] = "/tmp/orlen-xorg-XXXXXX";
+    if (!mkdtemp(folder)) return fail("no folder for Xorg's configuration");
+    serverFolder_ = folder;
+    std::filesystem::create_directories(serverFolder_ / "conf.d");
+    // Room for three screens side by side; no input devices of its own (the
+    // core pointer and keyboard take XTEST's input); nothing of the machine's
+    // own configuration.
+    std::ofstream(serverFolder_ / "xorg.conf") << R"(Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4480 1200
+  EndSubSection
+EndSection
+)";
+    // Root without a console: -sharevts and -novtswitch keep the server off
+    // the virtual terminals.
+    if (!claimAndLaunch({xorg, "-config", (serverFolder_ / "xorg.conf").string(), "-configdir",
+                         (serverFolder_ / "conf.d").string(), "-logfile", (serverFolder_ / "Xorg.log").string(),
+                         "-noreset", "-novtswitch", "-sharevts", "-nolisten", "tcp", "-ac"}))
+        return fail("Xorg with the dummy driver did not start (its log: " + (serverFolder_ / "Xorg.log").string() + ")");
+    auto xrandr = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "/usr/bin/xrandr");
+        return run(args, {{"DISPLAY", name_}}, 20).status == 0;
+    };
+    // The dummy driver lists every output disconnected but the first; an
+    // output given a mode and turned on is connected. The modes are the
+    // test's own (no monitor section gives the server any).
+    if (!xrandr({"--newmode", "1920x1200", "154.00", "1920", "1968", "2000", "2080", "1200", "1203", "1209", "1235",
+                 "+hsync", "-vsync"}) ||
+        !xrandr({"--newmode", "1280x720", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730", "750", "+hsync",
+                 "+vsync"}) ||
+        !xrandr({"--addmode", "DUMMY0", "1920x1200"}) || !xrandr({"--addmode", "DUMMY1", "1280x720"}) ||
+        !xrandr({"--output", "DUMMY0", "--mode", "1920x1200", "--pos", "0x0", "--primary", "--output", "DUMMY1",
+                 "--mode", "1280x720", "--pos", "1920x0"}))
+        return fail("xrandr could not give the dummy outputs their modes");
+    // The server tells clients that read its last known state (window
+    // managers and toolkits do) that an output turned on is connected only
+    // once it has been probed, as a card's driver does when a screen is
+    // plugged in; a window manager started before would see one screen.
+    if (!xrandr({"--query"})) return fail("xrandr could not probe the dummy outputs");
+    if (!startWindowManager(wm)) return fail(std::string(text(wm)) + " did not start on Xorg");
     return true;
 }
 
@@ -194,16 +300,63 @@ void PrivateDisplay::stop() {
     // Released once the server has ended, its socket file's unlink included.
     if (claim_ >= 0) close(claim_);
     claim_ = -1;
+    std::error_code ignored;
     if (!wmConfig_.empty()) {
-        std::error_code ignored;
         std::filesystem::remove(wmConfig_, ignored);
         wmConfig_.clear();
     }
+    if (!serverFolder_.empty()) {
+        std::filesystem::remove_all(serverFolder_, ignored);
+        serverFolder_.clear();
+    }
+    name_.clear();
 }
 
 ProcessResult PrivateDisplay::xdotool(std::vector<std::string> args, double timeoutSeconds) const {
     args.insert(args.begin(), "/usr/bin/xdotool");
     return run(args, {{"DISPLAY", name_}}, timeoutSeconds);
+}
+
+}  // namespace orlen::test
+
+namespace orlen::test {
+
+bool PrivateWayland::start(std::string* why) {
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        stop();
+        return false;
+    };
+    if (access("/usr/bin/mutter", X_OK) != 0) return fail("no mutter");
+    char folder[] = "/tmp/orlen-wayland-XXXXXX";
+    if (!mkdtemp(folder)) return fail("no runtime folder");  // made 0700
+    runtime_ = folder;
+    name_ = "orlen-wayland";
+    compositor_ = launch({"/usr/bin/mutter", "--headless", "--wayland", "--no-x11", "--wayland-display", name_,
+                          "--virtual-monitor", "1920x1200", "--virtual-monitor", "1280x720"},
+                         -1, "", {}, {{"XDG_RUNTIME_DIR", runtime_.string()}});
+    // The socket appears once the compositor takes clients.
+    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(runtime_ / name_)) {
+        if (std::chrono::steady_clock::now() > ceiling || waitpid(compositor_, nullptr, WNOHANG) == compositor_) {
+            compositor_ = -1;
+            return fail("mutter did not start as a headless Wayland compositor");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void PrivateWayland::stop() {
+    if (compositor_ > 0) {
+        kill(-compositor_, SIGTERM);
+        waitpid(compositor_, nullptr, 0);
+    }
+    compositor_ = -1;
+    std::error_code ignored;
+    if (!runtime_.empty()) std::filesystem::remove_all(runtime_, ignored);
+    runtime_.clear();
+    name_.clear();
 }
 
 }  // namespace orlen::test

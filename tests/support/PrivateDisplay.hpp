@@ -18,6 +18,13 @@ namespace orlen::test {
 
 class PrivateDisplay {
 public:
+    // The X server: Xvfb with one output, or Xorg with the dummy video
+    // driver, whose outputs behave as a graphics card's do (each on a CRTC
+    // of its own, connected and arranged through RandR).
+    enum class Server { xvfb, xorgDummy };
+    enum class WindowManager { openbox, xfwm4, mutter };
+    static const char* text(WindowManager wm);
+
     PrivateDisplay() = default;
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -26,6 +33,11 @@ public:
     // False when Xvfb or openbox is missing or the server does not come up.
     // `screen` is Xvfb's screen 0, width x height x depth.
     bool start(const std::string& screen = "1920x1080x24");
+    // Xorg's dummy driver with DUMMY0 (1920x1200 at 0,0) and DUMMY1
+    // (1280x720 right of it) connected, under `wm`. False when Xorg, its
+    // dummy driver or the window manager is missing or does not come up;
+    // `why` says which.
+    bool startDesktop(WindowManager wm, std::string* why = nullptr);
     void stop();
     // ":N" once started, empty before.
     const std::string& name() const { return name_; }
@@ -34,6 +46,8 @@ public:
     ProcessResult xdotool(std::vector<std::string> args, double timeoutSeconds = 10) const;
 
 private:
+    bool claimAndLaunch(const std::vector<std::string>& argv);
+    bool startWindowManager(WindowManager wm);
     bool windowManagerRuns() const;
 
     std::string name_;
@@ -41,6 +55,29 @@ private:
     pid_t xvfb_ = -1, wm_ = -1;
     int claim_ = -1;  // this program's claim on the display's number (see start)
     std::filesystem::path wmConfig_;  // this display's openbox settings, removed at stop
+    std::filesystem::path serverFolder_;  // Xorg's configuration and log, removed at stop
+};
+
+// Mutter as a headless Wayland compositor with two virtual monitors
+// (1920x1200 and 1280x720), in a runtime folder of its own, on the session
+// bus the program has. Ends with the object or the program.
+class PrivateWayland {
+public:
+    PrivateWayland() = default;
+    PrivateWayland(const PrivateWayland&) = delete;
+    PrivateWayland& operator=(const PrivateWayland&) = delete;
+    ~PrivateWayland() { stop(); }
+
+    bool start(std::string* why = nullptr);
+    void stop();
+    // The socket's name in the runtime folder, empty before start.
+    const std::string& name() const { return name_; }
+    const std::filesystem::path& runtimeFolder() const { return runtime_; }
+
+private:
+    std::string name_;
+    std::filesystem::path runtime_;
+    pid_t compositor_ = -1;
 };
 
 }  // namespace orlen::test

@@ -72,6 +72,7 @@ void OrlenApp::installCommands() {
     };
     owners.quit = [this] { terminate(); };
     owners.settings = [this] { scenes_->open(Scenes::settingsID); };
+    owners.keyboardShortcuts = [this] { settings_.openSettings(std::string("keyboard")); };
     owners.showHub = [this] { scenes_->open(Scenes::mainID); };
     owners.wakeHub = [this] {
         if (!scenes_->find(Scenes::mainID)) scenes_->open(Scenes::mainID);
@@ -83,7 +84,7 @@ void OrlenApp::installCommands() {
     // submenu's switches are the update menus' actions.
     updateMenus_.installActions(app_);
     owners.checkForUpdates = [this] { updateMenus_.checkNow(); };
-    owners.softwareUpdate = qx::QXStandard::updateMenu("Orlen Player");
+    owners.softwareUpdate = qx::QXStandard::updateMenu("Orlen Player", updateMenus_.hasFeed());
     owners.pushSignIns = [this] { cloudSync_.pushFlow(); };
     owners.pullSignIns = [this] { cloudSync_.pullFlow(); };
     owners.exportSignIns = [this] { cloudSync_.exportFlow(); };
@@ -114,10 +115,11 @@ void OrlenApp::installCommands() {
     reporter_ = std::make_unique<FeedbackScreenshotReporter>(FeedbackScreenshotReporter::Services{
         feedback_, *composer_, app_, [this] { return hubWindow_; }, Timeline::system(), bus,
         [] { return FeedbackScreenshotFolder::find(FeedbackScreenshotFolder::user()); }, args_, environment_, {}});
-    // The Help targets: the support page, What's New, and the web site as
+    // The Help targets: the support page (or mail draft, or the notice that
+    // there is none), What's New, and the web site as
     // the menu controller holds it once configured. The jump palette is not
     // part of this build: its item stays out.
-    owners.supportPage = [this] { return help_.supportPage(); };
+    owners.supportPage = [this] { return help_.contactTarget(); };
     owners.whatsNew = [this] { help_.whatsNew(); };
     owners.website = [this]() -> std::optional<std::string> {
         help_.configure(updateMenus_);

@@ -17,7 +17,10 @@
 #include "MediaShell/ShellState.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/EntryServices.hpp"
+#include "Platform/InstanceHold.hpp"
+#include "Platform/Log.hpp"
 #include "Platform/PreferenceStores.hpp"
+#include "Shell/AppNotifications.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "App/OffscreenTools.hpp"
 #include "App/UpdateExperienceTool.hpp"
@@ -55,8 +58,37 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
     }
     orlen::EntryServices forApp{services->notifications, services->windows, services->preferences, environment,
                                 services->keychain, services->account};
+    // One copy per user: a copy that is still ending is waited for before
+    // this one registers (InstanceHold says why the bus name is not enough).
+    orlen::InstanceHold instance(orlen::InstanceHold::runtimeFolder(), orlen::OrlenApp::applicationID(environment));
+    switch (instance.arrive(orlen::InstanceHold::endingWait)) {
+        case orlen::InstanceHold::Arrival::endedWaited:
+            orlen::Log::line("ORLEN_LAUNCH: waited for the copy that was ending; starting as the only copy");
+            break;
+        case orlen::InstanceHold::Arrival::stillEnding:
+            orlen::Log::line("ORLEN_LAUNCH: the copy that is ending still runs after its quit budget; starting anyway");
+            break;
+        case orlen::InstanceHold::Arrival::unavailable:
+            orlen::Log::line("ORLEN_LAUNCH: cannot use the instance locks in " + instance.alivePath().parent_path().string());
+            break;
+        case orlen::InstanceHold::Arrival::none:
+        case orlen::InstanceHold::Arrival::serving:
+            break;
+    }
     orlen::OrlenApp app(std::move(args), forApp);
-    return app.run();
+    // The registered copy holds the locks from its start-up; a copy that
+    // hands its launch over never starts up.
+    app.application()->signal_startup().connect([&instance] {
+        if (!instance.claim()) orlen::Log::line("ORLEN_LAUNCH: another copy holds the instance locks");
+    });
+    auto ending = services->notifications.observe(orlen::AppNotifications::willTerminate,
+                                                  [&instance](const auto&) { instance.ending(); });
+    const int status = app.run();
+    ending.reset();
+    // Until the last moment of the process: the application's objects are
+    // still to be destroyed, and the process's end after them.
+    instance.keepUntilExit();
+    return status;
 }
 
 // The exit status of the run, or -1 when neither of its flags applies.

@@ -1,4 +1,5 @@
 #include "App/AppGraph.hpp"
+#include "App/FrontPlayers.hpp"
 
 #include <cstdio>
 
@@ -212,7 +213,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
       pageServices_{television, watchNotes_, signInReader_, host.diagnostics,
-                    notifications, objects_, pageOnScreen,  host_.liveWork, channelsVerify_.openTimes},
+                    notifications, objects_, pageOnScreen,  host_.liveWork, network_, channelsVerify_.openTimes},
       pool_(pageServices_, defaults),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, host.diagnostics),
@@ -255,6 +256,11 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     remote.commands.gridKey = HomeGridKeys::hook(channels_, objects_.presence);
     remote.commands.visible = [this] { return objects_.presence.visible(); };
     remote.commands.page = [this] { return pool_.onScreen().page(); };
+    remote.commands.standIn = [this] { return pool_.onScreen().standIn(); };
+    front_ = std::make_unique<FrontPlayers>(FrontPlayers::Sources{
+        shell_, channels_, playerHosts_, [this] { return pool_.onScreen().page(); },
+        [this] { return host_.application.quickPlayers(); }});
+    remote.commands.player = [this] { return front_->inFront(); };
     remote.commands.findChannel = [this](const std::string& id) { return ChannelCatalog::channel(id, defaults_); };
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
     remote.commands.televisionActive = [this] { return television_.active(); };

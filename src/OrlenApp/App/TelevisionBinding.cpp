@@ -18,7 +18,12 @@ void logLine(const std::string& line) { Log::line(line); }
 }  // namespace
 
 TelevisionBinding::TelevisionBinding(Defaults& defaults, NotificationCenter& notifications, const PageOnScreen& page)
-    : audio_(TelevisionAudio::Options{outputs_, defaults, logLine, std::filesystem::temp_directory_path()}),
+    : roster_(DisplayRoster::standardDrmRoot,
+              [] {
+                  auto* w = WindowMemory::main();
+                  return w ? w->gobj() : nullptr;
+              }),
+      audio_(TelevisionAudio::Options{outputs_, defaults, logLine, std::filesystem::temp_directory_path()}),
       mode_(TelevisionMode::Options{defaults, notifications, &audio_,
                                     [this] { return roster_.read(); },
                                     [] {

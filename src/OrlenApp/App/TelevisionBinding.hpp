@@ -26,6 +26,7 @@ public:
     TelevisionBinding(Defaults& defaults, NotificationCenter& notifications, const PageOnScreen& page);
 
     TelevisionMode& mode() { return mode_; }
+    const DisplayRoster& roster() const { return roster_; }
     FullscreenInPlace& inPlace() { return inPlace_; }
     TelevisionAudio& audio() { return audio_; }
 
@@ -42,6 +43,8 @@ public:
     void exitInPlace(GtkWindow* window, bool keepPage) override { inPlace_.exit(window, keepPage); }
 
 private:
+    // The screens, with the one showing the main window marked as the
+    // computer's own when no panel is built in.
     DisplayRoster roster_;
     AudioOutputs outputs_;
     TelevisionAudio audio_;

@@ -162,6 +162,7 @@ void TelevisionGuards::startBigScreenOffer() {
         [shortcuts = shortcuts_] { return shortcuts->primary(ShortcutAction::bigScreen).display(); },
         g_application_get_default()});
     BigScreenOffer::Options options;
+    options.screens = [binding = binding_] { return binding->roster().read(); };
     options.testInstance = verify_.testInstance;
     // GNOME's compositor, else RandR on X11, gives the television a screen
     // of its own for this session.

@@ -7,6 +7,7 @@
 #include "Channels/NavigationRule.hpp"
 #include "Channels/PageMessage.hpp"
 #include "Channels/ChannelObjects.hpp"
+#include "Channels/NetworkReach.hpp"
 #include "Channels/ProtectedVideo.hpp"
 #include "Channels/SignInPopupRule.hpp"
 #include "Channels/WatchProbe.hpp"
@@ -44,9 +45,11 @@ GtkWindow* firstWindow() {
 ChannelPageCoordinator::ChannelPageCoordinator(ChannelState& s, ChannelPageServices& services, Keeper keeper)
     : state(s), services(services), signInHosts(SignInPopupRule::hosts()), keeper_(std::move(keeper)) {
     g_weak_ref_init(&web_, nullptr);
+    networkBack_ = services.network.cameBack.connect([this] { networkBack(); });
 }
 
 ChannelPageCoordinator::~ChannelPageCoordinator() {
+    networkBack_.disconnect();
     watchTimer_.cancel();
     if (WebKitWebView* page = web()) g_signal_handlers_disconnect_by_data(page, this);
     if (manager_) g_signal_handlers_disconnect_by_data(manager_.get(), this);
@@ -83,6 +86,8 @@ void ChannelPageCoordinator::attach(WebKitWebView* page, WebKitUserContentManage
     connectView(page);
     g_signal_connect(page, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(page, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(page, "load-failed-with-tls-errors", G_CALLBACK(onTlsFailed), this);
+    g_signal_connect(page, "web-process-terminated", G_CALLBACK(onTerminated), this);
 }
 
 void ChannelPageCoordinator::connectView(WebKitWebView* view) {
@@ -178,19 +183,26 @@ void ChannelPageCoordinator::onLoadChanged(WebKitWebView* view, WebKitLoadEvent 
     auto* self = static_cast<ChannelPageCoordinator*>(data);
     bool page = view == self->web();
     if (event == WEBKIT_LOAD_STARTED && page) {
-        // After a failure the engine loads its own error page: that load is
-        // no finished navigation of the channel.
-        self->errorPageLoad_ = self->pendingErrorPage_;
-        self->pendingErrorPage_ = false;
-        if (!self->errorPageLoad_) {
-            self->loadFailed_ = false;
-            self->protectedLogged_ = false;
-        }
+        self->loadFailed_ = false;
+        self->protectedLogged_ = false;
         self->committed_ = false;
     } else if (event == WEBKIT_LOAD_COMMITTED && page) {
         self->committed_ = true;
+        // A page that arrived: the card goes, unless the service answered
+        // with a server error in place of the page.
+        WebKitWebResource* main = webkit_web_view_get_main_resource(view);
+        WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+        unsigned status = response ? webkit_uri_response_get_status_code(response) : 0;
+        const char* uri = webkit_web_view_get_uri(view);
+        if (auto cause = PageFailure::ofStatus(status)) {
+            Log::line("ORLEN_CHANNEL page answered " + std::to_string(status) + ": " + (uri ? uri : ""));
+            self->fail(PageFailure{*cause, int(status), uri ? uri : ""});
+        } else if (self->failure.get()) {
+            self->autoRetried_ = false;
+            self->failure = std::nullopt;
+        }
     } else if (event == WEBKIT_LOAD_FINISHED) {
-        if (page && (self->loadFailed_ || self->errorPageLoad_)) return;
+        if (page && (self->loadFailed_ || self->failure.get())) return;
         self->finished(view);
     }
 }
@@ -212,20 +224,77 @@ void ChannelPageCoordinator::finished(WebKitWebView* view) {
     MainQueue::post([signedIn = &services.signedIn, held, c] { signedIn->read(c, held.get()); });
 }
 
-gboolean ChannelPageCoordinator::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+gboolean ChannelPageCoordinator::onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
+                                              gpointer data) {
     auto* self = static_cast<ChannelPageCoordinator*>(data);
     self->loadFailed_ = true;
-    bool cancelled = error && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                               g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                               WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
-    // The engine shows its error page for every failure but a cancellation.
-    self->pendingErrorPage_ = !cancelled;
-    // A failure before the page committed gets the engine's own handling.
-    if (!self->committed_) return FALSE;
-    Log::line(std::string("ORLEN_CHANNEL nav failed: ") + (error ? error->message : "unknown error"));
-    if (error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return FALSE;
+    bool timedOut = ChannelWebView::startTimedOut(view);
+    auto cause = PageFailure::of(error, self->services.network.online(), timedOut);
+    // The engine's own words go to the log; the card says what happened. A
+    // page that never arrived is told apart from one that failed midway.
+    Log::line(std::string(self->committed_ ? "ORLEN_CHANNEL nav failed: " : "ORLEN_CHANNEL page did not arrive: ") +
+              (error ? error->message : "unknown error") + " (" + (error ? g_quark_to_string(error->domain) : "none") +
+              " " + std::to_string(error ? error->code : 0) + (timedOut ? ", timed out" : "") + ")" +
+              (cause ? std::string(" -> ") + PageFailure::name(*cause) : ""));
+    // A cancellation: the engine shows no error page for it.
+    if (!cause) return FALSE;
+    // The card stands in for the engine's error page.
+    if (self->committed_) self->services.failures.pageFailed();
+    self->fail(PageFailure{*cause, 0, uri ? uri : ""});
+    return TRUE;
+}
+
+gboolean ChannelPageCoordinator::onTlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags errors,
+                                             gpointer data) {
+    auto* self = static_cast<ChannelPageCoordinator*>(data);
+    self->loadFailed_ = true;
+    Log::line("ORLEN_CHANNEL page did not arrive: the certificate of " + std::string(uri ? uri : "") +
+              " could not be checked (flags " + std::to_string(unsigned(errors)) + ") -> insecure");
+    self->fail(PageFailure{PageFailure::Cause::insecure, 0, uri ? uri : ""});
+    return TRUE;
+}
+
+void ChannelPageCoordinator::onTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
+    auto* self = static_cast<ChannelPageCoordinator*>(data);
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                           : "was ended";
+    const char* uri = webkit_web_view_get_uri(view);
+    Log::line(std::string("ORLEN_CHANNEL web process ") + why + ": " + (uri ? uri : ""));
     self->services.failures.pageFailed();
-    return FALSE;
+    self->fail(PageFailure{PageFailure::Cause::stopped, 0, uri ? uri : ""});
+}
+
+void ChannelPageCoordinator::fail(PageFailure f) {
+    if (f.url.empty() && channel) f.url = channel->startURL;
+    failure = std::move(f);
+}
+
+void ChannelPageCoordinator::retry() {
+    // The user's own try makes a new card: it may try once by itself again.
+    autoRetried_ = false;
+    loadAgain();
+}
+
+void ChannelPageCoordinator::loadAgain() {
+    WebKitWebView* page = web();
+    if (!page) return;
+    std::string url = failure.get() ? failure.get()->url : "";
+    if (url.empty()) {
+        const char* current = webkit_web_view_get_uri(page);
+        url = current && *current ? current : (channel ? channel->startURL : "");
+    }
+    Log::line("ORLEN_CHANNEL trying again: " + url);
+    ChannelWebView::load(page, url, services.objects.startPageTimeout);
+}
+
+void ChannelPageCoordinator::networkBack() {
+    const auto& f = failure.get();
+    if (!f || f->cause != PageFailure::Cause::offline || autoRetried_) return;
+    autoRetried_ = true;
+    Log::line("ORLEN_CHANNEL the network is back: trying the page again");
+    loadAgain();
 }
 
 // Page messages -----------------------------------------------------------------

@@ -3,7 +3,8 @@
 // reports (the history), signed-in detection, the diagnostics count of failed
 // pages, where a playing page posts its watch ticks, the channel objects (key bindings, content blocker, website data,
 // protected-video reading, playback rate, presence on home) and the page on
-// screen, which the pool sets as it shows pages, and where a verification run
+// screen, which the pool sets as it shows pages, whether the computer is
+// online, and where a verification run
 // keeps the pages' open times. The composition root makes
 // one and hands it to the view pool, which gives it to every page it makes.
 #include <filesystem>
@@ -13,6 +14,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace orlen {
 
 struct Channel;
+class NetworkReach;
 class NotificationCenter;
 class OrlenLiveWork;
 struct ChannelObjects;
@@ -45,6 +47,8 @@ struct ChannelPageServices {
     PageOnScreen& onScreen;
     // Where the watch poll stamps whether a video plays.
     OrlenLiveWork& liveWork;
+    // Whether this computer reaches a network, and when it reaches one again.
+    NetworkReach& network;
     // A file every open time is appended to as well as logged (a warm
     // check's report, ChannelsVerify::openTimes); empty: the log only.
     std::filesystem::path openTimes{};

@@ -86,6 +86,11 @@ void ChannelWebView::releaseCaches(WebKitWebView* web) {
                                       WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
 }
 
+bool ChannelWebView::startTimedOut(WebKitWebView* web) {
+    auto* watch = web ? static_cast<LoadWatch*>(g_object_get_data(G_OBJECT(web), "orlen-load-watch")) : nullptr;
+    return watch && watch->expired;
+}
+
 void ChannelWebView::load(WebKitWebView* web, const std::string& url, unsigned startPageTimeout) {
     if (!web || url.empty()) return;
     // Only the newest load of a page is watched.

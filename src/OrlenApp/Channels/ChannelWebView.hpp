@@ -26,8 +26,10 @@
 #include "ChannelModel/Channel.hpp"
 #include "Channels/ChannelSessions.hpp"
 #include "Channels/GObjectRef.hpp"
+#include "Channels/PageFailure.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Published.hpp"
 
 namespace orlen {
 
@@ -76,9 +78,20 @@ public:
     // Sign-in windows that are open, by their web view.
     const std::map<WebKitWebView*, GObjectRef<GtkWindow>>& popups() const { return popups_; }
 
-    // The last load failed and the engine's error page stands in for the
-    // channel (no page script runs there); a new load clears it.
-    bool showsLoadFailure() const { return loadFailed_ && (pendingErrorPage_ || errorPageLoad_); }
+    // The last load failed and the channel's card stands in for the page
+    // (no page script runs there); a load that commits clears it.
+    bool showsLoadFailure() const { return failure.get().has_value(); }
+
+    // Why the page's last load failed: the address cannot be found, the
+    // service refused, did not answer or answered 5xx, the secure connection
+    // could not be checked, the page's web process ended, or this computer
+    // was offline. Set on every failure (a repeated one too, so a card that
+    // was trying again hears of it); none once a load of the page commits.
+    Published<std::optional<PageFailure>> failure;
+    // Loads the failed address again (the channel's start address when no
+    // address is known). An offline card does this by itself, once, when the
+    // network comes back; after the user tries again, it may once more.
+    void retry();
 
     // True while the page is put in a window (on screen).
     static bool inWindow(WebKitWebView* web);
@@ -93,6 +106,11 @@ private:
     static void onClose(WebKitWebView*, gpointer);
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+    static gboolean onTlsFailed(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags, gpointer);
+    static void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    void fail(PageFailure failure);
+    void loadAgain();
+    void networkBack();
     static void onMessage(WebKitUserContentManager*, JSCValue*, gpointer);
 
     void connectView(WebKitWebView* view);
@@ -109,10 +127,10 @@ private:
     ScopedTimer watchTimer_;
     std::map<WebKitWebView*, GObjectRef<GtkWindow>> popups_;
     bool loadFailed_ = false;
-    bool pendingErrorPage_ = false;
-    bool errorPageLoad_ = false;
     bool committed_ = false;
     bool protectedLogged_ = false;
+    bool autoRetried_ = false;  // the offline card's one retry when the network came back
+    sigc::connection networkBack_;
 };
 
 class ChannelWebView {
@@ -153,6 +171,8 @@ public:
     // not begun to arrive `startPageTimeout` seconds after it was asked for is
     // stopped (the channel objects' ChannelObjects::startPageTimeout).
     static void load(WebKitWebView* web, const std::string& url, unsigned startPageTimeout);
+    // True while the page's newest load is one `load` stopped for its time-out.
+    static bool startTimedOut(WebKitWebView* web);
     // Frees the memory caches of a page the pool has hidden (its session's).
     static void releaseCaches(WebKitWebView* web);
 

@@ -11,6 +11,17 @@
 
 namespace orlen {
 
+// What stands in for the page on screen when it could not load (the
+// channel's failure card): the remote's and the phone's D-pad reach it in
+// place of the page.
+class PageStandIn {
+public:
+    virtual ~PageStandIn() = default;
+    // Carries out a D-pad verb ("up", "down", "left", "right", "select",
+    // "back") and answers what happened, in the remote's words.
+    virtual std::string press(const std::string& verb) = 0;
+};
+
 class PageOnScreen {
 public:
     PageOnScreen();
@@ -27,11 +38,21 @@ public:
     // `script` (e.g. "window.__orlenProbe()") in it and later calls back with
     // the result text (none when it is no string) and the script error's
     // description (empty when none).
+    // What covers the page on screen, or null while the page itself shows.
+    PageStandIn* standIn() const { return standIn_; }
+    // `standIn` covers the page now; `uncover(card)` takes that card away
+    // again (nothing when another one covers the page by then).
+    void cover(PageStandIn* standIn) { standIn_ = standIn; }
+    void uncover(PageStandIn* standIn) {
+        if (standIn_ == standIn) standIn_ = nullptr;
+    }
+
     using ProbeResult = std::function<void(std::optional<std::string> result, std::string error)>;
     bool probe(const std::string& script, ProbeResult done) const;
 
 private:
     mutable GWeakRef page_{};
+    PageStandIn* standIn_ = nullptr;
 };
 
 }  // namespace orlen

@@ -78,4 +78,21 @@ std::string FeedbackCopy::storeCreditMarkup(std::string_view page) {
     return escaped(storeCredit) + " <a href=\"" + escaped(page) + "\">" + escaped(howItWorks) + "</a>";
 }
 
+std::string FeedbackCopy::failure(FeedbackClient::SendOutcome::Failure why, int status) {
+    using F = FeedbackClient::SendOutcome::Failure;
+    switch (why) {
+        case F::connection: return failed;
+        case F::unreachable: return unreachable;
+        case F::notConfigured: return notConfigured;
+        case F::unsendable: return unsendable;
+        case F::service:
+            if (status > 0)
+                return "The feedback service couldn't take your message (it answered " + std::to_string(status) +
+                       "). Try again later.";
+            return "The feedback service's answer couldn't be read, so your message may not have arrived. Try again "
+                   "later.";
+    }
+    return failed;
+}
+
 }  // namespace orlen

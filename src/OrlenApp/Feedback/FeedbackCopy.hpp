@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "OrlenDiagnostics/FeedbackClient.hpp"
 #include "OrlenDiagnostics/FeedbackIntent.hpp"
 #include "OrlenDiagnostics/FeedbackRewards.hpp"
 
@@ -31,6 +32,12 @@ struct FeedbackCopy {
     static constexpr const char* sending = "Sending\u2026";
     static constexpr const char* unavailable = "Send is unavailable. ";
     static constexpr const char* failed = "Couldn't send. Check your connection and try again.";
+    static constexpr const char* unreachable =
+        "Couldn't reach the feedback service, so nothing was sent. It may be down; try again later.";
+    static constexpr const char* notConfigured =
+        "This build has no feedback service set up, so your message can't be sent from here.";
+    static constexpr const char* unsendable =
+        "Your message has characters that can't be sent. Remove them and try again.";
     static constexpr const char* screenshotNote = "Screenshot didn't upload; your words were sent.";
     static constexpr const char* thanks = "Thank you!";
     static constexpr const char* copyCode = "Copy reference code ";
@@ -39,6 +46,9 @@ struct FeedbackCopy {
     static constexpr const char* windowTitle = "Send Feedback";
 
     static const FeedbackIntentCopy& of(FeedbackIntent intent);
+    // The banner's sentence for a report that failed: what failed, in words
+    // that blame the connection only when the connection failed.
+    static std::string failure(FeedbackClient::SendOutcome::Failure why, int status);
     // "Make <product> better".
     static std::string title(std::string_view productName);
     // "Your idea is in.", "Your report is in.", "Your feedback is in.".

@@ -164,9 +164,15 @@ Gtk::Widget& FeedbackView::buildForm() {
     if (Gtk::Widget* row = buildScreenshotRow()) content.append(*row);
     content.append(buildContact());
     content.append(buildReward());
-    content.append(buildBanner());
     scroll.set_child(content);
     form.append(scroll);
+    // A failure stays in view above the Send bar, however far the form scrolled.
+    auto& banner = buildBanner();
+    banner.set_margin_start(20);
+    banner.set_margin_end(20);
+    banner.set_margin_top(6);
+    banner.set_margin_bottom(10);
+    form.append(banner);
     form.append(buildFooter());
     return form;
 }
@@ -311,7 +317,7 @@ Gtk::Widget& FeedbackView::buildBanner() {
     banner_.add_css_class("feedback-banner");
     auto& inner = box(Gtk::Orientation::HORIZONTAL, 8);
     pad(inner, 12, 12, 12, 12);
-    inner.append(*symbol("wifi.exclamationmark", body, 16, Ink::warning));
+    inner.append(*symbol("exclamationmark.triangle.fill", body, 16, Ink::warning));
     errorLabel_.set_xalign(0);
     errorLabel_.set_wrap(true);
     errorLabel_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
@@ -574,7 +580,7 @@ void FeedbackView::finish(const FeedbackClient::SendOutcome& outcome, bool uploa
             stack_.set_visible_child("thanks");
             return;
         case Kind::refused: errorText_ = outcome.text; break;
-        case Kind::failed: errorText_ = FeedbackCopy::failed; break;
+        case Kind::failed: errorText_ = FeedbackCopy::failure(outcome.failure, outcome.status); break;
     }
     refresh();
 }

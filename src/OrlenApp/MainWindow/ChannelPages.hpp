@@ -1,12 +1,15 @@
 #pragma once
 // What the channel screen asks of the page pool: the channel's live page (the
 // pool keeps it; the screen only puts it on screen), reloading the page on
-// screen, and whether that page found no protected-video support.
+// screen, whether that page found no protected-video support, and why a
+// channel's page did not load, with trying it again.
 #include <functional>
 #include <optional>
 #include <string>
 
 #include <sigc++/sigc++.h>
+
+#include "Channels/PageFailure.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -14,6 +17,7 @@ namespace orlen {
 
 struct Channel;
 class ChannelState;
+class PageStandIn;
 
 class ChannelPages {
 public:
@@ -41,6 +45,17 @@ public:
 
     // Emitted (with the channel id) when that reading changes.
     sigc::signal<void(const std::string&)> protectedVideoChanged;
+
+    // Why the channel's page did not load, while its last load failed.
+    virtual std::optional<PageFailure> failure(const std::string&) { return std::nullopt; }
+    // Loads the channel's failed page again.
+    virtual void retry(const std::string&) {}
+    // A card covers the page on screen (the remote's D-pad goes to it), and
+    // takes itself away again.
+    virtual void cover(PageStandIn*) {}
+    virtual void uncover(PageStandIn*) {}
+    // Emitted (with the channel id) each time its page fails again or loads.
+    sigc::signal<void(const std::string&)> failureChanged;
 };
 
 }  // namespace orlen

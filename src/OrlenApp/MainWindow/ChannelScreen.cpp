@@ -49,6 +49,17 @@ ChannelScreen::ChannelScreen(Channel channel, ChannelState& state, WindowFacts& 
     column_->append(*divider_);
     host_ = Gtk::make_managed<PageHost>();
     column_->append(*host_);
+    card_ = Gtk::make_managed<PageFailureCard>(PageFailureCard::Actions{
+        [this] { pages_.retry(channel_.id); },
+        [this] {
+            state_.home();
+            objects_.presence.refresh();
+        }});
+    card_->set_visible(false);
+    // The remote's D-pad reaches the card while it is on screen.
+    card_->signal_map().connect([this] { pages_.cover(card_); });
+    card_->signal_unmap().connect([this] { pages_.uncover(card_); });
+    column_->append(*card_);
     ChannelPages::Shown shown = pages_.page(channel_, state_);
     if (shown.widget) {
         host_->show(shown.widget);
@@ -101,6 +112,12 @@ ChannelScreen::ChannelScreen(Channel channel, ChannelState& state, WindowFacts& 
     connections_.push_back(pages_.protectedVideoChanged.connect([this](const std::string& id) {
         if (id == channel_.id) showOffer();
     }));
+    if (shown.widget) {
+        connections_.push_back(pages_.failureChanged.connect([this](const std::string& id) {
+            if (id == channel_.id) showFailure();
+        }));
+        showFailure();
+    }
     showNotice(state_.lastEvent.get());
     showOffer();
     fullscreen_ = !facts_.orlenFullscreen();  // forces the first application
@@ -175,7 +192,11 @@ ChannelScreen::Bar ChannelScreen::makeBar(bool pill) {
 
     bar.reload = iconButton("view-refresh-symbolic", "Reload");
     bar.reload->signal_clicked().connect([this] {
-        pages_.reloadCurrent();
+        // A page that did not load is tried again at the address that failed.
+        if (card_ && card_->get_visible())
+            pages_.retry(channel_.id);
+        else
+            pages_.reloadCurrent();
     });
     bar.row->append(*bar.reload);
 
@@ -213,7 +234,25 @@ void ChannelScreen::openInBrowser() {
     }
 }
 
+void ChannelScreen::showFailure() {
+    auto failure = pages_.failure(channel_.id);
+    bool was = card_->get_visible();
+    if (failure) {
+        card_->show(*failure, channel_.name);
+        card_->setTelevision(facts_.orlenTelevision());
+        host_->set_visible(false);
+        card_->set_visible(true);
+        // A card that was already up keeps the focus where the user put it.
+        if (!was) card_->focusFirst();
+    } else {
+        card_->set_visible(false);
+        host_->set_visible(true);
+        if (was && host_->page()) gtk_widget_grab_focus(host_->page());
+    }
+}
+
 void ChannelScreen::applyFullscreen() {
+    card_->setTelevision(facts_.orlenTelevision());
     bool fs = facts_.orlenFullscreen();
     if (fs == fullscreen_) return;
     fullscreen_ = fs;

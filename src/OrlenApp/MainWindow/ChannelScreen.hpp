@@ -1,7 +1,8 @@
 #pragma once
 // The open channel: its live page under a slim bar (Home, the channel's name,
 // the page's passing notice, Reload, the web-app button, and an offer to open
-// the page in the desktop browser when protected video cannot play here). In
+// the page in the desktop browser when protected video cannot play here), or,
+// when the page did not load, the failure card in the page's place. In
 // full screen the bar goes and the page fills the screen; the same bar then
 // lives in a pill that slides down when the pointer touches the top 6 points
 // and hides 3 s after it was last revealed or left.
@@ -12,6 +13,7 @@
 
 #include "ChannelModel/Channel.hpp"
 #include "MainWindow/BarReveal.hpp"
+#include "MainWindow/PageFailureCard.hpp"
 #include "MainWindow/PageHost.hpp"
 #include "MainWindow/SlideFade.hpp"
 
@@ -46,6 +48,8 @@ public:
     SlideFade& pillRow() { return *pillRow_; }
     Gtk::Widget& pill() { return *pill_; }
     PageHost& pageHost() { return *host_; }
+    // The card in the page's place; shown while the page's last load failed.
+    PageFailureCard& failureCard() { return *card_; }
     // The notice, the web-app button and the browser offer of the docked bar
     // (index 0) and the pill (1).
     Gtk::Revealer& notice(int bar) { return *bars_.at(bar).notice; }
@@ -72,6 +76,7 @@ private:
     void showNotice(const std::string& text);
     void showOffer();
     void applyFullscreen();
+    void showFailure();
 
     Channel channel_;
     ChannelState& state_;
@@ -85,6 +90,7 @@ private:
     Gtk::Box* docked_ = nullptr;
     Gtk::Widget* divider_ = nullptr;
     PageHost* host_ = nullptr;
+    PageFailureCard* card_ = nullptr;
     Gtk::Widget* missing_ = nullptr;
     Gtk::Box* hotZone_ = nullptr;
     SlideFade* pillRow_ = nullptr;

@@ -31,14 +31,39 @@ PoolPages::PoolPages(ChannelViewPool& pool, ProtectedVideo& reading) : pool_(poo
 PoolPages::~PoolPages() {
     *alive_ = false;
     followed_.disconnect();
+    for (auto& [id, c] : failures_) c.disconnect();
 }
 
 ChannelPages::Shown PoolPages::page(const Channel& channel, ChannelState& state) {
     // The view object lives as long as the screen follows the state with it.
     auto view = std::make_shared<ChannelWebView>(channel, state, pool_);
     WebKitWebView* web = view->show();
+    // Each new failure (and its end) is announced once the page holds it.
+    auto& followed = failures_[channel.id];
+    followed.disconnect();
+    followed = view->coordinator()->failure.willSet.connect(
+        [this, alive = std::weak_ptr<bool>(alive_), id = channel.id](const std::optional<PageFailure>&) {
+            MainQueue::post([this, alive, id] {
+                if (!alive.expired()) failureChanged.emit(id);
+            });
+        });
     return Shown{web ? GTK_WIDGET(web) : nullptr, [view] { view->update(); }};
 }
+
+std::optional<PageFailure> PoolPages::failure(const std::string& channelID) {
+    auto it = pool_.entries.find(channelID);
+    if (it == pool_.entries.end() || !it->second.coordinator) return std::nullopt;
+    return it->second.coordinator->failure.get();
+}
+
+void PoolPages::retry(const std::string& channelID) {
+    auto it = pool_.entries.find(channelID);
+    if (it != pool_.entries.end() && it->second.coordinator) it->second.coordinator->retry();
+}
+
+void PoolPages::cover(PageStandIn* card) { pool_.onScreen().cover(card); }
+
+void PoolPages::uncover(PageStandIn* card) { pool_.onScreen().uncover(card); }
 
 void PoolPages::reloadCurrent() {
     if (WebKitWebView* web = pool_.onScreen().page()) webkit_web_view_reload(web);

@@ -1,7 +1,9 @@
 #pragma once
 // The channel screen's pages from a view pool: the pooled page of a channel
 // (kept by the pool between visits), the page on screen for Reload and
-// scripts, the protected-video reading, and dropping a channel's page.
+// scripts, the protected-video reading, the pages' failures and trying them
+// again, and dropping a channel's page.
+#include <map>
 #include <set>
 #include <string>
 
@@ -27,6 +29,10 @@ public:
     void evaluateInCurrent(const std::string& script) override;
     std::optional<std::string> currentURL() override;
     bool protectedVideoUnavailable(const std::string& channelID) override;
+    std::optional<PageFailure> failure(const std::string& channelID) override;
+    void retry(const std::string& channelID) override;
+    void cover(PageStandIn* card) override;
+    void uncover(PageStandIn* card) override;
     // A changed setting (ad blocking) drops the channel's pooled page: the next
     // opening builds it afresh.
     void drop(const std::string& channelID) override;
@@ -36,6 +42,7 @@ private:
     ProtectedVideo& reading_;
     std::set<std::string> known_;
     sigc::connection followed_;
+    std::map<std::string, sigc::connection> failures_;  // each shown page's failure, by channel id
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -210,7 +210,7 @@ void MeshCoordinator::start() {
     });
     // The first composition comes at once, before the own library arrives.
     sweep();
-    sweepTimer_ = MainQueue::every(setup_.sweepInterval, [this, alive] {
+    sweepTimer_ = MainQueue::everyAbout(setup_.sweepInterval, [this, alive] {
         if (auto a = alive.lock(); a && *a) sweep();
         return true;
     });

@@ -143,7 +143,7 @@ void PlaybackQualityLog::start(ChannelState& channels) {
 }
 
 void PlaybackQualityLog::schedule(double period, std::function<void()> fire, ScopedTimer& timer) {
-    timer = services_.time->after(period, [this, period, fire, &timer, alive = alive_] {
+    timer = services_.time->afterAbout(period, [this, period, fire, &timer, alive = alive_] {
         if (!*alive) return;
         schedule(period, fire, timer);
         fire();

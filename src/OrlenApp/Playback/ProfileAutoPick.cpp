@@ -47,7 +47,7 @@ void ProfileAutoPick::start(ChannelState& channels) {
 }
 
 void ProfileAutoPick::schedule() {
-    timer_ = services_.time->after(period, [this, alive = alive_] {
+    timer_ = services_.time->afterAbout(period, [this, alive = alive_] {
         if (!*alive) return;
         schedule();
         tick().start();

@@ -134,19 +134,30 @@ void MPVHostView::attach() {
     applyStoredAudioDevice();
     if (!engine_) log("ORLEN_PLAYER: MPVEngine failed to construct");
     if (engine_ && services_.muted) engine_->setMuted(true);
+    startPump();
+}
+
+void MPVHostView::startPump() {
+    if (pump_.active()) return;
     std::weak_ptr<bool> alive = alive_;
     pump_ = MainQueue::every(pumpInterval, [this, alive] {
         if (!alive.lock()) return false;
         pumpOnce();
-        return true;
+        // With nothing loaded and no warm-up to come there is nothing to
+        // read: the pump sleeps until something plays (play and the warm-up
+        // start it again), so an idle program does not wake for it.
+        return pumpNeeded();
     });
 }
+
+bool MPVHostView::pumpNeeded() const { return currentItem_ || warmingUp_ || warmUp_.active(); }
 
 void MPVHostView::startWarmUp() {
     warmUp_ = ScopedTimer();
     if (!engine_ || !session_ || loaded_) return;
     session_->setRehearsing(true);
     warmingUp_ = true;
+    startPump();
     warmUpStarted_ = services_.clock->monotonic();
     try {
         engine_->load(MediaURL::remote(warmUpSource), 0);

@@ -197,6 +197,9 @@ private:
     // Ends the warm-up; `drawn`: its frame was drawn.
     void endWarmUp(bool drawn);
     void report();
+    // The event pump runs while something is loaded or warming up.
+    void startPump();
+    bool pumpNeeded() const;
     // Takes the engine's queued events without waiting on it: the observed
     // position and duration, and whether the file ended at its end (true).
     bool readEvents();

@@ -4,7 +4,8 @@
 // error, so an error end of an entry that never reached file-loaded is that
 // entry's refusal to open, not a failure while playing: no card while a later
 // entry remains to play, and "Orlen couldn't open “<first name>”." when no
-// entry of the playlist loaded at all. An error end of an entry that did load
+// entry of the playlist loaded at all, followed by why: the file is not there,
+// cannot be read, or is no video or audio this player reads. An error end of an entry that did load
 // is a real play failure: its text, and one "playback-error" counted.
 //
 // The judge keeps which entries loaded; the controller tells it (main thread).
@@ -24,13 +25,19 @@ public:
         bool operator==(const Verdict&) const = default;
     };
 
+    // Why a file did not open, as the file's state tells it.
+    enum class OpenCause { unknown, missing, unreadable, notMedia };
     static std::string openFailure(const std::string& firstName);
+    // The same with the sentence of its cause (none for unknown).
+    static std::string openFailure(const std::string& firstName, OpenCause cause);
     static std::string playFailure(const std::string& name);
 
     // Entry `index` (from 0) reached file-loaded.
     void loaded(std::size_t index);
     // Entry `index` of `names` ended with an error: the card to show, or none.
-    std::optional<Verdict> errorEnd(std::size_t index, const std::vector<std::string>& names) const;
+    // `firstCause` is why the first entry would not open.
+    std::optional<Verdict> errorEnd(std::size_t index, const std::vector<std::string>& names,
+                                    OpenCause firstCause = OpenCause::unknown) const;
 
 private:
     std::set<std::size_t> loaded_;

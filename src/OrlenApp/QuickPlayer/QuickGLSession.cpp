@@ -20,6 +20,7 @@ public:
     std::int32_t render(int fbo, int width, int height, bool topRowFirst) override {
         return context_->render(fbo, width, height, !topRowFirst);
     }
+    std::int32_t pass(int fbo, int width, int height) override { return context_->pass(fbo, width, height); }
     void reportSwap() override { context_->reportSwap(); }
     void setUpdateHandler(std::function<void()> handler) override { context_->setUpdateHandler(std::move(handler)); }
     void free() override { context_->free(); }
@@ -282,7 +283,18 @@ void QuickGLSession::drawOwedHidden(const std::shared_ptr<QuickFrameSource>& ren
         glBindFramebuffer(GL_FRAMEBUFFER, offscreenFBO_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, offscreenRB_);
     }
-    std::int32_t result = renderer->render(static_cast<int>(offscreenFBO_), hiddenWidth, hiddenHeight, false);
+    // Nothing drawn here is ever shown: only a rehearsal (the warm-up, which
+    // readies the drawing itself) draws; otherwise the frame's timing goes on
+    // without drawing or uploading it, and the view's next draw shows the
+    // frame current then.
+    bool rehearsing = false;
+    {
+        std::lock_guard guard(lock_);
+        rehearsing = rehearsing_;
+    }
+    std::int32_t result = rehearsing
+                              ? renderer->render(static_cast<int>(offscreenFBO_), hiddenWidth, hiddenHeight, false)
+                              : renderer->pass(static_cast<int>(offscreenFBO_), hiddenWidth, hiddenHeight);
     glFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);

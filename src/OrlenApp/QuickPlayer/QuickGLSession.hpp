@@ -49,6 +49,9 @@ public:
     // `topRowFirst`: the picture's top row at the framebuffer's first row
     // (as read back into an image), else upright as OpenGL shows it.
     virtual std::int32_t render(int fbo, int width, int height, bool topRowFirst) = 0;
+    // A hidden surface's turn while nothing will be shown: the frame's
+    // timing without the drawing (a draw where the source cannot skip it).
+    virtual std::int32_t pass(int fbo, int width, int height) { return render(fbo, width, height, false); }
     virtual void reportSwap() = 0;
     virtual void setUpdateHandler(std::function<void()> handler) = 0;
     virtual void free() = 0;

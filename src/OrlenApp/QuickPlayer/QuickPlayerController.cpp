@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -331,7 +332,8 @@ void QuickPlayerController::startupCheck(const std::vector<std::string>& failure
         if (line.starts_with("render:")) render = true;
     }
     if (refused == files_.size() && refused > 0) {
-        fail(QuickEndJudge::openFailure(files_.empty() ? "" : displayName(files_.front())));
+        fail(files_.empty() ? QuickEndJudge::openFailure("")
+                            : QuickEndJudge::openFailure(displayName(files_.front()), openCause(files_.front())));
     } else if (render) {
         fail(startFailure);
     } else {
@@ -408,7 +410,9 @@ void QuickPlayerController::handle(std::vector<QuickEngineNews> batch) {
                 mark("end-file: error");
                 std::vector<std::string> names;
                 for (const auto& file : files_) names.push_back(displayName(file));
-                auto verdict = judge_.errorEnd(index, names);
+                auto verdict = judge_.errorEnd(index, names,
+                                               files_.empty() ? QuickEndJudge::OpenCause::unknown
+                                                              : openCause(files_.front()));
                 if (!verdict) break;
                 if (verdict->countsFailure && services_.countFailure) services_.countFailure("playback-error");
                 fail(verdict->text);
@@ -444,7 +448,9 @@ void QuickPlayerController::apply(const std::string& name, const std::optional<S
     } else if (name == "volume") {
         if (auto v = scalarAs<double>(value)) model_->volume = *v;
     } else if (name == "pause") {
-        model_->paused = scalarAs<bool>(value).value_or(false);
+        // A player that failed stays paused with its text in view: the
+        // engine's first reading may come after the failure.
+        model_->paused = scalarAs<bool>(value).value_or(false) || failed_;
         updateSleep();
         if (model_->paused.get()) {
             showControls();
@@ -476,6 +482,19 @@ void QuickPlayerController::apply(const std::string& name, const std::optional<S
 void QuickPlayerController::reachedTheEnd() {
     showControls();
     if (!isBench_) services_.resume->finished(resumeIdentity(currentURL_));
+}
+
+QuickEndJudge::OpenCause QuickPlayerController::openCause(const std::filesystem::path& file) {
+    using C = QuickEndJudge::OpenCause;
+    if (file.native().find("://") != std::string::npos) return C::unknown;
+    std::error_code ec;
+    const auto state = std::filesystem::status(file, ec);
+    if (state.type() == std::filesystem::file_type::not_found) return C::missing;
+    if (ec) return C::unreadable;
+    if (std::filesystem::is_directory(state)) return C::notMedia;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return C::unreadable;
+    return C::notMedia;
 }
 
 void QuickPlayerController::fail(const std::string& message) {

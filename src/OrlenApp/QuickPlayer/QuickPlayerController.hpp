@@ -210,6 +210,9 @@ public:
     // is not UTF-8 still shows), without the extension.
     static std::string titleFor(const std::filesystem::path& file);
     static std::string displayName(const std::filesystem::path& file);
+    // Why `file` would not open, from its state on disk: not there, not
+    // readable, or there and read but no media (unknown for an address).
+    static QuickEndJudge::OpenCause openCause(const std::filesystem::path& file);
 
 private:
     struct EarlyStart {

@@ -137,7 +137,7 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
             search_.set_text(parts_.shell.search.get());
             echoing_ = false;
         }
-        scheduleRebuild();
+        if (shellShape() != shellShape_) scheduleRebuild();
     }));
     connections_.push_back(parts_.recent.changed.connect(later));
     connections_.push_back(parts_.icons.changed.connect(later));
@@ -299,6 +299,19 @@ std::string OrlenRail::presenceShape() const {
     return out;
 }
 
+std::string OrlenRail::shellShape() const {
+    auto& shell = parts_.shell;
+    std::string out = shell.search.get() + "\n" + shell.selectedPeer.get().value_or("\x01") + "\n" +
+                      std::to_string(static_cast<int>(shell.mode.get())) + "\n";
+    for (const auto& peers : {shell.model.cloudPeers(), shell.model.familyPeers()}) {
+        for (const auto& peer : peers)
+            out += peer.name + (peer.reachable ? "\x02" : "\x03") +
+                   std::to_string(peer.reachable ? shell.counts(peer.name) : 0) + "\n";
+        out += "|";
+    }
+    return out;
+}
+
 void OrlenRail::presenceChanged() {
     if (presenceShape() != shape_) {
         scheduleRebuild();
@@ -320,6 +333,7 @@ std::string OrlenRail::channelOrder() const {
 void OrlenRail::rebuild() {
     ++rebuilds_;
     shape_ = presenceShape();
+    shellShape_ = shellShape();
     closeMenu();
     // A new order of the channels: note where each channel row stands now
     // (with the part of a spring it is still in), to spring from there.

@@ -219,6 +219,10 @@ private:
     // else that the rows show changed.
     void presenceChanged();
     std::string presenceShape() const;
+    // What the rows show of the shell's state (the search, the library's
+    // selection and mode, each library's name, reach and count): a sweep
+    // that changed none of it leaves the rows as they are.
+    std::string shellShape() const;
     void restyle();
     void restyleMarks();
     void addRow(Row row);
@@ -285,6 +289,7 @@ private:
     bool rebuildQueued_ = false;
     bool echoing_ = false;
     std::string shape_;  // the channels' order, nesting and visibility the rows were built from
+    std::string shellShape_;  // shellShape() when the rows were built
 
     Gtk::ScrolledWindow scroller_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 2};

@@ -298,6 +298,7 @@ void RemoteControl::startRelay() {
         std::lock_guard guard(relayServer_->lock);
         relayServer_->server = server_.get();
     }
+    relayRunning = true;
     reconcileRelay();
     relayTimer_ = MainQueue::every(20.0, [this, alive = alive_] {
         if (!*alive) return false;

@@ -107,6 +107,10 @@ public:
     Published<std::vector<Pairing>> paired{this, {}};
     // Phones whose relay link was connected at the last reconcile.
     Published<std::set<std::string>> relayConnected{this, {}};
+    // Whether phones can reach this computer through the relay at all: a
+    // relay address is configured and its links could be started. Without it
+    // a phone reaches this computer on the home network only.
+    Published<bool> relayRunning{this, false};
 
     // Starts the server once (again after a failed start). `channels` is kept
     // for command execution.

@@ -495,18 +495,23 @@ void RemoteSettingsCompact::redrawPhone() {
     }
 
     // The paired rows are made again only when what they show changed.
-    auto shown = std::make_pair(remote.paired.get(), remote.relayConnected.get());
+    auto shown = std::make_tuple(remote.paired.get(), remote.relayConnected.get(), remote.relayRunning.get());
     if (pairedShown_ && *pairedShown_ == shown) return;
     pairedShown_ = shown;
     removeChildren(pairedRows_);
-    if (shown.first.empty()) {
+    const auto& [phones, relayed, relayRunning] = shown;
+    if (phones.empty()) {
         pairedRows_.append(*Gtk::make_managed<SettingsValue>(context_, Copy::paired, Copy::noneYet));
         return;
     }
-    for (const Pairing& pairing : shown.first) {
+    for (const Pairing& pairing : phones) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-        box->append(*mutedText(shown.second.contains(pairing.deviceId) ? Copy::relayed : Copy::reaching,
-                               context_.appearance));
+        // Without a relay nothing is being reached: the row says how the
+        // phone does reach this computer.
+        const char* reach = !relayRunning                       ? Copy::homeOnly
+                            : relayed.contains(pairing.deviceId) ? Copy::relayed
+                                                                 : Copy::reaching;
+        box->append(*mutedText(reach, context_.appearance));
         auto* forget = Gtk::make_managed<Gtk::Button>(Copy::forget);
         forget->signal_clicked().connect([this, id = pairing.deviceId] { services_.remote.forget(id); });
         box->append(*forget);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -79,6 +80,7 @@ public:
         static constexpr const char* noneYet = "None yet";
         static constexpr const char* relayed = "Reachable from any network";
         static constexpr const char* reaching = "Reaching the relay\u2026";
+        static constexpr const char* homeOnly = "On the home network only";
         static constexpr const char* forget = "Forget";
 
         static constexpr const char* siriToggle = "Use an Apple TV Siri Remote with Orlen";
@@ -297,7 +299,7 @@ private:
     Gtk::Button pairButton_;
     Gtk::Box pairedRows_{Gtk::Orientation::VERTICAL, 0};
     // What the paired rows were made from.
-    std::optional<std::pair<std::vector<Pairing>, std::set<std::string>>> pairedShown_;
+    std::optional<std::tuple<std::vector<Pairing>, std::set<std::string>, bool>> pairedShown_;
 
     // Apple TV remote.
     Gtk::Box siriGroup_{Gtk::Orientation::VERTICAL, 8};

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #include <gdk/x11/gdkx.h>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -97,6 +98,7 @@ std::vector<DisplayRoster::Entry> DisplayRoster::build(const std::vector<Source>
         else e.name = s.connector;
         auto key = edidKey(edid);
         e.key = key ? *key : "conn:" + s.connector;
+        e.television = TelevisionScreenChoice::saysTelevision(edid, e.name, s.connector);
         out.push_back(std::move(e));
     }
     for (auto& e : out)
@@ -133,6 +135,24 @@ std::vector<std::uint8_t> outputEdid(Display* dpy, RROutput output) {
 }  // namespace
 
 std::vector<DisplayRoster::Entry> DisplayRoster::read() const {
+    auto entries = readMonitors();
+    GtkWindow* window = mainWindow_ ? mainWindow_() : nullptr;
+    GdkSurface* surface = window ? gtk_native_get_surface(GTK_NATIVE(window)) : nullptr;
+    if (!surface || !gtk_widget_get_mapped(GTK_WIDGET(window))) return entries;
+    GdkDisplay* display = gdk_surface_get_display(surface);
+    std::optional<ScreenRect> frame;
+    if (GDK_IS_X11_SURFACE(surface)) {
+        Display* dpy = gdk_x11_display_get_xdisplay(display);
+        int x = 0, y = 0;
+        ::Window child = 0;
+        if (XTranslateCoordinates(dpy, gdk_x11_surface_get_xid(surface), DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
+            frame = ScreenRect{x, y, gdk_surface_get_width(surface), gdk_surface_get_height(surface)};
+    }
+    markComputer(entries, gdk_display_get_monitor_at_surface(display, surface), frame);
+    return entries;
+}
+
+std::vector<DisplayRoster::Entry> DisplayRoster::readMonitors() const {
     std::vector<Source> sources;
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return {};
@@ -179,14 +199,48 @@ std::vector<DisplayRoster::Entry> DisplayRoster::read() const {
 
 std::vector<TelevisionScreenChoice::Display> DisplayRoster::displays(const std::vector<Entry>& entries) {
     std::vector<TelevisionScreenChoice::Display> out;
-    for (auto& e : entries) out.push_back({e.id, e.builtin, e.name});
+    for (auto& e : entries) out.push_back({e.id, e.builtin, e.name, e.computer, e.television});
     return out;
+}
+
+void DisplayRoster::markComputer(std::vector<Entry>& entries, GdkMonitor* windowMonitor,
+                                 const std::optional<ScreenRect>& window) {
+    for (auto& e : entries) e.computer = false;
+    std::optional<std::size_t> showing;
+    for (std::size_t i = 0; i < entries.size() && windowMonitor; ++i)
+        if (entries[i].monitor == windowMonitor && !entries[i].mirrored) {
+            showing = i;
+            break;
+        }
+    if (!showing && window) {
+        // The screen holding the most of the window (a monitor the toolkit
+        // does not list, drawn by hand with RandR).
+        long best = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& f = entries[i].frame;
+            const long w = std::min(f.x + f.width, window->x + window->width) - std::max(f.x, window->x);
+            const long h = std::min(f.y + f.height, window->y + window->height) - std::max(f.y, window->y);
+            if (w > 0 && h > 0 && w * h > best) {
+                best = w * h;
+                showing = i;
+            }
+        }
+    }
+    const auto computer = TelevisionScreenChoice::computerScreen(displays(entries), showing);
+    if (computer && !entries[*computer].builtin) entries[*computer].computer = true;
 }
 
 const DisplayRoster::Entry* DisplayRoster::named(const std::vector<Entry>& entries, const std::string& name) {
     for (auto& e : entries)
         if (e.name == name) return &e;
     return nullptr;
+}
+
+const DisplayRoster::Entry* DisplayRoster::find(const std::vector<Entry>& entries, std::uint32_t id,
+                                                const std::string& name) {
+    for (auto& e : entries)
+        if (e.id == id && e.name == name) return &e;
+    return named(entries, name);
 }
 
 }  // namespace orlen

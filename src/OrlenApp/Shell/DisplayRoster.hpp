@@ -6,9 +6,13 @@
 // the monitors come from RandR (whose monitor names are the connectors, and
 // which also lists monitors drawn by hand with `xrandr --setmonitor`); the
 // EDID is RandR's output property, else the kernel's copy under the DRM root.
-// Elsewhere the toolkit's monitors are read as they are. Main thread.
+// Elsewhere the toolkit's monitors are read as they are. Given the main
+// window, the roster also marks the computer's own screen: its built-in
+// panel, else the toolkit's monitor for the window's surface (a desktop with
+// a monitor and a television and no panel). Main thread.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "ChannelKeys/TelevisionScreenChoice.hpp"
 
 typedef struct _GdkMonitor GdkMonitor;
+typedef struct _GtkWindow GtkWindow;
 
 namespace orlen {
 
@@ -40,6 +45,11 @@ public:
         std::string key;
         ScreenRect frame;
         bool mirrored = false;
+        // The computer's own screen though not built in: the one showing
+        // the main window when no panel is built in.
+        bool computer = false;
+        // It says it is a television (TelevisionScreenChoice::saysTelevision).
+        bool television = false;
         // The toolkit's monitor for this entry, when it lists one (on X11 a
         // monitor drawn without an output has none).
         GdkMonitor* monitor = nullptr;
@@ -53,16 +63,25 @@ public:
         GdkMonitor* monitor = nullptr;
     };
 
-    explicit DisplayRoster(std::filesystem::path drmRoot = standardDrmRoot) : drmRoot_(std::move(drmRoot)) {}
+    explicit DisplayRoster(std::filesystem::path drmRoot = standardDrmRoot, std::function<GtkWindow*()> mainWindow = {})
+        : drmRoot_(std::move(drmRoot)), mainWindow_(std::move(mainWindow)) {}
 
     // The screens of the default display now.
     std::vector<Entry> read() const;
+    // Marks the computer's own screen among `entries`: none when a panel is
+    // built in, else the entry of `windowMonitor` (the toolkit's monitor for
+    // the main window), else the entry whose frame holds most of `window`.
+    static void markComputer(std::vector<Entry>& entries, GdkMonitor* windowMonitor,
+                             const std::optional<ScreenRect>& window);
     // The entries for these sources (the EDID of a source without one is
     // looked up under the DRM root).
     std::vector<Entry> build(const std::vector<Source>& sources) const;
 
     static std::vector<TelevisionScreenChoice::Display> displays(const std::vector<Entry>& entries);
     static const Entry* named(const std::vector<Entry>& entries, const std::string& name);
+    // The entry with this id and name, else the first with the name: two
+    // screens of one model share a name.
+    static const Entry* find(const std::vector<Entry>& entries, std::uint32_t id, const std::string& name);
 
     static bool builtinConnector(const std::string& connector);
     // The kernel's connector name for the display server's ("HDMI-1" is
@@ -77,8 +96,10 @@ public:
     static std::optional<std::string> edidKey(const std::vector<std::uint8_t>& edid);
 
 private:
+    std::vector<Entry> readMonitors() const;
     std::vector<std::uint8_t> kernelEdid(const std::string& connector) const;
     std::filesystem::path drmRoot_;
+    std::function<GtkWindow*()> mainWindow_;
 };
 
 }  // namespace orlen

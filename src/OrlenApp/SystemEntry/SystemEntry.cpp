@@ -24,6 +24,7 @@
 #include "Platform/KeychainItems.hpp"
 #include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
+#include "Platform/InstanceHold.hpp"
 #include "Platform/RunningInstance.hpp"
 #include "SignInData/SignInCodeStore.hpp"
 #include "SignInData/SignInFormats.hpp"
@@ -186,6 +187,9 @@ bool SystemEntry::handOverToRunningCopy(const std::vector<std::string>& args, co
     if (uris.empty()) return false;
     auto id = RunningInstance::applicationID(OrlenEnvPolicy::isEphemeralInstance(environment),
                                              lookup(environment, "ORLEN_SUPPORT_DIR"), Process::id());
+    // A copy that has begun to quit takes nothing: this launch waits for its
+    // end and starts as the only copy.
+    if (InstanceHold(InstanceHold::runtimeFolder(), id).otherIsEnding()) return false;
     return RunningInstance::open(id, uris, environment);
 }
 

@@ -122,7 +122,7 @@ void BatteryGuard::start() {
 
 void BatteryGuard::scheduleTick() {
     std::weak_ptr<bool> alive = alive_;
-    tick_ = options_.time->after(tickSeconds, [this, alive] {
+    tick_ = options_.time->afterAbout(tickSeconds, [this, alive] {
         if (alive.expired()) return;
         scheduleTick();
         evaluate("tick");

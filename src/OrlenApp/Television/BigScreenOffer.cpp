@@ -7,6 +7,7 @@
 #include <gdk/x11/gdkx.h>
 #include <X11/Xlib.h>
 
+#include "ChannelKeys/TelevisionScreenChoice.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/DrmConnectors.hpp"
@@ -104,7 +105,7 @@ std::vector<Screen> BigScreenOffer::rosterFrom(std::vector<DisplayRoster::Entry>
         // the roster; the card titles it as a nameless screen.
         const bool nameless = e.name.empty() || e.name == e.connector;
         list.push_back({e.key, nameless ? std::nullopt : std::optional<std::string>(e.name), e.builtin, e.mirrored,
-                        false});
+                        false, e.computer, e.television});
         connectorOf[e.key] = e.connector;
         keys.insert(e.key);
         kernelNames.insert(DisplayRoster::kernelConnector(e.connector));
@@ -120,8 +121,9 @@ std::vector<Screen> BigScreenOffer::rosterFrom(std::vector<DisplayRoster::Entry>
         if (keys.contains(*key) || kernelNames.contains(c.connector)) continue;
         keys.insert(*key);
         connectorOf[*key] = c.connector;
-        if (!c.inUse()) list.push_back({*key, name, false, false, true});
-        else list.push_back({*key, std::nullopt, false, true, false});
+        const bool television = TelevisionScreenChoice::saysTelevision(c.edid, name.value_or(""), c.connector);
+        if (!c.inUse()) list.push_back({*key, name, false, false, true, false, television});
+        else list.push_back({*key, std::nullopt, false, true, false, false, television});
     }
     connectorOf_ = std::move(connectorOf);
 
@@ -174,7 +176,7 @@ void BigScreenOffer::start() {
 }
 
 void BigScreenOffer::schedulePoll() {
-    poll_ = o_.time->after(pollSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
+    poll_ = o_.time->afterAbout(pollSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock()) return;
         poll();
         schedulePoll();
@@ -291,7 +293,7 @@ void BigScreenOffer::launchCheck(int tries) {
 
 std::optional<std::string> BigScreenOffer::availableName() const {
     for (const auto& s : previous_)
-        if (!s.builtin && !s.appOnly) return BigScreenArrival::displayName(s);
+        if (!s.builtin && !s.computer && !s.appOnly) return BigScreenArrival::displayName(s);
     return std::nullopt;
 }
 
@@ -469,7 +471,7 @@ void BigScreenOffer::probe(const std::string& mode) {
         if (mode == "click") {
             const auto screens = roster(true);
             const auto tv = std::find_if(screens.begin(), screens.end(),
-                                         [](const Screen& s) { return !s.builtin && !s.appOnly; });
+                                         [](const Screen& s) { return !s.builtin && !s.computer && !s.appOnly; });
             if (tv == screens.end()) {
                 writeReport("mode=click\nNOT MEASURED: no external screen attached\nstate=done\n");
                 return;

@@ -79,7 +79,10 @@ void FullscreenInPlace::exit(GtkWindow* window, bool keepPage) {
     if (destroyHandler_) g_signal_handler_disconnect(window, destroyHandler_);
     destroyHandler_ = 0;
     window_ = nullptr;
-    if (saved_ && !saved_->fullscreen) gtk_window_unfullscreen(window);
+    if (saved_ && !saved_->fullscreen) {
+        WindowPlacement::setFullscreenScreen(window, std::nullopt);
+        gtk_window_unfullscreen(window);
+    }
     if (saved_) gtk_window_set_decorated(window, saved_->decorated);
     saved_.reset();
     g_object_set_data(G_OBJECT(window), WindowMemory::heldKey, nullptr);

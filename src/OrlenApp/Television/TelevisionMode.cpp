@@ -57,7 +57,7 @@ std::optional<std::string> TelevisionMode::enter(GtkWindow* window) {
     }
     auto entries = o_.screens();
     auto pick = TelevisionScreenChoice::choose(DisplayRoster::displays(entries), o_.defaults.string(displayNameKey));
-    const DisplayRoster::Entry* screen = pick ? DisplayRoster::named(entries, pick->name) : nullptr;
+    const DisplayRoster::Entry* screen = pick ? DisplayRoster::find(entries, pick->id, pick->name) : nullptr;
     if (!screen) {
         line("ORLEN_TV: no television attached (" + std::to_string(entries.size()) + " displays, none external)");
         return std::nullopt;
@@ -79,7 +79,7 @@ std::optional<std::string> TelevisionMode::enter(GtkWindow* window) {
                                             auto pick = TelevisionScreenChoice::choose(
                                                 DisplayRoster::displays(entries),
                                                 self->o_.defaults.string(displayNameKey));
-                                            const auto* s = pick ? DisplayRoster::named(entries, pick->name) : nullptr;
+                                            const auto* s = pick ? DisplayRoster::find(entries, pick->id, pick->name) : nullptr;
                                             if (s && !self->active_) self->place(win, *s, true);
                                         }),
                                         this);
@@ -98,6 +98,11 @@ std::optional<std::string> TelevisionMode::place(GtkWindow* w, const DisplayRost
     if (WindowPlacement::x11()) {
         s.frame = WindowPlacement::position(w);
         s.sticky = WindowPlacement::sticky(w);
+    }
+    if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(w))) {
+        GdkMonitor* monitor = gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface);
+        for (const auto& e : o_.screens())
+            if (monitor && e.monitor == monitor) s.screen = std::pair{e.id, e.name};
     }
     saved_ = s;
     // The window is the mode's again: a restore still settling lets it go.
@@ -121,6 +126,7 @@ std::optional<std::string> TelevisionMode::place(GtkWindow* w, const DisplayRost
 
     active_ = true;
     displayName_ = name;
+    screenId_ = screen.id;
     window_ = w;
     o_.defaults.set(displayNameKey, name);
 
@@ -150,21 +156,21 @@ bool TelevisionMode::onScreen(const DisplayRoster::Entry& screen) const {
 bool TelevisionMode::holding() const {
     if (!active_ || !displayName_ || !window_) return false;
     auto entries = o_.screens();
-    const auto* screen = DisplayRoster::named(entries, *displayName_);
+    const auto* screen = DisplayRoster::find(entries, screenId_, *displayName_);
     return screen && onScreen(*screen);
 }
 
 void TelevisionMode::confirm(const std::string& name) {
     if (!active_ || displayName_ != name) return;
     auto entries = o_.screens();
-    const auto* screen = DisplayRoster::named(entries, name);
+    const auto* screen = DisplayRoster::find(entries, screenId_, name);
     if (!screen || onScreen(*screen)) return;
     WindowPlacement::fullscreenOn(window_, *screen);
     placedAt_ = o_.timeline->monotonic();
     confirmTimer_ = o_.timeline->after(0.3, [this, name, wanted = screen->frame] {
         if (!active_ || displayName_ != name || !window_) return;
         auto entries = o_.screens();
-        const auto* screen = DisplayRoster::named(entries, name);
+        const auto* screen = DisplayRoster::find(entries, screenId_, name);
         if (screen && !onScreen(*screen))
             line("ORLEN_TV: frame did not take, wanted " + wanted.text() + " got " +
                  WindowPlacement::frame(window_).text());
@@ -197,7 +203,7 @@ void TelevisionMode::snapCheck() {
     snapPending_ = false;
     if (!active_ || !displayName_ || !window_) return;
     auto entries = o_.screens();
-    const auto* screen = DisplayRoster::named(entries, *displayName_);
+    const auto* screen = DisplayRoster::find(entries, screenId_, *displayName_);
     if (!screen || onScreen(*screen)) return;
     const double now = o_.timeline->monotonic();
     if (now - screensChangedAt_ < 1.0 || now - placedAt_ < placementSettles) {
@@ -249,50 +255,73 @@ void TelevisionMode::restore(GtkWindow* w) {
     gtk_window_set_decorated(w, s.decorated);
     if (WindowPlacement::x11()) WindowPlacement::setSticky(w, s.sticky);
     g_object_ref(w);
-    WindowPlacement::afterLeavingFullscreen(w, [this, alive = std::weak_ptr<bool>(alive_), w, s] {
-        // Window memory may remember again once the restore has settled, or
-        // at once when no mode holds the window any more.
-        auto release = [this, alive, w] {
-            if (alive.expired() || window_ != w) g_object_set_data(G_OBJECT(w), WindowMemory::heldKey, nullptr);
+    // Where a client cannot place its window (Wayland), the compositor brings
+    // it out of full screen on the screen it fills: it goes back full screen
+    // on its own screen first.
+    GdkMonitor* home = nullptr;
+    if (!WindowPlacement::x11() && s.screen) {
+        const auto entries = o_.screens();
+        if (const auto* e = DisplayRoster::find(entries, s.screen->first, s.screen->second)) home = e->monitor;
+    }
+    WindowPlacement::afterFullscreenOn(w, home, [this, alive = std::weak_ptr<bool>(alive_), w, s] {
+        WindowPlacement::afterLeavingFullscreen(w, [this, alive, w, s] {
+            if (!alive.expired()) return finishRestore(w, s, alive);
+            // The mode has gone: the window is no longer held.
+            g_object_set_data(G_OBJECT(w), WindowMemory::heldKey, nullptr);
             g_object_unref(w);
-        };
-        // The frame is not the mode's to give back once the mode has gone, or
-        // has taken the window again meanwhile.
-        if (alive.expired() || (active_ && window_ == w)) {
-            release();
-            return;
-        }
-        // The frame: where it was when that still meets a screen, else a
-        // window of reasonable size in the middle of the main screen.
-        auto entries = o_.screens();
-        std::optional<ScreenRect> frame;
-        if (s.frame)
-            for (auto& e : entries)
-                if (e.frame.intersects(*s.frame)) {
-                    frame = s.frame;
-                    break;
-                }
-        if (!frame && s.frame && !entries.empty()) {
-            const auto& main = entries.front().frame;
-            const int width = std::min(main.width - 80, 1280), height = std::min(main.height - 120, 800);
-            frame = ScreenRect{main.x + (main.width - width) / 2, main.y + (main.height - height) / 2, width, height};
-        }
-        // Held there while the window manager puts its borders back: it may
-        // say the window left full screen before it says what they are.
-        std::function<void()> unhold = [] {};
-        if (frame) {
-            gtk_window_set_default_size(w, frame->width, frame->height);
-            if (s.maximized || s.fullscreen) WindowPlacement::moveResize(w, *frame);
-            else unhold = settling_ = WindowPlacement::moveResizeHeld(w, *frame);
-        } else if (s.width > 0 && s.height > 0) {
-            gtk_window_set_default_size(w, s.width, s.height);
-        }
-        if (s.maximized) gtk_window_maximize(w);
-        if (s.fullscreen) gtk_window_fullscreen(w);
-        o_.timeline->after(1.0, [release, unhold] {
-            unhold();
-            release();
         });
+    });
+}
+
+void TelevisionMode::finishRestore(GtkWindow* w, const Saved& s, const std::weak_ptr<bool>& alive) {
+    // Window memory may remember again once the restore has settled, or
+    // at once when no mode holds the window any more.
+    auto release = [this, alive, w] {
+        if (alive.expired() || window_ != w) g_object_set_data(G_OBJECT(w), WindowMemory::heldKey, nullptr);
+        g_object_unref(w);
+    };
+    // The frame is not the mode's to give back once the mode has gone, or
+    // has taken the window again meanwhile.
+    if (alive.expired() || (active_ && window_ == w)) {
+        release();
+        return;
+    }
+    // The frame: where it was when that still meets a screen, else a
+    // window of reasonable size in the middle of the main screen.
+    auto entries = o_.screens();
+    std::optional<ScreenRect> frame;
+    if (s.frame)
+        for (auto& e : entries)
+            if (e.frame.intersects(*s.frame)) {
+                frame = s.frame;
+                break;
+            }
+    if (!frame && s.frame && !entries.empty()) {
+        const auto& main = entries.front().frame;
+        const int width = std::min(main.width - 80, 1280), height = std::min(main.height - 120, 800);
+        frame = ScreenRect{main.x + (main.width - width) / 2, main.y + (main.height - height) / 2, width, height};
+    }
+    // Held there while the window manager puts its borders back: it may
+    // say the window left full screen before it says what they are.
+    std::function<void()> unhold = [] {};
+    if (frame) {
+        gtk_window_set_default_size(w, frame->width, frame->height);
+        if (s.maximized || s.fullscreen) WindowPlacement::moveResize(w, *frame);
+        else unhold = settling_ = WindowPlacement::moveResizeHeld(w, *frame);
+    } else if (s.width > 0 && s.height > 0) {
+        gtk_window_set_default_size(w, s.width, s.height);
+    }
+    if (s.maximized) gtk_window_maximize(w);
+    if (s.fullscreen) {
+        // Full screen again where it was, not on the television it is leaving.
+        const auto* home = s.screen ? DisplayRoster::find(entries, s.screen->first, s.screen->second) : nullptr;
+        if (home && home->monitor) gtk_window_fullscreen_on_monitor(w, home->monitor);
+        else gtk_window_fullscreen(w);
+        if (home && WindowPlacement::x11()) WindowPlacement::setFullscreenScreen(w, home->frame);
+    }
+    o_.timeline->after(1.0, [release, unhold] {
+        unhold();
+        release();
     });
 }
 

@@ -78,6 +78,9 @@ private:
         bool fullscreen = false;
         std::optional<ScreenRect> frame;  // X11
         bool sticky = false;
+        // The screen the window was on (its id and name), for a window
+        // that was full screen there.
+        std::optional<std::pair<std::uint32_t, std::string>> screen;
     };
 
     std::optional<std::string> place(GtkWindow* window, const DisplayRoster::Entry& screen, bool wasFullscreen);
@@ -87,11 +90,14 @@ private:
     void snapCheck();
     bool onScreen(const DisplayRoster::Entry& screen) const;
     void restore(GtkWindow* window);
+    void finishRestore(GtkWindow* window, const Saved& saved, const std::weak_ptr<bool>& alive);
     void line(const std::string& text) const;
 
     Options o_;
     bool active_ = false;
     std::optional<std::string> displayName_;
+    // The television's id beside its name: two screens of one model share a name.
+    std::uint32_t screenId_ = 0;
     std::optional<Saved> saved_;
     GtkWindow* window_ = nullptr;
     std::function<void()> stopWatch_;

@@ -1,6 +1,7 @@
 #include "Television/WindowPlacement.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "Platform/MainQueue.hpp"
@@ -9,6 +10,7 @@
 #include <gdk/x11/gdkx.h>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace orlen {
 
@@ -62,6 +64,7 @@ void WindowPlacement::afterLeavingFullscreen(GtkWindow* window, std::function<vo
             });
         }
     };
+    setFullscreenScreen(window, std::nullopt);
     if (!gtk_window_is_fullscreen(window)) {
         then();
         return;
@@ -74,6 +77,39 @@ void WindowPlacement::afterLeavingFullscreen(GtkWindow* window, std::function<vo
                                      wait);
     gtk_window_unfullscreen(window);
     wait->timer = MainQueue::after(1.0, [wait] { wait->finish(); });
+}
+
+namespace {
+
+GdkMonitor* monitorOf(GtkWindow* window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    return surface ? gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface) : nullptr;
+}
+
+void whenOn(GtkWindow* window, GdkMonitor* monitor, int tries, std::function<void()> then) {
+    if (tries <= 0 || !gtk_widget_get_mapped(GTK_WIDGET(window)) ||
+        (gtk_window_is_fullscreen(window) && monitorOf(window) == monitor)) {
+        g_object_unref(monitor);
+        then();
+        g_object_unref(window);
+        return;
+    }
+    MainQueue::after(0.02, [window, monitor, tries, then = std::move(then)]() mutable {
+        whenOn(window, monitor, tries - 1, std::move(then));
+    });
+}
+
+}  // namespace
+
+void WindowPlacement::afterFullscreenOn(GtkWindow* window, GdkMonitor* monitor, std::function<void()> then) {
+    if (!monitor || (gtk_window_is_fullscreen(window) && monitorOf(window) == monitor)) {
+        then();
+        return;
+    }
+    g_object_ref(window);
+    g_object_ref(monitor);
+    gtk_window_fullscreen_on_monitor(window, monitor);
+    whenOn(window, monitor, 50, std::move(then));
 }
 
 bool WindowPlacement::x11() {
@@ -197,13 +233,53 @@ void WindowPlacement::raise(GtkWindow* window) {
     XFlush(d);
 }
 
+namespace {
+// The screen's number as window managers count them for full screen: the
+// order of the X server's monitors (its Xinerama screens follow the same).
+std::optional<long> monitorIndex(Display* d, const ScreenRect& frame) {
+    int n = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(d, DefaultRootWindow(d), True, &n);
+    std::optional<long> index;
+    for (int i = 0; monitors && i < n && !index; ++i)
+        if (ScreenRect{monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height} == frame) index = i;
+    if (monitors) XRRFreeMonitors(monitors);
+    return index;
+}
+}  // namespace
+
+void WindowPlacement::setFullscreenScreen(GtkWindow* window, const std::optional<ScreenRect>& screen) {
+    Display* d = xdisplay(window);
+    Window w = xid(window);
+    if (!d || !w) return;
+    // Numbers past the last screen take the choice back (there is no other
+    // way to); window managers then fill the screen the window is on.
+    long index = std::numeric_limits<long>::max();
+    if (screen) {
+        auto found = monitorIndex(d, *screen);
+        if (!found) return;
+        index = *found;
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_FULLSCREEN_MONITORS", False);
+    e.xclient.format = 32;
+    for (int i = 0; i < 4; ++i) e.xclient.data.l[i] = index;  // top, bottom, left and right edges
+    e.xclient.data.l[4] = 1;  // a normal application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
 void WindowPlacement::fullscreenOn(GtkWindow* window, const DisplayRoster::Entry& screen) {
-    // Well inside the screen, so the window manager fills that one.
+    // Well inside the screen, so a window manager that fills the window's
+    // own screen fills that one.
     if (x11() && !gtk_window_is_fullscreen(window))
         move(window, screen.frame.x + std::min(50, screen.frame.width / 4),
              screen.frame.y + std::min(50, screen.frame.height / 4));
     if (screen.monitor) gtk_window_fullscreen_on_monitor(window, screen.monitor);
     else gtk_window_fullscreen(window);
+    // After the toolkit's request, which takes any such choice back.
+    if (x11()) setFullscreenScreen(window, screen.frame);
 }
 
 namespace {

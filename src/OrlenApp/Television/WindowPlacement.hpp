@@ -11,6 +11,7 @@
 #include "Shell/DisplayRoster.hpp"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkMonitor GdkMonitor;
 
 namespace orlen {
 
@@ -32,13 +33,25 @@ struct WindowPlacement {
     static std::function<void()> moveResizeHeld(GtkWindow* window, const ScreenRect& frame);
     // Above the other windows, without taking the focus (X11 only).
     static void raise(GtkWindow* window);
-    // Full screen on `screen`: its toolkit monitor when it has one; on X11
-    // otherwise the window goes to the screen first and the window manager
-    // fills the screen it is on.
+    // Full screen on `screen`: its toolkit monitor when it has one. On X11
+    // the window goes to the screen first and the window manager is told
+    // which screen to fill (some fill the screen the window is on when the
+    // request comes, whichever monitor it names, and the move may not have
+    // been made yet).
     static void fullscreenOn(GtkWindow* window, const DisplayRoster::Entry& screen);
+    // The screen at this frame is the one the window manager fills when the
+    // window goes full screen (_NET_WM_FULLSCREEN_MONITORS); none: the
+    // screen the window is on, as without. No frame of a screen: nothing
+    // is asked. X11 only.
+    static void setFullscreenScreen(GtkWindow* window, const std::optional<ScreenRect>& screen);
     // Takes the window out of full screen and runs `then` once it says it
-    // has left (at most 1 s later); at once when it is not full screen.
+    // has left (at most 1 s later); at once when it is not full screen. The
+    // screen named by setFullscreenScreen is forgotten.
     static void afterLeavingFullscreen(GtkWindow* window, std::function<void()> then);
+    // Full screen on `monitor`, then `then` once the toolkit says the window
+    // is on it (at most 1 s later); at once when `monitor` is none or the
+    // window is there and full screen already.
+    static void afterFullscreenOn(GtkWindow* window, GdkMonitor* monitor, std::function<void()> then);
     static bool sticky(GtkWindow* window);
     static void setSticky(GtkWindow* window, bool on);
 

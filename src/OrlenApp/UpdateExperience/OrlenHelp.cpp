@@ -75,6 +75,13 @@ std::optional<std::string> OrlenHelp::feedbackDraft() const {
     return "mailto:" + *address + "?subject=" + QXMenuController::queryEncoded(appName);
 }
 
+std::optional<std::string> OrlenHelp::contactTarget() const {
+    if (auto page = supportPage()) return page;
+    if (auto draft = feedbackDraft()) return draft;
+    if (parts_.notice) parts_.notice(noSupportTitle, noSupportBody);
+    return std::nullopt;
+}
+
 void OrlenHelp::configure(QXMenuController& controller) const {
     controller.appName = appName;
     controller.websiteURL = website();
@@ -132,10 +139,14 @@ std::pair<std::string, std::string> OrlenHelp::noticeFor(const std::string& inst
 }
 
 bool OrlenHelp::whatsNew() {
-    if (!parts_.updater || !parts_.http) return false;
+    const bool fed = parts_.updater && parts_.http && !parts_.updater->feedBase().empty() &&
+                     !parts_.updater->appKey().empty();
+    if (!fed) {
+        if (parts_.notice) parts_.notice(noFeedTitle, noFeedBody);
+        return false;
+    }
     const auto& base = parts_.updater->feedBase();
     const auto& key = parts_.updater->appKey();
-    if (base.empty() || key.empty()) return false;
     orlen::HttpClient::Request request;
     request.url = base + "/" + key + "/appcast.json";
     request.totalLimit = fetchLimit;

@@ -37,6 +37,13 @@ public:
     static constexpr const char* offlineTitle = "Connect to See What's New";
     static constexpr const char* offlineBody =
         "Check your internet connection and try again to read the latest release notes.";
+    static constexpr const char* noFeedTitle = "No Release Notes in This Build";
+    static constexpr const char* noFeedBody =
+        "This build of Orlen Player has no update feed, so it has no release notes to show.";
+    static constexpr const char* noSupportTitle = "No Support Page in This Build";
+    static constexpr const char* noSupportBody =
+        "This build of Orlen Player names no support page or support address. Ask whoever gave you this copy, "
+        "or use Send Feedback\u2026 in the Help menu.";
     static constexpr const char* versionOnlyBody = "This build was published with only a version number.";
     static constexpr const char* installSentence =
         "\n\nTo install this version, choose Check for Updates\u2026 in the Help menu.";
@@ -70,12 +77,16 @@ public:
     std::optional<std::string> supportEmail() const;
     // "mailto:" + the address + "?subject=Orlen%20Player"; none without an address.
     std::optional<std::string> feedbackDraft() const;
+    // What Contact Support opens: the support page, else a mail draft to the
+    // support address. With neither, it shows the notice that this build
+    // names none and answers none.
+    std::optional<std::string> contactTarget() const;
     // The menu controller's Help fields.
     void configure(QXMenuController& controller) const;
 
     // Fetches the feed on a worker and shows the notice on the main loop;
-    // returns at once. Without a feed address nothing happens. Answers
-    // whether a request went out.
+    // returns at once. Without a feed address no request goes out and the
+    // notice says this build has no feed. Answers whether a request went out.
     bool whatsNew();
     // What the notice says for a feed reply (`body` none: no reply).
     static std::pair<std::string, std::string> noticeFor(const std::string& installed,

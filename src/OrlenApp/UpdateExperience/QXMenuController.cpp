@@ -79,11 +79,15 @@ void QXMenuController::watchStoreFile() {
     }
 }
 
+bool QXMenuController::hasFeed() const { return !updater_.feedBase().empty(); }
+
 void QXMenuController::installActions(const Glib::RefPtr<Gio::ActionMap>& actions) {
     actions_ = actions;
+    const bool fed = hasFeed();
     for (auto which : QXUpdateSwitches::all) {
         auto action = Gio::SimpleAction::create_bool(QXUpdateSwitches::actionName(which),
                                                      QXUpdateSwitches::value(store_, which));
+        action->set_enabled(fed);
         action->signal_activate().connect(
             sigc::track_object([this, which](const Glib::VariantBase&) { toggle(which); }, *this));
         // A state asked for is written as asked; the store then decides what shows.

@@ -56,6 +56,10 @@ public:
     // The product name in the support mail's subject.
     std::string appName;
 
+    // Whether the updater has a feed to update from. Without one the switch
+    // actions are disabled (they would govern nothing).
+    bool hasFeed() const;
+
     // Adds the menus' actions to `actions` (the application's); they go again
     // with the controller.
     void installActions(const Glib::RefPtr<Gio::ActionMap>& actions);

@@ -13,8 +13,14 @@ Glib::RefPtr<Gio::MenuItem> switchItem(QXUpdateSwitch which, const std::string& 
 }
 }  // namespace
 
-Glib::RefPtr<Gio::Menu> QXStandard::updateMenu(const std::string& appName) {
+Glib::RefPtr<Gio::Menu> QXStandard::updateMenu(const std::string& appName, bool hasFeed) {
     auto menu = Gio::Menu::create();
+    if (!hasFeed) {
+        auto note = Gio::Menu::create();
+        // No action: the line is read, never chosen.
+        note->append_item(Glib::wrap(g_menu_item_new(noFeedLine, nullptr)));
+        menu->append_section(note);
+    }
     auto master = Gio::Menu::create();
     master->append_item(switchItem(QXUpdateSwitch::master, appName));
     auto rest = Gio::Menu::create();

@@ -16,10 +16,13 @@ struct QXStandard {
     static constexpr const char* softwareUpdateTitle = "Software Update";
     static constexpr const char* checkForUpdatesTitle = "Check for Updates\u2026";
     static constexpr const char* checkNowAction = "update-check-now";
+    static constexpr const char* noFeedLine = "This build has no update feed";
 
     // The submenu's content: the master in a section of its own, then the
-    // four switches (the section break is the menu's separator).
-    static Glib::RefPtr<Gio::Menu> updateMenu(const std::string& appName);
+    // four switches (the section break is the menu's separator). A build with
+    // no update feed opens it with the line that says so, an item with no
+    // action (drawn disabled, as its switches are then).
+    static Glib::RefPtr<Gio::Menu> updateMenu(const std::string& appName, bool hasFeed = true);
     // An item "Software Update" (no action) opening updateMenu(appName).
     static Glib::RefPtr<Gio::MenuItem> updateSubmenu(const std::string& appName);
     // An item "Check for Updates…" running the controller's checkNow.

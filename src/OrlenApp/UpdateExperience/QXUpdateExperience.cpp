@@ -129,7 +129,7 @@ void QXUpdateExperience::adopt(std::optional<std::string> appName, std::optional
 // timer holds the only copy of its callback, which names no owner of itself.
 void QXUpdateExperience::armRefresh() {
     std::weak_ptr<bool> alive = alive_;
-    refreshTimer_ = parts_.clock.after(refreshEvery, [this, alive] {
+    refreshTimer_ = parts_.clock.afterAbout(refreshEvery, [this, alive] {
         if (alive.expired()) return;
         takeInUseReading();
         armRefresh();

@@ -176,7 +176,7 @@ protected:
     // The page services of a verification run that keeps every open time in a file as well.
     ChannelPageServices reporting{objects.standIns, objects.standIns, objects.standIns,
                                   objects.standIns, objects.standIns.notifications, objects,
-                                  objects.onScreen, objects.liveWork, folder / "open-times.txt"};
+                                  objects.onScreen, objects.liveWork, objects.network, folder / "open-times.txt"};
     Channel fa, hub, fb;
     std::vector<Channel> known;
     std::unique_ptr<ChannelViewPool> pool;
@@ -352,7 +352,7 @@ TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
     RecentlyWatched recent({folder / "recent.json", false, nullptr, defaults.get()});
     WatchNotes notes(recent, objects.standIns);
     ChannelPageServices toHistory{objects.standIns, notes, objects.standIns, objects.standIns,
-                                  objects.standIns.notifications, objects, objects.onScreen, objects.liveWork};
+                                  objects.standIns.notifications, objects, objects.onScreen, objects.liveWork, objects.network};
     pool = makePool(toHistory);
     WebKitWebView* web = showLoaded(fa);
     post(web, "{action: 'watching', title: 'A Film', url: 'https://x.example/film'}");
@@ -595,7 +595,7 @@ TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
     EXPECT_EQ(log.countContaining("ORLEN_OPEN fixdead"), 0);
 }
 
-// A page whose server refuses the connection shows the engine's failure page,
+// A page whose server refuses the connection shows the channel's failure card,
 // where no page script answers Escape: Escape alone is the way home, with the
 // focus inside the page or elsewhere, until a load of the channel succeeds.
 TEST_F(PagesTest, ARefusedPageTakesEscapeAsTheWayHome) {

@@ -32,40 +32,11 @@ public:
         "for (let i = 0; i < 120; i++) { const d = document.createElement('div'); d.className = 'tile';"
         " d.textContent = 'Title ' + i; grid.appendChild(d); }</script></body></html>";
 
-    LocalPages(const std::filesystem::path& root, int count) {
-        defaults = std::make_unique<Defaults>("com.marivone.orlen", root / "prefs", Defaults::Mode::Memory);
-        objects = std::make_unique<AppObjects>(*defaults, root);
-        sessions = std::make_unique<ChannelSessions>(ChannelSessions::Layout{
-            root / "WebsiteData", root / "cache", [](const Channel& c) { return c.storeChannelID(); }});
-        for (int i = 0; i < count; ++i) {
-            Channel c;
-            c.id = "local" + std::to_string(i);
-            c.name = "Local " + std::to_string(i);
-            c.category = "video";
-            c.startURL = "http://127.0.0.1:9/page.html?" + c.id;
-            channels.push_back(c);
-        }
-        ChannelViewPool::Setup setup;
-        setup.defaults = defaults.get();
-        setup.lookup = [this](const std::string& id) -> std::optional<Channel> {
-            for (auto& c : channels)
-                if (c.id == id) return c;
-            return std::nullopt;
-        };
-        setup.conditions = [count] { return WarmConditions{.physicalGiB = 64, .visibleChannels = count}; };
-        setup.appActive = [] { return true; };
-        setup.build = [this](const Channel& c, ChannelPageCoordinator& k) {
-            return ChannelWebView::build(c, k, *sessions, *defaults);
-        };
-        setup.load = [this](WebKitWebView* web, const std::string& url) {
-            ++loads[url];
-            countLoads(web);
-            webkit_web_view_load_html(web, page, url.c_str());
-        };
-        setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };  // no warming
-        pool = std::make_unique<ChannelViewPool>(objects->services, std::move(setup));
-        pages = std::make_unique<PoolPages>(*pool, objects->protectedVideo);
-    }
+    LocalPages(const std::filesystem::path& root, int count) : LocalPages(root, std::vector<std::string>(count), false) {}
+    // Channels whose start pages are these addresses, loaded for real by the
+    // product's loader (the requests go to the test's loopback servers).
+    LocalPages(const std::filesystem::path& root, const std::vector<std::string>& startURLs)
+        : LocalPages(root, startURLs, true) {}
     ~LocalPages() {
         pages.reset();
         pool->entries.clear();
@@ -107,6 +78,47 @@ public:
         return it == pool->entries.end() ? nullptr : it->second.web.get();
     }
 
+private:
+    LocalPages(const std::filesystem::path& root, const std::vector<std::string>& urls, bool real) {
+        const int count = int(urls.size());
+        defaults = std::make_unique<Defaults>("com.marivone.orlen", root / "prefs", Defaults::Mode::Memory);
+        objects = std::make_unique<AppObjects>(*defaults, root);
+        sessions = std::make_unique<ChannelSessions>(ChannelSessions::Layout{
+            root / "WebsiteData", root / "cache", [](const Channel& c) { return c.storeChannelID(); }});
+        for (int i = 0; i < count; ++i) {
+            Channel c;
+            c.id = "local" + std::to_string(i);
+            c.name = "Local " + std::to_string(i);
+            c.category = "video";
+            c.startURL = real ? urls[i] : "http://127.0.0.1:9/page.html?" + c.id;
+            channels.push_back(c);
+        }
+        ChannelViewPool::Setup setup;
+        setup.defaults = defaults.get();
+        setup.lookup = [this](const std::string& id) -> std::optional<Channel> {
+            for (auto& c : channels)
+                if (c.id == id) return c;
+            return std::nullopt;
+        };
+        setup.conditions = [count] { return WarmConditions{.physicalGiB = 64, .visibleChannels = count}; };
+        setup.appActive = [] { return true; };
+        setup.build = [this](const Channel& c, ChannelPageCoordinator& k) {
+            return ChannelWebView::build(c, k, *sessions, *defaults);
+        };
+        setup.load = [this, real](WebKitWebView* web, const std::string& url) {
+            ++loads[url];
+            countLoads(web);
+            if (real)
+                ChannelWebView::load(web, url, objects->startPageTimeout);
+            else
+                webkit_web_view_load_html(web, page, url.c_str());
+        };
+        setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };  // no warming
+        pool = std::make_unique<ChannelViewPool>(objects->services, std::move(setup));
+        pages = std::make_unique<PoolPages>(*pool, objects->protectedVideo);
+    }
+
+public:
     std::unique_ptr<Defaults> defaults;
     // The channel objects over `defaults`, handed to the pool and the views.
     std::unique_ptr<AppObjects> objects;

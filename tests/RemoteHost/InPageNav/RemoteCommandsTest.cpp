@@ -14,6 +14,7 @@
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "RemoteHost/PagePointer.hpp"
 #include "RemoteHost/RemoteCommands.hpp"
 #include "RemoteHost/RemoteNav.hpp"
@@ -22,6 +23,7 @@
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
 #include "Support/OrlenLiveWork.hpp"
+#include "UserCommands/FrontPlayer.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -52,6 +54,21 @@ struct FakeSidebar : RemoteRailSidebar {
     std::optional<std::string> focusedTitle() override { return std::string("Netflix"); }
 };
 
+// A player of the program's own as the remote sees it: it keeps what it was
+// told, as the real players' controls do.
+struct KeptPlayer : FrontPlayer {
+    Reading now;
+    bool dpad = true;
+    std::vector<double> seeks;
+    Reading reading() const override { return now; }
+    void togglePause() override { now.paused = !now.paused; }
+    void seekBy(double seconds) override {
+        seeks.push_back(seconds);
+        now.position = now.position.value_or(0) + seconds;
+    }
+    bool takesDpad() const override { return dpad; }
+};
+
 class Commands : public ::testing::Test {
 protected:
     Commands()
@@ -66,11 +83,13 @@ protected:
             ++pageAsked;
             return page ? page->view() : nullptr;
         };
+        h.standIn = [this] { return standIn; };
         h.seekSteps = [] { return std::vector<int>{10, 30, 120, 900}; };
         h.visible = [] {
             const auto& all = ChannelCatalog::builtin();
             return std::vector<Channel>(all.begin(), all.begin() + 3);
         };
+        h.player = [this]() -> FrontPlayer* { return inFront; };
         h.installationId = [] { return std::string("install-1"); };
         h.log = [this](const std::string& l) { lines.push_back(l); };
         h.settleSeconds = 0;
@@ -97,6 +116,9 @@ protected:
     std::unique_ptr<webharness::WebHarness> page;
     std::vector<std::string> lines;
     int pageAsked = 0;
+    // What covers the channel's page when it could not load.
+    PageStandIn* standIn = nullptr;
+    FrontPlayer* inFront = nullptr;
 };
 
 using C = ControlRequest::Command;
@@ -119,6 +141,28 @@ TEST(SeekPlan, SnapsToTheNearestStep) {
     for (const Case& c : cases) EXPECT_EQ(RemoteCommands::seekPlan(c.by, c.steps), c.want) << c.by;
     EXPECT_EQ(RemoteCommands::seekScript({-30, "ArrowLeft", "{metaKey:true}"}),
               "window.__orlenAct ? window.__orlenAct('seek', -30) : window.__orlenKey('ArrowLeft', {metaKey:true})");
+}
+
+// A channel whose page did not load: the card standing in for the page takes
+// the phone's D-pad in its place; Home still goes home; once the card is gone
+// the verbs reach the page again.
+TEST_F(Commands, ACardStandingInForThePageTakesTheDPad) {
+    struct Card : PageStandIn {
+        std::vector<std::string> verbs;
+        std::string press(const std::string& verb) override {
+            verbs.push_back(verb);
+            return "card: " + verb;
+        }
+    } card;
+    channels.open(ChannelCatalog::builtin().front());
+    standIn = &card;
+    EXPECT_EQ(note(C::Nav{"right"}), "card: right");
+    EXPECT_EQ(note(C::Nav{"select"}), "card: select");
+    EXPECT_EQ(note(C::Nav{"back"}), "card: back");
+    EXPECT_EQ(card.verbs, (std::vector<std::string>{"right", "select", "back"}));
+    standIn = nullptr;
+    EXPECT_EQ(note(C::Nav{"right"}), "no page");
+    EXPECT_EQ(card.verbs.size(), 3u);
 }
 
 TEST_F(Commands, ChannelsSurfacesAndHome) {
@@ -192,6 +236,51 @@ TEST_F(Commands, HomeGridAndTheSidebar) {
     EXPECT_EQ(note(C::Nav{"home"}), "Orlen Home, channel selector open");
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1150));
     EXPECT_EQ(note(C::Nav{"left"}), "nothing that way on Home");
+}
+
+TEST_F(Commands, ThePlayerInFrontTakesPlayPauseTheSkipsAndTheState) {
+    KeptPlayer film;
+    film.now = {"library", "Night Train", 100.0, false};
+    inFront = &film;
+    // Even with a channel open behind it, no page is asked.
+    channels.open(ChannelCatalog::builtin()[0]);
+    pageAsked = 0;
+    ControlState s = run(C::PlayPause{});
+    EXPECT_EQ(s.note, std::nullopt);
+    EXPECT_EQ(s.surface, "library");
+    EXPECT_EQ(s.title, "Night Train");
+    EXPECT_EQ(s.paused, true);
+    EXPECT_EQ(s.t, 100.0);
+    // The phone's seek snaps to the user's steps, as on a page.
+    s = run(C::Seek{-25});
+    EXPECT_EQ(film.seeks, std::vector<double>{-30});
+    EXPECT_EQ(s.t, 70.0);
+    EXPECT_EQ(pageAsked, 0);
+    // The Apple TV remote's select and sideways presses: play/pause and the
+    // shortest skip; up stays the ladder's.
+    EXPECT_EQ(note(C::Nav{"select"}), "play/pause");
+    EXPECT_FALSE(film.now.paused);
+    EXPECT_EQ(note(C::Nav{"right"}), "skipped ahead 10 s");
+    EXPECT_EQ(note(C::Nav{"left"}), "skipped back 10 s");
+    EXPECT_EQ(film.seeks, (std::vector<double>{-30, 10, -10}));
+    // Music behind Home leaves the D-pad to Home but takes play/pause.
+    channels.home();
+    KeptPlayer music;
+    music.now = {"music", "Blue in Green", std::nullopt, false};
+    music.dpad = false;
+    inFront = &music;
+    EXPECT_EQ(note(C::Nav{"down"}), "on " + ChannelCatalog::builtin()[0].name);
+    EXPECT_TRUE(music.seeks.empty());
+    s = run(C::PlayPause{});
+    EXPECT_EQ(s.surface, "music");
+    EXPECT_EQ(s.paused, true);
+    EXPECT_FALSE(s.t);
+    // Nothing of the program's own in front: Home's answers, as before.
+    inFront = nullptr;
+    s = run(C::PlayPause{});
+    EXPECT_EQ(s.note, "no channel is open on the computer, so play/pause had nothing to press");
+    EXPECT_EQ(s.surface, "home");
+    EXPECT_EQ(note(C::Seek{10}), "no channel is open on the computer, so the skip had nothing to press");
 }
 
 TEST_F(Commands, PointerCommandsAnswerAtOnceWithoutScripts) {
