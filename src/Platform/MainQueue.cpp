@@ -21,7 +21,24 @@ struct MainQueue::Timer::State final : MainQueue::Timer::Source {
     bool held = false;          // fell due during a modal session
     guint intervalMs = 0;
     guint looseSeconds = 0;     // on GLib's second timers when not 0
-    std::function<bool()> fn;
+    std::function<bool()> fn;  // let go once the timer has ended
+
+    std::function<bool()> callable() const {
+        std::lock_guard g(lock);
+        return fn;
+    }
+    // A timer that has fired for the last time or been cancelled lets go of
+    // its callable and what it holds: the owner of a timer often keeps the
+    // timer in the state its callable shares (a reply with its time-out), and
+    // that loop would keep both alive for good.
+    void release() {
+        std::function<bool()> gone;
+        {
+            std::lock_guard g(lock);
+            gone = std::move(fn);
+            fn = nullptr;
+        }
+    }
 
     void destroy() {
         GSource* s = nullptr;
@@ -41,6 +58,7 @@ struct MainQueue::Timer::State final : MainQueue::Timer::Source {
             held = false;
         }
         destroy();
+        release();
     }
     bool active() const override {
         std::lock_guard g(lock);
@@ -166,9 +184,10 @@ void releaseHeld() {
             if (!state->held) continue;  // cancelled meanwhile
             state->held = false;
         }
-        auto fn = state->fn;
+        auto fn = state->callable();
         const bool again = (fn ? fn() : false) && state->repeating;
         if (again) attachTimer(state);
+        else state->release();
     }
 }
 
@@ -187,15 +206,18 @@ gboolean fireTimer(gpointer data) {
         return G_SOURCE_REMOVE;
     }
     // Keep the callable alive while it runs: it may cancel its own timer.
-    auto fn = state->fn;
+    auto fn = state->callable();
     bool again = fn ? fn() : false;
     if (!state->repeating) again = false;
     if (!again) {
-        std::lock_guard g(state->lock);
-        if (state->source) {
-            g_source_unref(state->source);
-            state->source = nullptr;
+        {
+            std::lock_guard g(state->lock);
+            if (state->source) {
+                g_source_unref(state->source);
+                state->source = nullptr;
+            }
         }
+        state->release();
         return G_SOURCE_REMOVE;
     }
     return G_SOURCE_CONTINUE;

@@ -27,17 +27,11 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "UpNext/ArrivalsStore.hpp"
-#include "support/ToolkitWarnings.hpp"
 
 namespace orlen {
 
 class ComingSoonViewFixture : public ComingSoonModelFixture {
 protected:
-    // Not mended yet: now and then (more often on a slow run) a view of the
-    // screen is drawn in the frame before it is given its place (a scrolled
-    // view's or a box's "Trying to snapshot ... without a current
-    // allocation"). Which container draws it early is still to be found.
-    test::OpenToolkitFault unplaced_{{"without a current allocation"}};
     std::unique_ptr<CSPress> press = std::make_unique<CSPress>(false);
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     std::unique_ptr<ComingSoonModel> m;

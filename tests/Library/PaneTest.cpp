@@ -215,10 +215,6 @@ TEST_F(PaneTest, ASeriesIsOneEntryOnAShelfAndEightTilesInTheGrid) {
 // nothing stays past the end, a new query starts at the top, and new progress
 // reaches the tiles already shown.
 TEST_F(PaneTest, GridFollowsASearchThatNarrowsAndWidens) {
-    // Not mended yet: the grid's return to the top at a new query comes
-    // before the list has placed its new rows, and the toolkit says it found
-    // no row there ("failed to scroll to given position").
-    test::OpenToolkitFault unplaced{{"failed to scroll to given position"}};
     std::vector<MeshEntry> films;
     for (int i = 1; i <= 60; ++i) films.push_back(entry("f" + std::to_string(i)));
     shell.applyMesh({library("Den", films)}, {});

@@ -90,6 +90,45 @@ TEST(MainQueue, TimersFireCancelAndRepeat) {
     EXPECT_FALSE(rep.active());
 }
 
+// A timer kept in the state its own callable shares (a reply and its
+// time-out): once the timer has fired for the last time, been cancelled or
+// stopped repeating, it lets go of the callable, and the state goes with its
+// last outside owner.
+TEST(MainQueue, AnEndedTimerLetsGoOfWhatItsCallableHolds) {
+    struct Reply {
+        MainQueue::Timer timer;
+    };
+    enum class End { fires, cancelled, cancelledInside, stopsRepeating };
+    for (End end : {End::fires, End::cancelled, End::cancelledInside, End::stopsRepeating}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        int fired = 0;
+        auto reply = std::make_shared<Reply>();
+        std::weak_ptr<Reply> watch = reply;
+        switch (end) {
+            case End::fires: reply->timer = MainQueue::after(0.01, [reply, &fired] { ++fired; }); break;
+            case End::cancelled:
+                reply->timer = MainQueue::after(0.01, [reply, &fired] { ++fired; });
+                reply->timer.cancel();
+                break;
+            case End::cancelledInside:
+                reply->timer = MainQueue::every(0.01, [reply, &fired] {
+                    ++fired;
+                    reply->timer.cancel();
+                    return true;
+                });
+                break;
+            case End::stopsRepeating:
+                reply->timer = MainQueue::every(0.01, [reply, &fired] { return ++fired < 2; });
+                break;
+        }
+        const int expected = end == End::cancelled ? 0 : end == End::stopsRepeating ? 2 : 1;
+        reply.reset();
+        ASSERT_TRUE(test::waitFor([&] { return watch.expired(); }));
+        ASSERT_TRUE(test::timersDue(0.03));
+        EXPECT_EQ(fired, expected);
+    }
+}
+
 // The loose timers: whole seconds on GLib's grouped second timers, held
 // through a modal session like the standard ones; other lengths as `every`.
 TEST(MainQueue, LooseTimersFireOnTheSecondTimersAndWaitForModalSessions) {

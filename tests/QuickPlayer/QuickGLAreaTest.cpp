@@ -244,6 +244,7 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
     engine.reset();
     window->destroy();
     MainQueue::runUntil([] { return false; }, 0.1);
+    delete window;
 }
 
 }  // namespace

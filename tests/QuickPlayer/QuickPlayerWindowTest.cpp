@@ -370,6 +370,7 @@ TEST(QuickPlayerWindowShot, TheFilmFillsTheWindowUnderTheOverlay) {
     engine.reset();
     window->destroy();
     test::drainMainLoop();
+    delete window;
 }
 
 }  // namespace

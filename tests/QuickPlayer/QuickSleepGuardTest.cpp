@@ -61,6 +61,7 @@ TEST(QuickSleepGuard, HoldsTheIdleInhibitorOnlyWhilePlaying) {
     EXPECT_EQ(calls[3].cookie, calls[2].cookie);
     window->destroy();
     test::drainMainLoop();
+    delete window;
 }
 
 }  // namespace

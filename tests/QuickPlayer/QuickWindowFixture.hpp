@@ -62,6 +62,8 @@ protected:
     void TearDown() override {
         if (window) window->destroy();
         drainMainLoop();
+        delete window;  // the test's own: destroying it only lets the toolkit's hold go
+        window = nullptr;
         app.reset();
         application.reset();
     }

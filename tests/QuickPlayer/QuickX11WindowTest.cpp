@@ -36,9 +36,11 @@ TEST(QuickX11Window, TheFirstMappedTopLevelGivesTheReportsWindowID) {
     EXPECT_EQ(QuickX11Window::firstMappedWindow(), id);
     shown->destroy();
     test::drainMainLoop();
+    delete shown;
     EXPECT_EQ(QuickX11Window::firstMappedWindow(), 0u);
     hidden->destroy();
     test::drainMainLoop();
+    delete hidden;
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 // widget the toolkit finalizes with children left shows here as a toolkit
 // warning (which fails the test through the test support's log writer) or a
 // crash. The Settings window shows each pane in turn (the Remote pane over
-// its real host, pointer control and Apple TV remote listener; the Watching,
-// Sign-ins, Film matching and Folders sections over the window's stand-in
-// panes), then the steps of the pointer-speed crash: Remote, another pane,
+// its real host, pointer control and Apple TV remote listener, the Film
+// matching pane over a keyring of its own; the Watching, Sign-ins and Folders
+// sections over the window's stand-in panes), then the steps of the pointer-speed crash: Remote, another pane,
 // Remote again and its slider.
 #include <gtest/gtest.h>
 
@@ -39,7 +39,10 @@
 #include "MusicViews/MusicTransport.hpp"
 #include "MusicViews/MusicViewsSnapshot.hpp"
 #include "OrlenDiagnostics/FeedbackClient.hpp"
+#include "MediaMetadata/TMDBKeySource.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/Keychain.hpp"
+#include "Platform/SerialQueue.hpp"
 #include "RemoteHost/PointerPermissionSection.hpp"
 #include "SettingsWindow/MarkSettingsCompact.hpp"
 #include "SettingsWindow/SettingsWindowPanes.hpp"
@@ -50,6 +53,7 @@
 #include "support/LoopWaits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/RecordedShellActions.hpp"
+#include "support/RefusedAddress.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 
@@ -164,6 +168,11 @@ protected:
     test::KeySteps steps;
     KeyRouter keys{shortcuts, steps};
     Observable history;
+    // The Film matching pane's key (a keyring of the test's own, empty) and
+    // the worker its reads run on; its checks would go to an address that
+    // refuses.
+    TMDBKeySource filmKeys{std::make_shared<MemoryKeychain>()};
+    SerialQueue filmWork{"teardown-film-pane"};
     SettingsWindowPanes panes{SettingsWindowPanes::Parts{
         [] { return static_cast<DiagnosticsHub*>(nullptr); },
         paths,
@@ -182,7 +191,11 @@ protected:
                 context, MarkSettingsCompact::Services{brand, MarkFiles{folder / "share" / "orlen-player"}});
         },
         {},
-        {},
+        [this](MeshCoordinator&) {
+            const auto refused = *ServiceBase::parse(test::refusedURL());
+            return FilmMatchingSettingsCompact::Services{
+                filmKeys, [refused] { return TMDB::Endpoints{refused, refused}; }, [] {}, filmWork};
+        },
         {},
         [this] { return services(); }}};
 };

@@ -5,7 +5,10 @@
 #include <utility>
 #include <condition_variable>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -35,9 +38,13 @@ struct Computer;
 struct Phone;
 
 struct FakeRelay::State : std::enable_shared_from_this<FakeRelay::State> {
-    asio::io_context io{1};
+    // The loop's unfinished work (reads, writes, waits) holds the computers,
+    // the phones, their streams and this state; the relay ends by destroying
+    // the loop, which drops that work (the listening socket first, while the
+    // loop it belongs to still exists).
+    std::unique_ptr<asio::io_context> io = std::make_unique<asio::io_context>(1);
     asio::ssl::context tls{asio::ssl::context::tls_server};
-    tcp::acceptor acceptor{io};
+    std::optional<tcp::acceptor> acceptor{std::in_place, *io};
     std::thread thread;
     double answerWait = 30;
     int port = 0;
@@ -92,7 +99,7 @@ static void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> str
 
 struct Phone : std::enable_shared_from_this<Phone> {
     Phone(std::shared_ptr<FakeRelay::State> s, std::shared_ptr<TLS> stream, unsigned version, bool keepAlive)
-        : state(std::move(s)), stream(std::move(stream)), timer(state->io), version(version), keepAlive(keepAlive) {}
+        : state(std::move(s)), stream(std::move(stream)), timer(*state->io), version(version), keepAlive(keepAlive) {}
     std::shared_ptr<FakeRelay::State> state;
     std::shared_ptr<TLS> stream;
     asio::steady_timer timer;
@@ -245,7 +252,7 @@ static void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> str
         case M::none: computer->send(frame(id, body)); break;
         case M::drop: break;
         case M::delay: {
-            auto timer = std::make_shared<asio::steady_timer>(st->io);
+            auto timer = std::make_shared<asio::steady_timer>(*st->io);
             timer->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(delay)));
             timer->async_wait([timer, computer, text = frame(id, body)](error_code ec) {
@@ -300,7 +307,7 @@ static void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> str
 }
 
 void FakeRelay::State::accept() {
-    acceptor.async_accept([self = shared_from_this()](error_code ec, tcp::socket socket) {
+    acceptor->async_accept([self = shared_from_this()](error_code ec, tcp::socket socket) {
         if (ec) return;
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
@@ -318,24 +325,32 @@ FakeRelay::FakeRelay(const TestCA& ca, double answerWait) : state_(std::make_sha
     state_->tls.use_private_key_file(key.string(), asio::ssl::context::pem);
     state_->answerWait = answerWait;
     tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
-    state_->acceptor.open(endpoint.protocol());
-    state_->acceptor.bind(endpoint);
-    state_->acceptor.listen();
-    state_->port = state_->acceptor.local_endpoint().port();
+    state_->acceptor->open(endpoint.protocol());
+    state_->acceptor->bind(endpoint);
+    state_->acceptor->listen();
+    state_->port = state_->acceptor->local_endpoint().port();
     state_->accept();
-    state_->thread = std::thread([s = state_] { s->io.run(); });
+    state_->thread = std::thread([s = state_] { s->io->run(); });
 }
 
 FakeRelay::~FakeRelay() {
-    asio::post(state_->io, [s = state_] {
-        s->acceptor.close();
+    asio::post(*state_->io, [s = state_] {
+        s->acceptor->close();
         std::lock_guard guard(s->lock);
         for (auto& [room, c] : s->computers)
             if (auto computer = c.lock()) computer->close();
         s->waiting.clear();
     });
-    state_->io.stop();
+    state_->io->stop();
     state_->thread.join();
+    std::map<std::string, std::shared_ptr<Phone>> waiting;
+    {
+        std::lock_guard guard(state_->lock);
+        waiting.swap(state_->waiting);
+    }
+    waiting.clear();
+    state_->acceptor.reset();
+    state_->io.reset();
 }
 
 std::string FakeRelay::origin() const { return "https://127.0.0.1:" + std::to_string(state_->port); }
@@ -370,12 +385,12 @@ bool FakeRelay::inject(const std::string& room, const std::string& text) {
         if (it != state_->computers.end()) computer = it->second.lock();
     }
     if (!computer) return false;
-    asio::post(state_->io, [computer, text] { computer->send(text); });
+    asio::post(*state_->io, [computer, text] { computer->send(text); });
     return true;
 }
 
 void FakeRelay::dropComputers() {
-    asio::post(state_->io, [s = state_] {
+    asio::post(*state_->io, [s = state_] {
         std::lock_guard guard(s->lock);
         for (auto& [room, c] : s->computers)
             if (auto computer = c.lock()) computer->close();

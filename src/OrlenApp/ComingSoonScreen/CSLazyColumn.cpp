@@ -166,7 +166,7 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
         y += h;
     }
     // What was made may differ from its estimate: the page measures again.
-    if (grew) queue_resize();
+    if (grew) remeasure_.ask();
     reachAhead();
 }
 

@@ -19,6 +19,7 @@
 #include <gtkmm/widget.h>
 
 #include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSResizeAfterFrame.hpp"
 #include "ComingSoonScreen/CSScrollSpan.hpp"
 
 namespace orlen {
@@ -65,6 +66,7 @@ private:
     sigc::connection ahead_;
     bool reachesAhead_ = false;
     CSScrollSpan span_{Gtk::Orientation::VERTICAL};
+    CSResizeAfterFrame remeasure_{*this};
     double minColumn_ = 0, spacing_ = 0;  // no minimum: one column
     int columns_ = 1;
 };

@@ -83,7 +83,7 @@ void CSLazyRow::size_allocate_vfunc(int width, int height, int) {
         x += w + int(spacing_);
     }
     // What was made may be taller or wider than its estimate.
-    if (grew) queue_resize();
+    if (grew) remeasure_.ask();
 }
 
 }  // namespace orlen

@@ -10,6 +10,7 @@
 
 #include <gtkmm/widget.h>
 
+#include "ComingSoonScreen/CSResizeAfterFrame.hpp"
 #include "ComingSoonScreen/CSScrollSpan.hpp"
 #include "QXMenuKit/QXChildRelease.hpp"
 
@@ -43,6 +44,7 @@ private:
     std::vector<Gtk::Widget*> made_;
     double spacing_, height_;
     CSScrollSpan span_{Gtk::Orientation::HORIZONTAL};
+    CSResizeAfterFrame remeasure_{*this};
     qx::QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 

@@ -82,6 +82,11 @@ void LibraryGrid::setPalette(const Palette& palette) {
 }
 
 void LibraryGrid::refresh() {
+    // A new query starts at the top, scrolled there while the child on screen
+    // still holds the rows it has placed: a list finds the row a new value
+    // shows among its placed rows, and a refill's rows (or a new grid's) are
+    // placed only at the next frame.
+    if (query_ && currentQuery() != *query_) get_vadjustment()->set_value(0);
     Choice next = choose(state_, bool(music_.home));
     if (!built_ || next != choice_) {
         choice_ = std::move(next);
@@ -168,9 +173,7 @@ void LibraryGrid::rebuild() {
 }
 
 void LibraryGrid::update() {
-    Query query{state_.mode.get(), state_.search.get(), state_.selectedPeer.get()};
-    const bool newQuery = query_ && query != *query_;
-    query_ = std::move(query);
+    query_ = currentQuery();
     if (page_) page_->update(palette_);
     for (auto* shelf : shelves_)
         shelf->update(shelf->id() == ShelfID::keepWatching ? keepWatchingOf(state_) : state_.items(shelf->id()).copy(),
@@ -181,8 +184,11 @@ void LibraryGrid::update() {
         // Every cell again, so tiles on screen show the new progress too.
         PaneGrid::refill(gridModel_, *grid_, unsigned(gridItems_.size()),
                          [this](EntryCell& cell, unsigned at) { bindGridCell(cell, at); });
-        if (newQuery) get_vadjustment()->set_value(0);
     }
+}
+
+LibraryGrid::Query LibraryGrid::currentQuery() const {
+    return Query{state_.mode.get(), state_.search.get(), state_.selectedPeer.get()};
 }
 
 void LibraryGrid::bindGridCell(EntryCell& cell, unsigned position) {

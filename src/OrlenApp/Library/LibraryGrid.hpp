@@ -89,6 +89,7 @@ private:
         bool operator==(const Query&) const = default;
     };
     std::optional<Query> query_;
+    Query currentQuery() const;
     sigc::connection changed_;
 };
 

@@ -350,16 +350,15 @@ TEST_F(JumpPaletteTest, ProbeReportsTheMatchesWithoutTakingTheFocus) {
 }
 
 TEST_F(JumpPaletteTest, CtrlKTypeAndReturnOpensTheChannel) {
-    // Not mended yet: after Return closes the palette (hidden, kept for the
-    // next opening) its search field's cursor blinks on without the keys,
-    // which the toolkit reports ("did not receive a focus-out event").
-    // Taking the keys from the field before hiding it did not stop it.
-    test::OpenToolkitFault blinking{{"GtkText - did not receive a focus-out event"}};
     PaletteFixture f;
     f.openWindow();
     // Nothing typed into: the shortcut store leaves a text field's keys alone.
-    f.elsewhere->set_sensitive(false);
+    // The field lets go of the keys before it is made insensitive: the
+    // toolkit delivers no focus-out to an insensitive widget, and the field's
+    // cursor would blink on without the keys ("GtkText - did not receive a
+    // focus-out event").
     f.window->unset_focus();
+    f.elsewhere->set_sensitive(false);
     test::KeySteps steps;
     steps.onPerform = [&](ShortcutAction action) {
         if (action == ShortcutAction::jump) f.palette->toggle();

@@ -134,6 +134,8 @@ protected:
         routes_.clear();
         if (window_) window_->destroy();
         test::drainMainLoop();
+        delete window_;  // the test's own: destroying it only lets the toolkit's hold go
+        window_ = nullptr;
     }
 
     GrantRoute& route(const fs::path& pkexec, const fs::path& helper) {

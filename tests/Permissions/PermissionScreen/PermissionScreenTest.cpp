@@ -114,6 +114,8 @@ protected:
         helper_.reset();
         if (window_) window_->destroy();
         test::drainMainLoop();
+        delete window_;  // the test's own: destroying it only lets the toolkit's hold go
+        window_ = nullptr;
     }
 
     // The pointer's route over a pkexec that runs `body`.

@@ -65,6 +65,8 @@ protected:
     void TearDown() override {
         if (window_) window_->destroy();
         test::drainMainLoop();
+        delete window_;  // the test's own: destroying it only lets the toolkit's hold go
+        window_ = nullptr;
     }
     ClamshellWizardView& open() {
         control_ = std::make_unique<ClamshellControl>(defaults_, mock_.address(),
