@@ -37,8 +37,9 @@ SETTINGS = [
 ]
 
 # GTK's own inner pieces, named by GTK 4.8 after their type; the program has no
-# hold on them (a scroll bar's slider, the tooltip window, the menu bar).
-GTK_OWN = {"GtkScrollbar", "GtkRange", "GtkTooltipWindow", "GtkPopoverMenuBar"}
+# hold on them (a scroll bar's slider, the tooltip window, the menu bar, an
+# expander's arrow).
+GTK_OWN = {"GtkScrollbar", "GtkRange", "GtkTooltipWindow", "GtkPopoverMenuBar", "GtkBuiltinIcon"}
 
 CEILING = 120  # seconds: a loaded machine may take long to show a window
 

@@ -226,6 +226,8 @@ Gtk::Widget* KeyboardSettingsCompact::defaultsSection() {
         ++line;
     }
     services_.set_label(Copy::services);
+    // An expander is not read by the text it shows.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(services_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, Copy::services, -1);
     services_.set_child(*lines);
     services_.set_expanded(false);
     resetAll_.set_label(Copy::resetAll);
