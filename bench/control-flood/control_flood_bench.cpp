@@ -8,13 +8,21 @@
 //   "<LABEL>_p99 <s> s", "<LABEL>_requests <n> count", "<LABEL>_failed <n>
 //   count" and "<LABEL>_hostile_opened <n> count".
 //
-// bench_control_flood probe PORT KIND SLOTS ADDRESSES SECONDS LABEL
+// bench_control_flood probe PORT KIND SLOTS ADDRESSES SECONDS LABEL [ATTACKERS]
 //   One paired device ("bench-100") reads the state over a new TLS connection
 //   every 200 ms for SECONDS, while SLOTS hostile connections of one KIND
 //   ("idle", "tls-idle", "trickle"; "none" for no flood) from ADDRESSES
-//   loopback addresses reconnect as soon as the server closes them. Prints
+//   loopback addresses reconnect as soon as the server closes them, from
+//   ATTACKERS threads (1 unless given). Prints
 //   "<LABEL>_answered_share <percent> %", "<LABEL>_p99_ms <ms> ms",
 //   "<LABEL>_over_1s <n> count" and "<LABEL>_hostile_opened <n> count".
+//
+// bench_control_flood pair PORT KIND SLOTS ADDRESSES ROUNDS LABEL [ATTACKERS]
+//   The same flood; once it is in full swing, ROUNDS phones with no history
+//   pair one after another (account mode, code 424242), each trying again
+//   when a connection fails, for at most 20 s each. Prints
+//   "<LABEL>_ms <ms> ms" (the slowest), "<LABEL>_median_ms <ms> ms" and
+//   "<LABEL>_failed <n> count" (pairings not done within 20 s).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +30,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "ControlNetwork/ControlClient.hpp"
 #include "LoopbackFlood.hpp"
@@ -31,9 +41,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-int probe(std::uint16_t port, const std::string& kind, int slots, int addresses, double seconds, const std::string& label) {
-    ControlClient client("https://127.0.0.1:" + std::to_string(port), "bench-100", "Bench", Bytes(32, 100),
-                         std::nullopt);
+// The flood of one kind, in full swing (every slot opened once); null for
+// "none"; an unknown kind is reported and ends the program.
+std::unique_ptr<test::LoopbackFlood> flood(std::uint16_t port, const std::string& kind, int slots, int addresses,
+                                           int attackers) {
     test::LoopbackFlood::Slots mix;
     if (kind == "idle")
         mix.idleTCP = slots;
@@ -43,16 +54,20 @@ int probe(std::uint16_t port, const std::string& kind, int slots, int addresses,
         mix.trickle = slots;
     else if (kind != "none") {
         std::fprintf(stderr, "bench_control_flood: no flood kind called %s\n", kind.c_str());
-        return 2;
+        std::exit(2);
     }
-    std::unique_ptr<test::LoopbackFlood> flood;
-    if (slots > 0 && kind != "none") {
-        flood = std::make_unique<test::LoopbackFlood>(port, mix, addresses, 1 << 30);
-        // In full swing before the first probe: every slot opened once.
-        auto warm = Clock::now() + std::chrono::seconds(60);
-        while (flood->opened() < slots && Clock::now() < warm)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (slots <= 0 || kind == "none") return nullptr;
+    auto out = std::make_unique<test::LoopbackFlood>(port, mix, addresses, 1 << 30, true, attackers);
+    auto warm = Clock::now() + std::chrono::seconds(60);
+    while (out->opened() < slots && Clock::now() < warm) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return out;
+}
+
+int probe(std::uint16_t port, const std::string& kind, int slots, int addresses, double seconds, const std::string& label,
+          int attackers) {
+    ControlClient client("https://127.0.0.1:" + std::to_string(port), "bench-100", "Bench", Bytes(32, 100),
+                         std::nullopt);
+    std::unique_ptr<test::LoopbackFlood> flood = ::flood(port, kind, slots, addresses, attackers);
     std::vector<double> answered;
     int sent = 0, failed = 0;
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -81,16 +96,52 @@ int probe(std::uint16_t port, const std::string& kind, int slots, int addresses,
     return 0;
 }
 
+int pair(std::uint16_t port, const std::string& kind, int slots, int addresses, int rounds, const std::string& label,
+         int attackers) {
+    std::unique_ptr<test::LoopbackFlood> flood = ::flood(port, kind, slots, addresses, attackers);
+    std::vector<double> took;
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        ControlClient phone("https://127.0.0.1:" + std::to_string(port),
+                            "bench-pair-" + std::to_string(::getpid()) + "-" + std::to_string(round), "Bench Phone",
+                            std::nullopt, std::nullopt);
+        const auto started = Clock::now();
+        const auto until = started + std::chrono::seconds(20);
+        bool paired = false;
+        while (!paired && Clock::now() < until) {
+            try {
+                paired = phone.pair("424242", "account").paired;
+            } catch (const std::exception& e) {
+                if (Clock::now() >= until) std::fprintf(stderr, "%s: pairing failed: %s\n", label.c_str(), e.what());
+            }
+        }
+        if (paired)
+            took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        else
+            ++failed;
+    }
+    flood.reset();
+    std::sort(took.begin(), took.end());
+    std::printf("%s_ms %.1f ms\n", label.c_str(), failed ? 20000.0 : took.empty() ? 0.0 : took.back());
+    std::printf("%s_median_ms %.1f ms\n", label.c_str(), took.empty() ? 0.0 : took[took.size() / 2]);
+    std::printf("%s_failed %d count\n", label.c_str(), failed);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 8 && std::string(argv[1]) == "probe")
+    if ((argc == 8 || argc == 9) && std::string(argv[1]) == "probe")
         return probe(static_cast<std::uint16_t>(std::atoi(argv[2])), argv[3], std::atoi(argv[4]), std::atoi(argv[5]),
-                     std::atof(argv[6]), argv[7]);
+                     std::atof(argv[6]), argv[7], argc == 9 ? std::atoi(argv[8]) : 1);
+    if ((argc == 8 || argc == 9) && std::string(argv[1]) == "pair")
+        return pair(static_cast<std::uint16_t>(std::atoi(argv[2])), argv[3], std::atoi(argv[4]), std::atoi(argv[5]),
+                    std::atoi(argv[6]), argv[7], argc == 9 ? std::atoi(argv[8]) : 1);
     if (argc != 5) {
         std::fprintf(stderr,
                      "usage: bench_control_flood PORT HOSTILE ADDRESSES LABEL\n"
-                     "       bench_control_flood probe PORT KIND SLOTS ADDRESSES SECONDS LABEL\n");
+                     "       bench_control_flood probe PORT KIND SLOTS ADDRESSES SECONDS LABEL [ATTACKERS]\n"
+                     "       bench_control_flood pair PORT KIND SLOTS ADDRESSES ROUNDS LABEL [ATTACKERS]\n");
         return 2;
     }
     auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));

@@ -3,13 +3,17 @@
 //   bench_control_server serve DIR
 //     Runs a control server on 127.0.0.1 with a fresh P-256 identity (also
 //     written to DIR/cert.pem and DIR/key.pem for the peer server) and 256
-//     paired devices, answering state reads on the main loop. Writes the port
-//     to DIR/port and serves until SIGTERM.
+//     paired devices, answering state reads on the main loop; phones may pair
+//     in account mode with the code 424242. Writes the port to DIR/port and
+//     serves until SIGTERM. The control log goes to stderr and, line by line,
+//     to the main loop, as the player's does.
 //
-//   bench_control_server load PORT PATH SECONDS THREADS RESUME LABEL
+//   bench_control_server load PORT PATH SECONDS THREADS RESUME LABEL [spread]
 //     Connects, handshakes, sends one signed GET and reads the answer to its
 //     end, over and over from THREADS threads for SECONDS, with a fresh TLS
-//     session each time (RESUME 0) or resuming the last one (RESUME 1).
+//     session each time (RESUME 0) or resuming the last one (RESUME 1). With
+//     "spread" thread i connects from 127.0.0.(100 + i), so no address holds
+//     more than the server's bound per address.
 //     Prints "<LABEL>_rate <n> req/s", "<LABEL>_p50 <ms> ms",
 //     "<LABEL>_p99 <ms> ms", "<LABEL>_resumed <percent> %" and
 //     "<LABEL>_served <n> requests". Answers that are not 200 count as
@@ -27,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +48,10 @@
 #include "ControlIdentity/IdentityStore.hpp"
 #include "ControlNetwork/ControlServer.hpp"
 #include "ControlNetwork/InMemoryPairingStore.hpp"
+#include "MediaControl/ControlLog.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/MainQueue.hpp"
 
 using namespace orlen;
 
@@ -65,11 +72,24 @@ int serve(const std::string& dir) {
     std::fclose(cert);
     std::fclose(key);
 
+    // The control log as the player keeps it: each line to the log (here
+    // stderr) and to the settings pane's newest lines on the main loop.
+    auto recent = std::make_shared<std::vector<std::string>>();
+    ControlLog::setSink([recent](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        MainQueue::post([recent, line] {
+            recent->push_back(line);
+            if (recent->size() > 40) recent->erase(recent->begin());
+        });
+    });
+
     auto store = std::make_shared<InMemoryPairingStore>();
     for (int i = 0; i < deviceCount; ++i)
         store->save(Pairing{deviceId(i), "Bench", Pairing::keyHashOf(deviceKey(i)), 0}, deviceKey(i));
     auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(made.identity));
     auto pairing = std::make_shared<PairingService>(store, "Bench", [tls] { return tls->certFingerprint(); }, 60);
+    // The flood benchmark's phones pair in account mode, which needs no window.
+    pairing->setAccountCodes([] { return std::vector<std::string>{"424242"}; });
     ControlServer server(store, pairing, tls, {0, true}, nullptr,
                          [](const ControlRequest&, ControlServer::Reply reply) {
                              ControlState state("netflix", "A title of some length", 1234.5, false, "state", "bench-mac");
@@ -93,7 +113,8 @@ struct Outcome {
     long resumed = 0;
 };
 
-void loadThread(int index, std::uint16_t port, const std::string& path, double seconds, bool resume, Outcome& out) {
+void loadThread(int index, std::uint16_t port, const std::string& path, double seconds, bool resume, bool spread,
+                Outcome& out) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT);
     SSL_SESSION* session = nullptr;
@@ -115,7 +136,11 @@ void loadThread(int index, std::uint16_t port, const std::string& path, double s
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000000u + 100u + static_cast<std::uint32_t>(index));  // 127.0.0.100...
+        bool ok = (!spread || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0) &&
+                  ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
         if (resume && session) SSL_set_session(ssl, session);
@@ -158,10 +183,14 @@ int load(char** argv) {
     int threads = std::atoi(argv[3]);
     bool resume = std::atoi(argv[4]) != 0;
     std::string label = argv[5];
+    const bool spread = argv[6] && std::string(argv[6]) == "spread";
+    // A server that closes a connection is a failed request, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<Outcome> outcomes(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i)
-        workers.emplace_back(loadThread, i, port, path, seconds, resume, std::ref(outcomes[static_cast<size_t>(i)]));
+        workers.emplace_back(loadThread, i, port, path, seconds, resume, spread,
+                             std::ref(outcomes[static_cast<size_t>(i)]));
     for (auto& w : workers) w.join();
     Outcome all;
     for (auto& o : outcomes) {
@@ -204,8 +233,8 @@ int freePort() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "serve") == 0) return serve(argv[2]);
-    if (argc == 8 && std::strcmp(argv[1], "load") == 0) return load(argv + 2);
+    if ((argc == 8 || argc == 9) && std::strcmp(argv[1], "load") == 0) return load(argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "free-port") == 0) return freePort();
-    std::fprintf(stderr, "usage: bench_control_server serve DIR | load PORT PATH SECONDS THREADS RESUME LABEL | free-port\n");
+    std::fprintf(stderr, "usage: bench_control_server serve DIR | load PORT PATH SECONDS THREADS RESUME LABEL [spread] | free-port\n");
     return 2;
 }

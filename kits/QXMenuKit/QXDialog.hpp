@@ -66,6 +66,8 @@ public:
     Gtk::Widget* content() const { return content_; }
     Gtk::Widget* dimOf(Gtk::Widget& frame) const;
     std::size_t mounted() const { return mounts_.size(); }
+    // The card mounted last (the one the keyboard answers), none without one.
+    QXDialogCard* topCard() const { return mounts_.empty() ? nullptr : mounts_.back().card; }
 
     // Made by attach only.
     QXModalLayer(Gtk::Window& window, Gtk::Widget* content);

@@ -14,7 +14,10 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include "ControlNetwork/ConnectionLogTally.hpp"
 #include "ControlNetwork/ControlSessionTable.hpp"
+#include "ControlNetwork/HandshakeBudget.hpp"
+#include "ControlNetwork/HandshakePool.hpp"
 #include "ControlNetwork/TLSReceiveBuffer.hpp"
 #include "ControlNetwork/TLSSendBuffer.hpp"
 #include "Core/Ascii.hpp"
@@ -83,6 +86,16 @@ public:
 
     // The peer took a handshake step (or its bytes wait unread). Server thread only.
     void progressed();
+    // A line about this connection, counted with its kind (server thread).
+    void log(ConnectionLogTally::Kind kind, std::string line, const std::string& detail = {});
+    // OpenSSL took a step of the handshake: progress, told to the table now
+    // on the server thread, or once the pool's step is back.
+    void stepTaken() {
+        if (inPool_)
+            steppedForward_ = true;
+        else
+            progressed();
+    }
 
     const std::string peer;     // "<address>:<port>" for log lines
     const std::string address;  // the remote address, for the table's bounds and standing
@@ -90,6 +103,11 @@ public:
 
 protected:
     std::weak_ptr<ControlServer::Core> core_;
+    // A handshake step is running in the pool: the connection's socket and
+    // TLS state are the pool's until it is back (set and cleared on the
+    // server thread).
+    bool inPool_ = false;
+    bool steppedForward_ = false;  // written in the pool, read once it is back
 };
 
 struct ControlServer::Core : std::enable_shared_from_this<Core> {
@@ -102,7 +120,8 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
           tls(std::move(tls)),
           handler(std::make_shared<const Handler>(std::move(handler))),
           options(options),
-          table({options.maxSessions, options.maxSessionsPerAddress}) {
+          table({options.maxSessions, options.maxSessionsPerAddress}),
+          budget({options.handshakesPerAddress, options.handshakesPerSecond}) {
         if (!this->verifier) this->verifier = std::make_shared<RequestVerifier>(this->store);
     }
     ~Core() { shutdown(); }
@@ -125,10 +144,37 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     // Server thread only, from here on.
     std::unique_ptr<tcp::acceptor> acceptor;
     std::shared_ptr<SSL_CTX> sslContext;
+    std::unique_ptr<HandshakePool> handshakes;  // made with the thread
     std::uint64_t acceptorGeneration = 0;
     tcp::endpoint acceptedFrom;  // filled by each accept call
     std::map<ControlSessionTable::Id, std::shared_ptr<SessionBase>> sessions;
     ControlSessionTable table;
+    HandshakeBudget budget;
+    ConnectionLogTally tally;
+    asio::steady_timer tallyTimer{io};
+    bool tallyArmed = false;
+
+    // Writes `line`, or counts it for its kind's next summary, which a timer
+    // writes when its second is over.
+    void log(ConnectionLogTally::Kind kind, std::string line, const std::string& address,
+             const std::string& detail = {}) {
+        const auto now = std::chrono::steady_clock::now();
+        if (auto ready = tally.note(kind, detail, std::move(line), address, now)) ControlLog::note(*ready);
+        armTally();
+    }
+    void armTally() {
+        if (tallyArmed) return;
+        auto next = tally.nextDue();
+        if (!next) return;
+        tallyArmed = true;
+        tallyTimer.expires_at(*next);
+        tallyTimer.async_wait([this](error_code ec) {
+            tallyArmed = false;
+            if (ec) return;
+            for (const std::string& line : tally.due(std::chrono::steady_clock::now())) ControlLog::note(line);
+            armTally();
+        });
+    }
 
     bool onServerThread() const { return thread.get_id() == std::this_thread::get_id(); }
 
@@ -148,6 +194,9 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
     void ensureThread() {
         if (thread.joinable()) return;
+        if (!handshakes)
+            handshakes = std::make_unique<HandshakePool>(options.handshakeThreads ? options.handshakeThreads
+                                                                                  : HandshakePool::defaultThreads());
         io.restart();
         work.emplace(io.get_executor());
         thread = std::thread([this] {
@@ -165,6 +214,10 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         onServer([this] {
             closeAcceptor();
             for (auto& [raw, session] : std::map(sessions)) session->cut();
+            // What is counted still gets its line.
+            tallyTimer.cancel();
+            for (const std::string& line : tally.due(std::chrono::steady_clock::now() + ConnectionLogTally::window))
+                ControlLog::note(line);
         });
         work.reset();
         io.stop();
@@ -174,6 +227,8 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
             thread.join();
         }
         sessions.clear();
+        // Steps still queued hold their connections: dropped with the pool.
+        handshakes.reset();
     }
 
     void closeAcceptor() {
@@ -303,6 +358,10 @@ void SessionBase::progressed() {
     if (auto core = core_.lock()) core->table.progressed(id, std::chrono::steady_clock::now());
 }
 
+void SessionBase::log(ConnectionLogTally::Kind kind, std::string line, const std::string& detail) {
+    if (auto core = core_.lock()) core->log(kind, std::move(line), address, detail);
+}
+
 namespace {
 
 struct SSLFree {
@@ -330,17 +389,21 @@ error_code tlsError(SSL* ssl, int result) {
 // when OpenSSL asks for more (see TLSReceiveBuffer); what it sends leaves in
 // one send per flush (see TLSSendBuffer).
 class Session final : public SessionBase {
+    using Kind = ConnectionLogTally::Kind;
+
 public:
     Session(tcp::socket socket, std::unique_ptr<SSL, SSLFree> ssl, std::string peer, std::string address,
-            ControlSessionTable::Id id, double answerSeconds, std::weak_ptr<ControlServer::Core> core)
+            ControlSessionTable::Id id, double answerSeconds, HandshakePool::Lane lane,
+            std::weak_ptr<ControlServer::Core> core)
         : SessionBase(std::move(peer), std::move(address), id, std::move(core)),
           answerSeconds_(answerSeconds),
+          lane_(lane),
           socket_(std::move(socket)),
           ssl_(std::move(ssl)),
           timer_(socket_.get_executor()) {}
 
     void start() override {
-        ControlLog::note("connection from " + peer);
+        log(Kind::connection, "connection from " + peer);
         // One wait serves both deadlines: it first ends at the answer
         // deadline's length (most connections are answered and gone before
         // then, so answering needs no timer change), and timeUp() sets it
@@ -353,7 +416,7 @@ public:
         socket_.non_blocking(true, ec);
         if (ec || !receiving_.attach(ssl_.get()) || !sending_.attach(ssl_.get(), socket_.native_handle())) {
             ERR_clear_error();
-            ControlLog::note("connection from " + peer + " could not be set up for TLS");
+            log(Kind::refusedNoTLS, "connection from " + peer + " could not be set up for TLS");
             return cut();
         }
         SSL_set_accept_state(ssl_.get());
@@ -362,7 +425,7 @@ public:
         SSL_set_ex_data(ssl_.get(), progressIndex(), static_cast<SessionBase*>(this));
         SSL_set_info_callback(ssl_.get(), [](const SSL* s, int where, int) {
             if (!(where & (SSL_CB_LOOP | SSL_CB_HANDSHAKE_DONE))) return;
-            if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex()))) session->progressed();
+            if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex()))) session->stepTaken();
         });
         handshake();
     }
@@ -393,7 +456,8 @@ public:
         closed_ = true;
         error_code ignored;
         timer_.cancel();
-        socket_.close(ignored);
+        // A step in the pool may be sending on the socket: it is closed when the step is back.
+        if (!inPool_) socket_.close(ignored);
         if (auto core = core_.lock()) core->finished(this);
     }
 
@@ -403,8 +467,8 @@ private:
     // Receives what OpenSSL asked for, or waits until the socket can take
     // what it sends, then runs `next`; false when the call failed for another
     // reason.
-    template <class Next> bool await(int result, Next next) {
-        int kind = SSL_get_error(ssl_.get(), result);
+    template <class Next> bool await(int result, Next next) { return awaitKind(SSL_get_error(ssl_.get(), result), std::move(next)); }
+    template <class Next> bool awaitKind(int kind, Next next) {
         if (kind == SSL_ERROR_WANT_READ) {
             socket_.async_read_some(asio::buffer(receiving_.space(receiveRoom), receiveRoom),
                                     [self = self(), next = std::move(next)](error_code ec, std::size_t n) mutable {
@@ -433,15 +497,42 @@ private:
         received(ec, 0);
     }
 
+    // One step of the handshake, taken in the pool; stepped() goes on with
+    // it on the server thread.
     void handshake() {
         if (closed_) return;
-        ERR_clear_error();
-        int result = SSL_do_handshake(ssl_.get());
-        if (result == 1) {
+        auto core = core_.lock();
+        if (!core) return cut();
+        inPool_ = true;
+        core->handshakes->run(lane_, [self = self()] {
+            ERR_clear_error();
+            SSL* ssl = self->ssl_.get();
+            int result = SSL_do_handshake(ssl);
+            int kind = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, result);
+            error_code failure;
+            if (result != 1 && kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE)
+                failure = tlsError(ssl, result);
+            ERR_clear_error();
+            asio::post(self->socket_.get_executor(), [self, kind, failure] { self->stepped(kind, failure); });
+        });
+    }
+
+    void stepped(int kind, error_code failure) {
+        inPool_ = false;
+        if (closed_) {
+            error_code ignored;
+            socket_.close(ignored);
+            return;
+        }
+        if (steppedForward_) {
+            steppedForward_ = false;
+            progressed();
+        }
+        if (kind == SSL_ERROR_NONE) {
             if (auto core = core_.lock()) core->table.established(id, std::chrono::steady_clock::now());
             return readMore();
         }
-        if (!await(result, [this] { handshake(); })) received(tlsError(ssl_.get(), result), 0);
+        if (!awaitKind(kind, [this] { handshake(); })) received(failure, 0);
     }
 
     void waitUntil(std::chrono::steady_clock::time_point at) {
@@ -458,7 +549,7 @@ private:
         if (closed_) return;
         const auto due = answered_ ? closingBy_ : idleBy_;
         if (std::chrono::steady_clock::now() < due) return waitUntil(due);
-        if (!answered_) ControlLog::note("closed after 10 s with no request from " + peer);
+        if (!answered_) log(Kind::idleCut, "closed after 10 s with no request from " + peer);
         cut();
     }
 
@@ -480,9 +571,10 @@ private:
         if (ec) {
             if (answered_ || ec == asio::error::operation_aborted) return cut();
             if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated)
-                ControlLog::note("closed by the other end with no request from " + peer);
+                log(Kind::closedByPeer, "closed by the other end with no request from " + peer);
             else
-                ControlLog::note("connection ended before any request from " + peer + ": " + ec.message());
+                log(Kind::endedEarly, "connection ended before any request from " + peer + ": " + ec.message(),
+                    ec.message());
             return cut();
         }
         auto core = core_.lock();
@@ -494,7 +586,7 @@ private:
         ControlHTTP::Outcome outcome = ControlHTTP::read(buffer_);
         if (!outcome.needsMore()) core->table.atWork(id);
         if (outcome.answer) {
-            ControlLog::note("refused request from " + peer + ": " + outcome.answer->why);
+            log(Kind::refusedRequest, "refused request from " + peer + ": " + outcome.answer->why, outcome.answer->why);
             return respond(outcome.answer->status, std::move(outcome.answer->body));
         }
         if (outcome.request) {
@@ -574,6 +666,7 @@ private:
     static constexpr std::size_t receiveRoom = SSL3_RT_MAX_PLAIN_LENGTH + SSL3_RT_MAX_ENCRYPTED_OVERHEAD + 5;
 
     const double answerSeconds_;
+    const HandshakePool::Lane lane_;
     tcp::socket socket_;
     // Before ssl_: OpenSSL's reader and writer refer to them.
     TLSReceiveBuffer receiving_;
@@ -592,30 +685,41 @@ private:
 
 void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote) {
     using Verdict = ControlSessionTable::Admission::Verdict;
+    using Kind = ConnectionLogTally::Kind;
     error_code ec;
     asio::ip::address address = remote.address();
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     std::string addressText = address.to_string();
     std::string peer = addressText + ":" + std::to_string(remote.port());
+    const auto now = std::chrono::steady_clock::now();
+    const auto standing = table.standing(addressText, now);
+    // Before any TLS work: an address with no recent signed request takes a
+    // handshake from this second's budget, or is closed at once.
+    if (sslContext && standing != ControlSessionTable::Standing::trusted &&
+        table.fromAddress(addressText) < options.maxSessionsPerAddress && !budget.take(addressText, now)) {
+        log(Kind::refusedBudget,
+            "refused connection from " + peer + ": no handshakes left this second for addresses with no signed requests",
+            addressText);
+        socket.close(ec);
+        return;
+    }
     std::unique_ptr<SSL, SSLFree> ssl;
     if (sslContext) {
         ssl.reset(SSL_new(sslContext.get()));
         if (!ssl) {
             ERR_clear_error();
-            ControlLog::note("refused connection from " + peer + ": no TLS state for it");
+            log(Kind::refusedNoTLS, "refused connection from " + peer + ": no TLS state for it", addressText);
             socket.close(ec);
             return;
         }
     }
-    const auto now = std::chrono::steady_clock::now();
     if (table.entries().size() >= options.maxSessions) {
         // A connection whose bytes wait unread has got somewhere: the server
         // has not come to them yet (a burst of newcomers is accepted first).
         // Only the table's choice is asked, and asked again while its choice
         // has bytes waiting: a flood of newcomers then costs a look or two
         // each, not one at every open connection.
-        const auto standing = table.standing(addressText, now);
         std::set<ControlSessionTable::Id> looked;
         while (auto choice = table.choose(standing, now)) {
             if (!looked.insert(*choice).second) break;
@@ -630,22 +734,32 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
                           : admission.verdict == Verdict::outranked
                               ? "every connection it could replace is from an address with signed requests"
                               : nullptr;
-        ControlLog::note("refused connection from " + peer + ": " +
-                         (why ? std::string(why) : "too many connections from " + addressText));
+        const Kind kind = admission.verdict == Verdict::allAtWork  ? Kind::refusedAllAtWork
+                          : admission.verdict == Verdict::outranked ? Kind::refusedOutranked
+                                                                    : Kind::refusedFromAddress;
+        log(kind, "refused connection from " + peer + ": " + (why ? std::string(why) : "too many connections from " + addressText),
+            addressText);
         socket.close(ec);
         return;
     }
     if (admission.displaced) {
         if (auto it = sessions.find(*admission.displaced); it != sessions.end()) {
             std::shared_ptr<SessionBase> displaced = it->second;
-            ControlLog::note("closed " + displaced->peer + " to make room for " + peer +
-                             ": it had sent no complete request");
+            // A paired device's connection closed to make room is a line of its own kind.
+            const bool ofSigned = table.standing(displaced->address, now) != ControlSessionTable::Standing::unknown;
+            log(ofSigned ? Kind::madeRoomSigned : Kind::madeRoom,
+                "closed " + displaced->peer + " to make room for " + peer + ": it had sent no complete request",
+                displaced->address);
             displaced->cut();
         }
     }
     socket.set_option(tcp::no_delay(true), ec);
-    std::shared_ptr<SessionBase> session = std::make_shared<Session>(
-        std::move(socket), std::move(ssl), peer, addressText, admission.id, options.answerSeconds, weak_from_this());
+    const auto lane = standing == ControlSessionTable::Standing::trusted
+                          ? HandshakePool::Lane::signedFirst
+                          : HandshakePool::Lane::rest;
+    std::shared_ptr<SessionBase> session = std::make_shared<Session>(std::move(socket), std::move(ssl), peer, addressText,
+                                                                     admission.id, options.answerSeconds, lane,
+                                                                     weak_from_this());
     sessions[session->id] = session;
     session->start();
 }
@@ -684,14 +798,32 @@ void ControlServer::Core::dispatch(const std::string& method, const std::string&
         note = " attempt " + prefixCharacters(it->second, 12);
         quiet = it->second.starts_with("ptr");
     }
-    if (!quiet) ControlLog::note("request " + method + " " + path + " from " + peer + note);
+    // The lines of a request from an address with no recent signed request
+    // go through the tally (a flood of requests is a flood of connections);
+    // a paired device's, and the relay's, are written as they come.
+    const bool ofPaired = address.empty() ||
+                          table.standing(address, std::chrono::steady_clock::now()) ==
+                              ControlSessionTable::Standing::trusted;
+    auto logRequest = [&](ConnectionLogTally::Kind kind, std::string line, const std::string& detail) {
+        if (ofPaired) return ControlLog::note(line);
+        log(kind, std::move(line), address, detail);
+    };
+    using LineKind = ConnectionLogTally::Kind;
+    if (!quiet) {
+        const bool routed = path == "/control/v1" || path == "/control/v1/state" || path == "/pair/v1/start" ||
+                            path == "/pair/v1/confirm";
+        logRequest(LineKind::request, "request " + method + " " + path + " from " + peer + note,
+                   prefixCharacters(method, 8) + " " + (routed ? path : "elsewhere"));
+    }
 
     if (headers.contains("origin") || headers.contains("referer")) {
-        ControlLog::note("refused " + method + " " + path + ": browser origin");
+        logRequest(LineKind::refusedRequest, "refused " + method + " " + path + ": browser origin", "browser origin");
         return done(errorAnswer(ControlError::of(K::browserOrigin)));
     }
     if (static_cast<std::int64_t>(body.size()) > ControlLimits::maxBodyBytes) {
-        ControlLog::note("refused " + method + " " + path + ": body " + std::to_string(body.size()) + " bytes");
+        logRequest(LineKind::refusedRequest,
+                   "refused " + method + " " + path + ": body " + std::to_string(body.size()) + " bytes",
+                   "body too large");
         return done(errorAnswer(ControlError::bodyTooLarge(static_cast<std::int64_t>(body.size()))));
     }
 
@@ -720,7 +852,7 @@ void ControlServer::Core::dispatch(const std::string& method, const std::string&
             return run(request, peer, quiet, done);
         } catch (const ControlError& e) {
             if (e.kind() == K::malformedRequest || e.kind() == K::unsupportedVersion || e.kind() == K::unknownCommand)
-                ControlLog::note("refused " + method + " " + path + ": " + e.wireCode());
+                logRequest(LineKind::refusedRequest, "refused " + method + " " + path + ": " + e.wireCode(), e.wireCode());
             return done(errorAnswer(e));
         }
     }

@@ -10,9 +10,19 @@
 // else. Requests that arrive through the relay enter at relayDispatch().
 //
 // Threads: one io_context thread (named "control.server") runs the listener,
-// every connection and the dispatch; it never waits on the main loop. The
+// every connection and the dispatch; it never waits on the main loop. TLS
+// handshake steps run on a small pool ("control.tls", HandshakePool), those
+// of addresses with signed requests first; the connection waits for its
+// step and goes on on the server thread, which alone keeps the table. The
 // host's handler is reached on the GLib main loop (MainQueue::post) and
 // answers through its Reply, which may be called from any thread.
+//
+// Before its handshake, a TLS connection from an address with no signed
+// request in the last 10 minutes takes one from the second's handshake
+// budget (HandshakeBudget) or is closed at once ("refused connection from
+// <peer>: no handshakes left this second ..."), so a handshake flood from
+// any number of addresses costs a bounded share of the cores; a paired
+// device's connections are never refused for it.
 //
 // Connections are bounded: at most `maxSessionsPerAddress` from one address
 // (further ones are closed at once) and `maxSessions` in all. The listener
@@ -25,6 +35,12 @@
 // client out. Each connection is cut 10 s after acceptance unless it has
 // been answered. A request head that breaks the framing rules (ControlHTTP)
 // is answered at once, logged "refused request from <peer>: ..." and closed.
+//
+// Log lines about connections and the requests of addresses with no recent
+// signed request are counted on the server thread (ConnectionLogTally): at
+// most one line per second of each kind, so a flood is a handful of lines
+// ("closed 812 connections from 50 addresses to make room"), never a line per
+// connection for the log and the main loop to carry.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,6 +69,13 @@ public:
         // How long an answered connection has to send its answer and close:
         // a phone that stops reading cannot hold the connection longer.
         double answerSeconds = 5;
+        // Threads that take TLS handshake steps; 0: one per core, 1 to 4.
+        std::size_t handshakeThreads = 0;
+        // TLS handshakes a second for addresses with no recent signed
+        // request: at most this many from one address, and about this many
+        // in all, shared fairly (see HandshakeBudget).
+        std::size_t handshakesPerAddress = 64;
+        std::size_t handshakesPerSecond = 256;
 
         Options(std::uint16_t port, bool loopbackOnly) : port(port), loopbackOnly(loopbackOnly) {}
     };

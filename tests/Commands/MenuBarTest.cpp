@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <giomm.h>
+#include <set>
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "Commands/MenuBar.hpp"
@@ -15,6 +16,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/Waits.hpp"
 #include "Television/BigScreenCard.hpp"
+#include "UserCommands/CommandTable.hpp"
 
 namespace orlen {
 namespace {
@@ -61,7 +63,8 @@ protected:
                 if (dispatcher) dispatcher(action);
             };
             owners.quit = [] {};
-            owners.settings = [] {};
+            owners.settings = [this] { opened.push_back("settings"); };
+            owners.keyboardShortcuts = [this] { opened.push_back("keyboard"); };
             owners.showHub = [] {};
             if (updates) {
                 owners.checkForUpdates = [this] { ++checks; };
@@ -125,6 +128,7 @@ protected:
     int checks = 0;
     bool signInSync = false;
     std::vector<std::string> syncRuns;
+    std::vector<std::string> opened;  // what the Settings items opened
     SonosRooms* sonos = nullptr;
     bool asked = false;
     int familySearches = 0;
@@ -167,6 +171,32 @@ TEST_F(MenuBarTest, TheSignInSyncItemsRunTheirOwnersCommands) {
         EXPECT_EQ(syncRuns.back(), run);
     }
     EXPECT_EQ(syncRuns.size(), rows.size());
+}
+
+TEST_F(MenuBarTest, EveryChordTheMenusShowIsACommandTablesChord) {
+    std::set<std::string> table;
+    for (const UserCommand& c : CommandTable::all())
+        for (const KeyCombo& k : c.chords)
+            if (auto accel = k.accelerator()) table.insert(*accel);
+    int shown = 0;
+    for (const std::string& title : titles())
+        for (const Shown& s : items(title)) {
+            if (!s.accel) continue;
+            ++shown;
+            EXPECT_TRUE(table.count(*s.accel)) << title << " > " << s.label << ": " << *s.accel;
+        }
+    EXPECT_GE(shown, 10);
+}
+
+TEST_F(MenuBarTest, HelpKeyboardShortcutsOpensTheKeyboardPane) {
+    for (const auto& [title, label, want] : {std::tuple{"Help", "Keyboard Shortcuts", "keyboard"},
+                                             std::tuple{"Help", "Settings\u2026", "settings"}}) {
+        auto shown = item(title, label);
+        ASSERT_TRUE(shown && shown->target) << label;
+        opened.clear();
+        bar().choose(*shown->target);
+        EXPECT_EQ(opened, std::vector<std::string>{want}) << label;
+    }
 }
 
 TEST_F(MenuBarTest, SignInSyncItemsStayOutWithoutTheirOwner) {

@@ -1,10 +1,12 @@
-// A paired client is answered while hostile connections from many loopback
-// addresses come and go: idle TCP, TLS done but no request, and heads
-// trickled a byte at a time; and a phone pairs during such a flood.
+// A paired client is answered while hostile connections from 50 and from 4
+// loopback addresses come and go: idle TCP, TLS done but no request, and
+// heads trickled a byte at a time; a phone pairs during each such flood, and
+// the flood leaves a few dozen log lines, not one per connection.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -21,23 +23,40 @@ namespace {
 using test::LoopbackFlood;
 using test::ServerRig;
 
-// The control log's "closed <peer> to make room for <peer>" lines, counted as
-// they come (a flood writes too many to keep), with any that closed a
-// connection of the paired client's address.
-class MakeRoomLines {
+// The control log while a flood goes on: every line counted but the paired
+// phone's own request and command lines (one per signed request, as ever),
+// with the make-room lines ("closed <peer> to make room for <peer>" and their
+// summaries) and any that closed a connection of the paired phone's address.
+class FloodLines {
 public:
-    explicit MakeRoomLines(std::string keptAddress) : shared_(std::make_shared<Shared>()) {
-        ControlLog::setSink([shared = shared_, kept = "closed " + keptAddress + ":"](const std::string& line) {
-            if (line.find(" to make room for ") == std::string::npos) return;
+    explicit FloodLines(std::string keptAddress) : shared_(std::make_shared<Shared>()) {
+        ControlLog::setSink([shared = shared_, kept = keptAddress](const std::string& line) {
+            const bool own = line.starts_with("accepted ") ||
+                             (line.starts_with("request ") && line.find(" from " + kept + ":") != std::string::npos);
             std::lock_guard held(shared->lock);
+            if (!own) {
+                ++shared->lines;
+                if (shared->sample.size() < 120) shared->sample.push_back(line);
+            }
+            if (line.find(" to make room") == std::string::npos) return;
             ++shared->count;
-            if (line.starts_with(kept) && shared->wrong.size() < 5) shared->wrong.push_back(line);
+            if ((line.starts_with("closed " + kept + ":") || line.find(" with signed requests to make room") != std::string::npos) &&
+                shared->wrong.size() < 5)
+                shared->wrong.push_back(line);
         });
     }
-    ~MakeRoomLines() { ControlLog::setSink({}); }
+    ~FloodLines() { ControlLog::setSink({}); }
     int count() const {
         std::lock_guard held(shared_->lock);
         return shared_->count;
+    }
+    int lines() const {
+        std::lock_guard held(shared_->lock);
+        return shared_->lines;
+    }
+    std::vector<std::string> sample() const {
+        std::lock_guard held(shared_->lock);
+        return shared_->sample;
     }
     std::vector<std::string> wrong() const {
         std::lock_guard held(shared_->lock);
@@ -48,6 +67,8 @@ private:
     struct Shared {
         mutable std::mutex lock;
         int count = 0;
+        int lines = 0;
+        std::vector<std::string> sample;
         std::vector<std::string> wrong;
     };
     std::shared_ptr<Shared> shared_;
@@ -84,25 +105,54 @@ std::string joined(const std::vector<std::string>& lines) {
     return out;
 }
 
-// A paired phone in use (its first read before the flood), then 50 probes,
-// about 10 s, while `slots` from `addresses` loopback addresses reconnect as
-// soon as the server closes them.
+// A phone with no history pairs (account mode, trying again when a
+// connection fails) within five seconds; false when it does not.
+bool pairsWithinFiveSeconds(ServerRig& rig, const std::string& deviceId, std::string& why) {
+    rig.pairing->setAccountCodes([] { return std::vector<std::string>{"135790"}; });
+    ControlClient phone(rig.base(), deviceId, "New Phone", std::nullopt, std::nullopt);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto paired = std::async(std::launch::async, [&] {
+        for (;;) {
+            try {
+                return phone.pair("135790", "account").paired;
+            } catch (const std::exception& e) {
+                if (std::chrono::steady_clock::now() >= until) {
+                    why = e.what();
+                    return false;
+                }
+            }
+        }
+    });
+    if (!MainQueue::runUntil([&] { return paired.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5)) {
+        why = "not paired within 5 s";
+        paired.wait();  // gives up at its own 5 s and the attempt in flight
+        return false;
+    }
+    return paired.get();
+}
+
+// While `slots` from `addresses` loopback addresses reconnect as soon as the
+// server closes them: a phone with no history pairs within five seconds,
+// then a paired phone sends 50 probes, about 10 s, all answered; the flood
+// writes fewer than 100 log lines in all.
 void pairedPhoneKeepsItsAnswers(LoopbackFlood::Slots slots, int addresses) {
     ServerRig rig;
     Bytes key(32, 7);
     rig.store->save(Pairing{"phone", "Phone", Pairing::keyHashOf(key), 0}, key);
     ControlClient client(rig.base(), "phone", "Phone", key, rig.server->certFingerprint());
-    ASSERT_EQ(probe(client, 1).answered, 1);
 
-    MakeRoomLines lines("127.0.0.1");
+    FloodLines lines("127.0.0.1");
     const int total = slots.idleTCP + slots.idleTLS + slots.trickle;
     LoopbackFlood flood(rig.server->port(), slots, addresses, 1 << 30);
     // In full swing before the first probe: every slot opened, and again.
     ASSERT_TRUE(MainQueue::runUntil([&] { return flood.opened() >= 2 * total; }, 60)) << flood.opened();
+    std::string why;
+    EXPECT_TRUE(pairsWithinFiveSeconds(rig, "new-phone", why)) << why;
     Probes run = probe(client, 50);
     EXPECT_EQ(run.answered, 50) << joined(run.failures);
     EXPECT_EQ(lines.wrong(), std::vector<std::string>{}) << "the paired phone's connections were closed";
     EXPECT_GT(lines.count(), 0) << "the flood never filled the table";
+    EXPECT_LT(lines.lines(), 100) << joined(lines.sample());
 }
 
 TEST(ControlFloodOfIdleConnections, APairedPhoneIsAnsweredWithFiftyAttackingAddresses) {
@@ -115,6 +165,18 @@ TEST(ControlFloodOfIdleTLSConnections, APairedPhoneIsAnsweredWithFiftyAttackingA
 
 TEST(ControlFloodOfTricklers, APairedPhoneIsAnsweredWithFiftyAttackingAddresses) {
     pairedPhoneKeepsItsAnswers({.trickle = 300}, 50);
+}
+
+TEST(ControlFloodOfIdleConnections, APairedPhoneIsAnsweredWithFourAttackingAddresses) {
+    pairedPhoneKeepsItsAnswers({.idleTCP = 100}, 4);
+}
+
+TEST(ControlFloodOfIdleTLSConnections, APairedPhoneIsAnsweredWithFourAttackingAddresses) {
+    pairedPhoneKeepsItsAnswers({.idleTLS = 100}, 4);
+}
+
+TEST(ControlFloodOfTricklers, APairedPhoneIsAnsweredWithFourAttackingAddresses) {
+    pairedPhoneKeepsItsAnswers({.trickle = 100}, 4);
 }
 
 TEST(ControlFloodFromFourAddresses, APairedPhoneIsAnsweredWhileEveryKindComesAndGoes) {

@@ -224,7 +224,7 @@ TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
         ServerRig rig(false, {0, true});
         std::vector<std::unique_ptr<RawConnection>> held;
         for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<RawConnection>(rig.server->port(), false));
-        ASSERT_TRUE(log.waitForStarting("connection from ", 8));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return log.connectionsLogged() >= 8; }, test::serverWaitCeiling));
         RawConnection ninth(rig.server->port(), false);
         EXPECT_TRUE(ninth.closedWithin(test::serverWaitCeiling));
         EXPECT_TRUE(log.hasStarting("refused connection from 127.0.0.1:", ": too many connections from 127.0.0.1"));

@@ -4,7 +4,9 @@
 // trickled a byte per pass (never finished; inside TLS when the server
 // speaks it). Each slot is opened again when
 // the server closes it, until stopped or until `maxOpened` connections have
-// been made. Used by the control server's flood test and its benchmark.
+// been made. The slots are shared out among `threads` attacking threads
+// (slot i to thread i modulo the count). Used by the control server's flood
+// test and its benchmark.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -37,23 +40,28 @@ public:
         int trickle = 0;
     };
 
-    LoopbackFlood(std::uint16_t port, Slots slots, int addresses, int maxOpened, bool tls = true)
+    LoopbackFlood(std::uint16_t port, Slots slots, int addresses, int maxOpened, bool tls = true, int threads = 1)
         : port_(port), addresses_(addresses), maxOpened_(maxOpened), tls_(tls) {
         ctx_ = SSL_CTX_new(TLS_client_method());
         for (auto [k, count] : {std::pair{idleTCP, slots.idleTCP}, {idleTLS, slots.idleTLS}, {trickle, slots.trickle}})
             for (int i = 0; i < count; ++i) slots_.push_back({k, -1, nullptr, 0});
-        thread_ = std::thread([this] { run(); });
+        held_ = std::vector<std::atomic<int>>(static_cast<std::size_t>(std::max(threads, 1)));
+        for (int t = 0; t < std::max(threads, 1); ++t) threads_.emplace_back([this, t] { run(t); });
     }
     LoopbackFlood(std::uint16_t port, int perKind, int addresses, int maxOpened, bool tls = true)
         : LoopbackFlood(port, Slots{perKind, perKind, perKind}, addresses, maxOpened, tls) {}
     ~LoopbackFlood() {
         stop_ = true;
-        thread_.join();
+        for (auto& t : threads_) t.join();
         for (auto& s : slots_) close(s);
         SSL_CTX_free(ctx_);
     }
     int opened() const { return opened_; }
-    int heldNow() const { return held_; }
+    int heldNow() const {
+        int held = 0;
+        for (const auto& h : held_) held += h;
+        return held;
+    }
 
 private:
     struct Slot {
@@ -111,7 +119,8 @@ private:
         return ::recv(s.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
     }
 
-    void run() {
+    void run(int thread) {
+        const std::size_t step = held_.size();
         // A write to a connection the server closed fails here with EPIPE
         // instead of signalling (the mask is this thread's alone).
         sigset_t pipe;
@@ -121,7 +130,8 @@ private:
         static const std::string head = "GET /control/v1/state HTTP/1.1\r\nX-Slow: ";
         while (!stop_ && opened_ < maxOpened_) {
             int held = 0;
-            for (std::size_t i = 0; i < slots_.size() && !stop_ && opened_ < maxOpened_; ++i) {
+            for (std::size_t i = static_cast<std::size_t>(thread); i < slots_.size() && !stop_ && opened_ < maxOpened_;
+                 i += step) {
                 Slot& s = slots_[i];
                 if (s.fd >= 0 && closedByServer(s)) close(s);
                 if (s.fd < 0) open(s, static_cast<int>(i));
@@ -134,7 +144,7 @@ private:
                 }
                 if (s.fd >= 0) ++held;
             }
-            held_ = held;
+            held_[static_cast<std::size_t>(thread)] = held;
             // The pace of a pass: wait on the listener's side of nothing.
             ::poll(nullptr, 0, 20);
         }
@@ -148,8 +158,8 @@ private:
     std::vector<Slot> slots_;
     std::atomic<bool> stop_{false};
     std::atomic<int> opened_{0};
-    std::atomic<int> held_{0};
-    std::thread thread_;
+    std::vector<std::atomic<int>> held_;  // per thread
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace orlen::test

@@ -8,6 +8,8 @@
 
 #include <openssl/ssl.h>
 
+#include <regex>
+
 #include "MediaControl/ControlLog.hpp"
 #include "support/TestEnv.hpp"
 
@@ -41,6 +43,19 @@ bool LogLines::contains(const std::string& line) const {
 int LogLines::countStarting(const std::string& prefix, const std::string& suffix) const {
     int n = 0;
     for (const auto& line : all()) n += line.starts_with(prefix) && line.ends_with(suffix);
+    return n;
+}
+
+int LogLines::connectionsLogged() const {
+    static const std::regex summary(R"(^(\d+) connections? from (at least )?\d+ address(es)?$)");
+    int n = 0;
+    for (const auto& line : all()) {
+        std::smatch m;
+        if (line.starts_with("connection from "))
+            ++n;
+        else if (std::regex_match(line, m, summary))
+            n += std::stoi(m[1]);
+    }
     return n;
 }
 

@@ -37,6 +37,9 @@ public:
     }
     // Waits, iterating the main loop, until `count` lines begin with `prefix`.
     bool waitForStarting(const std::string& prefix, int count = 1, double seconds = serverWaitCeiling) const;
+    // The connections the server logged as accepted: each "connection from
+    // <peer>" line and the count of each summary ("7 connections from 1 address").
+    int connectionsLogged() const;
     void clear();
 
 private:

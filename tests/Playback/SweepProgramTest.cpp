@@ -86,8 +86,10 @@ test::ImitationSites imitationSites() {
                                 std::filesystem::path(ORLEN_SWEEP_FILM) / "sweep-film.webm", siteHosts());
 }
 
-// Xvfb's one output is the television the run enters.
-constexpr const char* onXvfb = "television mode: measuring on screen";
+// Xvfb's one output shows the main window: it is the computer's own screen,
+// so there is no television to enter and the run measures on that screen.
+constexpr const char* onXvfb =
+    "television mode: no television attached, measuring on this computer's own screen (a floor, not a ceiling)";
 constexpr const char* reach =
     "television mode: NOT USED (SWEEP_NO_TV=1). This is a REACH run: whether each channel gets to a film. Every "
     "resolution below is a floor taken in a laptop-sized window, never a ceiling.";

@@ -2,11 +2,13 @@
 // choice of this computer's address on the local network.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/MainQueue.hpp"
@@ -101,6 +103,29 @@ TEST_F(RemoteLogFiles, ControlLinesReachTheFileAndTheActivityList) {
     EXPECT_TRUE(activity.recent.get()[0].ends_with("  did seek 2 ms"));
     EXPECT_TRUE(slurp(log.file()).ends_with(" did seek 2 ms\n"));
     EXPECT_EQ(slurp(log.file()).find("after"), std::string::npos);
+}
+
+// Lines written while the main loop is busy reach the list in one post: a
+// burst from the server's threads is one turn's work, not one post a line.
+TEST_F(RemoteLogFiles, ABurstOfControlLinesReachesTheListInOnePost) {
+    RemoteLog log(root);
+    std::atomic<int> stamps{0};
+    RemoteActivity activity([&] {
+        ++stamps;
+        return std::chrono::system_clock::now();
+    });
+    activity.connect(log);
+    std::thread([] {
+        for (int i = 1; i <= 100; ++i) ControlLog::note("line " + std::to_string(i));
+    }).join();
+    RemoteActivity::disconnect();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return activity.recent.get().size() == RemoteActivity::keep; }, test::waitCeiling));
+    const auto lines = activity.recent.get();
+    EXPECT_TRUE(lines.front().ends_with("  line 61")) << lines.front();
+    EXPECT_TRUE(lines.back().ends_with("  line 100")) << lines.back();
+    EXPECT_EQ(stamps.load(), 1) << "one post per line";
+    log.flush();
+    EXPECT_TRUE(slurp(log.file()).ends_with(" line 100\n")) << "every line still reaches the file";
 }
 
 TEST(RemoteActivityList, KeepsTheNewestFortyStamped) {

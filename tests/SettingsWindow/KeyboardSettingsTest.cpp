@@ -28,6 +28,7 @@
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "UserCommands/CommandTable.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -131,8 +132,9 @@ struct KeyboardPane : ::testing::Test {
 
 TEST_F(KeyboardPane, AFreshInstall) {
     open();
-    EXPECT_EQ(pane->sectionTitles(), (std::vector<std::string>{"Sidebar and rooms", "Library and family",
-                                                               "Playback, inside every channel", "Defaults"}));
+    EXPECT_EQ(pane->sectionTitles(),
+              (std::vector<std::string>{"Sidebar and rooms", "Library and family", "Playback, inside every channel",
+                                        "Windows", "Coming Soon", "Defaults"}));
     EXPECT_EQ(KeyboardSettingsCompact::rowActions(ShortcutGroup::sidebar).size(), 12u);
     EXPECT_EQ(KeyboardSettingsCompact::rowActions(ShortcutGroup::library).size(), 2u);
     EXPECT_EQ(KeyboardSettingsCompact::rowActions(ShortcutGroup::playback).size(), 6u);
@@ -151,6 +153,25 @@ TEST_F(KeyboardPane, AFreshInstall) {
     EXPECT_EQ(skips, (std::vector<std::string>{"10 s", "30 s", "2 min", "15 min"}));
     EXPECT_FALSE(pane->resetAllButton().get_sensitive());
     EXPECT_FALSE(pane->servicesExpander().get_expanded());
+}
+
+// Every chord the pane shows on a fresh install is the command table's: the
+// actions' chips, and the fixed keys, Coming Soon's five layout keys among them.
+TEST_F(KeyboardPane, EveryChordShownIsTheCommandTables) {
+    open();
+    for (const UserCommand& c : CommandTable::all()) {
+        std::string want;
+        for (const KeyCombo& k : c.chords) want += (want.empty() ? "" : " or ") + k.display();
+        if (c.action) {
+            if (!std::ranges::count(KeyboardSettingsCompact::rowActions(ShortcutActions::group(*c.action)), *c.action))
+                continue;  // no row of its own
+            EXPECT_TRUE(pane->rowText(*c.action).starts_with(want)) << c.name << ": " << pane->rowText(*c.action);
+        } else {
+            EXPECT_EQ(pane->fixedText(c.name), want) << c.name;
+        }
+    }
+    EXPECT_EQ(pane->fixedText("comingSoonLayout3"), "Alt+Ctrl+3");
+    EXPECT_EQ(pane->fixedText("closeWindow"), "Ctrl+W");
 }
 
 TEST_F(KeyboardPane, RecordingTakesOneChordAtATime) {

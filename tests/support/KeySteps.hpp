@@ -9,12 +9,16 @@
 namespace orlen::test {
 
 struct KeySteps : KeyRouter::Handlers {
+    std::function<KeyRouter::WindowAnswer(const KeyRouter::Press&, const std::optional<KeyCombo>&)> onWindowKeys;
     std::function<void(ShortcutAction)> onPerform;
     std::function<bool(const std::string& key)> onGridKey;
     std::function<bool(GtkWindow*)> onSettingsSearch;
     std::function<bool(const KeyCombo&)> onLibraryKeys;
     std::function<bool(const KeyCombo&)> onTileKeys;
 
+    KeyRouter::WindowAnswer windowKeys(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord) override {
+        return onWindowKeys ? onWindowKeys(press, chord) : KeyRouter::WindowAnswer::none;
+    }
     void perform(ShortcutAction action) override {
         if (onPerform) onPerform(action);
     }

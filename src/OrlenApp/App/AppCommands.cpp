@@ -72,6 +72,7 @@ void OrlenApp::installCommands() {
     };
     owners.quit = [this] { terminate(); };
     owners.settings = [this] { scenes_->open(Scenes::settingsID); };
+    owners.keyboardShortcuts = [this] { settings_.openSettings(std::string("keyboard")); };
     owners.showHub = [this] { scenes_->open(Scenes::mainID); };
     owners.wakeHub = [this] {
         if (!scenes_->find(Scenes::mainID)) scenes_->open(Scenes::mainID);

@@ -1,4 +1,5 @@
 #include "App/AppGraph.hpp"
+#include "App/FrontPlayers.hpp"
 
 #include <cstdio>
 
@@ -256,6 +257,10 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     remote.commands.visible = [this] { return objects_.presence.visible(); };
     remote.commands.page = [this] { return pool_.onScreen().page(); };
     remote.commands.standIn = [this] { return pool_.onScreen().standIn(); };
+    front_ = std::make_unique<FrontPlayers>(FrontPlayers::Sources{
+        shell_, channels_, playerHosts_, [this] { return pool_.onScreen().page(); },
+        [this] { return host_.application.quickPlayers(); }});
+    remote.commands.player = [this] { return front_->inFront(); };
     remote.commands.findChannel = [this](const std::string& id) { return ChannelCatalog::channel(id, defaults_); };
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
     remote.commands.televisionActive = [this] { return television_.active(); };

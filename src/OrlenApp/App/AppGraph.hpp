@@ -92,8 +92,10 @@
 
 namespace orlen {
 
+class FrontPlayers;
 class PermissionsBinding;
 class ProfileAutoPick;
+class QuickPlayerController;
 class PlaybackQualityLog;
 namespace Playback {
 class PlayPress;
@@ -140,6 +142,8 @@ public:
         virtual RemoteSettingsCompact::Television remoteTelevision() = 0;
         // The running diagnostics hub's usage counters; null without a hub.
         virtual UsageCounting* usageCounters() = 0;
+        // The open Quick Players, oldest first (none before they start).
+        virtual std::vector<std::shared_ptr<QuickPlayerController>> quickPlayers() = 0;
         // Ends the application through its quit path.
         virtual void quit() = 0;
         // The same, the run then ending with `status` (a failed check's 1).
@@ -368,6 +372,8 @@ private:
     std::unique_ptr<ChannelAddSite> addSite_;
     // The phone's trackpad as this computer's pointer (the remote's commands reach it).
     std::unique_ptr<PointerControl> pointer_;
+    // The program's own player in front, for the remote's play/pause, skips and state.
+    std::unique_ptr<FrontPlayers> front_;
     // Pairing by account: the root pairing secret and this computer's entry
     // in the household list, over a client of its own.
     HttpClient accountPairingHttp_;

@@ -3,6 +3,7 @@
 #include "App/AppGraph.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "Commands/TileKeys.hpp"
+#include "Commands/WindowKeys.hpp"
 #include "Home/HomeGridKeyMonitor.hpp"
 #include "Shell/WindowMemory.hpp"
 
@@ -19,6 +20,10 @@ AppKeys::AppKeys(AppGraph& graph) : graph_(graph) {
     library_.webViewHasFocus = [] { return TileKeys::webViewHasFocus(); };
     library_.toggleFullScreen = [&graph] { WindowMemory::toggleFullScreen(graph.television()); };
     library_.playPause = [&graph] { graph.actions().libraryPlayPause(); };
+}
+
+KeyRouter::WindowAnswer AppKeys::windowKeys(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord) {
+    return WindowKeys::answer(press, chord, graph_.channels());
 }
 
 void AppKeys::perform(ShortcutAction action) { graph_.actions().perform(action); }

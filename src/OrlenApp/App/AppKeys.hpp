@@ -14,6 +14,7 @@ class AppKeys final : public KeyRouter::Handlers {
 public:
     explicit AppKeys(AppGraph& graph);
 
+    KeyRouter::WindowAnswer windowKeys(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord) override;
     void perform(ShortcutAction action) override;
     bool gridKey(const std::string& key) override;
     bool settingsSearch(GtkWindow* keyWindow) override;

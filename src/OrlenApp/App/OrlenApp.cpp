@@ -200,6 +200,10 @@ public:
         return tv;
     }
     UsageCounting* usageCounters() override { return app_.diagnostics_.counting(); }
+    std::vector<std::shared_ptr<QuickPlayerController>> quickPlayers() override {
+        auto* players = app_.quickPlayer_.players();
+        return players ? players->players() : std::vector<std::shared_ptr<QuickPlayerController>>{};
+    }
     void quit() override { app_.terminate(); }
     void quitWithStatus(int status) override {
         app_.exitStatus_ = status;

@@ -7,8 +7,19 @@
 #include "ComingSoonScreen/CSText.hpp"
 #include "UpNext/ArrivalsStore.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
+#include "UserCommands/CommandTable.hpp"
 
 namespace orlen {
+
+Gdk::ModifierType ComingSoonSection::layoutKeys() {
+    const KeyCombo& chord = CommandTable::find(CommandTable::comingSoonLayout(0))->chords.front();
+    auto mask = static_cast<Gdk::ModifierType>(0);
+    if (chord.command) mask |= Gdk::ModifierType::CONTROL_MASK;
+    if (chord.option) mask |= Gdk::ModifierType::ALT_MASK;
+    if (chord.control) mask |= Gdk::ModifierType::SUPER_MASK;
+    if (chord.shift) mask |= Gdk::ModifierType::SHIFT_MASK;
+    return mask;
+}
 
 using W = CSText::Weight;
 

@@ -40,8 +40,9 @@ public:
 
     static constexpr const char* layoutHelp = "Switch layout (Alt+Ctrl+1 to 5)";
     static constexpr double spacing = 14;
-    // The layout keys' modifiers (the page holds the keys: CSNumberKey).
-    static Gdk::ModifierType layoutKeys() { return Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK; }
+    // The layout keys' modifiers, the command table's (the page holds the
+    // keys: CSNumberKey).
+    static Gdk::ModifierType layoutKeys();
     // What the n-th layout key does: picks that layout, as its capsule does.
     static void pickLayout(ComingSoonModel& model, std::size_t index);
 

@@ -87,6 +87,7 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     };
     owned("quit", owners_.quit);
     owned("settings", owners_.settings);
+    owned("keyboardShortcuts", owners_.keyboardShortcuts);
     owned("hub", owners_.showHub);
     owned("checkForUpdates", owners_.checkForUpdates);
     owned("whatsNew", owners_.whatsNew);
@@ -294,7 +295,7 @@ std::vector<std::pair<std::string, MenuBar::Sections>> MenuBar::menus() const {
     if (has("settings")) first.push_back(plain("Settings\u2026", "settings"));
     if (!first.empty()) help.push_back(first);
     std::vector<Item> second;
-    if (has("settings")) second.push_back(plain("Keyboard Shortcuts", "settings"));
+    if (has("keyboardShortcuts")) second.push_back(plain("Keyboard Shortcuts", "keyboardShortcuts"));
     second.push_back(plain("Reload the Channel", "reloadChannel"));
     help.push_back(second);
     std::vector<Item> third;

@@ -66,6 +66,7 @@ public:
         std::function<void(ShortcutAction)> perform;
         std::function<void()> quit;
         std::function<void()> settings;
+        std::function<void()> keyboardShortcuts;  // Settings on its Keyboard pane
         std::function<void()> showHub;          // "Orlen Home": shows the hub window
         std::function<void()> wakeHub;          // wakes a hub asleep after a launch that opened files
         std::function<void()> checkForUpdates;  // the updater

@@ -29,10 +29,14 @@ std::string RemoteActivity::stamp(std::chrono::system_clock::time_point when) {
     return text;
 }
 
-void RemoteActivity::note(std::string_view line) {
+void RemoteActivity::note(std::string_view line) { note(std::vector<std::string>{std::string(line)}); }
+
+void RemoteActivity::note(const std::vector<std::string>& added) {
+    if (added.empty()) return;
     std::vector<std::string> lines = recent.get();
-    lines.push_back(stamp(wall_()) + "  " + std::string(line));
-    if (lines.size() > keep) lines.erase(lines.begin(), lines.end() - keep);
+    const std::string when = stamp(wall_());
+    for (const auto& line : added) lines.push_back(when + "  " + line);
+    if (lines.size() > keep) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(keep));
     recent = std::move(lines);
 }
 
@@ -53,10 +57,25 @@ void RemoteActivity::noteMovement(std::string_view kind, long long dx, long long
 }
 
 void RemoteActivity::connect(RemoteLog& log) {
-    ControlLog::setSink([&log, this, alive = alive_](const std::string& line) {
+    ControlLog::setSink([&log, this, alive = alive_, pending = pending_](const std::string& line) {
         log.write(line);
-        MainQueue::post([this, alive, line] {
-            if (*alive) note(line);
+        {
+            std::lock_guard held(pending->lock);
+            pending->lines.push_back(line);
+            // The list shows the newest; older ones waiting would only be dropped.
+            if (pending->lines.size() > keep) pending->lines.erase(pending->lines.begin());
+            if (pending->posted) return;
+            pending->posted = true;
+        }
+        // One post carries every line that arrives until the main loop takes them.
+        MainQueue::post([this, alive, pending] {
+            std::vector<std::string> lines;
+            {
+                std::lock_guard held(pending->lock);
+                lines.swap(pending->lines);
+                pending->posted = false;
+            }
+            if (*alive) note(lines);
         });
     });
 }

@@ -6,9 +6,12 @@
 //
 // `connect` points the control protocol's log hook at a remote log and this
 // list: each line is written to the file on the calling thread's turn and
-// noted here on the main loop.
+// noted here on the main loop, the lines that arrive while the main loop is
+// busy in one post (never one post per line).
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,8 @@ public:
 
     // Appends one stamped line, dropping the oldest past 40.
     void note(std::string_view line);
+    // Appends lines in order, all stamped now, and tells observers once.
+    void note(const std::vector<std::string>& lines);
     // One `pointer` or `scroll` command with its deltas; `log` gets the
     // summary line when one is due.
     void noteMovement(std::string_view kind, long long dx, long long dy,
@@ -51,6 +56,13 @@ private:
     std::string moveKind_ = "pointer";
     double moveLoggedAt_ = -1e18;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Lines on their way to the main loop, from any thread.
+    struct Pending {
+        std::mutex lock;
+        std::vector<std::string> lines;
+        bool posted = false;
+    };
+    std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
 
 public:
     ~RemoteActivity() override { *alive_ = false; }

@@ -22,6 +22,7 @@
 #include "RemoteHost/RemoteNav.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Support/OrlenLiveWork.hpp"
+#include "UserCommands/FrontPlayer.hpp"
 
 namespace orlen {
 
@@ -66,6 +67,22 @@ RemoteCommands::RemoteCommands(RemoteNav& nav, NotificationCenter& notifications
             return std::nullopt;
         };
     if (!hooks_.log) hooks_.log = [](const std::string& line) { ControlLog::note(line); };
+}
+
+FrontPlayer* RemoteCommands::frontPlayer() const { return hooks_.player ? hooks_.player() : nullptr; }
+
+std::optional<std::string> RemoteCommands::playerNav(const std::string& verb) {
+    FrontPlayer* player = frontPlayer();
+    if (!player || !player->takesDpad()) return std::nullopt;
+    if (verb == "select") {
+        player->togglePause();
+        return "play/pause";
+    }
+    if (verb != "left" && verb != "right") return std::nullopt;
+    const std::vector<int> steps = hooks_.seekSteps();
+    const int step = steps.empty() ? 10 : steps.front();
+    player->seekBy(verb == "left" ? -step : step);
+    return (verb == "left" ? "skipped back " : "skipped ahead ") + std::to_string(step) + " s";
 }
 
 void RemoteCommands::log(const std::string& line) const {
@@ -151,6 +168,14 @@ MainTask<ControlState> RemoteCommands::state() {
     std::vector<std::string> ids;
     for (const Channel& c : hooks_.visible()) ids.push_back(c.id);
     s.channels = ids;
+    if (FrontPlayer* player = frontPlayer()) {
+        const FrontPlayer::Reading r = player->reading();
+        s.surface = r.surface;
+        if (!r.title.empty()) s.title = r.title;
+        s.t = r.position;
+        s.paused = r.paused;
+        co_return s;
+    }
     if (hooks_.channels && !active) {
         s.surface = hooks_.channels->showingComingSoon.get() ? "comingSoon"
                     : hooks_.channels->showingHistory.get()  ? "recentlyWatched"
@@ -211,6 +236,11 @@ MainTask<std::optional<std::string>> RemoteCommands::nav(std::string verb) {
             }
             co_return lastNav_;
         }
+    }
+    // The program's own player in front takes select and the sideways presses.
+    if (auto played = playerNav(verb)) {
+        lastNav_ = *played;
+        co_return lastNav_;
     }
     const std::vector<Channel> visible = hooks_.visible();
     // 2. Left from the first tile of Home enters the sidebar.
@@ -295,10 +325,18 @@ MainTask<std::optional<std::string>> RemoteCommands::nav(std::string verb) {
 MainTask<std::optional<std::string>> RemoteCommands::act(const ControlRequest::Command& command) {
     using C = ControlRequest::Command;
     if (auto* seek = command.as<C::Seek>()) {
+        if (FrontPlayer* player = frontPlayer()) {
+            player->seekBy(double(seekPlan(seek->by, hooks_.seekSteps()).amount));
+            co_return std::nullopt;
+        }
         co_await js(seekScript(seekPlan(seek->by, hooks_.seekSteps())), hooks_.scriptTimeout);
         co_return co_await videoNote("the skip");
     }
     if (command.as<C::PlayPause>()) {
+        if (FrontPlayer* player = frontPlayer()) {
+            player->togglePause();
+            co_return std::nullopt;
+        }
         co_await js("window.__orlenAct ? window.__orlenAct('toggle') : window.__orlenKey(' ', {})",
                     hooks_.scriptTimeout);
         co_return co_await videoNote("play/pause");

@@ -25,6 +25,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace orlen {
 
 class ChannelState;
+class FrontPlayer;
 class NotificationCenter;
 class OrlenLiveWork;
 class PointerControl;
@@ -42,6 +43,13 @@ public:
         PointerControl* pointer = nullptr;
         // The home grid's key hook ("Up", "Return"...); false when it did nothing.
         std::function<bool(const std::string&)> gridKey;
+        // The program's own player in front of the user (the library player,
+        // the Quick Player, the music queue; see FrontRule), none while a
+        // channel page or none of them is in front. Play/pause, the skips, the
+        // D-pad's select and sideways presses and the state act on it then;
+        // everything else, and every answer while a channel page is in front,
+        // stays the channel path's.
+        std::function<FrontPlayer*()> player;
         // The channel page on screen (required).
         std::function<WebKitWebView*()> page;
         // What covers that page when it could not load (its failure card),
@@ -120,6 +128,9 @@ public:
 private:
     MainTask<std::optional<std::string>> act(const ControlRequest::Command& command);
     MainTask<std::optional<std::string>> nav(std::string verb);
+    FrontPlayer* frontPlayer() const;
+    // A D-pad press meant for the player in front; none when it is not.
+    std::optional<std::string> playerNav(const std::string& verb);
     MainTask<std::optional<std::string>> selectorWait();
     ControlState lightState() const;
     std::optional<Channel> activeChannel() const;

@@ -20,6 +20,7 @@
 #include "SettingsWindow/SettingsControlRow.hpp"
 #include "Shortcuts/ShortcutRecorder.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "UserCommands/CommandTable.hpp"
 
 namespace orlen {
 
@@ -125,6 +126,8 @@ std::vector<ShortcutAction> KeyboardSettingsCompact::rowActions(ShortcutGroup gr
 KeyboardSettingsCompact::KeyboardSettingsCompact(const SettingsContext& context, ShortcutStore& store, KeyRouter& keys)
     : DensityForm(context, {}), context_(context), store_(store), keys_(keys) {
     for (ShortcutGroup group : ShortcutGroups::all()) add(*groupSection(group));
+    add(*fixedSection(CommandTable::windowsGroup));
+    add(*fixedSection(CommandTable::comingSoonGroup));
     add(*defaultsSection());
     changed_ = store_.changed.connect([this] { redraw(); });
     redraw();
@@ -195,6 +198,30 @@ Gtk::Widget* KeyboardSettingsCompact::seekRow() {
         row->append(*group);
     }
     return row;
+}
+
+Gtk::Widget* KeyboardSettingsCompact::fixedSection(const std::string& group) {
+    titles_.push_back(group);
+    std::vector<Gtk::Widget*> widgets;
+    for (const UserCommand* command : CommandTable::fixed()) {
+        if (command->group != group) continue;
+        std::string shown;
+        for (const KeyCombo& chord : command->chords)
+            shown += (shown.empty() ? "" : std::string(" ") + Copy::orWord + " ") + chord.display();
+        auto* chords = Gtk::make_managed<Gtk::Label>(shown);
+        chords->set_valign(Gtk::Align::CENTER);
+        chords->set_xalign(0);
+        settingsMuted(*chords, context_.appearance);
+        widgets.push_back(SettingsControlRow::widthFirstRow(command->title, *chords, command->title));
+        fixedRows_.emplace_back(command->name, chords);
+    }
+    return Gtk::make_managed<DSection>(context_, group, widgets);
+}
+
+std::string KeyboardSettingsCompact::fixedText(const std::string& command) const {
+    for (const auto& [name, label] : fixedRows_)
+        if (name == command) return label->get_text();
+    return "";
 }
 
 Gtk::Widget* KeyboardSettingsCompact::defaultsSection() {

@@ -3,6 +3,8 @@
 // the store groups them, each showing the chord that starts it and, for some,
 // a second chord; clicking a chord records a new one from the next key press.
 // Each action can go back to its built-in chords, one button resets them all,
+// the keys that cannot be rebound (the window keys, Coming Soon's layouts) are
+// listed from the command table,
 // the four skip lengths are set here, and a disclosure tells, service by
 // service, how the playback keys reach the site.
 //
@@ -78,6 +80,8 @@ public:
 
     // The titles of the sections, in order.
     std::vector<std::string> sectionTitles() const { return titles_; }
+    // The chords a fixed command's row shows ("Ctrl+Alt+1"; "Ctrl+W or ...").
+    std::string fixedText(const std::string& command) const;
     // An action's row content as read: the chip texts, "or", "Add another",
     // "Press the keys…" in order, with single spaces.
     std::string rowText(ShortcutAction action) const;
@@ -100,6 +104,8 @@ private:
     Gtk::Widget* groupSection(ShortcutGroup group);
     Gtk::Widget* seekRow();
     Gtk::Widget* defaultsSection();
+    // The fixed commands of the table under `group`, read only.
+    Gtk::Widget* fixedSection(const std::string& group);
     Gtk::Button* chordChip(ShortcutAction action, bool alternate, const std::string& text);
     void fill(Row& row);
     // Draws every row, the skip lengths and the reset button from the store.
@@ -113,6 +119,7 @@ private:
     std::optional<Recording> recording_;
     std::vector<std::string> titles_;
     std::vector<Row> rows_;
+    std::vector<std::pair<std::string, Gtk::Label*>> fixedRows_;
     std::array<Gtk::SpinButton*, 4> skips_{};
     Gtk::Expander services_;
     Gtk::Button resetAll_;

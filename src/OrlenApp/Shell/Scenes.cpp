@@ -14,6 +14,7 @@ namespace orlen {
 
 namespace {
 constexpr const char* panelKey = "orlen-panel";
+constexpr const char* sceneKey = "orlen-scene";
 
 Gtk::Widget* placeholder(const std::string& title, const std::string& note) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
@@ -65,6 +66,15 @@ void Scenes::markPanel(Gtk::Window& window) {
 
 bool Scenes::isPanel(Gtk::Window& window) { return g_object_get_data(G_OBJECT(window.gobj()), panelKey) != nullptr; }
 
+void Scenes::markScene(Gtk::Window& window, const std::string& id) {
+    g_object_set_data_full(G_OBJECT(window.gobj()), sceneKey, g_strdup(id.c_str()), g_free);
+}
+
+std::string Scenes::sceneOf(Gtk::Window& window) {
+    const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(window.gobj()), sceneKey));
+    return id ? id : "";
+}
+
 Gtk::Widget* Scenes::buildContent(const Scene& scene) {
     if (Gtk::Widget* built = content_.build(scene.id)) return built;
     return placeholder(scene.title, "Nothing to show here yet.");
@@ -84,6 +94,7 @@ std::unique_ptr<Gtk::Window> Scenes::make(const Scene& scene) {
     holder->append(*child);
     window->set_child(*holder);
     std::string id = scene.id;
+    markScene(*window, id);
     window->signal_close_request().connect(
         [this, id] {
             closed(id);

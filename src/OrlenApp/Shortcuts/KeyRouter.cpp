@@ -73,6 +73,10 @@ bool KeyRouter::handle(const Press& press) {
     auto chord = KeyCombo::fromEvent(press.keyval, press.modifiers);
     // A shown recorder hears every press first, app chords included.
     if (auto catcher = recorder_.lock(); catcher && (*catcher)(chord)) return true;
+    const WindowAnswer window = handlers_.windowKeys(press, chord);
+    if (window == WindowAnswer::taken) return true;
+    if (window == WindowAnswer::pass) return false;
+    const bool mainSteps = window == WindowAnswer::none;
     if (!chord) return false;
     lastSeen_ = chord->display();
     const std::string& key = chord->key;
@@ -91,12 +95,16 @@ bool KeyRouter::handle(const Press& press) {
         return false;
     }
     bool grid = key == "Left" || key == "Right" || key == "Up" || key == "Down" || key == "Return" || key == "Escape";
-    if (grid && !chord->command && !chord->option && !chord->control && handlers_.gridKey(key)) return true;
+    if (mainSteps && grid && !chord->command && !chord->option && !chord->control && handlers_.gridKey(key)) {
+        // The grid's cursor is the one mark: no focus ring stays drawn elsewhere.
+        if (press.window && gtk_window_get_focus(press.window)) gtk_window_set_focus(press.window, nullptr);
+        return true;
+    }
     if (key == "," && onlyCommand(*chord) && activateAccel(press.window, "<Control>comma")) return true;
     if (key == "f" && onlyCommand(*chord) && handlers_.settingsSearch(press.window)) return true;
     if (press.window && g_object_get_data(G_OBJECT(press.window), quickPlayerKey)) return false;
-    if (handlers_.libraryKeys(*chord)) return true;
-    if (handlers_.tileKeys(*chord)) return true;
+    if (mainSteps && handlers_.libraryKeys(*chord)) return true;
+    if (mainSteps && handlers_.tileKeys(*chord)) return true;
     for (ShortcutAction action : ShortcutStore::matchedActions()) {
         auto alt = store_.alternate(action);
         if ((alt && *alt == *chord) || store_.primary(action) == *chord) {

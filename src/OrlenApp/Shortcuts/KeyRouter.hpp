@@ -19,11 +19,32 @@ class ShortcutStore;
 
 class KeyRouter {
 public:
+    // One key press: a GDK key value, its modifier state and the window that
+    // has the key focus (none: no key window).
+    struct Press {
+        unsigned keyval = 0;
+        unsigned modifiers = 0;
+        GtkWindow* window = nullptr;
+    };
+    // What the key window itself makes of a press.
+    enum class WindowAnswer {
+        none,   // nothing: the press goes on along the key path
+        pass,   // the window's own widgets get it, and nothing behind the window
+        taken,  // the window carried it out (closed, cleared its field, answered its card)
+        // a window other than the main one: the app actions' chords, Ctrl+comma
+        // and the Settings search, but none of the main window's grid,
+        // library player or page steps
+        actionsOnly,
+    };
+
     // The steps of the key path owned elsewhere. Each answers whether it took
     // the press; a step a build does not have answers false.
     class Handlers {
     public:
         virtual ~Handlers() = default;
+        // The key window first: a card it shows, its close chords, and what a
+        // window other than the main one keeps from the main window's steps.
+        virtual WindowAnswer windowKeys(const Press& press, const std::optional<KeyCombo>& chord) = 0;
         // Carries out an app-wide action.
         virtual void perform(ShortcutAction action) = 0;
         // Moves the home grid's cursor ("Left", "Right", "Up", "Down",
@@ -47,17 +68,12 @@ public:
     // Carries out an app-wide action (the menus and the hooks reach the actions so).
     void run(ShortcutAction action) { handlers_.perform(action); }
 
-    // One key press: a GDK key value, its modifier state and the window that
-    // has the key focus (none: no key window).
-    struct Press {
-        unsigned keyval = 0;
-        unsigned modifiers = 0;
-        GtkWindow* window = nullptr;
-    };
-    // Decides who gets a press, in order: a shown recorder; no chord passes;
+    // Decides who gets a press, in order: a shown recorder; the key window's
+    // own answer (Handlers::windowKeys); no chord passes;
     // typing in a text field keeps its editing chords and
     // takes only the menus' chords as app actions; the home grid's keys (Ctrl, Alt and Super
-    // up); Ctrl+comma as the menus' accelerator; the Settings search; a Quick
+    // up; one the grid takes takes the window's focus off whatever held it,
+    // so that the grid's cursor is the one mark); Ctrl+comma as the menus' accelerator; the Settings search; a Quick
     // Player window passes the rest; the library player's keys; the channel
     // page on screen; the app actions (alternate before primary, the first
     // declared wins). True when the press was taken.

@@ -23,6 +23,7 @@
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
 #include "Support/OrlenLiveWork.hpp"
+#include "UserCommands/FrontPlayer.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -53,6 +54,21 @@ struct FakeSidebar : RemoteRailSidebar {
     std::optional<std::string> focusedTitle() override { return std::string("Netflix"); }
 };
 
+// A player of the program's own as the remote sees it: it keeps what it was
+// told, as the real players' controls do.
+struct KeptPlayer : FrontPlayer {
+    Reading now;
+    bool dpad = true;
+    std::vector<double> seeks;
+    Reading reading() const override { return now; }
+    void togglePause() override { now.paused = !now.paused; }
+    void seekBy(double seconds) override {
+        seeks.push_back(seconds);
+        now.position = now.position.value_or(0) + seconds;
+    }
+    bool takesDpad() const override { return dpad; }
+};
+
 class Commands : public ::testing::Test {
 protected:
     Commands()
@@ -73,6 +89,7 @@ protected:
             const auto& all = ChannelCatalog::builtin();
             return std::vector<Channel>(all.begin(), all.begin() + 3);
         };
+        h.player = [this]() -> FrontPlayer* { return inFront; };
         h.installationId = [] { return std::string("install-1"); };
         h.log = [this](const std::string& l) { lines.push_back(l); };
         h.settleSeconds = 0;
@@ -101,6 +118,7 @@ protected:
     int pageAsked = 0;
     // What covers the channel's page when it could not load.
     PageStandIn* standIn = nullptr;
+    FrontPlayer* inFront = nullptr;
 };
 
 using C = ControlRequest::Command;
@@ -218,6 +236,51 @@ TEST_F(Commands, HomeGridAndTheSidebar) {
     EXPECT_EQ(note(C::Nav{"home"}), "Orlen Home, channel selector open");
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1150));
     EXPECT_EQ(note(C::Nav{"left"}), "nothing that way on Home");
+}
+
+TEST_F(Commands, ThePlayerInFrontTakesPlayPauseTheSkipsAndTheState) {
+    KeptPlayer film;
+    film.now = {"library", "Night Train", 100.0, false};
+    inFront = &film;
+    // Even with a channel open behind it, no page is asked.
+    channels.open(ChannelCatalog::builtin()[0]);
+    pageAsked = 0;
+    ControlState s = run(C::PlayPause{});
+    EXPECT_EQ(s.note, std::nullopt);
+    EXPECT_EQ(s.surface, "library");
+    EXPECT_EQ(s.title, "Night Train");
+    EXPECT_EQ(s.paused, true);
+    EXPECT_EQ(s.t, 100.0);
+    // The phone's seek snaps to the user's steps, as on a page.
+    s = run(C::Seek{-25});
+    EXPECT_EQ(film.seeks, std::vector<double>{-30});
+    EXPECT_EQ(s.t, 70.0);
+    EXPECT_EQ(pageAsked, 0);
+    // The Apple TV remote's select and sideways presses: play/pause and the
+    // shortest skip; up stays the ladder's.
+    EXPECT_EQ(note(C::Nav{"select"}), "play/pause");
+    EXPECT_FALSE(film.now.paused);
+    EXPECT_EQ(note(C::Nav{"right"}), "skipped ahead 10 s");
+    EXPECT_EQ(note(C::Nav{"left"}), "skipped back 10 s");
+    EXPECT_EQ(film.seeks, (std::vector<double>{-30, 10, -10}));
+    // Music behind Home leaves the D-pad to Home but takes play/pause.
+    channels.home();
+    KeptPlayer music;
+    music.now = {"music", "Blue in Green", std::nullopt, false};
+    music.dpad = false;
+    inFront = &music;
+    EXPECT_EQ(note(C::Nav{"down"}), "on " + ChannelCatalog::builtin()[0].name);
+    EXPECT_TRUE(music.seeks.empty());
+    s = run(C::PlayPause{});
+    EXPECT_EQ(s.surface, "music");
+    EXPECT_EQ(s.paused, true);
+    EXPECT_FALSE(s.t);
+    // Nothing of the program's own in front: Home's answers, as before.
+    inFront = nullptr;
+    s = run(C::PlayPause{});
+    EXPECT_EQ(s.note, "no channel is open on the computer, so play/pause had nothing to press");
+    EXPECT_EQ(s.surface, "home");
+    EXPECT_EQ(note(C::Seek{10}), "no channel is open on the computer, so the skip had nothing to press");
 }
 
 TEST_F(Commands, PointerCommandsAnswerAtOnceWithoutScripts) {

@@ -966,5 +966,55 @@ TEST_F(PlayerWindows, LinksColdStartHandOverAndDesktopEntry) {
     fs::remove(report);
 }
 
+// The keyboard alone, through the window manager: Settings opens with
+// Ctrl+comma and closes with Escape and with Ctrl+W; a Quick Player a second
+// launch opened closes with Ctrl+W; Ctrl+W leaves the main window alone.
+// A suite of its own: the window tests' processes keep their grouping.
+class KeyboardWalk : public PlayerWindows {};
+
+TEST_F(KeyboardWalk, TheKeyboardAloneClosesSettingsAndTheQuickPlayer) {
+#ifndef ORLEN_WALK_CLIP
+    GTEST_SKIP() << "no generated clip (ffmpeg missing)";
+#else
+    launch();
+    auto main = windows("Orlen", kStart);
+    ASSERT_EQ(main.size(), 1u) << log();
+    auto key = [](const std::string& chord) { display().xdotool({"key", "--clearmodifiers", chord}); };
+    auto activate = [](const std::string& window) {
+        display().xdotool({"windowactivate", "--sync", window}, test::waitCeiling);
+    };
+    auto gone = [this](const std::string& title) {
+        return test::pollFor([&] { return windows(title).empty(); }, test::waitCeiling);
+    };
+    for (const char* close : {"Escape", "ctrl+w"}) {
+        activate(main[0]);
+        key("ctrl+comma");
+        auto settings = windows("Settings", test::waitCeiling);
+        ASSERT_EQ(settings.size(), 1u) << log();
+        activate(settings[0]);
+        key(close);
+        EXPECT_TRUE(gone("Settings")) << close << " left Settings open\n" << log();
+    }
+    const fs::path clip = ORLEN_WALK_CLIP;
+    auto handed = test::run({test::playerBinary().string(), clip.string()}, env, 30);
+    EXPECT_EQ(handed.status, 0) << handed.err;
+    // The Quick Player's window is titled with the film's name.
+    const std::string title = clip.stem().string();
+    auto quick = windows(title, test::waitCeiling);
+    ASSERT_EQ(quick.size(), 1u) << log();
+    activate(quick[0]);
+    key("ctrl+w");
+    EXPECT_TRUE(gone(title)) << "Ctrl+W left the Quick Player open\n" << log();
+    activate(main[0]);
+    key("ctrl+w");
+    // Ctrl+comma after it still opens Settings over the main window, which
+    // is there: the Ctrl+W before was not taken as a close.
+    key("ctrl+comma");
+    EXPECT_EQ(windows("Settings", test::waitCeiling).size(), 1u) << log();
+    EXPECT_EQ(windows("Orlen").size(), 1u) << "Ctrl+W closed the main window";
+    EXPECT_FALSE(finish(0)) << log();
+#endif
+}
+
 }  // namespace
 }  // namespace orlen
