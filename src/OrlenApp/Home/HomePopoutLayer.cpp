@@ -14,6 +14,7 @@ namespace orlen {
 
 HomePopoutLayer::HomePopoutLayer()
     : Glib::ObjectBase("OrlenHomePopoutLayer"), driver_(*this, [this](double now) { return frame(now); }) {
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_can_target(false);
     set_can_focus(false);
     set_overflow(Gtk::Overflow::VISIBLE);

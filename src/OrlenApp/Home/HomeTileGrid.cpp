@@ -15,6 +15,8 @@ HomeTileGrid::HomeTileGrid(Handlers handlers)
       handlers_(std::move(handlers)),
       driver_(*this, [this](double now) { return frame(now); }) {
     if (!handlers_.columns) throw std::invalid_argument("HomeTileGrid: the columns handler is empty");
+    // Holds the tiles, each a button of its own.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_overflow(Gtk::Overflow::VISIBLE);
     popout_.set_parent(*this);
     popout_.setFrameLookup([this](const std::string& id) { return frameOf(id); });

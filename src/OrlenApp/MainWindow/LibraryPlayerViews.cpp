@@ -31,6 +31,8 @@ PlayerProgress recordProgress(WatchProgress& watch) {
 }
 
 VideoOverlay::VideoOverlay(LibraryPlayerServices& services) : services_(services) {
+    // Stacks the picture and its controls; the controls are what is read.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_hexpand(true);
     set_vexpand(true);
     auto* ground = Gtk::make_managed<Gtk::Box>();

@@ -45,6 +45,8 @@ RootView::RootView(ChannelState& channels, RailState& rail, RootServices service
     add_css_class(MainWindowStyle::lightClass);
 
     overlay_ = Gtk::make_managed<Gtk::Overlay>();
+    // Only stacks the window's layers: read as a plain group, never by its type.
+    g_object_set(overlay_->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     overlay_->set_hexpand(true);
     overlay_->set_vexpand(true);
     append(*overlay_);
@@ -260,6 +262,7 @@ void RootView::rebuild() {
                 top = channels_.get();
             } else {
                 auto* layered = Gtk::make_managed<Gtk::Overlay>();
+                g_object_set(layered->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
                 layered->set_child(*librarySurface(false));
                 auto* home = Gtk::make_managed<Gtk::Button>();
                 home->add_css_class("orlen-shelf-home");

@@ -11,6 +11,8 @@ WindowFullscreenObserver::WindowFullscreenObserver(WindowFacts& facts, const Tel
       facts_(facts),
       television_(television),
       center_(center) {
+    // Shows nothing: hidden from assistive technology.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_can_target(false);
     set_can_focus(false);
     // Attached on the turn after it is first put in a window.

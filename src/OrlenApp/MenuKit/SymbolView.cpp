@@ -10,6 +10,10 @@ namespace orlen {
 
 SymbolView::SymbolView(std::string name, double size, RGB color)
     : Glib::ObjectBase("OrlenSymbolView"), name_(std::move(name)), size_(size), color_(color) {
+    // A symbol only decorates what holds it (a button, a row, a heading):
+    // assistive technology reads the holder, never the drawing. Set before
+    // anything asks for the accessible object, whose role is fixed once it exists.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_valign(Gtk::Align::CENTER);
 }
 

@@ -172,6 +172,8 @@ std::optional<std::string> QuickGLArea::chooseWindowRenderer(EnvMap& environment
 void QuickGLArea::settle() { QuickEGLContext::settle(); }
 
 QuickGLArea::QuickGLArea(std::shared_ptr<QuickGLSession> session) : session_(std::move(session)) {
+    // The picture itself: the player's controls are what assistive technology reads.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     context_ = static_cast<GdkGLContext*>(session_->nativeContext());
     if (context_) g_object_ref(context_);
     set_has_depth_buffer(false);

@@ -13,6 +13,8 @@ namespace orlen {
 class AccountRow::Label : public Gtk::Widget {
 public:
     explicit Label(AccountRowLabel label) : Glib::ObjectBase("OrlenAccountRowLabel"), label_(std::move(label)) {
+        // Drawn only: the menu button that holds it carries the spoken label.
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
         set_can_target(false);
         set_hexpand(true);
     }

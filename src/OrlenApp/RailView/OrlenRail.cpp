@@ -83,6 +83,7 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
     searchBox_.set_valign(Gtk::Align::START);
     searchBox_.append(*Gtk::make_managed<SymbolView>("magnifyingglass", 13, palette_.textSecondary));
     search_.set_placeholder_text("Search all libraries");
+    accessibleLabel(search_, "Search all libraries");
     search_.set_hexpand(true);
     search_.set_has_frame(false);
     search_.set_text(parts_.shell.search.get());

@@ -36,6 +36,7 @@ void OrlenRail::addRow(Row row) {
     if (!row.title.empty()) accessibleLabel(*row.frame, row.title);
     // "menu.popup" opens the row's menu, as a long press on a touch screen asks.
     row.frame->setMenu([this, key] { openMenu(key); });
+    row.frame->setActivate([this, key] { activate(key); });
     into_->append(*row.frame);
     order_.push_back(key);
     rowsByKey_[key] = std::move(row);
@@ -139,6 +140,9 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
         chevron->set_child(
             *Gtk::make_managed<SymbolView>(open ? "chevron.down" : "chevron.right", 9, palette_.textSecondary));
         chevron->set_size_request(22, 22);
+        accessibleLabel(*chevron, (open ? "Hide the channels under " : "Show the channels under ") + channel.name);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(chevron->gobj()), GTK_ACCESSIBLE_STATE_EXPANDED,
+                                    open ? TRUE : FALSE, -1);
         chevron->set_focus_on_click(false);
         chevron->signal_clicked().connect([this, id = channel.id] { toggleExpanded(id); });
         frame->setTrailing(*chevron);
@@ -195,7 +199,10 @@ void OrlenRail::sectionHeader(const std::string& key, std::size_t count, std::ve
     frame->set_tooltip_text(RailRules::headerTooltip(title, isCollapsed, count));
     accessibleLabel(*frame, RailRules::headerAccessibility(title, isCollapsed, count));
 
+    gtk_accessible_update_state(GTK_ACCESSIBLE(frame->gobj()), GTK_ACCESSIBLE_STATE_EXPANDED,
+                                isCollapsed ? FALSE : TRUE, -1);
     frame->setMenu([this, key] { openMenu("section:" + key); });
+    frame->setActivate([this, title] { toggleSection(title); });
 
     std::vector<Entry> menu;
     menu.push_back({isCollapsed ? "Expand" : "Collapse", [this, title] { toggleSection(title); }});

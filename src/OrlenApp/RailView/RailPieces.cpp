@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/binlayout.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/tooltip.h>
@@ -18,6 +19,8 @@ namespace {
 }  // namespace
 
 RailSectionBody::RailSectionBody() : Glib::ObjectBase("OrlenRailSectionBody") {
+    // Only holds the section's rows; its role is fixed once its accessible object exists.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_overflow(Gtk::Overflow::HIDDEN);
     rows_.set_parent(*this);
     // A widget gives its children back before it goes, not after.
@@ -218,6 +221,19 @@ void paintStripChannel(Gtk::Snapshot& snapshot, double width, double height, con
     qx::QXSymbol::draw(snapshot, "checkmark", qx::QXRect{cx, cy, k, k}, k, qx::QXColor{check.r, check.g, check.b, 1});
 }
 
+bool pressesButton(guint key) {
+    switch (key) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void accessibleLabel(Gtk::Widget& widget, const std::string& text) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
 }
@@ -236,6 +252,8 @@ void askedTooltip(Gtk::Widget& widget, std::string text) {
 }
 
 RailDot::RailDot(double size, RGB color) : Glib::ObjectBase("OrlenRailDot"), size_(size), color_(color) {
+    // Decoration: the row it sits in says what it means.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_valign(Gtk::Align::CENTER);
     set_halign(Gtk::Align::CENTER);
 }

@@ -51,6 +51,9 @@ void askedTooltip(Gtk::Widget& widget, std::string text);
 // The name accessibility reads for `widget`.
 void accessibleLabel(Gtk::Widget& widget, const std::string& text);
 
+// True for the keys that press a focused button: Return, Enter and Space.
+bool pressesButton(guint key);
+
 // A filled circle `size` points across.
 class RailDot : public Gtk::Widget {
 public:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <gdkmm/frameclock.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/tooltip.h>
 
@@ -22,6 +23,13 @@ constexpr double guideMargin = 10;  // before the guide line, beyond the row's o
 
 RailRowFrameClass::RailRowFrameClass()
     : Glib::ExtraClassInit([](void* klass, void*) {
+          // First, so that a screen reader's default action opens the row.
+          gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "row.activate", nullptr,
+                                          [](GtkWidget* widget, const char*, GVariant*) {
+                                              auto* frame = dynamic_cast<RailRowFrame*>(
+                                                  Glib::wrap_auto(G_OBJECT(widget), false));
+                                              if (frame) frame->activate();
+                                          });
           gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "menu.popup", nullptr,
                                           [](GtkWidget* widget, const char*, GVariant*) {
                                               auto* frame = dynamic_cast<RailRowFrame*>(
@@ -32,7 +40,26 @@ RailRowFrameClass::RailRowFrameClass()
 
 RailRowFrame::RailRowFrame(std::string key, const Palette& palette)
     : Glib::ObjectBase("OrlenRailRowFrame"), RailRowFrameClass(), Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), key_(std::move(key)),
-      palette_(palette) {}
+      palette_(palette) {
+    // A row is a button to assistive technology: set before anything asks for
+    // the accessible object, whose role is fixed once it exists.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, FALSE, -1);
+    set_focusable(true);
+    set_focus_on_click(false);
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) { return pressesButton(key) && activate(); },
+        false);
+    add_controller(keys);
+}
+
+bool RailRowFrame::activate() {
+    if (!activate_) return false;
+    auto run = activate_;  // the action may rebuild the rows, this one with them
+    run();
+    return true;
+}
 
 RailRowFrame::~RailRowFrame() {
     // A frame torn down with its window has lost its tick with it.
@@ -328,6 +355,8 @@ bool RailRowFrame::step(const Glib::RefPtr<Gdk::FrameClock>& clock) {
 void RailRowFrame::setTint(bool on) {
     if (tint_ == on) return;
     tint_ = on;
+    // The lit row stands for what the window shows: the selected one.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, on ? TRUE : FALSE, -1);
     queue_draw();
 }
 

@@ -78,6 +78,10 @@ public:
     // What "menu.popup" on the row does: opens its menu. Without one the row has no menu.
     void setMenu(std::function<void()> open) { menu_ = std::move(open); }
     bool popUpMenu();
+    // What pressing the row does (a click, Return or Space while it has the
+    // focus, or a screen reader's "row.activate"). False when it has none.
+    void setActivate(std::function<void()> act) { activate_ = std::move(act); }
+    bool activate();
     // A drawn row's tooltip: answered when asked for, not set up front (setting
     // a widget's tooltip looks up the one under the pointer each time), and
     // given to accessibility as the row's description.
@@ -151,6 +155,7 @@ private:
     Gtk::Widget* trailingWidget_ = nullptr;
     std::string tip_;
     std::function<void()> menu_;
+    std::function<void()> activate_;
     mutable Glib::RefPtr<Pango::Layout> layout_;
     // The title's width on one unbounded line, as last measured (-1: not yet), and whether
     // it reads left to right: such a title that fits is drawn as measured, not laid out again.

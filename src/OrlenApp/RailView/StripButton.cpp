@@ -9,6 +9,8 @@
 #include <gtkmm/snapshot.h>
 #include <gtkmm/tooltip.h>
 
+#include "RailView/RailPieces.hpp"
+
 namespace orlen {
 
 namespace {
@@ -56,16 +58,7 @@ void StripButton::serve(Gtk::Widget& column) {
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
         [&column](guint key, guint, Gdk::ModifierType) {
-            switch (key) {
-                case GDK_KEY_Return:
-                case GDK_KEY_KP_Enter:
-                case GDK_KEY_ISO_Enter:
-                case GDK_KEY_space:
-                case GDK_KEY_KP_Space:
-                    break;
-                default:
-                    return false;
-            }
+            if (!pressesButton(key)) return false;
             auto* root = column.get_root();
             auto* focus = root ? root->get_focus() : nullptr;
             for (auto* w = focus; w && w != &column; w = w->get_parent())

@@ -35,6 +35,8 @@ DSection::DSection(const SettingsContext& context, std::string title, const std:
         heading_.set_visible(!title_.empty());
         append(heading_);
         group_.set_selection_mode(Gtk::SelectionMode::NONE);
+        gtk_accessible_update_property(GTK_ACCESSIBLE(group_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       title_.empty() ? "Settings" : title_.c_str(), -1);
         group_.set_show_separators(true);
         group_.add_css_class(SettingsKitStyle::group);
         // The rows are clipped to the group's rounded corners.
@@ -52,6 +54,8 @@ void DSection::add(Gtk::Widget& row) {
         return;
     }
     auto* holder = Gtk::make_managed<Gtk::ListBoxRow>();
+    // Only groups the row's look: assistive technology reads the row itself.
+    g_object_set(holder->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     holder->set_activatable(false);
     holder->set_focusable(false);
     holder->set_child(row);

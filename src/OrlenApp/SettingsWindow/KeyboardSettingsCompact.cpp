@@ -49,6 +49,8 @@ public:
                    rgba + "; box-shadow: none; border: none; }";
         });
         set_child(label_);
+        // A button with a child of its own is not read by that child's text.
+        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
         set_valign(Gtk::Align::CENTER);
     }
     ~ChordChip() override { letMenuGo(); }
@@ -168,6 +170,9 @@ Gtk::Widget* KeyboardSettingsCompact::seekRow() {
         }
         auto* spin = Gtk::make_managed<Gtk::SpinButton>(
             Gtk::Adjustment::create(ShortcutStore::builtInSeek()[i], skipFloor, skipCeiling, i == 0 ? 5 : 30, 60, 0));
+        // Read by what it sets: the plain skip, then the Ctrl, Alt and Super ones.
+        const std::string spoken = std::string(Copy::skipSeconds) + (i > 0 ? std::string(", ") + Copy::skipSigns[i] : "");
+        gtk_accessible_update_property(GTK_ACCESSIBLE(spin->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, spoken.c_str(), -1);
         spin->set_width_chars(6);
         spin->set_alignment(1);
         // The length reads as whole minutes where it is one, else as seconds.
@@ -248,6 +253,8 @@ Gtk::Widget* KeyboardSettingsCompact::defaultsSection() {
         ++line;
     }
     services_.set_label(Copy::services);
+    // An expander is not read by the text it shows.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(services_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, Copy::services, -1);
     services_.set_child(*lines);
     services_.set_expanded(false);
     resetAll_.set_label(Copy::resetAll);

@@ -140,6 +140,10 @@ Gtk::Widget* MarkSettingsCompact::markRowFor(OrlenMarkChoice choice) {
         circle->setColor(now.textSecondary);
     });
     row.button = Gtk::make_managed<Gtk::Button>();
+    // One of a set, the chosen one checked (redraw): read as a radio button by its label.
+    g_object_set(row.button->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_RADIO, nullptr);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(row.button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   std::string(Copy::label(choice)).c_str(), -1);
     row.button->set_child(*box);
     row.button->set_has_frame(false);
     // The preview lines up with the labels of the other rows.
@@ -167,6 +171,8 @@ void MarkSettingsCompact::redraw() {
         const bool on = mark == choice.rawValue();
         MarkRow& row = marks_[indexOf(choice)];
         row.check->set_visible(on);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(row.button->gobj()), GTK_ACCESSIBLE_STATE_CHECKED,
+                                    on ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE, -1);
         row.circle->set_visible(!on);
     }
     const auto play = OrlenPlayColor::fromRaw(stored(OrlenMarkKitSettings::playColor));

@@ -25,6 +25,8 @@ void source(cairo_t* cr, const qx::QXColor& c) { cairo_set_source_rgba(cr, c.r, 
 
 MarkTile::MarkTile(int size, int artSize, OrlenMarkArt art)
     : Glib::ObjectBase("OrlenMarkTile"), size_(size), artSize_(artSize), art_(std::move(art)) {
+    // A picture only: the choice that holds it says what it is.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_can_target(false);
     set_focusable(false);
     set_halign(Gtk::Align::CENTER);
@@ -33,6 +35,8 @@ MarkTile::MarkTile(int size, int artSize, OrlenMarkArt art)
 
 MarkTile::MarkTile(int size, Glib::RefPtr<Gdk::Texture> picture)
     : Glib::ObjectBase("OrlenMarkTile"), size_(size), artSize_(size), picture_(std::move(picture)) {
+    // A picture only: the choice that holds it says what it is.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_can_target(false);
     set_focusable(false);
     set_halign(Gtk::Align::CENTER);

@@ -36,7 +36,10 @@ void SettingsNavigation::push(Gtk::Widget& content, const std::string& title) {
     auto* frame = Gtk::make_managed<Gtk::ScrolledWindow>();
     frame->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     frame->set_child(content);
-    stack_.add(*frame, "page" + std::to_string(++made_));
+    auto page = stack_.add(*frame, "page" + std::to_string(++made_));
+    // The page is read by its title, as the heading above it shows it.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(page->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   title.empty() ? "Settings" : title.c_str(), -1);
     pages_.push_back({&content, frame, title});
     showTop();
 }

@@ -83,6 +83,8 @@ SettingsSidebarShell::SettingsSidebarShell(Parts parts, std::string selected)
     search_.signal_changed().connect([this] { queryChanged(); });
     sidebar_.append(search_);
 
+    g_object_set(listArea_.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(list_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Settings sections", -1);
     list_.set_selection_mode(Gtk::SelectionMode::SINGLE);
     list_.add_css_class("navigation-sidebar");
     list_.set_vexpand(true);
@@ -148,6 +150,7 @@ Gtk::ListBoxRow* SettingsSidebarShell::makeRow(const SettingsSection& section) {
     content->append(*icon);
     // The semibold twin, never seen, keeps the row as wide as its selected look.
     auto* title = Gtk::make_managed<Gtk::Overlay>();
+    g_object_set(title->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     auto* twin = Gtk::make_managed<Gtk::Label>(section.title);
     twin->add_css_class("orlen-settings-row-twin");
     twin->set_opacity(0);
@@ -163,6 +166,8 @@ Gtk::ListBoxRow* SettingsSidebarShell::makeRow(const SettingsSection& section) {
     title->add_overlay(*shown);
     content->append(*title);
     auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+    gtk_accessible_update_property(GTK_ACCESSIBLE(row->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   section.title.c_str(), -1);
     row->set_child(*content);
     rows_.push_back({&section, row, icon, shown});
     return row;
@@ -278,6 +283,8 @@ Gtk::Widget* SettingsSidebarShell::moreSection(const SettingsPanePlan& plan) {
     std::vector<Gtk::Widget*> links;
     for (const auto& link : SettingsMore::links(plan)) {
         auto* button = Gtk::make_managed<Gtk::Button>();
+        gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, link.label.c_str(),
+                                       -1);
         button->add_css_class("flat");
         auto* inside = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         auto* label = Gtk::make_managed<Gtk::Label>(link.label);

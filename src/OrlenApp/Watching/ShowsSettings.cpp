@@ -259,6 +259,8 @@ ShowsSettings::ShowsSettings(const SettingsContext& context, Services services)
     line->append(*title);
     autoFollow_ = Gtk::make_managed<Gtk::Switch>();
     autoFollow_->set_name("shows-autofollow-switch");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(autoFollow_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, autoFollowTitle,
+                                   -1);
     autoFollow_->set_valign(Gtk::Align::CENTER);
     autoFollow_->set_active(services_.store.autoFollowOn());
     autoFollow_->property_active().signal_changed().connect([this] {
