@@ -47,6 +47,8 @@ PointerPermissionSection::PointerPermissionSection(PointerControl& control, cons
     glyph_.set_content_height(18);
     glyph_.set_valign(Gtk::Align::CENTER);
     glyph_.set_draw_func(sigc::mem_fun(*this, &PointerPermissionSection::drawGlyph));
+    // The glyph repeats the state the text beside it says: a screen reader reads the text.
+    g_object_set(glyph_.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     status_.set_wrap(true);
     status_.set_xalign(0);
     status_.set_hexpand(true);
@@ -55,6 +57,8 @@ PointerPermissionSection::PointerPermissionSection(PointerControl& control, cons
     append(statusRow_);
 
     speedName_.set_text("Pointer speed");
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(slider_.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY,
+                                   speedName_.gobj(), nullptr, -1);
     slider_.set_digits(1);
     slider_.set_draw_value(false);
     slider_.set_hexpand(true);

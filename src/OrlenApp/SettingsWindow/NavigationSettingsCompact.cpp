@@ -250,6 +250,9 @@ Gtk::Widget* NavigationSettingsCompact::sidebarSection() {
     recentLabel_.set_xalign(0);
     recentLabel_.set_hexpand(true);
     recent->prepend(recentLabel_);
+    // The field is read by the line beside it, which says what its number counts.
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(recentSpin_.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY,
+                                   recentLabel_.gobj(), nullptr, -1);
     rows.push_back(recent);
     return Gtk::make_managed<DSection>(context_, Copy::sidebar, rows);
 }

@@ -12,6 +12,8 @@ StatusDot::StatusDot(Appearance& appearance, Pick colour) : appearance_(appearan
     set_content_height(side);
     set_valign(Gtk::Align::CENTER);
     set_halign(Gtk::Align::CENTER);
+    // The dot repeats the status its row's text says: a screen reader reads the text.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_draw_func([this](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
         const RGB c = shown();
         cr->set_source_rgb(c.r, c.g, c.b);
