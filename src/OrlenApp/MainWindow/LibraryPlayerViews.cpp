@@ -161,9 +161,7 @@ void VideoOverlay::buildControls() {
 
 void VideoOverlay::refreshControls() {
     bool playing = services_.state.isPlaying.get();
-    // Set only when it changes: setting an icon lays the bar out again.
-    const char* icon = playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic";
-    if (playIcon_->get_icon_name() != icon) playIcon_->set_from_icon_name(icon);
+    playIcon_->set_from_icon_name(playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic");
     const char* action = playing ? pauseLabel : playLabel;
     if (playPause_->get_tooltip_text() != action) {
         playPause_->set_tooltip_text(action);
