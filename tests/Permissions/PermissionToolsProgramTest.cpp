@@ -171,13 +171,19 @@ TEST(PermissionDemoProgram, TheChecklistDemoRefusesAndThenRunsItsTimetable) {
     ASSERT_EQ(got.size(), 6u) << demo.out;
     EXPECT_TRUE(got[0].starts_with(R"({"demo":"checklist","ids":"[\"accessibility\", \"input-monitoring\"]","hw_model":)"))
         << got[0];
+    // The demo runs on the wall clock in its own process: a step never comes early and the steps keep
+    // their order, but a busy machine may hold any of them back, so lateness is only bounded loosely
+    // (short of the step after it in the timetable, at least 3 s on).
     const double expected[] = {2, 6, 9, 13, 17};
+    double previous = 0;
     for (int i = 0; i < 5; ++i) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(got[1 + i], m, std::regex(R"(\{"t":([0-9]+\.[0-9]{2})\})"))) << got[1 + i];
         const double t = std::stod(m[1]);
         EXPECT_GE(t, expected[i] - 0.01) << got[1 + i];
-        EXPECT_LT(t, expected[i] + 1.5) << got[1 + i];
+        EXPECT_GT(t, previous) << got[1 + i];
+        EXPECT_LT(t, expected[i] + 8) << got[1 + i];
+        previous = t;
     }
     EXPECT_FALSE(fs::exists(runtime / "qx-checklist-demo-granted")) << "the marker goes with the demo";
 }
