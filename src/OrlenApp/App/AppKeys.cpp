@@ -1,6 +1,7 @@
 #include "App/AppKeys.hpp"
 
 #include "App/AppGraph.hpp"
+#include "App/FrontPlayers.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "Commands/TileKeys.hpp"
 #include "Commands/WindowKeys.hpp"
@@ -19,7 +20,7 @@ AppKeys::AppKeys(AppGraph& graph) : graph_(graph) {
     };
     library_.webViewHasFocus = [] { return TileKeys::webViewHasFocus(); };
     library_.toggleFullScreen = [&graph] { WindowMemory::toggleFullScreen(graph.television()); };
-    library_.playPause = [&graph] { graph.actions().libraryPlayPause(); };
+    library_.playPause = [&graph] { graph.front().run(FrontCommand::Kind::playPause); };
 }
 
 KeyRouter::WindowAnswer AppKeys::windowKeys(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord) {
@@ -40,6 +41,10 @@ bool AppKeys::gridKey(const std::string& key) {
 bool AppKeys::settingsSearch(GtkWindow* keyWindow) { return graph_.settingsSearch().find(keyWindow); }
 
 bool AppKeys::libraryKeys(const KeyCombo& chord) {
+    // The library player's keys while its film or music is what is in front
+    // (a channel page over music keeps the page's keys).
+    const FrontRule::Surface front = graph_.front().front();
+    if (front != FrontRule::Surface::libraryPlayer && front != FrontRule::Surface::music) return false;
     return LibraryKeys::handle(graph_.objects().shortcuts, chord, library_);
 }
 

@@ -67,6 +67,9 @@ struct KeptPlayer : FrontPlayer {
         seeks.push_back(seconds);
         now.position = now.position.value_or(0) + seconds;
     }
+    void nudgeSpeed(int) override {}
+    void toggleFullscreen() override {}
+    bool skipItem(int) override { return false; }
     bool takesDpad() const override { return dpad; }
 };
 
