@@ -28,6 +28,8 @@ struct Heard : FrontPlayer {
     void seekBy(double s) override { log.push_back("seek " + std::to_string(static_cast<int>(s))); }
     void nudgeSpeed(int d) override { log.push_back("speed " + std::to_string(d)); }
     void toggleFullscreen() override { log.push_back("fullscreen"); }
+    void nudgeVolume(int d) override { log.push_back("volume " + std::to_string(d)); }
+    bool leave() override { return false; }
     bool skipItem(int d) override {
         if (!list) return false;
         log.push_back("skip " + std::to_string(d));

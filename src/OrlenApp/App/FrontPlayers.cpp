@@ -1,5 +1,7 @@
 #include "App/FrontPlayers.hpp"
 
+#include <algorithm>
+
 #include "ChannelModel/ChannelState.hpp"
 #include "MediaEngine/MPVEngine.hpp"
 #include "MediaShell/ShellState.hpp"
@@ -40,6 +42,14 @@ public:
     }
     void toggleFullscreen() override {
         if (fullScreen_) fullScreen_();
+    }
+    void nudgeVolume(int direction) override {
+        if (MPVEngine* e = engine())
+            e->setVolume(std::clamp(e->volume() + QuickKeyMap::volumeStep * direction, 0.0, 100.0));
+    }
+    bool leave() override {
+        shell_.stopPlaying();
+        return true;
     }
     bool skipItem(int direction) override {
         MusicQueue* queue = music && queue_ ? queue_() : nullptr;
@@ -84,6 +94,10 @@ public:
         player->perform(direction == 0 ? A::of(A::Kind::speedReset) : A::speed(0.25 * direction));
     }
     void toggleFullscreen() override { player->perform(QuickKeyMap::Action::of(QuickKeyMap::Action::Kind::fullscreen)); }
+    void nudgeVolume(int direction) override {
+        player->perform(QuickKeyMap::Action::volume(QuickKeyMap::volumeStep * direction));
+    }
+    bool leave() override { return false; }
     bool skipItem(int direction) override {
         using A = QuickKeyMap::Action;
         player->perform(A::of(direction > 0 ? A::Kind::nextFile : A::Kind::previousFile));

@@ -33,12 +33,17 @@ public:
     // A quarter step faster (+1) or slower (-1); 0 goes back to normal speed.
     virtual void nudgeSpeed(int direction) = 0;
     virtual void toggleFullscreen() = 0;
+    // Louder (+1) or softer (-1) by the players' volume step.
+    virtual void nudgeVolume(int direction) = 0;
+    // Its way back: the library player's back button (the film stops and
+    // the window shows what was behind it); false for a player whose window
+    // stays (a Quick Player).
+    virtual bool leave() = 0;
     // The next (+1) or previous (-1) item of its list; false when it plays
     // no list (a single film).
     virtual bool skipItem(int direction) = 0;
-    // Whether its picture fills the window, so that the D-pad's select and
-    // sideways presses are meant for it (music plays behind Home: the D-pad
-    // stays Home's).
+    // Whether its picture fills the window, so that the D-pad is meant for
+    // it (music plays behind Home: the D-pad stays Home's).
     virtual bool takesDpad() const = 0;
 };
 
