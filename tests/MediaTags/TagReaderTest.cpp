@@ -73,6 +73,14 @@ TEST(TagReader, ALocalFileIsReadWithASmallHeadARemoteOneWithItsTagsHead) {
     EXPECT_EQ(remote.bytesServed(), TagReader::headWindow);
     EXPECT_EQ(local.inner.requests(), 1);
     EXPECT_EQ(local.inner.bytesServed(), TagReader::localHeadWindow);
+    // A larger tag: the head's bytes are not fetched again, only what follows them.
+    Bytes big = id3Tag(4, cat({id3Frame("TIT2", text("Tune"), 4), id3Frame("APIC", Bytes(10'000, 0x5A), 4)}));
+    const auto bigEnd = static_cast<std::int64_t>(big.size());
+    big.resize(big.size() + 200'000, 0xFF);
+    LocalSource second(big);
+    EXPECT_EQ(TagReader::read(second, TagFormat::id3)->title, "Tune");
+    EXPECT_EQ(second.inner.requests(), 2);
+    EXPECT_EQ(second.inner.bytesServed(), bigEnd);
 }
 
 TEST(TagReader, NumberReadersGiveZeroPastTheEnd) {
