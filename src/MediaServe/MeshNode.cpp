@@ -328,6 +328,7 @@ private:
         const std::string& target = request->target;
         if (auto route = core_->routes->find(MeshHttp::shortPath(target))) {
             auto reply = (*route)();
+            if (reply.held) return send(200, reply.contentType, std::move(reply.held));
             return send(200, reply.contentType, std::move(reply.body));
         }
         if (target == "/library") return sendListing();
@@ -464,18 +465,30 @@ private:
     void sendText(int status, std::string_view text) { send(status, "text/plain", std::string(text)); }
 
     void send(int status, std::string_view contentType, std::string body) {
+        body_ = std::move(body);
+        sendReply(status, contentType, body_);
+    }
+
+    // Bytes the route's owner holds, sent as they stand (not copied per request).
+    void send(int status, std::string_view contentType, std::shared_ptr<const std::string> held) {
+        held_ = std::move(held);
+        sendReply(status, contentType, *held_);
+    }
+
+    // `body` is body_ or *held_, which the connection keeps until it closes.
+    void sendReply(int status, std::string_view contentType, std::string_view body) {
         // The head and the body leave together from their own strings (a
         // feed is not copied behind its head).
         out_ = MeshHttp::head(status, contentType, body.size());
-        body_ = std::move(body);
-        const std::size_t size = out_.size() + body_.size();
+        bodyView_ = body;
+        const std::size_t size = out_.size() + body.size();
         // Sent at once where it is answered. A long reply (a route's feed)
         // gets the room for all of it in the socket first: one send takes it
         // whole and the kernel delivers it as the peer reads, with no thread
         // waiting on the peer and no hand-over to the loop. What the socket
         // does not take goes from the loop when it can.
         if (size > roomyReply) ServerSocket::makeSendRoom(descriptor(), size);
-        const std::int64_t n = ServerSocket::sendNow(descriptor(), out_, body_);
+        const std::int64_t n = ServerSocket::sendNow(descriptor(), out_, body);
         if (n == static_cast<std::int64_t>(size)) return close();
         if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) return close();
         const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -484,7 +497,7 @@ private:
             const std::size_t inHead = std::min(sent, self->out_.size());
             std::array<asio::const_buffer, 2> rest{
                 asio::buffer(self->out_.data() + inHead, self->out_.size() - inHead),
-                asio::buffer(self->body_.data() + (sent - inHead), self->body_.size() - (sent - inHead))};
+                asio::buffer(self->bodyView_.data() + (sent - inHead), self->bodyView_.size() - (sent - inHead))};
             asio::async_write(self->socket_, rest, [self](error_code, std::size_t) { self->close(); });
         });
     }
@@ -530,6 +543,8 @@ private:
     bool answered_ = false;
     std::string out_;
     std::string body_;  // a reply's body, sent after out_
+    std::shared_ptr<const std::string> held_;  // or a held one's
+    std::string_view bodyView_;                // the one sent
     std::shared_ptr<const ServedFile> file_;
     bool streaming_ = false;  // file_ is a stream's, not the listing's
     std::int64_t offset_ = 0;
