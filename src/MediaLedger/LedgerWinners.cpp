@@ -1,7 +1,6 @@
 // The read side of the ledger: register winners, the state they add up to, and
 // compaction, which keeps every winner.
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "MediaLedger/Ledger.hpp"
@@ -211,10 +210,15 @@ LedgerState Ledger::materialize(LedgerRules rules) const {
         std::int64_t sum = 0;
         auto flush = [&] {
             if (current == ~std::uint64_t{0}) return;
-            const auto d = static_cast<std::uint32_t>(current & 0xFFFFFFFFu);
-            char text[16];
-            std::snprintf(text, sizeof text, "%04u-%02u-%02u", d / 10000, d / 100 % 100, d % 100);
-            days->emplace_hint(days->end(), text, sum);
+            // The day's number back as "YYYY-MM-DD" (its four digits of year
+            // included), written digit by digit.
+            std::uint32_t d = static_cast<std::uint32_t>(current & 0xFFFFFFFFu);
+            char text[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
+            for (int at : {9, 8, 6, 5, 3, 2, 1, 0}) {
+                text[at] = static_cast<char>('0' + d % 10);
+                d /= 10;
+            }
+            days->emplace_hint(days->end(), std::string(text, sizeof text), sum);
         };
         for (const auto& [order, seconds] : totals) {
             if (order != current) {
