@@ -38,6 +38,8 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
         if (!inserted && prefers(it->second, slot)) it->second = slot;
     };
     std::string buffer;
+    // At most one watch entry per op: the table grows once, not step by step.
+    if (registers & watches) watchIndex.expect(ledger.order_.size());
     auto wanted = [registers](LedgerOpKind kind) {
         switch (kind) {
         case LedgerOpKind::follow:
