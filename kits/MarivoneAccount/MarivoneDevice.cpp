@@ -16,6 +16,7 @@
 #include "Core/Uuid.hpp"
 #include "I18n/CharacterClass.hpp"
 #include "I18n/WhiteSpace.hpp"
+#include "MarivoneAccount/MarivoneAccountSettings.hpp"
 #include "MarivoneAccount/MarivonePro.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -193,9 +194,10 @@ std::string MarivoneDevice::keyedID(orlen::ByteView machineID) {
 }
 
 std::string MarivoneDevice::fallbackID(orlen::Defaults& defaults) {
-    if (auto stored = defaults.string(fallbackIDKey); stored && !stored->empty()) return *stored;
+    if (auto stored = MarivoneAccountSettings::deviceFallbackID.stored(defaults); stored && !stored->empty())
+        return *stored;
     std::string made = orlen::Uuid::random().text();
-    defaults.set(fallbackIDKey, made);
+    MarivoneAccountSettings::deviceFallbackID.write(defaults, made);
     return made;
 }
 
@@ -284,12 +286,11 @@ MarivoneDevice::Outcome MarivoneDevice::reportThisAppNow(const std::string& prod
         }
     }
     const std::string stampNow = stamp(version, build, identity.kind, identity.name);
-    const std::string throttleKey = reportedKeyPrefix + productKey;
+    const auto throttle = MarivoneAccountSettings::deviceReported.at(productKey);
 
     const double now = parts_.clock->wall();
     if (!force) {
-        auto entry = defaults.value(throttleKey);
-        if (entry && entry->is_object()) {
+        if (auto entry = throttle.stored(defaults)) {
             auto s = entry->find("stamp");
             auto at = entry->find("at");
             if (s != entry->end() && s->is_string() && s->get<std::string>() == stampNow && at != entry->end() &&
@@ -333,7 +334,7 @@ MarivoneDevice::Outcome MarivoneDevice::reportThisAppNow(const std::string& prod
     if (response.status == 0 && !response.notHTTP)
         return Outcome::failed(response.error.value_or("the request did not complete"));
     if (response.status == 200) {
-        defaults.set(throttleKey, nlohmann::json{{"stamp", stampNow}, {"at", now}});
+        throttle.write(defaults, nlohmann::json{{"stamp", stampNow}, {"at", now}});
         return Outcome::sent(rawValue(identity.kind));
     }
     std::string error;

@@ -87,8 +87,6 @@ public:
         bool operator==(const Outcome&) const = default;
     };
 
-    static constexpr const char* fallbackIDKey = "QXDeviceFallbackID";
-    static constexpr const char* reportedKeyPrefix = "marivone.device.reported.";
     static constexpr const char* reportPath = "/api/devices/report";
     static constexpr const char* platformName = "linux";
     static constexpr const char* buildFailedLine = "could not build the report";

@@ -1,4 +1,5 @@
 #include "MarivoneAccount/MarivoneKeyring.hpp"
+#include "MarivoneAccount/MarivoneAccountSettings.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -86,7 +87,7 @@ void MarivoneKeyring::keyringSave(const std::string& token) {
 void MarivoneKeyring::signInFromKeyring(std::function<void(bool)> completion) {
     auto answer = [this, completion](bool stored) { kit_.onMain([completion, stored] { completion(stored); }); };
     if (!kit_.gate().isOpen() || !kit_.isConfigured() || kit_.token() ||
-        kit_.parts_.defaults.boolean(MarivonePro::keyringHandoffDeclinedKey).value_or(false)) {
+        MarivoneAccountSettings::keyringHandoffDeclined.read(kit_.parts_.defaults)) {
         answer(false);
         return;
     }

@@ -3,6 +3,7 @@
 #include "Core/Base64.hpp"
 #include "I18n/CaseMapping.hpp"
 #include "I18n/WhiteSpace.hpp"
+#include "MarivoneAccount/MarivoneAccountSettings.hpp"
 #include "MarivoneAccount/MarivoneHub.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/HttpClient.hpp"
@@ -184,16 +185,16 @@ std::string MarivonePerson::rememberedKey(const std::optional<std::string>& prev
 }
 
 void MarivonePerson::holdOff(const std::string& key, double now, orlen::Defaults& defaults) {
-    defaults.set(holdOffKeyPrefix + key, now);
+    MarivoneAccountSettings::personHoldOff.at(key).write(defaults, now);
 }
 
 bool MarivonePerson::isHeldOff(const std::string& key, double now, orlen::Defaults& defaults) {
-    const double since = defaults.number(holdOffKeyPrefix + key).value_or(0);
+    const double since = MarivoneAccountSettings::personHoldOff.at(key).read(defaults);
     return since > 0 && since <= now && now - since < holdOffSeconds;
 }
 
 void MarivonePerson::clearHoldOff(const std::string& key, orlen::Defaults& defaults) {
-    defaults.remove(holdOffKeyPrefix + key);
+    MarivoneAccountSettings::personHoldOff.at(key).remove(defaults);
 }
 
 }  // namespace marivone

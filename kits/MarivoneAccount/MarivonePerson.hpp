@@ -45,7 +45,6 @@ public:
     static constexpr double holdOffSeconds = 21'600;
     static constexpr double doorwaysLimit = 12;
     static constexpr std::size_t tokenLimit = 8'192;
-    static constexpr const char* holdOffKeyPrefix = "marivone.person.holdoff.";
     static constexpr const char* doorwaysPath = "/api/account?slices=emails";
 
     explicit MarivonePerson(orlen::HttpClient& http) : http_(http) {}

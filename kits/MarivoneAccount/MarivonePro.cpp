@@ -1,5 +1,6 @@
 #include "MarivoneAccount/MarivonePro.hpp"
 
+#include "MarivoneAccount/MarivoneAccountSettings.hpp"
 #include "MarivoneAccount/MarivoneHub.hpp"
 #include "MarivoneAccount/MarivoneReplyText.hpp"
 #include "Platform/Clock.hpp"
@@ -9,6 +10,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/PlatformSettings.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/Timeline.hpp"
 
@@ -121,12 +123,12 @@ void MarivonePro::restoreConfiguration(Configuration configuration) {
 }
 
 std::string MarivonePro::hub() const {
-    auto set = parts_.defaults.string(hubKey);
+    auto set = MarivoneAccountSettings::hub.stored(parts_.defaults);
     if (set && !set->empty()) return *set;
     return parts_.builtInHub;
 }
 
-void MarivonePro::setHub(const std::string& hub) { parts_.defaults.set(hubKey, hub); }
+void MarivonePro::setHub(const std::string& hub) { MarivoneAccountSettings::hub.write(parts_.defaults, hub); }
 
 std::string MarivonePro::usableHub() const {
     std::string base = hub();
@@ -244,7 +246,7 @@ void MarivonePro::signOut() {
         // device code approved from now on signs nobody in.
         authLedger_.end();
         deviceCode_.cancelDeviceCodeSignIn();
-        parts_.defaults.set(keyringHandoffDeclinedKey, true);
+        MarivoneAccountSettings::keyringHandoffDeclined.write(parts_.defaults, true);
     }
     publishSignedInAddress();
     postAccountDidChange();
@@ -277,7 +279,7 @@ MarivonePro::Stored MarivonePro::storeSignIn(const nlohmann::json& reply, std::o
             kcSave("email", "");
         }
         if (auto shared = replyTextOrEmpty(object, "keyring_token"); !shared.empty()) keyring_.keyringSave(shared);
-        if (written) parts_.defaults.remove(keyringHandoffDeclinedKey);
+        if (written) MarivoneAccountSettings::keyringHandoffDeclined.remove(parts_.defaults);
         authLedger_.end();
     }
     publishSignedInAddress();
@@ -288,25 +290,28 @@ MarivonePro::Stored MarivonePro::storeSignIn(const nlohmann::json& reply, std::o
 void MarivonePro::publishSignedInAddress() {
     if (!parts_.gate.isOpen()) return;
     std::string address = kcLoad("email").value_or("");
-    auto published = parts_.defaults.string(emailKey);
+    const auto& published = orlen::PlatformSettings::accountEmail;
+    const auto stored = published.stored(parts_.defaults);
     if (!address.empty()) {
-        if (published != address) parts_.defaults.set(emailKey, address);
-    } else if (published) {
-        parts_.defaults.remove(emailKey);
+        if (stored != address) published.write(parts_.defaults, address);
+    } else if (stored) {
+        published.remove(parts_.defaults);
     }
 }
 
 // Sign-in methods.
 
 std::optional<MarivoneSignInMethod> MarivonePro::lastSignInMethod() const {
-    auto raw = parts_.defaults.string(lastSignInMethodKey);
+    auto raw = MarivoneAccountSettings::lastSignInMethod.stored(parts_.defaults);
     if (!raw) return std::nullopt;
     return MarivoneSignInMethods::fromRawValue(*raw);
 }
 
 void MarivonePro::setLastSignInMethod(std::optional<MarivoneSignInMethod> method) {
-    if (method) parts_.defaults.set(lastSignInMethodKey, MarivoneSignInMethods::rawValue(*method));
-    else parts_.defaults.remove(lastSignInMethodKey);
+    if (method)
+        MarivoneAccountSettings::lastSignInMethod.write(parts_.defaults, MarivoneSignInMethods::rawValue(*method));
+    else
+        MarivoneAccountSettings::lastSignInMethod.remove(parts_.defaults);
 }
 
 // The launch check.

@@ -62,11 +62,8 @@ public:
     // What the service is told this computer runs.
     static constexpr const char* platform = "linux";
 
-    // Preferences.
-    static constexpr const char* hubKey = "marivone.account.hub";
-    static constexpr const char* emailKey = "marivone.account.email";
-    static constexpr const char* keyringHandoffDeclinedKey = "marivone.account.keyringHandoffDeclined";
-    static constexpr const char* lastSignInMethodKey = "MarivoneLastSignInMethod";
+    // Its preferences are MarivoneAccountSettings (the published e-mail is
+    // orlen::PlatformSettings::accountEmail).
 
     // A token whose expiry lies this close ahead counts as absent.
     static constexpr double expiryMargin = 60;

@@ -1,3 +1,4 @@
+#include "MarivoneAccount/MarivoneAccountSettings.hpp"
 #include "MarivoneAccount/MarivoneRenewal.hpp"
 
 #include "MarivoneAccount/MarivonePro.hpp"
@@ -78,7 +79,7 @@ MarivoneRenewal::RenewResult MarivoneRenewal::answer(const std::string& token, s
             kit_.kcSave("email", "");
             kit_.kcSave("sync", "");
             if (reason == "session_revoked" || reason == "account_deleted")
-                kit_.parts_.defaults.set(MarivonePro::keyringHandoffDeclinedKey, true);
+                MarivoneAccountSettings::keyringHandoffDeclined.write(kit_.parts_.defaults, true);
             return true;
         });
         if (!removed) return RenewResult::failed(changedLine);

@@ -15,8 +15,7 @@
 namespace orlen {
 
 struct BigScreenArrival {
-    static constexpr const char* declinedKey = "orlen.bigscreen.declined";
-    static constexpr const char* alwaysKey = "orlen.bigscreen.always";
+    // The stored choices are ChannelKeysSettings::bigScreenDeclined and bigScreenAlways.
     // A television that vanished and returns within this many seconds gets
     // the application back without asking.
     static constexpr double resumeWindow = 120;

@@ -7,6 +7,7 @@
 
 #include "ChannelKeys/BatteryGuardPolicy.hpp"
 #include "ChannelKeys/IdleQuitPolicy.hpp"
+#include "ChannelKeys/PointerMotion.hpp"
 #include "Core/Setting.hpp"
 
 namespace orlen {
@@ -19,6 +20,10 @@ struct ChannelKeysSettings {
     // What a television's arrival does: "offer", "move" or "off"
     // (BigScreenArrival::choiceFrom; any other text offers).
     static constexpr Setting<std::string> bigScreenOnArrival{"orlen.bigscreen.onArrival", "offer"};
+    // The screens answered "Not This Screen" and those saved with "Always":
+    // lists of screen keys (text items only count).
+    static constexpr Setting<SettingList> bigScreenDeclined{"orlen.bigscreen.declined"};
+    static constexpr Setting<SettingList> bigScreenAlways{"orlen.bigscreen.always"};
     // The sound follows the picture to the television (anything but false is on).
     static constexpr Setting<bool> tvSoundFollows{"orlen.tv.soundFollows", true};
     // This application turned the lid-closed sleep hold on, so it turns it off.
@@ -35,6 +40,15 @@ struct ChannelKeysSettings {
                                                           IdleQuitPolicy::defaultMinutes};
     // The look of the selected Home tile: "dim" or "enlarge" (GridFocus::stored).
     static constexpr Setting<std::string> homeSelectionStyle{"orlen.home.selectionStyle", "dim"};
+    // The phone trackpad's pointer speed factor (PointerMotion::speed clamps
+    // it and reads what is no positive number as the default).
+    static constexpr Setting<double> pointerSpeed{"orlen.remote.pointerSpeed", PointerMotion::defaultSpeed};
+    // The user's preferred profile names, in order (ProfilePicker).
+    static constexpr Setting<SettingList> preferredProfiles{"orlen.profile.preferred"};
+    // The networks counted as home for idle quit: router addresses (text items only count).
+    static constexpr Setting<SettingList> homeNetworks{"orlen.home.networks"};
+    // A channel's own start page, per channel id (ChannelStartHere).
+    static constexpr SettingFamily<std::string> startHere{"orlen.startHere.", ""};
 };
 
 }  // namespace orlen

@@ -6,6 +6,7 @@
 #include "ChannelKeys/ServiceHosts.hpp"
 #include "Core/Ascii.hpp"
 #include "I18n/WhiteSpace.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 
 namespace orlen {
 
@@ -41,7 +42,7 @@ bool isLoopbackHost(std::string_view host) {
 }  // namespace
 
 std::string ChannelStartHere::preferenceKey(std::string_view channelId) {
-    return "orlen.startHere." + std::string(channelId);
+    return ChannelKeysSettings::startHere.at(channelId).key();
 }
 
 std::optional<UrlParts> ChannelStartHere::startPage(std::string_view text) {

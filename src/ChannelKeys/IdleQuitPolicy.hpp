@@ -12,7 +12,7 @@
 namespace orlen {
 
 struct IdleQuitPolicy {
-    static constexpr const char* homeNetworksKey = "orlen.home.networks";
+    // The home networks are stored as ChannelKeysSettings::homeNetworks.
     // The minute values offered; 0 means never.
     static constexpr int choices[] = {0, 15, 30, 60};
     static constexpr int defaultMinutes = 15;

@@ -9,7 +9,7 @@
 namespace orlen {
 
 struct PointerMotion {
-    static constexpr const char* speedKey = "orlen.remote.pointerSpeed";
+    // Stored as ChannelKeysSettings::pointerSpeed.
     static constexpr double defaultSpeed = 1.4;
     static constexpr double minSpeed = 0.5;
     static constexpr double maxSpeed = 3.0;

@@ -15,7 +15,7 @@ namespace orlen {
 
 struct ProfilePicker {
     // The preference holding the preferred profile names, highest priority first.
-    static constexpr const char* preferenceKey = "orlen.profile.preferred";
+    // The preferred names are stored as ChannelKeysSettings::preferredProfiles.
     // The names used when the preference holds none: none at all, so nothing
     // is pressed until the household names its own profiles.
     static std::vector<std::string> defaultPreference() { return {}; }

@@ -19,7 +19,7 @@ public:
     static constexpr std::array<Case, 5> allCases{monthGrid, showBoard, agenda, posterTimeline, shelves};
     static constexpr ComingSoonLayout defaultLayout() { return agenda; }
     // The preference holding the chosen layout's id.
-    static constexpr std::string_view preferenceKey = "orlen.comingSoon.layout";
+    // The user's layout is stored as ComingSoonSettings::layout.
 
     // The layout whose id is exactly `id` (letter case included), or none.
     static std::optional<ComingSoonLayout> fromId(std::string_view id);

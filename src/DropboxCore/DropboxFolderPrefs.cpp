@@ -1,6 +1,7 @@
 #include "DropboxCore/DropboxFolderPrefs.hpp"
 
 #include "DropboxCore/DropboxFolderSelection.hpp"
+#include "DropboxCore/DropboxCoreSettings.hpp"
 
 namespace orlen {
 
@@ -29,7 +30,7 @@ json::Value valueOf(const DropboxFolderLists& lists) {
 
 DropboxFolderLists DropboxFolderPrefs::lists() const {
     DropboxFolderLists out;
-    auto stored = get(byOwnerKey);
+    auto stored = get(DropboxCoreSettings::foldersByOwner.key());
     if (!stored || !stored->is_object()) return out;
     for (const auto& [owner, value] : stored->items()) {
         auto folders = textList(value);
@@ -40,20 +41,22 @@ DropboxFolderLists DropboxFolderPrefs::lists() const {
 }
 
 std::optional<FolderList> DropboxFolderPrefs::legacy() const {
-    if (auto kept = get(before154Key); kept && !kept->is_null()) return textList(*kept);
+    if (auto kept = get(DropboxCoreSettings::foldersBefore154.key()); kept && !kept->is_null()) return textList(*kept);
     if (!lists().byOwner.empty()) return std::nullopt;
-    auto shared = get(sharedKey);
+    auto shared = get(DropboxCoreSettings::folders.key());
     if (!shared) return std::nullopt;
     auto folders = textList(*shared);
-    if (folders) put(valueOf(*folders), before154Key);
+    if (folders) put(valueOf(*folders), DropboxCoreSettings::foldersBefore154.key());
     return folders;
 }
 
-void DropboxFolderPrefs::save(const DropboxFolderLists& lists) const { put(valueOf(lists), byOwnerKey); }
+void DropboxFolderPrefs::save(const DropboxFolderLists& lists) const {
+    put(valueOf(lists), DropboxCoreSettings::foldersByOwner.key());
+}
 
 void DropboxFolderPrefs::save(const DropboxFolderSelection& selection) const {
     save(selection.lists());
-    if (selection.owner()) put(valueOf(selection.folders()), sharedKey);
+    if (selection.owner()) put(valueOf(selection.folders()), DropboxCoreSettings::folders.key());
 }
 
 }  // namespace orlen

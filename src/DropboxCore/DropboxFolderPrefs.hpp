@@ -16,9 +16,7 @@ namespace orlen {
 class DropboxFolderSelection;
 
 struct DropboxFolderPrefs {
-    static constexpr const char* sharedKey = "orlen.dropbox.folders";
-    static constexpr const char* byOwnerKey = "orlen.dropbox.foldersByOwner";
-    static constexpr const char* before154Key = "orlen.dropbox.foldersBefore154";
+    // The keys are DropboxCoreSettings::folders, foldersByOwner and foldersBefore154.
 
     using Get = std::function<std::optional<json::Value>(const std::string& key)>;
     using Put = std::function<void(const json::Value& value, const std::string& key)>;

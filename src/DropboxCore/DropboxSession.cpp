@@ -2,11 +2,12 @@
 
 #include "DropboxCore/DropboxAPI.hpp"
 #include "Platform/Log.hpp"
+#include "DropboxCore/DropboxCoreSettings.hpp"
 
 namespace orlen {
 
 ServiceBase DropboxSession::configuredBase(const Defaults& settings, const EnvMap& environment) {
-    return ServiceBase::configured(settings, baseSetting, defaultBase, environment, baseVariable);
+    return ServiceBase::configured(settings, DropboxCoreSettings::apiBase, defaultBase, environment, baseVariable);
 }
 
 DropboxSession DropboxSession::configured(const Defaults& settings, const EnvMap& environment) {

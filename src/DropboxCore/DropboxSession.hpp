@@ -14,7 +14,6 @@ namespace orlen {
 class Defaults;
 
 struct DropboxSession {
-    static constexpr const char* baseSetting = "orlen.dropbox.apiBase";
     static constexpr const char* baseVariable = "ORLEN_DROPBOX_API_BASE";
     static constexpr const char* defaultBase = "https://api.dropboxapi.com";
 

@@ -10,6 +10,7 @@
 #include "MediaMetadata/ProviderRetry.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/HttpClient.hpp"
+#include "MediaMetadata/MediaMetadataSettings.hpp"
 
 namespace orlen {
 
@@ -39,7 +40,8 @@ ORLEN_STRING_COPY_ALARMS_ON
 }
 
 ServiceBase AcoustID::configuredBase(const Defaults& settings, const EnvMap& environment) {
-    return ServiceBase::configured(settings, baseSetting, defaultBase, environment, baseVariable);
+    return ServiceBase::configured(settings, MediaMetadataSettings::acoustIDBase, defaultBase, environment,
+                                   baseVariable);
 }
 
 AcoustID::AcoustID(std::string clientKey, const std::string& appName, const std::string& version, Setup setup,

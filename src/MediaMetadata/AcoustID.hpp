@@ -29,7 +29,6 @@ class HttpClient;
 class AcoustID {
 public:
     static constexpr const char* keyEnvironment = "ACOUSTID_CLIENT_KEY";
-    static constexpr const char* baseSetting = "orlen.acoustid.base";
     static constexpr const char* baseVariable = "ORLEN_ACOUSTID_BASE";
     static constexpr const char* defaultBase = "https://api.acoustid.org";
     static constexpr const char* lookupPath = "/v2/lookup";

@@ -2,6 +2,7 @@
 
 #include "Platform/Defaults.hpp"
 #include "Platform/Keychain.hpp"
+#include "MediaMetadata/MediaMetadataSettings.hpp"
 
 namespace orlen {
 
@@ -16,11 +17,11 @@ MetadataClients::MetadataClients(Defaults& settings, std::shared_ptr<Keychain> k
 TMDB::Endpoints MetadataClients::tmdbEndpoints() const { return TMDB::Endpoints::configured(settings_); }
 
 ServiceBase MetadataClients::musicBrainzBase() const {
-    return ServiceBase::configured(settings_, MusicBrainz::baseSetting, MusicBrainz::defaultBase);
+    return ServiceBase::configured(settings_, MediaMetadataSettings::musicBrainzBase, MusicBrainz::defaultBase);
 }
 
 ServiceBase MetadataClients::coverArtBase() const {
-    return ServiceBase::configured(settings_, CoverArtArchive::baseSetting, CoverArtArchive::defaultBase);
+    return ServiceBase::configured(settings_, MediaMetadataSettings::coverArtBase, CoverArtArchive::defaultBase);
 }
 
 ServiceBase MetadataClients::tvmazeBase() const { return TVmaze::configuredBase(settings_, tvmazeVariable_); }

@@ -15,6 +15,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/HttpClient.hpp"
+#include "MediaMetadata/MediaMetadataSettings.hpp"
 
 #ifndef ORLEN_PROJECT_PAGE
 #define ORLEN_PROJECT_PAGE "https://marivone.com/orlen"
@@ -75,7 +76,7 @@ MusicBrainz::~MusicBrainz() = default;
 std::string MusicBrainz::projectPage() { return ORLEN_PROJECT_PAGE; }
 
 std::string MusicBrainz::configuredContact(const Defaults& settings) {
-    auto value = settings.string(contactSetting);
+    auto value = MediaMetadataSettings::metadataContact.stored(settings);
     if (value && !Ascii::trim(*value, Ascii::whiteSpace).empty()) return *value;
     return projectPage();
 }

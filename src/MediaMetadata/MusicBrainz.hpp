@@ -29,9 +29,7 @@ class HttpClient;
 
 class MusicBrainz {
 public:
-    static constexpr const char* baseSetting = "orlen.musicbrainz.base";
     static constexpr const char* defaultBase = "https://musicbrainz.org";
-    static constexpr const char* contactSetting = "orlen.metadata.contact";
     static constexpr double minInterval = 2.0;
 
     class Err : public std::exception {
@@ -118,7 +116,6 @@ private:
 };
 
 struct CoverArtArchive {
-    static constexpr const char* baseSetting = "orlen.coverart.base";
     static constexpr const char* defaultBase = "https://coverartarchive.org";
 
     // The release's "front-500" address, then the release group's; an

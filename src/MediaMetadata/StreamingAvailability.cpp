@@ -9,6 +9,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Keychain.hpp"
+#include "MediaMetadata/MediaMetadataSettings.hpp"
 
 namespace orlen {
 
@@ -51,7 +52,8 @@ std::string StreamingAvailability::Failures::describe(Kind kind, const std::stri
 }
 
 std::string StreamingAvailability::attributionURL(const Defaults& settings) {
-    return ServiceBase::configured(settings, siteSetting, defaultSite).origin() + "/about/api";
+    return ServiceBase::configured(settings, MediaMetadataSettings::streamingAvailabilitySite, defaultSite).origin() +
+           "/about/api";
 }
 
 std::optional<std::string> StreamingAvailability::channelForService(std::string_view serviceID) {
@@ -69,7 +71,8 @@ std::shared_ptr<StreamingAvailability::Transport> StreamingAvailability::over(st
 }
 
 ServiceBase StreamingAvailability::configuredBase(const Defaults& settings, const EnvMap& environment) {
-    return ServiceBase::configured(settings, baseSetting, defaultBase, environment, baseVariable);
+    return ServiceBase::configured(settings, MediaMetadataSettings::streamingAvailabilityBase, defaultBase, environment,
+                                   baseVariable);
 }
 
 StreamingAvailability::StreamingAvailability(std::optional<std::string> apiKey, std::shared_ptr<Transport> transport,

@@ -44,10 +44,8 @@ public:
     static constexpr const char* keychainService = "com.marivone.orlen";
     static constexpr const char* keychainAccount = "streaming-availability-api-key";
     static constexpr const char* keyVariable = "STREAMING_AVAILABILITY_API_KEY";
-    static constexpr const char* baseSetting = "orlen.streamingavailability.base";
     static constexpr const char* baseVariable = "ORLEN_STREAMING_AVAILABILITY_BASE";
     static constexpr const char* defaultBase = "https://api.movieofthenight.com";
-    static constexpr const char* siteSetting = "orlen.streamingavailability.site";
     static constexpr const char* defaultSite = "https://www.movieofthenight.com";
     static constexpr double requestLimit = 30.0;
     static constexpr double keychainLimit = 2.0;

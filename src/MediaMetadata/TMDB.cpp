@@ -7,6 +7,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Log.hpp"
+#include "MediaMetadata/MediaMetadataSettings.hpp"
 
 namespace orlen {
 
@@ -21,8 +22,8 @@ std::string TMDB::Failures::describe(Kind kind, const std::string& text, int sta
 }
 
 TMDB::Endpoints TMDB::Endpoints::configured(const Defaults& settings) {
-    return {ServiceBase::configured(settings, apiBaseSetting, defaultApiBase),
-            ServiceBase::configured(settings, imageBaseSetting, defaultImageBase)};
+    return {ServiceBase::configured(settings, MediaMetadataSettings::tmdbApiBase, defaultApiBase),
+            ServiceBase::configured(settings, MediaMetadataSettings::tmdbImageBase, defaultImageBase)};
 }
 
 TMDB::TMDB(std::string apiKey, Endpoints endpoints, ProviderCooldown& cooldown, std::shared_ptr<HttpClient> session)

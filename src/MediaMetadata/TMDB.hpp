@@ -34,8 +34,6 @@ class TMDB {
 public:
     using Query = std::vector<std::pair<std::string, std::string>>;
 
-    static constexpr const char* apiBaseSetting = "orlen.tmdb.apiBase";
-    static constexpr const char* imageBaseSetting = "orlen.tmdb.imageBase";
     static constexpr const char* defaultApiBase = "https://api.themoviedb.org";
     static constexpr const char* defaultImageBase = "https://image.tmdb.org";
     static constexpr const char* keychainService = "com.marivone.orlen";

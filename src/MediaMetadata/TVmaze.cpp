@@ -9,6 +9,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Log.hpp"
+#include "MediaMetadata/MediaMetadataSettings.hpp"
 
 namespace orlen {
 
@@ -47,8 +48,8 @@ std::string TVmaze::Failures::describe(Kind kind, const std::string& text, int s
 }
 
 TVmaze::Credits TVmaze::Credits::configured(const Defaults& settings) {
-    return {ServiceBase::configured(settings, siteSetting, defaultSite).origin() + "/",
-            ServiceBase::configured(settings, licenseSiteSetting, defaultLicenseSite).origin() +
+    return {ServiceBase::configured(settings, MediaMetadataSettings::tvmazeSite, defaultSite).origin() + "/",
+            ServiceBase::configured(settings, MediaMetadataSettings::tvmazeLicenseSite, defaultLicenseSite).origin() +
                 "/licenses/by-sa/4.0/"};
 }
 
@@ -57,7 +58,7 @@ std::shared_ptr<TVmaze::Transport> TVmaze::over(std::shared_ptr<HttpClient> sess
 }
 
 ServiceBase TVmaze::configuredBase(const Defaults& settings, const EnvMap& environment) {
-    return ServiceBase::configured(settings, baseSetting, defaultBase, environment, baseVariable);
+    return ServiceBase::configured(settings, MediaMetadataSettings::tvmazeBase, defaultBase, environment, baseVariable);
 }
 
 TVmaze::TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base)

@@ -41,12 +41,9 @@ public:
     using Airing = TVmazeAiring;
     using Query = std::vector<std::pair<std::string, std::string>>;
 
-    static constexpr const char* baseSetting = "orlen.tvmaze.base";
     static constexpr const char* baseVariable = "ORLEN_TVMAZE_BASE";
     static constexpr const char* defaultBase = "https://api.tvmaze.com";
-    static constexpr const char* siteSetting = "orlen.tvmaze.site";
     static constexpr const char* defaultSite = "https://www.tvmaze.com";
-    static constexpr const char* licenseSiteSetting = "orlen.tvmaze.licenseSite";
     static constexpr const char* defaultLicenseSite = "https://creativecommons.org";
     // Half a second and a twentieth: twenty starts span 10.5 s, so delays in
     // delivery never bring 21 calls into TVmaze's window of 10 s.

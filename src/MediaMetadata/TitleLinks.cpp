@@ -9,6 +9,7 @@
 #include "Platform/HttpClient.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/ServiceBase.hpp"
+#include "MediaMetadata/MediaMetadataSettings.hpp"
 
 namespace orlen {
 
@@ -27,27 +28,27 @@ bool isIMDbTitleID(const std::optional<std::string>& id) {
     return true;
 }
 
-void hostSetting(const Defaults& settings, const char* key, std::string& host) {
-    auto text = settings.string(key);
+void hostSetting(const Defaults& settings, const Setting<std::string>& setting, std::string& host) {
+    auto text = setting.stored(settings);
     if (!text || text->empty()) return;
     // A host with an optional port: exactly what an https origin holds.
     if (auto base = ServiceBase::parse("https://" + *text); base && base->origin() == "https://" + *text) {
         host = *text;
         return;
     }
-    Log::line(std::string("ORLEN_METADATA ignores the host in the setting ") + key + "; the default stays");
+    Log::line(std::string("ORLEN_METADATA ignores the host in the setting ") + setting.key() + "; the default stays");
 }
 
 }  // namespace
 
 TitleLinks::Hosts TitleLinks::Hosts::configured(const Defaults& settings) {
     Hosts hosts;
-    hostSetting(settings, imdbSetting, hosts.imdb);
-    hostSetting(settings, rottenTomatoesSetting, hosts.rottenTomatoes);
-    hostSetting(settings, letterboxdSetting, hosts.letterboxd);
-    hostSetting(settings, traktSetting, hosts.trakt);
-    hostSetting(settings, aniListSetting, hosts.aniList);
-    hostSetting(settings, myAnimeListSetting, hosts.myAnimeList);
+    hostSetting(settings, MediaMetadataSettings::imdbHost, hosts.imdb);
+    hostSetting(settings, MediaMetadataSettings::rottenTomatoesHost, hosts.rottenTomatoes);
+    hostSetting(settings, MediaMetadataSettings::letterboxdHost, hosts.letterboxd);
+    hostSetting(settings, MediaMetadataSettings::traktHost, hosts.trakt);
+    hostSetting(settings, MediaMetadataSettings::aniListHost, hosts.aniList);
+    hostSetting(settings, MediaMetadataSettings::myAnimeListHost, hosts.myAnimeList);
     return hosts;
 }
 

@@ -35,12 +35,6 @@ struct TitleLinks {
         std::string aniList = "anilist.co";
         std::string myAnimeList = "myanimelist.net";
 
-        static constexpr const char* imdbSetting = "orlen.titleLinks.imdbHost";
-        static constexpr const char* rottenTomatoesSetting = "orlen.titleLinks.rottenTomatoesHost";
-        static constexpr const char* letterboxdSetting = "orlen.titleLinks.letterboxdHost";
-        static constexpr const char* traktSetting = "orlen.titleLinks.traktHost";
-        static constexpr const char* aniListSetting = "orlen.titleLinks.aniListHost";
-        static constexpr const char* myAnimeListSetting = "orlen.titleLinks.myAnimeListHost";
         // The settings' hosts over the public ones; a value that is not a
         // host (with an optional port) is logged and passed over.
         static Hosts configured(const Defaults& settings);

@@ -7,6 +7,7 @@
 #include "MediaMetadata/TVmaze.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
+#include "MediaMetadata/MediaMetadataSettings.hpp"
 
 namespace orlen {
 
@@ -80,10 +81,11 @@ WatchEvidence::Domains WatchEvidence::publicDomains() {
 
 WatchEvidence::Domains WatchEvidence::configuredDomains(const Defaults& settings) {
     Domains domains = publicDomains();
-    auto value = settings.value(domainsSetting);
+    auto value = MediaMetadataSettings::watchEvidenceDomains.value(settings);
     if (!value) return domains;
     auto refuse = [&](const std::string& what) {
-        Log::line(std::string("ORLEN_METADATA ignores ") + what + " of the setting " + domainsSetting);
+        Log::line(std::string("ORLEN_METADATA ignores ") + what + " of the setting " +
+                  MediaMetadataSettings::watchEvidenceDomains.key());
     };
     if (!value->is_object()) {
         refuse("the value");

@@ -27,7 +27,6 @@ struct WatchEvidence {
 
     // A JSON object of channel id to a list of domains; the channels it names
     // replace the public domains of theirs.
-    static constexpr const char* domainsSetting = "orlen.watchEvidence.domains";
     // The services' public domains.
     static Domains publicDomains();
     // The public domains with the setting's rows over them; a row that does

@@ -10,6 +10,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
+#include "OrlenAccount/OrlenAccountSettings.hpp"
 
 namespace orlen {
 
@@ -71,17 +72,17 @@ void PlayColorSync::pull() {
         if (!copy) return;
         MainQueue::post([this, life, copy = std::move(*copy)] {
             if (life.expired()) return;
-            const std::int64_t local = options_.defaults.integer(localTsKey).value_or(0);
+            const std::int64_t local = OrlenAccountSettings::playColorUpdatedAt.read(options_.defaults);
             if (local >= copy.updatedAt) return;
             options_.defaults.set(options_.choices.key(), copy.play);
-            options_.defaults.set(localTsKey, copy.updatedAt);
+            OrlenAccountSettings::playColorUpdatedAt.write(options_.defaults, copy.updatedAt);
         });
     });
 }
 
 void PlayColorSync::push(const std::string& raw) {
     const auto now = static_cast<std::int64_t>(std::floor(options_.clock->wall() * 1000));
-    options_.defaults.set(localTsKey, now);
+    OrlenAccountSettings::playColorUpdatedAt.write(options_.defaults, now);
     auto address = url();
     auto bearer = options_.account.syncToken();
     if (!address || !bearer) return;

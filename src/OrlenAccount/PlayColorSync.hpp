@@ -36,7 +36,6 @@ public:
 class PlayColorSync {
 public:
     static constexpr const char* app = "orlen-player-prefs";
-    static constexpr const char* localTsKey = "orlen.mark.play.updatedAt";
     static constexpr const char* tombstones = "{\"kind\":\"prefs\"}";
     static constexpr double requestLimit = 8;
 

@@ -17,6 +17,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/SerialQueue.hpp"
+#include "OrlenDiagnostics/OrlenDiagnosticsSettings.hpp"
 
 namespace orlen {
 
@@ -276,7 +277,7 @@ void FeedbackClient::uploadScreenshotResult(std::string bytes, std::string conte
 }
 
 FeedbackRewards FeedbackClient::rewards() const {
-    if (const auto cached = standard_.string(FeedbackRewards::cacheKey(appKey())))
+    if (const auto cached = OrlenDiagnosticsSettings::rewardsReply.at(appKey()).stored(standard_))
         if (auto decoded = FeedbackRewards::decode(*cached)) return *decoded;
     return FeedbackRewards::builtin();
 }
@@ -290,7 +291,7 @@ void FeedbackClient::fetchRewards() {
         const auto response = http_->get(*request);
         if (response.error || response.status != 200 || response.body.empty()) return;
         if (!FeedbackRewards::decode(response.body)) return;
-        standard_.set(FeedbackRewards::cacheKey(key), response.body);
+        OrlenDiagnosticsSettings::rewardsReply.at(key).write(standard_, response.body);
     } catch (const std::exception&) {
         // A fetch that fails leaves the copy in force.
     }

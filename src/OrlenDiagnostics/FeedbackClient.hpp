@@ -32,6 +32,7 @@
 #include "OrlenDiagnostics/FeedbackRewards.hpp"
 #include "OrlenDiagnostics/FeedbackScreenshot.hpp"
 #include "Platform/HttpClient.hpp"
+#include "Platform/PlatformSettings.hpp"
 
 namespace orlen {
 
@@ -46,8 +47,8 @@ public:
     static constexpr const char* contactKey = "feedback.contact.email";
     // The keys under which others publish the signed-in e-mail, the account
     // client's first.
-    static constexpr std::string_view contactEmailDefaultsKeys[] = {"marivone.account.email", "marivoneAccountEmail",
-                                                                    "account.email", "signedInEmail"};
+    static constexpr std::string_view contactEmailDefaultsKeys[] = {
+        PlatformSettings::accountEmail.key(), "marivoneAccountEmail", "account.email", "signedInEmail"};
 
     // An sRGB colour.
     struct Color {

@@ -24,7 +24,7 @@ struct FeedbackRewards {
     std::string source;        // "source"
     Copy copy;                 // "copy"
 
-    // Where the last good reply is kept: "marivone.fb.rewards." + the app key.
+    // Where the last good reply is kept: OrlenDiagnosticsSettings::rewardsReply.at(the app key).
     static std::string cacheKey(std::string_view appKey);
 
     static FeedbackRewards builtin();

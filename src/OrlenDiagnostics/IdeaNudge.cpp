@@ -1,12 +1,13 @@
 #include "OrlenDiagnostics/IdeaNudge.hpp"
 
 #include "Platform/Defaults.hpp"
+#include "OrlenDiagnostics/OrlenDiagnosticsSettings.hpp"
 
 namespace orlen {
 
 void IdeaNudge::recordSubmission(Defaults& defaults, double now) {
-    defaults.set(std::string(lastSubmitAtKey), now);
-    defaults.set(std::string(dismissalsKey), 0.0);
+    OrlenDiagnosticsSettings::nudgeLastSubmitAt.write(defaults, now);
+    OrlenDiagnosticsSettings::nudgeDismissals.write(defaults, 0.0);
 }
 
 }  // namespace orlen

@@ -8,11 +8,8 @@ namespace orlen {
 class Defaults;
 
 struct IdeaNudge {
-    static constexpr std::string_view lastSubmitAtKey = "marivone.fbnudge.lastSubmitAt";
-    static constexpr std::string_view dismissalsKey = "marivone.fbnudge.dismissals";
-
-    // "lastSubmitAt" = `now` (seconds since 1970), then "dismissals" = 0, both
-    // as numbers.
+    // OrlenDiagnosticsSettings::nudgeLastSubmitAt = `now` (seconds since
+    // 1970), then nudgeDismissals = 0, both as numbers.
     static void recordSubmission(Defaults& defaults, double now);
 };
 

@@ -105,7 +105,18 @@ bool ServiceBase::isPlainPath(std::string_view path) {
     return true;
 }
 
-ServiceBase ServiceBase::configured(const Defaults& settings, const char* settingKey, std::string_view fallback) {
+ServiceBase ServiceBase::configured(const Defaults& settings, const Setting<std::string>& setting,
+                                    std::string_view fallback) {
+    return configured(settings, setting.name(), fallback);
+}
+
+ServiceBase ServiceBase::configured(const Defaults& settings, const KeyedSetting<std::string>& setting,
+                                    std::string_view fallback) {
+    return configured(settings, setting.name(), fallback);
+}
+
+ServiceBase ServiceBase::configured(const Defaults& settings, const std::string& settingKey,
+                                    std::string_view fallback) {
     if (auto text = settings.string(settingKey); text && !text->empty()) {
         std::string why;
         if (auto base = parse(*text, &why)) return *base;
@@ -115,14 +126,14 @@ ServiceBase ServiceBase::configured(const Defaults& settings, const char* settin
     return *parse(fallback);
 }
 
-ServiceBase ServiceBase::configured(const Defaults& settings, const char* settingKey, std::string_view fallback,
-                                    const EnvMap& environment, const char* variable) {
+ServiceBase ServiceBase::configured(const Defaults& settings, const Setting<std::string>& setting,
+                                    std::string_view fallback, const EnvMap& environment, const char* variable) {
     if (auto text = lookup(environment, variable); text && !text->empty()) {
         std::string why;
         if (auto base = parse(*text, &why)) return *base;
         Log::line(std::string("ORLEN_SERVICES ignores the address in ") + variable + " (" + why + ")");
     }
-    return configured(settings, settingKey, fallback);
+    return configured(settings, setting.name(), fallback);
 }
 
 }  // namespace orlen

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "Core/Setting.hpp"
 #include "Platform/Environment.hpp"
 
 namespace orlen {
@@ -32,13 +33,19 @@ struct ServiceBase {
     // starting with "/" ("search/movie", "shows/82").
     static bool isPlainPath(std::string_view path);
 
-    // The value of the setting `settingKey`, else `fallback`. A refused value
-    // is logged with its reason, never with its text (an address may carry a
-    // user name and password).
-    static ServiceBase configured(const Defaults& settings, const char* settingKey, std::string_view fallback);
+    // The value of `setting`, else `fallback` (an empty value is none). A
+    // refused value is logged with its reason, never with its text (an
+    // address may carry a user name and password).
+    static ServiceBase configured(const Defaults& settings, const Setting<std::string>& setting,
+                                  std::string_view fallback);
+    static ServiceBase configured(const Defaults& settings, const KeyedSetting<std::string>& setting,
+                                  std::string_view fallback);
     // The same, after the environment's `variable`, which wins when it reads.
-    static ServiceBase configured(const Defaults& settings, const char* settingKey, std::string_view fallback,
-                                  const EnvMap& environment, const char* variable);
+    static ServiceBase configured(const Defaults& settings, const Setting<std::string>& setting,
+                                  std::string_view fallback, const EnvMap& environment, const char* variable);
+
+private:
+    static ServiceBase configured(const Defaults& settings, const std::string& key, std::string_view fallback);
 };
 
 }  // namespace orlen

@@ -469,6 +469,43 @@ class LayerCheckTest(unittest.TestCase):
             "layer-check: 11 files, 10 includes, 3 violations",
         ])
 
+    def test_prefix_and_list_keys_only_in_their_declaration(self):
+        self.tree(extra={
+            "src/OrlenApp/Model/ModelSettings.hpp": (
+                "#pragma once\n"
+                "struct ModelSettings {\n"
+                '    static constexpr SettingFamily<SettingObject> frame{"orlen.window.frame."};\n'
+                '    static constexpr Setting<SettingList> order{"orlen.channel.order"};\n'
+                '    static constexpr SettingFamily < std::string > cursor{ "orlen.dropbox.cursor.", "" };\n'
+                "};\n"),
+            # The prefix alone, the prefix opening a longer literal and the list
+            # key are reported; a key that only shares the prefix's first
+            # characters, a comment and the handles are not.
+            "src/OrlenApp/Channels/Pane.cpp": (
+                '#include "View.hpp"\n'
+                'std::string k() { return std::string("orlen.window.frame.") + "Main"; }\n'
+                'std::string m() { return "orlen.window.frame.Main"; }\n'
+                'void o(Defaults& d) { d.set("orlen.channel.order", nlohmann::json::array()); }\n'
+                'void n(Defaults& d) { d.set("orlen.window.frameless", 1); d.set("orlen.dropbox.cursor", 1); }\n'
+                '// "orlen.window.frame.Main" holds the main window.\n'
+                'auto h(const Defaults& d) { return ModelSettings::frame.at("Main").read(d); }\n'),
+            # The same prefix declared by a second owner.
+            "kits/MenuKit/MenuSettings.hpp": 'constexpr SettingFamily<SettingObject> f{"orlen.window.frame."};\n',
+        })
+        code, out, err = self.run_check()
+        self.assertEqual(code, 1, err)
+        registry = "src/OrlenApp/Model/ModelSettings.hpp"
+        self.assertEqual(out, [
+            f'kits/MenuKit/MenuSettings.hpp:1: "orlen.window.frame.": setting declared twice (first at {registry}:3)',
+            'src/OrlenApp/Channels/Pane.cpp:2: "orlen.window.frame.": setting key spelled outside its '
+            f"declaration ({registry}:3); use the handle",
+            'src/OrlenApp/Channels/Pane.cpp:3: "orlen.window.frame.Main": setting key spelled outside its '
+            f"declaration ({registry}:3); use the handle",
+            'src/OrlenApp/Channels/Pane.cpp:4: "orlen.channel.order": setting key spelled outside its '
+            f"declaration ({registry}:4); use the handle",
+            "layer-check: 11 files, 10 includes, 4 violations",
+        ])
+
     def test_faults_in_the_lists(self):
         cases = [
             ("not Class::name", {ACCESSORS: [("`shared`", "why")]}, "'shared' is not Class::name"),

@@ -71,7 +71,7 @@ public:
         config = *env["XDG_CONFIG_HOME"];
         fs::create_directories(data / "applications");
         test::writeInstancePreferences(folder,
-                                       nlohmann::json{{marivone::MarivonePro::hubKey, service.origin()}}.dump());
+                                       nlohmann::json{{"marivone.account.hub", service.origin()}}.dump());
     }
     ~DesktopRun() {
         if (pid_ > 0) {

@@ -146,7 +146,7 @@ public:
         fs::create_directories(support_);
         AtomicFile::write(support_ / "shows.json", nlohmann::json(shows).dump());
         test::writeInstancePreferences(folder_,
-                                       nlohmann::json{{marivone::MarivonePro::hubKey, service.origin()}}.dump());
+                                       nlohmann::json{{"marivone.account.hub", service.origin()}}.dump());
         const double now = Clock::system()->wall();
         AtomicFile::write(folder_ / "signed-in", std::string("token ") + service.tokenFor(email, now + 3600, now) +
                                                      "\nemail " + email + "\nsync " + syncToken + "\n");

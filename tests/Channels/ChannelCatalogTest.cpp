@@ -99,7 +99,7 @@ TEST(ChannelCatalog, ProtectedServicesShareOneNoteAndNoNotePromisesQuality) {
 
 TEST(ChannelCatalog, LookupIsExactAndBuiltInsWinOverUserRecords) {
     auto prefs = test::freshDefaults();
-    prefs->set(CustomChannels::key, nlohmann::json::array({
+    prefs->set("orlen.channel.custom", nlohmann::json::array({
                                         {{"id", "netflix"}, {"name", "Fake"}, {"url", "https://fake.example/"}},
                                         {{"id", "site-0000beef"}, {"name", "Mine"}, {"url", "https://mine.example/"}},
                                     }));

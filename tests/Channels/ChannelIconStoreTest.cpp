@@ -301,18 +301,18 @@ TEST_F(IconStore, SealedInstancesStayOffTheNetworkUnlessToldWhere) {
     const AccountRail sealed = AccountRail::sealed(), open = AccountRail::production();
     auto quiet = ChannelIconStore::standardSetup(prefs, sealed, catalogue, folder);
     EXPECT_FALSE(quiet.network);
-    prefs.set(ChannelIconStore::lookupSetting, lookup.origin() + "/");
+    prefs.set("orlen.channel.artLookupURL", lookup.origin() + "/");
     auto told = ChannelIconStore::standardSetup(prefs, sealed, catalogue, folder);
     EXPECT_TRUE(told.network);
     EXPECT_EQ(told.lookupBase, lookup.origin());
     EXPECT_EQ(told.origins, (std::set<std::string>{lookup.origin(), pages.origin(), brands.origin()}));
-    prefs.set(ChannelIconStore::lookupSetting, "");
+    prefs.set("orlen.channel.artLookupURL", "");
     EXPECT_FALSE(ChannelIconStore::standardSetup(prefs, sealed, catalogue, folder).network);
     auto off = ChannelIconStore::standardSetup(prefs, open, catalogue, folder);
     EXPECT_TRUE(off.network);
     EXPECT_EQ(off.lookupBase, "");
     EXPECT_FALSE(off.origins);
-    prefs.remove(ChannelIconStore::lookupSetting);
+    prefs.remove("orlen.channel.artLookupURL");
     EXPECT_EQ(ChannelIconStore::standardSetup(prefs, open, catalogue, folder).lookupBase, ChannelIconStore::defaultLookup);
 
     // Told where: a start page of another origin is not asked.

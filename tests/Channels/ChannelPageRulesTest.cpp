@@ -116,10 +116,10 @@ TEST_F(UsageTest, RanksByDecayingRecency) {
 }
 
 TEST_F(UsageTest, ARecordOfAnotherShapeReadsEmptyAndIsReplaced) {
-    defaults->set(ChannelUsage::key, "not a record");
+    defaults->set("orlen.channel.opens", "not a record");
     EXPECT_TRUE(ChannelUsage::store(*defaults).empty());
     ChannelUsage::record("netflix", 5, *defaults);
-    EXPECT_EQ(*defaults->value(ChannelUsage::key), nlohmann::json::parse(R"({"netflix":[5.0]})"));
+    EXPECT_EQ(*defaults->value("orlen.channel.opens"), nlohmann::json::parse(R"({"netflix":[5.0]})"));
 }
 
 // The system's memory-pressure warnings count like a serious thermal state:

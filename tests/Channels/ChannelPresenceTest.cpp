@@ -51,8 +51,8 @@ TEST_F(ChannelPresenceTest, FirstLaunchShowsTheCatalogueWithHubsUnderTheirParent
     for (auto& id : hidden) EXPECT_TRUE(ChannelCatalog::channel(id, *prefs)->hiddenByDefault) << id;
     EXPECT_EQ(p->ordered().size(), 34u);
     // Nothing is saved by the first reading.
-    EXPECT_FALSE(prefs->has(p->orderKey));
-    EXPECT_FALSE(prefs->has(p->nestedKey));
+    EXPECT_FALSE(prefs->has("orlen.channel.order"));
+    EXPECT_FALSE(prefs->has("orlen.channel.nested"));
 }
 
 TEST_F(ChannelPresenceTest, StoredOrderMeetsTheCurrentCatalogue) {
@@ -78,7 +78,7 @@ TEST_F(ChannelPresenceTest, HidingAParentKeepsItsHubsInPlace) {
     EXPECT_EQ(std::count(visible.begin(), visible.end(), "disneyplus"), 0);
     EXPECT_EQ(slice(visible, "netflix", 6),
               (std::vector<std::string>{"netflix", "marvel", "starwars", "pixar", "hulu", "hbomax"}));
-    EXPECT_EQ(prefs->value(p->hiddenKey), json({"disneyplus"}));
+    EXPECT_EQ(prefs->value("orlen.channel.hidden"), json({"disneyplus"}));
     EXPECT_EQ(ids(p->hidden()).front(), "disneyplus");
 }
 
@@ -88,18 +88,18 @@ TEST_F(ChannelPresenceTest, ShowAndHideByHand) {
     p->show("udio");
     auto visible = ids(p->visible());
     EXPECT_EQ(slice(visible, "suno", 3), (std::vector<std::string>{"suno", "udio", "tubi"}));
-    EXPECT_EQ(prefs->value(p->shownKey), json({"udio"}));
+    EXPECT_EQ(prefs->value("orlen.channel.shownByHand"), json({"udio"}));
     p->show("soundcloud");
-    EXPECT_EQ(prefs->value(p->shownKey), json({"soundcloud", "udio"}));
+    EXPECT_EQ(prefs->value("orlen.channel.shownByHand"), json({"soundcloud", "udio"}));
     p->show("netflix");
     EXPECT_EQ(ids(p->visible()).front(), "netflix");
-    EXPECT_EQ(prefs->value(p->hiddenKey), json::array());
+    EXPECT_EQ(prefs->value("orlen.channel.hidden"), json::array());
     p->hide("udio");
     visible = ids(p->visible());
     EXPECT_EQ(std::count(visible.begin(), visible.end(), "udio"), 0);
-    EXPECT_EQ(prefs->value(p->shownKey), json({"netflix", "soundcloud"}));
+    EXPECT_EQ(prefs->value("orlen.channel.shownByHand"), json({"netflix", "soundcloud"}));
     // Another writer of the preference is seen at the next reading.
-    prefs->set(p->shownKey, json({"deezer"}));
+    prefs->set("orlen.channel.shownByHand", json({"deezer"}));
     visible = ids(p->visible());
     EXPECT_EQ(std::count(visible.begin(), visible.end(), "deezer"), 1);
     EXPECT_EQ(std::count(visible.begin(), visible.end(), "soundcloud"), 0);
@@ -128,7 +128,7 @@ TEST_F(ChannelPresenceTest, DragNestsAndUnnests) {
         EXPECT_EQ(p->nested->count(s.moved) == 1, s.nestedAfter) << s.moved << " onto " << s.target;
         EXPECT_EQ(slice(ids(p->ordered()), s.displayFrom.front(), s.displayFrom.size()), s.displayFrom)
             << s.moved << " onto " << s.target;
-        EXPECT_EQ(prefs->value(p->orderKey), json(p->order.get()));
+        EXPECT_EQ(prefs->value("orlen.channel.order"), json(p->order.get()));
     }
     // Amazon Music is in the nested set but never nests under a video parent.
     auto amazonmusic = *ChannelCatalog::channel("amazonmusic", *prefs);
@@ -177,7 +177,7 @@ TEST_F(ChannelPresenceTest, RefreshCatalogTakesInAndDropsUserSites) {
     p->refreshCatalog();
     EXPECT_EQ(p->order->back(), site.id);
     EXPECT_EQ(ids(p->visible()).back(), site.id);
-    EXPECT_EQ(prefs->value(p->orderKey)->back(), site.id);
+    EXPECT_EQ(prefs->value("orlen.channel.order")->back(), site.id);
     CustomChannels::remove(site.id, *prefs);
     p->refreshCatalog();
     EXPECT_EQ(p->order->size(), 34u);

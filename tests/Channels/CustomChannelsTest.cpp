@@ -54,7 +54,7 @@ TEST(CustomChannels, AddWritesFiveKeyRecordsAndReadsThemBack) {
     EXPECT_TRUE(std::regex_match(a.id, std::regex("site-[0-9a-f]{8}"))) << a.id;
     EXPECT_NE(a.id, b.id);
 
-    auto stored = *prefs->value(CustomChannels::key);
+    auto stored = *prefs->value("orlen.channel.custom");
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0], json({{"id", a.id}, {"name", "Example"}, {"url", "https://example.com/tv"},
                                {"hex", "2c2c2e"}, {"parent", ""}}));
@@ -132,14 +132,14 @@ TEST(CustomChannels, OneMalformedRecordCostsNothingElse) {
     json good = {{"id", "site-11111111"}, {"name", "Good"}, {"url", "https://good.example/"}, {"hex", "ff"},
                  {"parent", ""}};
     json bad = {{"id", "site-22222222"}, {"name", 42}, {"url", "https://bad.example/"}};
-    prefs->set(CustomChannels::key, json::array({good, bad, "junk"}));
+    prefs->set("orlen.channel.custom", json::array({good, bad, "junk"}));
 
     auto all = CustomChannels::all(*prefs);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].id, "site-11111111");
 
     auto added = CustomChannels::add("New", *CustomChannels::normalize("new.example"), 0x123456, std::nullopt, *prefs);
-    auto stored = *prefs->value(CustomChannels::key);
+    auto stored = *prefs->value("orlen.channel.custom");
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored[0], good);
     EXPECT_EQ(stored[1], bad);
@@ -147,7 +147,7 @@ TEST(CustomChannels, OneMalformedRecordCostsNothingElse) {
     EXPECT_EQ(CustomChannels::all(*prefs).size(), 2u);
 
     CustomChannels::remove("site-11111111", *prefs);
-    stored = *prefs->value(CustomChannels::key);
+    stored = *prefs->value("orlen.channel.custom");
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored[0], bad);
     EXPECT_EQ(stored[2]["id"], added.id);
@@ -155,11 +155,11 @@ TEST(CustomChannels, OneMalformedRecordCostsNothingElse) {
 
 TEST(CustomChannels, AValueThatIsNoListIsKeptAsideBeforeItIsReplaced) {
     auto prefs = test::freshDefaults();
-    prefs->set(CustomChannels::key, json({{"not", "a list"}}));
+    prefs->set("orlen.channel.custom", json({{"not", "a list"}}));
     EXPECT_TRUE(CustomChannels::all(*prefs).empty());
     test::LogCatcher log;
     CustomChannels::add("A", *CustomChannels::normalize("a.example"), 1, std::nullopt, *prefs);
-    EXPECT_EQ(prefs->value(CustomChannels::unreadableKey), json({{"not", "a list"}}));
+    EXPECT_EQ(prefs->value("orlen.channel.custom.unreadable"), json({{"not", "a list"}}));
     EXPECT_EQ(CustomChannels::all(*prefs).size(), 1u);
     EXPECT_EQ(log.countContaining("not a list"), 1);
 }
@@ -175,18 +175,18 @@ TEST(ChannelBlocking, ChoiceOverridesTheChannelsDefault) {
     ChannelBlocking::set(netflix, true, *prefs);
     EXPECT_FALSE(ChannelBlocking::isOn(site, *prefs));
     EXPECT_TRUE(ChannelBlocking::isOn(netflix, *prefs));
-    EXPECT_EQ(*prefs->value(ChannelBlocking::key), json({{"netflix", true}, {site.id, false}}));
+    EXPECT_EQ(*prefs->value("orlen.channel.blocking"), json({{"netflix", true}, {site.id, false}}));
 
     ChannelBlocking::set(site, std::nullopt, *prefs);
     EXPECT_TRUE(ChannelBlocking::isOn(site, *prefs));
-    EXPECT_FALSE(prefs->value(ChannelBlocking::key)->contains(site.id));
+    EXPECT_FALSE(prefs->value("orlen.channel.blocking")->contains(site.id));
 
     // An entry of another type is no choice, and survives the next write.
-    prefs->set(ChannelBlocking::key, json({{"netflix", "yes"}, {"tubi", true}}));
+    prefs->set("orlen.channel.blocking", json({{"netflix", "yes"}, {"tubi", true}}));
     EXPECT_FALSE(ChannelBlocking::isOn(netflix, *prefs));
     EXPECT_TRUE(ChannelBlocking::isOn(*test::builtinChannel("tubi"), *prefs));
     ChannelBlocking::set(site, true, *prefs);
-    EXPECT_EQ(prefs->value(ChannelBlocking::key)->at("netflix"), "yes");
+    EXPECT_EQ(prefs->value("orlen.channel.blocking")->at("netflix"), "yes");
 }
 
 }  // namespace

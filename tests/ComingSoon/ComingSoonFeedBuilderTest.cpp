@@ -395,8 +395,8 @@ TEST(ComingSoonFeedBuilder, NotesComeInOrderAndCreditsFollowTheSettings) {
                                                     "A: Schedule unavailable.", "B: Ended."}));
 
     Defaults settings("comingsoon-feed-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
-    settings.set(TVmaze::siteSetting, "https://tv.example.org");
-    settings.set(StreamingAvailability::siteSetting, "https://films.example.org");
+    settings.set("orlen.tvmaze.site", "https://tv.example.org");
+    settings.set("orlen.streamingavailability.site", "https://films.example.org");
     auto sources = ComingSoonSources::configured(settings, "de_DE");
     s.arrivals.push_back(arrival("X", 1, "netflix", 0));
     Feed configured(s, {}, ComingSoonFilter::everything, mondayJan5, zone("UTC"), {}, sources);

@@ -6,6 +6,7 @@
 
 #include "ComingSoon/ComingSoonFeed.hpp"
 #include "ComingSoon/ComingSoonLayout.hpp"
+#include "ComingSoon/ComingSoonSettings.hpp"
 #include "MediaMetadata/TMDB.hpp"
 
 namespace orlen {
@@ -25,7 +26,7 @@ TEST(ComingSoonLayout, IdsCaptionsAndResolve) {
     EXPECT_EQ(ComingSoonLayout(ComingSoonLayout::showBoard).symbol(), "rectangle.grid.1x2");
     EXPECT_EQ(ComingSoonLayout(ComingSoonLayout::shelves).symbol(), "square.stack.3d.up");
     EXPECT_EQ(ComingSoonLayout::defaultLayout(), ComingSoonLayout::agenda);
-    EXPECT_EQ(ComingSoonLayout::preferenceKey, "orlen.comingSoon.layout");
+    EXPECT_STREQ(ComingSoonSettings::layout.key(), "orlen.comingSoon.layout");
 
     const std::vector<std::pair<std::optional<std::string_view>, ComingSoonLayout>> stored = {
         {std::nullopt, ComingSoonLayout::agenda}, {"", ComingSoonLayout::agenda},

@@ -294,7 +294,7 @@ TEST_F(CSPressPlanTest, TheSectionStartsThePlanOnItsFirstAppearanceOnly) {
 TEST_F(CSPressPlanTest, TheFixtureRunClickedThroughXTestEndsWithNoFailureAndItsCountsAddUp) {
     views(true, true);
     page(1920, 1080);
-    const auto userLayout = defaults.string(std::string(ComingSoonLayout::preferenceKey));
+    const auto userLayout = defaults.string(std::string("orlen.comingSoon.layout"));
     auto& p = makePlan(xtest, true, real());
     ASSERT_TRUE(runToEnd(p));
     const auto all = lines();
@@ -312,7 +312,7 @@ TEST_F(CSPressPlanTest, TheFixtureRunClickedThroughXTestEndsWithNoFailureAndItsC
     EXPECT_TRUE(has("PASS the Month grid capsule selects monthGrid (now monthGrid)"));
     EXPECT_EQ(all[all.size() - 2], "stored layout=agenda");
     EXPECT_EQ(count("press comingsoon.layout."), 7);  // the five, the one under the sheet, the agenda
-    EXPECT_EQ(defaults.string(std::string(ComingSoonLayout::preferenceKey)), userLayout);
+    EXPECT_EQ(defaults.string(std::string("orlen.comingSoon.layout")), userLayout);
 }
 
 TEST_F(CSPressPlanTest, AShowWithoutAnEpisodeListIsOpenedButNothingIsTicked) {

@@ -123,7 +123,7 @@ std::optional<std::string> userLayout(const fs::path& folder) {
     const auto text = AtomicFile::read(folder / "home/.config/com.marivone.orlen/com.marivone.orlen.json");
     if (!text) return std::nullopt;
     const auto json = nlohmann::json::parse(*text, nullptr, false);
-    const std::string key(ComingSoonLayout::preferenceKey);
+    const std::string key("orlen.comingSoon.layout");
     if (!json.is_object() || !json.contains(key) || !json[key].is_string()) return std::nullopt;
     return json[key].get<std::string>();
 }
@@ -147,8 +147,8 @@ TEST(CSPressProgram, TheLaunchedProgramRunsThePlanToItsEndWithNoFailure) {
     env["WAYLAND_DISPLAY"] = std::nullopt;
     // The user's own layout choice, which a verifying run never touches; the
     // posters' server on a closed loopback port.
-    test::writeInstancePreferences(folder, nlohmann::json{{std::string(ComingSoonLayout::preferenceKey), "showBoard"},
-                                                          {TMDB::imageBaseSetting, "http://127.0.0.1:9/"}}
+    test::writeInstancePreferences(folder, nlohmann::json{{std::string("orlen.comingSoon.layout"), "showBoard"},
+                                                          {"orlen.tmdb.imageBase", "http://127.0.0.1:9/"}}
                                                .dump());
 
     std::vector<std::string> argv = test::privateSessionBus();

@@ -95,23 +95,23 @@ TEST_F(ComingSoonModelTest, LayoutComesFromTheRunOrTheStoreAndIsStoredOnceOnChan
         EXPECT_EQ(m->layout.get(), ComingSoonLayout::agenda);
         EXPECT_FALSE(m->persistsLayout());
         m->select(ComingSoonLayout::shelves);
-        EXPECT_FALSE(layoutStore.has(std::string(ComingSoonLayout::preferenceKey)));
+        EXPECT_FALSE(layoutStore.has(std::string("orlen.comingSoon.layout")));
     }
     EXPECT_EQ(model(true, "shelves")->layout.get(), ComingSoonLayout::shelves);
-    layoutStore.set(std::string(ComingSoonLayout::preferenceKey), "Agenda");
+    layoutStore.set(std::string("orlen.comingSoon.layout"), "Agenda");
     EXPECT_EQ(model(false)->layout.get(), ComingSoonLayout::agenda);
 
-    layoutStore.set(std::string(ComingSoonLayout::preferenceKey), "agenda");
+    layoutStore.set(std::string("orlen.comingSoon.layout"), "agenda");
     auto m = model(true);
     const auto before = lines(traceFile).size();
     m->select(ComingSoonLayout::agenda);
     EXPECT_EQ(lines(traceFile).size(), before) << "the current layout traces nothing";
     int writes = 0;
-    auto token = layoutStore.observe(std::string(ComingSoonLayout::preferenceKey),
+    auto token = layoutStore.observe(std::string("orlen.comingSoon.layout"),
                                      [&](const std::string&, const std::optional<Defaults::Value>&) { ++writes; });
     m->select(ComingSoonLayout::showBoard);
     EXPECT_EQ(writes, 1);
-    EXPECT_EQ(layoutStore.string(std::string(ComingSoonLayout::preferenceKey)), "showBoard");
+    EXPECT_EQ(layoutStore.string(std::string("orlen.comingSoon.layout")), "showBoard");
     EXPECT_EQ(texts(traceFile).back(), "layout showBoard");
     EXPECT_EQ(trace->lastLine(), "layout showBoard");
 }

@@ -140,7 +140,7 @@ TEST_F(ComingSoonRenderTest, EveryLayoutInBothLooksThenTheListAndAQuitThatSaysIt
     EXPECT_EQ(m->layout.get(), ComingSoonLayout::shelves);
     ASSERT_EQ(logged.size(), 11u);
     EXPECT_EQ(logged[0], ComingSoonRenderVerify::logPrefix + lines[0]);
-    EXPECT_FALSE(layoutStore.has(std::string(ComingSoonLayout::preferenceKey))) << "the switches are never stored";
+    EXPECT_FALSE(layoutStore.has(std::string("orlen.comingSoon.layout"))) << "the switches are never stored";
 }
 
 TEST_F(ComingSoonRenderTest, AFolderUnderARegularFileFailsEveryPictureAndTheRun) {

@@ -187,7 +187,7 @@ TEST_F(DropboxAuthTest, ASignInStoresALabelledTokenMakesNewCredentialsAndAnnounc
     // No "expires_in": the token serves for 14,400 s (less the reuse margin).
     EXPECT_EQ(auth->credentials()->token(std::nullopt, clock->wall() + 14400 - 121), "a1");
     EXPECT_EQ(tokenRequests(), 1u);
-    EXPECT_TRUE(settings.string(DropboxAuth::ownerSetting).value_or("").starts_with("dbx-"));
+    EXPECT_TRUE(settings.string("orlen.dropbox.owner").value_or("").starts_with("dbx-"));
 }
 
 TEST_F(DropboxAuthTest, AnAnswerThatIsNotAcceptedLeavesTheSignInAsItWasWithItsSentence) {
@@ -345,7 +345,7 @@ TEST_F(DropboxAuthTest, TheAppKeyIsStrippedStoredLabelledAndAnEmptySettingMeansN
               "in the desktop's Passwords and Keys app and try again.");
 
     test::clearItem(DropboxAuth::appKeyItem);
-    settings.set(DropboxAuth::appKeySetting, "");
+    settings.set("orlen.dropbox.appKey", "");
     auto none = make(presenter);
     EXPECT_FALSE(none->appKeyConfigured.get());
     none->signIn();
@@ -358,20 +358,20 @@ TEST_F(DropboxAuthTest, AnImportFileIsStoredDeletedAndForgetsTheOwnerOnlyWhenThe
     ScriptedPresenter presenter(callbackFor);
     const fs::path file = folder / "import.txt";
     writeFile(file, "appKey=ak1\n  refresh=rt1 \n\nother=1\n", ownerOnly);
-    settings.set(DropboxAuth::ownerSetting, "dbx-0123 fp");
+    settings.set("orlen.dropbox.owner", "dbx-0123 fp");
 
     // No keyring to take it: the file stays and the user is told.
     auto refused = make(presenter, {file, std::nullopt, false}, refusingKeychain());
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(refused->problem.get(), Problems::importKept);
     EXPECT_FALSE(refused->signedIn.get());
-    EXPECT_TRUE(settings.has(DropboxAuth::ownerSetting));
+    EXPECT_TRUE(settings.has("orlen.dropbox.owner"));
 
     auto auth = make(presenter, {file, std::nullopt, false});
     EXPECT_EQ(test::heldItem(DropboxAuth::appKeyItem), (test::HeldItem{"Orlen Player: dropbox-app-key", "ak1"}));
     EXPECT_EQ(test::heldItem(DropboxAuth::refreshItem), (test::HeldItem{"Orlen Player: dropbox-refresh-token", "rt1"}));
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_FALSE(settings.has(DropboxAuth::ownerSetting));
+    EXPECT_FALSE(settings.has("orlen.dropbox.owner"));
     EXPECT_TRUE(auth->signedIn.get());
     EXPECT_EQ(auth->problem.get(), std::nullopt);
     EXPECT_EQ(auth->clientID(), "ak1");
@@ -417,7 +417,7 @@ TEST_F(DropboxAuthTest, ATokenFileStartsSignedInIsReadOnEveryRequestAndNeverPers
     EXPECT_EQ(auth->credentials()->generation(), generation);
     EXPECT_EQ(announced, 0);
     EXPECT_EQ(dropbox.requests().back().header("authorization"), "Bearer tok-2");
-    EXPECT_FALSE(settings.has(DropboxAuth::ownerSetting));
+    EXPECT_FALSE(settings.has("orlen.dropbox.owner"));
 }
 
 TEST_F(DropboxAuthTest, RecheckFindsALateTokenAndSignOutForgetsItButKeepsTheAppKey) {

@@ -66,7 +66,7 @@ struct RcloneWorld {
         test::drainPosted();
     }
     void choose(std::vector<std::string> folders) {
-        defaults.set(DropboxFolderPrefs::byOwnerKey, json::Value{{"rclone", folders}});
+        defaults.set("orlen.dropbox.foldersByOwner", json::Value{{"rclone", folders}});
     }
     void make() {
         DropboxSourceServices services{defaults, notifications, signIn, support, environment,

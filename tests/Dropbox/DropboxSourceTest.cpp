@@ -103,7 +103,7 @@ struct SourceWorld {
         credentials->confirm(owner(id), credentials->generation());
     }
     void choose(const std::map<std::string, std::vector<std::string>>& byOwner) {
-        defaults.set(DropboxFolderPrefs::byOwnerKey, json::Value(byOwner));
+        defaults.set("orlen.dropbox.foldersByOwner", json::Value(byOwner));
     }
     void writeIndex(const std::string& who, const std::string& folder, const std::vector<std::string>& files) {
         DropboxIndex::File file;
@@ -232,7 +232,7 @@ TEST(DropboxSource, FailedFoldersSaySoAndKeepTheLastScanUntilAPassSucceeds) {
     EXPECT_NE(problem->find("); F2 ("), std::string::npos) << *problem;
     EXPECT_TRUE(problem->ends_with("). The previous listing is kept.")) << *problem;
     EXPECT_FALSE(world.source->lastScan.get());
-    EXPECT_FALSE(world.defaults.has(DropboxSource::lastScanKey));
+    EXPECT_FALSE(world.defaults.has("orlen.dropbox.lastScan"));
     EXPECT_TRUE(world.source->life().canRetry());
     ASSERT_FALSE(world.lines.empty());
     EXPECT_TRUE(world.lines.back().starts_with("scan: ")) << world.lines.back();
@@ -244,7 +244,7 @@ TEST(DropboxSource, FailedFoldersSaySoAndKeepTheLastScanUntilAPassSucceeds) {
     ASSERT_TRUE(world.passesDone(2));
     EXPECT_FALSE(world.source->problem.get());
     EXPECT_EQ(world.source->lastScan.get(), std::optional<double>(start));
-    EXPECT_EQ(world.defaults.number(DropboxSource::lastScanKey), std::optional<double>(start));
+    EXPECT_EQ(world.defaults.number("orlen.dropbox.lastScan"), std::optional<double>(start));
     EXPECT_EQ(world.ids(), (std::vector<std::string>{"F1/a.mp3", "F2/b.mkv"}));
 }
 
@@ -262,7 +262,7 @@ TEST(DropboxSource, AStartListsAgainOnlyWhenTheListingIsStale) {
         world.choose({{a, {"Films"}}});
         if (c.indexed) world.writeIndex(a, "Films", {"Films/x.mkv"});
         world.listed["Films"] = {"Films/x.mkv"};
-        world.defaults.set(DropboxSource::lastScanKey, start - c.hoursOld * 3600);
+        world.defaults.set("orlen.dropbox.lastScan", start - c.hoursOld * 3600);
         world.make();
         // The refresh and the enrichment always; the pass only when stale.
         EXPECT_EQ(world.timeline->waiting(), c.passes ? 3u : 2u);
@@ -342,7 +342,7 @@ TEST(DropboxSource, EachKindOfInstanceWritesWhatItMay) {
         EXPECT_EQ(world.source->writesPreferences(), c.writes);
         EXPECT_EQ(world.source->folders(), c.folders);
         EXPECT_EQ(world.timeline->waiting(), c.timers);
-        EXPECT_EQ(world.defaults.has(DropboxSource::rootsKey), c.writes);
+        EXPECT_EQ(world.defaults.has("orlen.dropbox.rootsV2"), c.writes);
         EXPECT_EQ(world.defaults.has("orlen.dropbox.cursor.Films"), !c.writes);
         EXPECT_EQ(world.defaults.has("orlen.dropbox.cursorAt.Films"), !c.writes);
         // Render sampling lists nothing; the others say there is no back end.
@@ -426,7 +426,7 @@ TEST(DropboxSource, SignedOutRcloneServesWithItsPasswordAndMovesOffAHeldPort) {
     SourceWorld world;
     world.signIn.signedIn = false;
     world.rclone = rclonePath;
-    world.defaults.set(DropboxSource::portKey, heldPort);
+    world.defaults.set("orlen.dropbox.port", heldPort);
     world.choose({{"rclone", {"Films"}}});
     world.writeIndex("rclone", "Films", {"Films/a.mkv"});
     world.make();

@@ -443,7 +443,7 @@ TEST(DropboxAPI, LinksMustBeAddressesAndAccountsMayLackFields) {
 TEST(DropboxAPI, TheEnvironmentThenTheSettingNameTheAPIAddress) {
     Defaults settings("dropbox-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
     EXPECT_EQ(DropboxSession::configuredBase(settings, {}).origin(), "https://api.dropboxapi.com");
-    settings.set(DropboxSession::baseSetting, "http://127.0.0.9:81");
+    settings.set("orlen.dropbox.apiBase", "http://127.0.0.9:81");
     EXPECT_EQ(DropboxSession::configuredBase(settings, {}).origin(), "http://127.0.0.9:81");
     EXPECT_EQ(DropboxSession::configuredBase(settings, {{"ORLEN_DROPBOX_API_BASE", "http://[::1]:82"}}).origin(),
               "http://[::1]:82");

@@ -31,7 +31,7 @@ struct Prefs {
 
 TEST(DropboxFolderChoices, TheLegacyListGoesToTheFirstAccountAndToRclone) {
     Prefs p;
-    p.store.set(DropboxFolderPrefs::sharedKey, Folders{"A", "B"});
+    p.store.set("orlen.dropbox.folders", Folders{"A", "B"});
     auto legacy = p.prefs.legacy();
     EXPECT_EQ(legacy, (Folders{"A", "B"}));
     EXPECT_EQ(p.written, std::vector<std::string>{"orlen.dropbox.foldersBefore154"});
@@ -51,7 +51,7 @@ TEST(DropboxFolderChoices, TheLegacyListGoesToTheFirstAccountAndToRclone) {
     p.prefs.save(lists);
     EXPECT_EQ(p.prefs.lists(), lists);
     EXPECT_EQ(p.prefs.legacy(), (Folders{"A", "B"}));
-    p.store.remove(DropboxFolderPrefs::before154Key);
+    p.store.remove("orlen.dropbox.foldersBefore154");
     p.written.clear();
     EXPECT_EQ(p.prefs.legacy(), std::nullopt);
     EXPECT_TRUE(p.written.empty());
@@ -62,21 +62,21 @@ TEST(DropboxFolderChoices, StoredValuesOfTheWrongTypeReadAsAbsent) {
     EXPECT_EQ(p.prefs.legacy(), std::nullopt);
     EXPECT_TRUE(p.written.empty());
 
-    p.store.set(DropboxFolderPrefs::sharedKey, json::Value{"A", 3});
+    p.store.set("orlen.dropbox.folders", json::Value{"A", 3});
     EXPECT_EQ(p.prefs.legacy(), std::nullopt);
     EXPECT_TRUE(p.written.empty());
 
-    p.store.set(DropboxFolderPrefs::byOwnerKey, json::Value{{"dbx-1", {"A"}}, {"dbx-2", "B"}});
+    p.store.set("orlen.dropbox.foldersByOwner", json::Value{{"dbx-1", {"A"}}, {"dbx-2", "B"}});
     EXPECT_TRUE(p.prefs.lists().byOwner.empty());
-    p.store.set(DropboxFolderPrefs::byOwnerKey, json::Value{"A"});
+    p.store.set("orlen.dropbox.foldersByOwner", json::Value{"A"});
     EXPECT_TRUE(p.prefs.lists().byOwner.empty());
 
     // A copy that is not a list of text gives no legacy list and stays.
-    p.store.set(DropboxFolderPrefs::sharedKey, Folders{"A"});
-    p.store.set(DropboxFolderPrefs::before154Key, "A");
+    p.store.set("orlen.dropbox.folders", Folders{"A"});
+    p.store.set("orlen.dropbox.foldersBefore154", "A");
     EXPECT_EQ(p.prefs.legacy(), std::nullopt);
     EXPECT_TRUE(p.written.empty());
-    EXPECT_EQ(p.store.value(DropboxFolderPrefs::before154Key), json::Value("A"));
+    EXPECT_EQ(p.store.value("orlen.dropbox.foldersBefore154"), json::Value("A"));
 }
 
 TEST(DropboxFolderChoices, MergingAddsEachMissingFolderOnceInOrder) {
@@ -140,14 +140,14 @@ TEST(DropboxFolderChoices, SavingASelectionWritesTheSharedKeyOnlyWithAnOwner) {
     DropboxFolderSelection selection(DropboxFolderLists{}, std::nullopt, {"F"}, std::nullopt, [] {});
     p.prefs.save(selection);
     EXPECT_EQ(p.written, std::vector<std::string>{"orlen.dropbox.foldersByOwner"});
-    EXPECT_FALSE(p.store.has(DropboxFolderPrefs::sharedKey));
+    EXPECT_FALSE(p.store.has("orlen.dropbox.folders"));
 
     selection.load("dbx-1");
     selection.edit({"A", "B"});
     p.written.clear();
     p.prefs.save(selection);
     EXPECT_EQ(p.written, (std::vector<std::string>{"orlen.dropbox.foldersByOwner", "orlen.dropbox.folders"}));
-    EXPECT_EQ(p.store.value(DropboxFolderPrefs::sharedKey), json::Value(Folders{"A", "B"}));
+    EXPECT_EQ(p.store.value("orlen.dropbox.folders"), json::Value(Folders{"A", "B"}));
     EXPECT_EQ(p.prefs.lists(), selection.lists());
 
     // Back to an account after another: its list is still there.

@@ -414,7 +414,7 @@ TEST(BrowserSignIn, TheReplysBodyDecidesNotItsStatus) {
     for (const auto& c : cases) {
         SignInRig rig;
         rig.parts.account.signIn("old-token", kEmail, "sync-old");
-        rig.parts.defaults.set(MarivonePro::keyringHandoffDeclinedKey, true);
+        rig.parts.defaults.set("marivone.account.keyringHandoffDeclined", true);
         rig.service.service().route("/native/token", c.reply);
         SignInAnswer answer;
         rig.parts.kit.signIns().handleBrowserCallback(rig.visit(rig.start(answer)));
@@ -425,7 +425,7 @@ TEST(BrowserSignIn, TheReplysBodyDecidesNotItsStatus) {
             EXPECT_EQ(rig.parts.kit.token(), token) << c.what;
             EXPECT_EQ(rig.parts.kit.email(), "bo@example.com") << c.what;
             EXPECT_EQ(rig.parts.kit.syncToken(), std::nullopt) << c.what << ": the old sync token stayed";
-            EXPECT_FALSE(rig.parts.defaults.has(MarivonePro::keyringHandoffDeclinedKey)) << c.what;
+            EXPECT_FALSE(rig.parts.defaults.has("marivone.account.keyringHandoffDeclined")) << c.what;
         } else {
             EXPECT_EQ(rig.parts.kit.kcLoad("token"), "old-token") << c.what << ": a failure changed the session";
             EXPECT_EQ(rig.parts.kit.syncToken(), "sync-old") << c.what;
@@ -447,7 +447,7 @@ TEST(BrowserSignIn, AStoredSignInTellsOnceAfterTheItemsAreWritten) {
     drainMain();
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(tokenAtNotice, answer.token);
-    EXPECT_EQ(rig.parts.defaults.string(MarivonePro::emailKey), kEmail);
+    EXPECT_EQ(rig.parts.defaults.string("marivone.account.email"), kEmail);
 }
 
 }  // namespace

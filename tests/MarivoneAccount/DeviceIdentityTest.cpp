@@ -148,7 +148,7 @@ TEST(DeviceIdentity, OneIDInEveryProcessAndNotTheMachineIDsDigest) {
     EXPECT_NE(id, MarivoneDevice::hash(kMachineID));
     EXPECT_NE(id, MarivoneDevice::hash(std::string(kMachineID) + "\n"));
     EXPECT_EQ(id, MarivoneDevice::hash(MarivoneDevice::keyedID(*Hex::decode(kMachineID))));
-    EXPECT_FALSE(c.standard.has(MarivoneDevice::fallbackIDKey)) << "no stand-by id with a machine id";
+    EXPECT_FALSE(c.standard.has("QXDeviceFallbackID")) << "no stand-by id with a machine id";
 
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
@@ -179,13 +179,13 @@ TEST(DeviceIdentity, WithoutAMachineIDTheStandByIDIsMadeOnceThenReused) {
         if (*content) put(c.root / "etc/machine-id", content);
         else std::filesystem::remove(c.root / "etc/machine-id");
         const std::string first = MarivoneDevice(c.parts()).read().deviceID;
-        auto stored = c.standard.string(MarivoneDevice::fallbackIDKey);
+        auto stored = c.standard.string("QXDeviceFallbackID");
         ASSERT_TRUE(stored);
         ASSERT_TRUE(Uuid::parse(*stored));
         EXPECT_EQ(*stored, Uuid::parse(*stored)->text()) << "upper-case, hyphenated";
         EXPECT_EQ(first, MarivoneDevice::hash(*stored));
         EXPECT_EQ(MarivoneDevice(c.parts()).read().deviceID, first);
-        EXPECT_EQ(c.standard.string(MarivoneDevice::fallbackIDKey), stored);
+        EXPECT_EQ(c.standard.string("QXDeviceFallbackID"), stored);
     }
 }
 

@@ -47,7 +47,7 @@ TEST(ShutGate, ReadsAnswerSignedOutWithoutTheKeyringAndOnlyTheFirstRefusalIsLogg
     parts.kit.keyringLaunchCheck();
     EXPECT_EQ(parts.gate.refusals(), 4);
     EXPECT_EQ(parts.kit.launchChecksRun(), 0);
-    EXPECT_FALSE(parts.defaults.has(MarivonePro::emailKey));
+    EXPECT_FALSE(parts.defaults.has("marivone.account.email"));
     auto shared = parts.kit.kcShared(sessionItem("token"), MarivonePro::SharedCall::copyMatching);
     EXPECT_EQ(shared.status, KeychainStatus::interactionNotAllowed);
     EXPECT_EQ(parts.gate.refusals(), 5);
@@ -67,7 +67,7 @@ TEST(ShutGate, SignOutCountsARefusalAndClearsAndPostsNothing) {
     EXPECT_EQ(notices, 0);
     EXPECT_EQ(parts.gate.refusals(), 1);
     EXPECT_EQ(parts.gate.keychainCalls(), 0);
-    EXPECT_FALSE(parts.defaults.has(MarivonePro::keyringHandoffDeclinedKey));
+    EXPECT_FALSE(parts.defaults.has("marivone.account.keyringHandoffDeclined"));
     EXPECT_EQ(items.copyMatching(sessionItem("token")).data, "tok.sig");
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("so \"sign out\" was answered"), std::string::npos) << log.lines[0];

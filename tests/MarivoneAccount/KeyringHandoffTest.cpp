@@ -228,7 +228,7 @@ TEST_F(KeyringHandoff, AfterASignOutNothingIsSentUntilASignInByAnyRoad) {
     kit().signIns().handleBrowserCallback(service.returnLinks().back());
     ASSERT_TRUE(answer.wait());
     ASSERT_TRUE(answer.token);
-    EXPECT_FALSE(defaults.has(MarivonePro::keyringHandoffDeclinedKey));
+    EXPECT_FALSE(defaults.has("marivone.account.keyringHandoffDeclined"));
     kit().kcSave("token", "");
     activate();
     ASSERT_TRUE(MainQueue::runUntil([&] { return handoffs() == 2; }, 30));

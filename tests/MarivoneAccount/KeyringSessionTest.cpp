@@ -79,8 +79,8 @@ TEST_F(KeyringSession, SignOutLeavesNoItemSetsTheFlagAndTellsOnceAfterTheDeletes
     });
     parts.kit.signOut();
     for (const char* account : {"token", "email", "sync"}) EXPECT_EQ(lookedUp(account), std::nullopt) << account;
-    EXPECT_EQ(parts.defaults.boolean(MarivonePro::keyringHandoffDeclinedKey), true);
-    EXPECT_FALSE(parts.defaults.has(MarivonePro::emailKey));
+    EXPECT_EQ(parts.defaults.boolean("marivone.account.keyringHandoffDeclined"), true);
+    EXPECT_FALSE(parts.defaults.has("marivone.account.email"));
     ASSERT_TRUE(test::waitFor([&] { return notices > 0; }));
     ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(notices, 1);

@@ -50,12 +50,12 @@ TEST(SignInMethods, RawValuesTitlesAndHints) {
     KitParts parts(true);
     EXPECT_EQ(parts.kit.lastSignInMethod(), std::nullopt);
     parts.kit.setLastSignInMethod(M::apple);
-    EXPECT_EQ(parts.defaults.string(MarivonePro::lastSignInMethodKey), "apple");
+    EXPECT_EQ(parts.defaults.string("MarivoneLastSignInMethod"), "apple");
     EXPECT_EQ(parts.kit.lastSignInMethod(), M::apple);
-    parts.defaults.set(MarivonePro::lastSignInMethodKey, "Apple");
+    parts.defaults.set("MarivoneLastSignInMethod", "Apple");
     EXPECT_EQ(parts.kit.lastSignInMethod(), std::nullopt);
     parts.kit.setLastSignInMethod(std::nullopt);
-    EXPECT_FALSE(parts.defaults.has(MarivonePro::lastSignInMethodKey));
+    EXPECT_FALSE(parts.defaults.has("MarivoneLastSignInMethod"));
 }
 
 TEST(Hub, OnlyHttpsOrHttpToThisComputerCarriesTokens) {

@@ -113,14 +113,14 @@ TEST(Renewal, ASignOutWhileTheRequestIsOutWinsOverItsAnswer) {
         rig.parts.account.signOut();
         int notices = 0;
         auto watch = rig.parts.center.observe(MarivonePro::accountDidChange, [&](const Notification&) { ++notices; });
-        rig.parts.defaults.remove(MarivonePro::keyringHandoffDeclinedKey);
+        rig.parts.defaults.remove("marivone.account.keyringHandoffDeclined");
         latch.release();
         ASSERT_TRUE(MainQueue::runUntil([&] { return result.has_value(); }, 30));
         drainMain();
         EXPECT_EQ(result, RenewResult::failed(c.sentence));
         EXPECT_EQ(notices, 0) << c.sentence;
         EXPECT_EQ(rig.parts.kit.kcLoad("token"), std::nullopt) << c.sentence;
-        EXPECT_FALSE(rig.parts.defaults.has(MarivonePro::keyringHandoffDeclinedKey)) << c.sentence;
+        EXPECT_FALSE(rig.parts.defaults.has("marivone.account.keyringHandoffDeclined")) << c.sentence;
     }
 }
 
@@ -163,7 +163,7 @@ TEST(Renewal, TheServicesAnswersAndWhatTheyLeave) {
         if (c.signedOut) { EXPECT_TRUE(itemsGoneAtNotice) << c.what; }
         EXPECT_EQ(rig.parts.kit.signedIn(), !c.signedOut) << c.what;
         EXPECT_EQ(rig.parts.kit.email().empty(), c.signedOut) << c.what;
-        EXPECT_EQ(rig.parts.defaults.boolean(MarivonePro::keyringHandoffDeclinedKey), c.declined) << c.what;
+        EXPECT_EQ(rig.parts.defaults.boolean("marivone.account.keyringHandoffDeclined"), c.declined) << c.what;
     }
 }
 

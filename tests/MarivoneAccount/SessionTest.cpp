@@ -99,7 +99,7 @@ TEST(Session, SignOutRemovesTheItemsThenPostsOneNotice) {
     KitParts parts(true);
     auto& kit = parts.kit;
     parts.account.signIn("opaque", "ana@example.com", "sync-1");
-    EXPECT_EQ(parts.defaults.string(MarivonePro::emailKey), "ana@example.com");
+    EXPECT_EQ(parts.defaults.string("marivone.account.email"), "ana@example.com");
     std::uint64_t attempt = kit.underRenewLock([](marivone::MarivoneAuthLedger& ledger) { return ledger.begin(); });
 
     int notices = 0;
@@ -114,8 +114,8 @@ TEST(Session, SignOutRemovesTheItemsThenPostsOneNotice) {
     EXPECT_EQ(kit.token(), std::nullopt);
     EXPECT_EQ(kit.email(), "");
     EXPECT_EQ(kit.syncToken(), std::nullopt);
-    EXPECT_FALSE(parts.defaults.has(MarivonePro::emailKey));
-    EXPECT_EQ(parts.defaults.boolean(MarivonePro::keyringHandoffDeclinedKey), true);
+    EXPECT_FALSE(parts.defaults.has("marivone.account.email"));
+    EXPECT_EQ(parts.defaults.boolean("marivone.account.keyringHandoffDeclined"), true);
     EXPECT_FALSE(kit.underRenewLock([&](marivone::MarivoneAuthLedger& ledger) { return ledger.isCurrent(attempt); }))
         << "an attempt begun before the sign-out can no longer store";
     ASSERT_TRUE(test::waitFor([&] { return notices > 0; }));
@@ -136,10 +136,10 @@ TEST(Session, AnEmptySyncTokenRemovesItsItemAndTheAddressFollowsTheKeyring) {
 
     kit.kcSave("email", "bo@example.com");
     kit.publishSignedInAddress();
-    EXPECT_EQ(parts.defaults.string(MarivonePro::emailKey), "bo@example.com");
+    EXPECT_EQ(parts.defaults.string("marivone.account.email"), "bo@example.com");
     kit.kcSave("email", "");
     kit.publishSignedInAddress();
-    EXPECT_FALSE(parts.defaults.has(MarivonePro::emailKey));
+    EXPECT_FALSE(parts.defaults.has("marivone.account.email"));
 }
 
 TEST(Configuration, ReadsBeforeConfigureLogAndKeepNothing) {

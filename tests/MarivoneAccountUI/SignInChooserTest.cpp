@@ -142,7 +142,7 @@ TEST_F(SignInChooserTest, RowsFollowTheStoredLastMethod) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        defaults.set(marivone::MarivonePro::lastSignInMethodKey, *c.stored);
+        defaults.set("MarivoneLastSignInMethod", *c.stored);
         auto other = make(c.available);
         EXPECT_EQ(stateOrder(*other), c.want);
         EXPECT_EQ(shownOrder(*other), c.want);
@@ -213,7 +213,7 @@ TEST_F(SignInChooserTest, APasskeyFallbackThatSucceedsStoresPasskey) {
     ASSERT_TRUE(results.got[0].token);
     EXPECT_FALSE(chooser->failure());
     EXPECT_EQ(account.kit.lastSignInMethod(), M::passkey);
-    EXPECT_EQ(defaults.string(marivone::MarivonePro::lastSignInMethodKey), "passkey");
+    EXPECT_EQ(defaults.string("MarivoneLastSignInMethod"), "passkey");
     EXPECT_EQ(stateOrder(*chooser).front(), M::passkey);
     EXPECT_TRUE(chooser->rows().front().isLast);
 }

@@ -170,7 +170,7 @@ TEST(ProviderCooldown, TheClientsOfOneMakerShareItsTable) {
                                      test::FakeReply::json("{}")});
     test::EnvScope key(TMDB::keyVariable, "shared-key");
     Defaults settings("metadata-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
-    settings.set(TMDB::apiBaseSetting, fake.origin());
+    settings.set("orlen.tmdb.apiBase", fake.origin());
     MetadataClients program(settings, std::make_shared<MemoryKeychain>(), {});
     MetadataClients another(settings, std::make_shared<MemoryKeychain>(), {});
     auto failure = [](TMDB& client) -> std::optional<TMDB::Err> {

@@ -38,9 +38,8 @@ TEST(ServiceBase, SchemeHostAndPortOnlyAndPlainHttpOnlyOnLoopback) {
 
 TEST(ServiceBase, TheSettingGivesTheAddressAndABadValueKeepsTheDefault) {
     Defaults settings("metadata-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
-    auto configured = [&] {
-        return ServiceBase::configured(settings, "orlen.test.base", "https://default.example.org").origin();
-    };
+    static constexpr Setting<std::string> base{"orlen.test.base", ""};
+    auto configured = [&] { return ServiceBase::configured(settings, base, "https://default.example.org").origin(); };
     EXPECT_EQ(configured(), "https://default.example.org");
     settings.set("orlen.test.base", "");
     EXPECT_EQ(configured(), "https://default.example.org");
@@ -69,18 +68,18 @@ TEST(ServiceBase, TheMetadataClientsTakeTheirAddressesAndContactFromTheirSetting
     EXPECT_EQ(clients.contact(), MusicBrainz::projectPage());
     EXPECT_FALSE(clients.contact().empty());
 
-    settings.set(TMDB::apiBaseSetting, "http://127.0.0.1:8001");
-    settings.set(TMDB::imageBaseSetting, "http://127.0.0.1:8002");
-    settings.set(MusicBrainz::baseSetting, "http://[::1]:8003");
-    settings.set(CoverArtArchive::baseSetting, "https://covers.example.org");
+    settings.set("orlen.tmdb.apiBase", "http://127.0.0.1:8001");
+    settings.set("orlen.tmdb.imageBase", "http://127.0.0.1:8002");
+    settings.set("orlen.musicbrainz.base", "http://[::1]:8003");
+    settings.set("orlen.coverart.base", "https://covers.example.org");
     EXPECT_EQ(clients.tmdbEndpoints().api.origin(), "http://127.0.0.1:8001");
     EXPECT_EQ(clients.tmdbEndpoints().image.origin(), "http://127.0.0.1:8002");
     EXPECT_EQ(clients.musicBrainzBase().origin(), "http://[::1]:8003");
     EXPECT_EQ(clients.enricherOptions().coverArtBase->origin(), "https://covers.example.org");
 
-    settings.set(MusicBrainz::contactSetting, "  ");
+    settings.set("orlen.metadata.contact", "  ");
     EXPECT_EQ(clients.contact(), MusicBrainz::projectPage());
-    settings.set(MusicBrainz::contactSetting, "https://example.org/me");
+    settings.set("orlen.metadata.contact", "https://example.org/me");
     EXPECT_EQ(clients.contact(), "https://example.org/me");
     EXPECT_EQ(clients.enricherOptions().contact, "https://example.org/me");
     EXPECT_EQ(clients.libraryMusicBrainz()->userAgent(), "OrlenMediaLibrary/0.1 ( https://example.org/me )");

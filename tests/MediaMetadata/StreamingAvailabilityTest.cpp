@@ -175,7 +175,7 @@ TEST(StreamingAvailabilityErrors, DescriptionsAndConstants) {
     EXPECT_STREQ(SA::attribution, "Streaming availability by Movie of the Night");
     Defaults settings("sa", test::freshFolder("sa-settings"), Defaults::Mode::Memory);
     EXPECT_EQ(SA::attributionURL(settings), "https://www.movieofthenight.com/about/api");
-    settings.set(SA::siteSetting, "https://credits.example.org/");
+    settings.set("orlen.streamingavailability.site", "https://credits.example.org/");
     EXPECT_EQ(SA::attributionURL(settings), "https://credits.example.org/about/api");
 
     std::vector<std::pair<std::string, std::optional<std::string>>> channels{

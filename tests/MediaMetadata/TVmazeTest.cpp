@@ -388,14 +388,14 @@ TEST(TVmazeSettings, CreditsAndTheBaseAddressFromSettingsAndTheEnvironment) {
     auto credits = TVmaze::Credits::configured(settings);
     EXPECT_EQ(credits.siteURL, "https://www.tvmaze.com/");
     EXPECT_EQ(credits.licenseURL, "https://creativecommons.org/licenses/by-sa/4.0/");
-    settings.set(TVmaze::siteSetting, "https://tv.example.org");
-    settings.set(TVmaze::licenseSiteSetting, "https://licences.example.org/");
+    settings.set("orlen.tvmaze.site", "https://tv.example.org");
+    settings.set("orlen.tvmaze.licenseSite", "https://licences.example.org/");
     credits = TVmaze::Credits::configured(settings);
     EXPECT_EQ(credits.siteURL, "https://tv.example.org/");
     EXPECT_EQ(credits.licenseURL, "https://licences.example.org/licenses/by-sa/4.0/");
 
     EXPECT_EQ(TVmaze::configuredBase(settings, {}).origin(), "https://api.tvmaze.com");
-    settings.set(TVmaze::baseSetting, "http://127.0.0.1:8100/");
+    settings.set("orlen.tvmaze.base", "http://127.0.0.1:8100/");
     EXPECT_EQ(TVmaze::configuredBase(settings, {}).origin(), "http://127.0.0.1:8100");
     EXPECT_EQ(TVmaze::configuredBase(settings, {{TVmaze::baseVariable, "http://[::1]:8200"}}).origin(), "http://[::1]:8200");
     // Plain http off loopback does not read: the setting holds.

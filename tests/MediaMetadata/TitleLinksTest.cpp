@@ -83,9 +83,9 @@ TEST(TitleLinks, IdsThatDoNotCountAndBlankTitles) {
 
 TEST(TitleLinks, HostsFromTheSettings) {
     Defaults settings("links", test::freshFolder("title-links"), Defaults::Mode::Memory);
-    settings.set(TitleLinks::Hosts::imdbSetting, "imdb.example.org:8443");
-    settings.set(TitleLinks::Hosts::traktSetting, "evil.example/x?y=");
-    settings.set(TitleLinks::Hosts::aniListSetting, "user@anilist.example");
+    settings.set("orlen.titleLinks.imdbHost", "imdb.example.org:8443");
+    settings.set("orlen.titleLinks.traktHost", "evil.example/x?y=");
+    settings.set("orlen.titleLinks.aniListHost", "user@anilist.example");
     auto hosts = TitleLinks::Hosts::configured(settings);
     EXPECT_EQ(hosts.imdb, "imdb.example.org:8443");
     EXPECT_EQ(hosts.trakt, "trakt.tv") << "a value that is no host is passed over";

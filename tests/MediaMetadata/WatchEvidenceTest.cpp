@@ -50,7 +50,7 @@ TEST(WatchEvidence, PlaybackPagesByChannelHostAndPath) {
 TEST(WatchEvidence, DomainsComeFromTheSettingsRowByRow) {
     Defaults settings("watch-evidence-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
     EXPECT_EQ(WatchEvidence::configuredDomains(settings), WatchEvidence::publicDomains());
-    settings.set(WatchEvidence::domainsSetting,
+    settings.set("orlen.watchEvidence.domains",
                  Defaults::Value::parse(R"({"netflix":["Netflix.Example.org"],"hulu":[],"peacock":"x"})"));
     auto domains = WatchEvidence::configuredDomains(settings);
     EXPECT_EQ(domains["netflix"], (std::vector<std::string>{"netflix.example.org"}));

@@ -59,7 +59,7 @@ protected:
         if (v && v->is_string()) stored.push_back(v->get<std::string>());
     });
     std::vector<std::int64_t> stamps;
-    Defaults::Token stampWatch = defaults.observe(PlayColorSync::localTsKey,
+    Defaults::Token stampWatch = defaults.observe("orlen.mark.play.updatedAt",
                                                   [this](const std::string&, const std::optional<Defaults::Value>& v) {
                                                       if (v && v->is_number_integer()) stamps.push_back(v->get<std::int64_t>());
                                                   });
@@ -102,7 +102,7 @@ TEST_F(PlayColorSyncTest, AStrictlyNewerAccountStampWinsAndNothingElseDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         defaults.set(kKey, "teal");
-        defaults.set(PlayColorSync::localTsKey, c.local);
+        defaults.set("orlen.mark.play.updatedAt", c.local);
         if (c.exists) hold(c.inner);
         else service.setDocument(kAna, kDocument, {});
         pull();
@@ -120,7 +120,7 @@ TEST_F(PlayColorSyncTest, APushStampsFirstSendsTwoMembersAndAPullOfTheOlderCopyK
     hold(payload({{"play", "ember"}, {"updatedAt", 1'700'000'000'000}}));
     defaults.set(kKey, "teal");
     sync.push("teal");
-    EXPECT_EQ(defaults.integer(PlayColorSync::localTsKey), 1'800'000'000'250);
+    EXPECT_EQ(defaults.integer("orlen.mark.play.updatedAt"), 1'800'000'000'250);
     ASSERT_TRUE(MainQueue::runUntil([&] { return service.document(kAna, kDocument).version == 4; }, kCeiling));
     auto put = service.requests().back();
     EXPECT_EQ(put.method, "PUT");
@@ -135,7 +135,7 @@ TEST_F(PlayColorSyncTest, APushStampsFirstSendsTwoMembersAndAPullOfTheOlderCopyK
     hold(payload({{"play", "ember"}, {"updatedAt", 1'700'000'000'000}}));
     pull();
     EXPECT_TRUE(stored.empty());
-    defaults.set(PlayColorSync::localTsKey, std::int64_t{1'800'000'000'250});
+    defaults.set("orlen.mark.play.updatedAt", std::int64_t{1'800'000'000'250});
     hold(payload({{"play", "ember"}, {"updatedAt", 1'800'000'000'251}}));
     pull();
     EXPECT_EQ(stored, std::vector<std::string>{"ember"});
@@ -148,7 +148,7 @@ TEST_F(PlayColorSyncTest, WithoutASyncTokenNothingGoesOutAndAPushOnlyStamps) {
     const std::size_t before = requests();
     sync.pull();
     sync.push("teal");
-    EXPECT_EQ(defaults.integer(PlayColorSync::localTsKey), 1'800'000'000'250);
+    EXPECT_EQ(defaults.integer("orlen.mark.play.updatedAt"), 1'800'000'000'250);
     // A request would have been queued by now; a marker through the main loop shows none came.
     bool marker = false;
     MainQueue::post([&] { marker = true; });

@@ -49,7 +49,7 @@ protected:
         ControlLog::setSink([this](const std::string& line) {
             MainQueue::post([this, line] { lines.push_back(line); });
         });
-        defaults.set(ProfilePicker::preferenceKey, Defaults::Value::array({"Ben", "Anna"}));
+        defaults.set("orlen.profile.preferred", Defaults::Value::array({"Ben", "Anna"}));
         pointer = std::make_unique<PagePointer>(PagePointer::system([](const std::string&) {}));
         makeNav(1.0);
         channels.open(fakeflix);
@@ -188,8 +188,8 @@ TEST_F(AutoPick, TheSwitchAndThePreference) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        defaults.set(ProfileAutoPick::enabledKey, c.autoPick.value_or(nullptr));
-        defaults.set(ProfilePicker::preferenceKey, c.preferred.value_or(nullptr));
+        defaults.set("orlen.profile.autoPick", c.autoPick.value_or(nullptr));
+        defaults.set("orlen.profile.preferred", c.preferred.value_or(nullptr));
         makeNav(1.0);
         lines.clear();
         auto& page = show("/picker.html?p=Anna,Ben");

@@ -26,7 +26,7 @@ TEST(RailSections, StoredOrder) {
     for (auto& c : cases) EXPECT_EQ(RailSections::sectionOrder(c.stored), c.want) << c.name;
 
     Defaults prefs("rail", test::freshFolder("sections"), Defaults::Mode::File);
-    prefs.set(RailSections::orderKey, json{"library", "recent"});
+    prefs.set("orlen.rail.sectionOrder", json{"library", "recent"});
     EXPECT_EQ(RailSections::loadSectionOrder(prefs), (Order{"library", "recent", "tv", "music", "comingsoon", "cloud"}));
     EXPECT_EQ(RailSections::title("comingsoon"), std::optional<std::string>("Coming soon"));
     EXPECT_FALSE(RailSections::title("gone"));

@@ -76,7 +76,7 @@ TEST(OrlenRail, HeadersReorderTheSectionsByDragAndIgnoreAChannelRow) {
     const std::vector<std::string> afterTV = {"music", "recent", "tv", "comingsoon", "library", "cloud"};
     EXPECT_TRUE(MainQueue::runUntil([&] { return f.rail->sectionOrder() == afterTV; }, test::waitCeiling));
     f.settle();
-    EXPECT_EQ(f.stored(RailSections::orderKey), afterTV);
+    EXPECT_EQ(f.stored("orlen.rail.sectionOrder"), afterTV);
     EXPECT_FALSE(f.rail->sectionDropOver());
     EXPECT_EQ(f.rail->blocks(), afterTV);
 
@@ -85,7 +85,7 @@ TEST(OrlenRail, HeadersReorderTheSectionsByDragAndIgnoreAChannelRow) {
     f.settle();
     const std::vector<std::string> afterCloud = {"cloud", "music", "recent", "tv", "comingsoon", "library"};
     EXPECT_EQ(f.rail->sectionOrder(), afterCloud);
-    EXPECT_EQ(f.stored(RailSections::orderKey), afterCloud);
+    EXPECT_EQ(f.stored("orlen.rail.sectionOrder"), afterCloud);
 
     // A channel row over a header shows the line there; its drop changes nothing.
     f.rail->headerHover(std::string("section:tv"));
@@ -140,7 +140,7 @@ TEST(OrlenRail, CollapsingStoresTitlesSortedAndHidesTheRowsUnderneath) {
     f.rail->toggleSection("TV Channels");
     f.rail->toggleSection("Cloud");
     f.settle();
-    EXPECT_EQ(f.stored(RailRules::collapsedKey), (std::vector<std::string>{"Cloud", "TV Channels"}));
+    EXPECT_EQ(f.stored("orlen.rail.collapsed"), (std::vector<std::string>{"Cloud", "TV Channels"}));
     EXPECT_FALSE(f.rail->row("row:Add a service"));
     EXPECT_FALSE(f.rail->row("row:Connect a service"));
     for (auto& key : f.rail->rowKeys())
@@ -154,7 +154,7 @@ TEST(OrlenRail, CollapsingStoresTitlesSortedAndHidesTheRowsUnderneath) {
     // A new sidebar starts from the stored set.
     f.rail->toggleSection("Cloud");
     f.settle();
-    EXPECT_EQ(f.stored(RailRules::collapsedKey), std::vector<std::string>{"TV Channels"});
+    EXPECT_EQ(f.stored("orlen.rail.collapsed"), std::vector<std::string>{"TV Channels"});
     EXPECT_TRUE(f.rail->row("row:Connect a service"));
 }
 
@@ -307,7 +307,7 @@ TEST(OrlenRail, DisclosureChevronStoresTheSortedParentsAndDoesNotOpen) {
     ASSERT_TRUE(f.rail->chevron("disneyplus"));
     g_signal_emit_by_name(f.rail->chevron("disneyplus")->gobj(), "clicked");
     f.settle();
-    EXPECT_EQ(f.stored(RailRules::expandedParentsKey), std::vector<std::string>{"disneyplus"});
+    EXPECT_EQ(f.stored("orlen.rail.expandedParents"), std::vector<std::string>{"disneyplus"});
     EXPECT_FALSE(f.channels->active.get());
     EXPECT_TRUE(f.rail->row("ch:hulu"));
     EXPECT_EQ(f.rail->row("ch:hulu")->iconSide(), 17);
@@ -362,7 +362,7 @@ TEST(OrlenRail, SignInMarksGoThroughTheOverridesAndTubiOffersNone) {
     for (auto& label : f.rail->menuLabels("ch:tubi")) EXPECT_EQ(label.find("signed in"), std::string::npos) << label;
     EXPECT_EQ(f.rail->menuLabels("ch:tubi").front(), "Remove from home");
 
-    SignInOverrides(*f.prefs, f.presence->overrideKey).set("hbomax", false);  // someone else's mark stays
+    SignInOverrides(*f.prefs).set("hbomax", false);  // someone else's mark stays
     ASSERT_FALSE(f.rail->row("ch:netflix")->showsCheck());
     const int rebuilds = f.rail->rebuilds();
     EXPECT_TRUE(f.rail->choose("ch:netflix", "Mark as signed in"));
@@ -374,7 +374,7 @@ TEST(OrlenRail, SignInMarksGoThroughTheOverridesAndTubiOffersNone) {
     EXPECT_EQ(f.rail->menuLabels("ch:netflix")[1], "Detect sign-in automatically");
     EXPECT_TRUE(f.rail->choose("ch:netflix", "Detect sign-in automatically"));
     f.settle();
-    SignInOverrides marks(*f.prefs, f.presence->overrideKey);
+    SignInOverrides marks(*f.prefs);
     EXPECT_FALSE(marks.mark("netflix"));
     EXPECT_EQ(marks.mark("hbomax"), false);
 }
@@ -396,7 +396,7 @@ TEST(OrlenRail, AFloatingResponsiveSidebarTakesItsRowsHeightADockedOneTheWindows
     // Beside the content it keeps its own width: its stretching rows do not widen it.
     EXPECT_FALSE(docked.rail->compute_expand(Gtk::Orientation::HORIZONTAL));
     RailFixture floating({.chrome = {.floating = true, .rounded = true}, .preferences = [](Defaults& d) {
-                              d.set(RailRules::collapsedKey, std::vector<std::string>{"TV Channels", "Library", "Cloud"});
+                              d.set("orlen.rail.collapsed", std::vector<std::string>{"TV Channels", "Library", "Cloud"});
                           }});
     EXPECT_LT(floating.rail->get_height(), floating.window->get_height() / 2);
     floating.picture("floating-rounded");

@@ -101,7 +101,7 @@ TEST(RailMenu, ShowAndHideEndAHoverRevealAndPeekFlipsItsPreference) {
 
 TEST(RailMenu, TheClosedLookGoesThroughThePreferenceAndTheHeightFollowsAtOnce) {
     RailFixture f({.chrome = {.floating = true, .rounded = true}, .preferences = [](Defaults& d) {
-                       d.set(RailRules::collapsedKey, std::vector<std::string>{"TV Channels", "Library", "Cloud"});
+                       d.set("orlen.rail.collapsed", std::vector<std::string>{"TV Channels", "Library", "Cloud"});
                    }});
     auto& menu = f.rail->railMenu();
     EXPECT_TRUE(menu.choose("When Closed/Icon Strip"));

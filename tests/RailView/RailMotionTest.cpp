@@ -71,7 +71,7 @@ TEST(RailMotion, AHeadersClickClosesAndOpensTheRowsOverTheEaseInOutAndItsMenuAtO
         const double start = clock.t;
         rail.headerClicked("tv");
         // Stored at the click, not when the motion ends.
-        EXPECT_EQ(f.stored(RailRules::collapsedKey),
+        EXPECT_EQ(f.stored("orlen.rail.collapsed"),
                   opening ? std::vector<std::string>{} : std::vector<std::string>{"TV Channels"});
         ASSERT_TRUE(test::waitFor([&] { return rail.rebuilds() > before && rail.sectionBody("tv"); }));
         EXPECT_TRUE(rail.row("row:Add a service")) << "the rows stay drawn while they move";
@@ -132,7 +132,7 @@ TEST(RailMotion, AHeadersClickClosesAndOpensTheRowsOverTheEaseInOutAndItsMenuAtO
         << rail.sectionBody("tv")->openness();
     clock.t = start + 0.09 + 0.18;
     EXPECT_TRUE(test::waitFor([&] { return !rail.moving() && rail.sectionBody("tv")->openness() == 1; }));
-    EXPECT_EQ(f.stored(RailRules::collapsedKey), std::vector<std::string>{});
+    EXPECT_EQ(f.stored("orlen.rail.collapsed"), std::vector<std::string>{});
 }
 
 TEST(RailMotion, ANewChannelOrderSpringsEachRowFromWhereItStood) {

@@ -308,7 +308,7 @@ TEST(NestedRows, EachStyleDrawsAndWalksTheChildrenItsWay) {
         SCOPED_TRACE(c.style + (c.expanded ? " expanded" : ""));
         RailFixture f({.nestStyle = c.style,
                        .preferences = [&](Defaults& d) {
-                           if (c.expanded) d.set(RailRules::expandedParentsKey, std::vector<std::string>{"disneyplus"});
+                           if (c.expanded) d.set("orlen.rail.expandedParents", std::vector<std::string>{"disneyplus"});
                        }});
         f.presence->show("hulu");
         f.presence->show("amazonmusic");

@@ -293,14 +293,14 @@ TEST_F(AccountPairingTest, TheHouseholdsGenerationReplacesTheSecretWhenItPassesT
         {5, 2, false, 5},
     };
     for (const Step& s : steps) {
-        if (s.acknowledged) defaults.set(AccountPairing::acknowledgedKey, *s.acknowledged);
-        else defaults.remove(AccountPairing::acknowledgedKey);
+        if (s.acknowledged) defaults.set("orlen.accountPairing.revocationsAcknowledged", *s.acknowledged);
+        else defaults.remove("orlen.accountPairing.revocationsAcknowledged");
         generation(s.generation);
         auto before = pairing->secret();
         takeLines();
         ASSERT_TRUE(publish());
         EXPECT_EQ(onDisk() != before, s.replaced) << s.generation;
-        EXPECT_EQ(defaults.integer(AccountPairing::acknowledgedKey), s.storedAfter) << s.generation;
+        EXPECT_EQ(defaults.integer("orlen.accountPairing.revocationsAcknowledged"), s.storedAfter) << s.generation;
         auto said = takeLines();
         EXPECT_EQ(!said.empty() && said[0] == "account pairing: someone lost Orlen Remote in the household, secret replaced",
                   s.replaced)
@@ -322,7 +322,7 @@ TEST_F(AccountPairingTest, AfterAFailedReplacementNothingIsPublishedUntilOneSucc
     generation(1);
     clock->advance(AccountPairing::period);
     ASSERT_TRUE(publish());
-    EXPECT_EQ(defaults.integer(AccountPairing::acknowledgedKey), std::nullopt);
+    EXPECT_EQ(defaults.integer("orlen.accountPairing.revocationsAcknowledged"), std::nullopt);
     EXPECT_EQ(writes(), before);
     EXPECT_EQ(takeLines(), (std::vector<std::string>{
                                "account pairing: published this computer (2 address(es), port 50443)",
@@ -333,7 +333,7 @@ TEST_F(AccountPairingTest, AfterAFailedReplacementNothingIsPublishedUntilOneSucc
     fs::remove_all(blocker);
     ASSERT_TRUE(rotate());
     EXPECT_FALSE(pairing->retiredButNotReplaced());
-    EXPECT_EQ(defaults.integer(AccountPairing::acknowledgedKey), 1) << "the revocation is answered now";
+    EXPECT_EQ(defaults.integer("orlen.accountPairing.revocationsAcknowledged"), 1) << "the revocation is answered now";
     EXPECT_EQ(writes(), before + 1);
     EXPECT_EQ(published()->secretData(), pairing->currentAccountSecret());
 }

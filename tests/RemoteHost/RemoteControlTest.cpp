@@ -356,8 +356,8 @@ TEST_F(RemoteControlStart, RelayLinksFollowThePairedPhonesAndReachTheServer) {
     auto ca = test::TestCA::make(root / "relay-ca");
     test::FakeRelay relay(ca, 10);
     Defaults defaults("relay", root, Defaults::Mode::Memory);
-    defaults.set(RemoteControl::relayBaseKey, relay.origin());
-    defaults.set(RemoteControl::relayCAFileKey, ca.certificate().string());
+    defaults.set("orlen.remote.relayBase", relay.origin());
+    defaults.set("orlen.remote.relayCAFile", ca.certificate().string());
     RemoteControl::Environment e = envFor("relay", defaults, true);
     e.relayInTest = true;
     e.relayTimeScale = 0.01;
@@ -447,8 +447,8 @@ TEST_F(RemoteControlStart, RelayLinksReconnectOnWakeAndOnANewUsablePath) {
     test::PrivateBus systemBus;
     ASSERT_TRUE(systemBus.own("org.freedesktop.login1"));
     Defaults defaults("relay-wake", root, Defaults::Mode::Memory);
-    defaults.set(RemoteControl::relayBaseKey, relay.origin());
-    defaults.set(RemoteControl::relayCAFileKey, ca.certificate().string());
+    defaults.set("orlen.remote.relayBase", relay.origin());
+    defaults.set("orlen.remote.relayCAFile", ca.certificate().string());
     RemoteControl::Environment e = envFor("relay-wake", defaults, true);
     e.relayInTest = true;
     e.relayTimeScale = 0.01;

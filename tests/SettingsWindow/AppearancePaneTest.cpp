@@ -150,7 +150,7 @@ TEST_F(AppearancePane, AFreshInstallShowsTheShippedChoicesAndWritesNothing) {
 
 TEST_F(AppearancePane, UnknownStoredValuesShowNoChoiceAndStayUntilAClick) {
     preferences.set(PlatformSettings::appearance.key(), "sepia");
-    preferences.set(OrlenMarkChoice::key, "sepia");
+    preferences.set("orlen.mark", "sepia");
     preferences.set(OrlenMarkKitSettings::playColor.key(), "mauve");
     preferences.synchronize();
     const std::string before = fileText(preferences.file());
@@ -168,7 +168,7 @@ TEST_F(AppearancePane, UnknownStoredValuesShowNoChoiceAndStayUntilAClick) {
     preferences.synchronize();
     const auto stored = nlohmann::json::parse(fileText(preferences.file()));
     EXPECT_EQ(stored.at(OrlenMarkKitSettings::playColor.key()), "teal");
-    EXPECT_EQ(stored.at(OrlenMarkChoice::key), "sepia");
+    EXPECT_EQ(stored.at("orlen.mark"), "sepia");
     EXPECT_EQ(stored.at(PlatformSettings::appearance.key()), "sepia");
     EXPECT_TRUE(pane.colors().ringed(1));
     EXPECT_EQ(pane.chosenText(), "Teal");
@@ -208,7 +208,7 @@ TEST_F(AppearancePane, MarkRowsStoreTheirIdThenApplyAndTealShowsItsPicture) {
         EXPECT_EQ(pane.preview(Choice::v5Ember).art().palette, "V5-ember");
         EXPECT_EQ(pane.preview(Choice::c1White).art().palette, "C1-white");
         press(pane.markRow(Choice::c1White));
-        EXPECT_EQ(preferences.string(OrlenMarkChoice::key), "c1-white");
+        EXPECT_EQ(preferences.string("orlen.mark"), "c1-white");
         EXPECT_EQ(brand.marks, 1);
         EXPECT_TRUE(pane.checked(Choice::c1White));
         EXPECT_FALSE(pane.checked(Choice::v5Ember));
@@ -219,7 +219,7 @@ TEST_F(AppearancePane, MarkRowsStoreTheirIdThenApplyAndTealShowsItsPicture) {
     EXPECT_TRUE(pane.preview(Choice::c3Teal).drawsPicture());
     EXPECT_FALSE(pane.preview(Choice::v5Ember).drawsPicture());
     press(pane.markRow(Choice::c3Teal));
-    EXPECT_EQ(preferences.string(OrlenMarkChoice::key), "c3-teal");
+    EXPECT_EQ(preferences.string("orlen.mark"), "c3-teal");
     EXPECT_EQ(brand.marks, 2);
 }
 

@@ -161,7 +161,7 @@ protected:
 
     // The sign-in as it starts with `start`; `keyAvailable` false empties the app key setting.
     void makeAuth(bool keyAvailable, DropboxVerify start = {}, std::shared_ptr<Keychain> keychain = nullptr) {
-        if (!keyAvailable) settings.set(DropboxAuth::appKeySetting, std::string());
+        if (!keyAvailable) settings.set("orlen.dropbox.appKey", std::string());
         auth = std::make_unique<DropboxAuth>(
             DropboxAuthServices{keychain ? keychain : std::make_shared<SecretKeychain>(), settings, center, presenter,
                                 fake.session(), *ServiceBase::parse("https://www.dropbox.example"), clock},
@@ -170,7 +170,7 @@ protected:
     void makeSource(const std::vector<std::string>& chosen = {}) {
         signIn.bind("dbid:A");
         if (!chosen.empty())
-            settings.set(DropboxFolderPrefs::byOwnerKey,
+            settings.set("orlen.dropbox.foldersByOwner",
                          json::Value(std::map<std::string, std::vector<std::string>>{
                              {*DropboxCredentials::owner("dbid:A"), chosen}}));
         DropboxSourceServices services{settings, center, signIn, support, EnvMap{},
@@ -303,7 +303,7 @@ TEST_F(FolderPane, TheDropboxRowsFollowSignInKeyAndRclone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        settings.remove(DropboxAuth::appKeySetting);
+        settings.remove("orlen.dropbox.appKey");
         DropboxVerify start;
         if (c.token) start.tokenFile = tokenFile;
         makeAuth(c.key, start);

@@ -253,7 +253,7 @@ TEST_F(KeyboardPane, SkipLengthsAndTheReset) {
     EXPECT_EQ(store.seek()[0], 15);
     stepSkip(plain, true);
     EXPECT_EQ(store.seek()[0], 20);
-    EXPECT_EQ(preferences.value(ShortcutStore::seekKey), nlohmann::json::array({20, 30, 120, 900}));
+    EXPECT_EQ(preferences.value("orlen.seekSeconds"), nlohmann::json::array({20, 30, 120, 900}));
     EXPECT_TRUE(pane->resetAllButton().get_sensitive());
     plain.set_value(5);
     stepSkip(plain, false);

@@ -636,19 +636,19 @@ TEST_F(RemotePane, BigScreenRows) {
     for (const auto& [list, text] : std::vector<std::pair<nlohmann::json, std::string>>{
              {nlohmann::json::array({"k1"}), "1 screen you declined"},
              {nlohmann::json::array({"k1", "k2", "k1"}), "2 screens you declined"}}) {
-        preferences.set(BigScreenArrival::declinedKey, list);
+        preferences.set("orlen.bigscreen.declined", list);
         auto& p = open(std::array{false, true, false, false});
         ASSERT_TRUE(p.declinedRow()->get_visible());
         EXPECT_TRUE(paneShows(p, text));
     }
     clickNow(pane->askAgainButton());
     test::drainMainLoop();
-    EXPECT_FALSE(preferences.has(BigScreenArrival::declinedKey));
+    EXPECT_FALSE(preferences.has("orlen.bigscreen.declined"));
     EXPECT_FALSE(pane->declinedRow()->get_visible());
 
     // Two saved televisions, the second stored without a name.
-    preferences.set(BigScreenArrival::alwaysKey, nlohmann::json::array({"tv-b", "tv-a"}));
-    preferences.set(BigScreenOffer::savedNamesKey, nlohmann::json{{"tv-a", "Den TV"}});
+    preferences.set("orlen.bigscreen.always", nlohmann::json::array({"tv-b", "tv-a"}));
+    preferences.set("orlen.bigscreen.savedNames", nlohmann::json{{"tv-a", "Den TV"}});
     lidReads.clear();
     auto& p = open(std::array{false, true, false, false});
     EXPECT_FALSE(p.declinedRow()->get_visible());
@@ -656,8 +656,8 @@ TEST_F(RemotePane, BigScreenRows) {
                                                                       "A television", Copy::saved, Copy::forget}));
     clickNow(*paneButton(p.savedRows(), Copy::forget));
     test::drainMainLoop();
-    EXPECT_EQ(preferences.value(BigScreenArrival::alwaysKey), nlohmann::json::array({"tv-b"}));
-    EXPECT_EQ(preferences.value(BigScreenOffer::savedNamesKey), nlohmann::json::object());
+    EXPECT_EQ(preferences.value("orlen.bigscreen.always"), nlohmann::json::array({"tv-b"}));
+    EXPECT_EQ(preferences.value("orlen.bigscreen.savedNames"), nlohmann::json::object());
     EXPECT_EQ(paneTexts(p.savedRows()), (std::vector<std::string>{"A television", Copy::saved, Copy::forget}));
 
     EXPECT_EQ(p.clamshellState().get_text(), Copy::checking);

@@ -9,10 +9,14 @@
 
 #include "ChannelModel/ChannelModelSettings.hpp"
 #include "Channels/ChannelsSettings.hpp"
+#include "MarivoneAccount/MarivoneAccountSettings.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/PlatformSettings.hpp"
 #include "QuickPlayer/QuickPlayerSettings.hpp"
 #include "Rail/RailSettings.hpp"
 #include "Shell/ShellSettings.hpp"
+#include "Shortcuts/ShortcutsSettings.hpp"
+#include "Support/SupportSettings.hpp"
 #include "Watching/WatchingSettings.hpp"
 #include "support/TestEnv.hpp"
 
@@ -48,6 +52,15 @@ TEST(SettingHandles, AFileWrittenKeyByKeyReadsAndWritesBackTheSame) {
         old.set("orlen.navStyle", "shelf");
         old.set("orlen.recent.cap", 12);
         old.set("orlen.audioDevice", "pulse/alsa_output.usb");
+        // Lists, objects, a value of either form, keys made of a prefix and an
+        // item, and a key two modules share.
+        old.set("orlen.channel.order", Defaults::Value::array({"netflix", "tubi", "site-1"}));
+        old.set("orlen.channel.signedin.override", Defaults::Value{{"netflix", true}, {"tubi", false}});
+        old.set("orlen.window.frame.OrlenMain", Defaults::Value{{"width", 1280}, {"height", 720}, {"maximized", false}});
+        old.set("orlen.shortcuts", R"({"playPause":{"primary":"space"}})");
+        old.set("orlen.shortcuts.refused.2", Defaults::Value::array({1, "two"}));
+        old.set("marivone.person.holdoff.cid:abc", 1700000000.25);
+        old.set("marivone.account.email", "ana@example.com");
         old.synchronize();
     }
     const std::string oldFile = bytes(before / (std::string(domain) + ".json"));
@@ -65,6 +78,18 @@ TEST(SettingHandles, AFileWrittenKeyByKeyReadsAndWritesBackTheSame) {
     EXPECT_EQ(ShellSettings::navStyle.read(read), "shelf");
     EXPECT_EQ(WatchingSettings::recentCap.read(read), 12);
     EXPECT_EQ(QuickPlayerSettings::audioDevice.read(read), "pulse/alsa_output.usb");
+    const auto order = ChannelModelSettings::channelOrder.read(read);
+    const auto marks = ChannelModelSettings::signedInOverride.read(read);
+    const auto frame = SupportSettings::windowFrame.at("OrlenMain").read(read);
+    const auto shortcuts = ShortcutsSettings::shortcuts.read(read);
+    const auto refused = ShortcutsSettings::refusedAgain.at("2").read(read);
+    EXPECT_EQ(order, Defaults::Value::array({"netflix", "tubi", "site-1"}));
+    EXPECT_EQ(marks, (Defaults::Value{{"netflix", true}, {"tubi", false}}));
+    EXPECT_EQ(frame.value("width", 0), 1280);
+    EXPECT_EQ(shortcuts, Defaults::Value(R"({"playPause":{"primary":"space"}})"));
+    EXPECT_EQ(refused, Defaults::Value::array({1, "two"}));
+    EXPECT_EQ(marivone::MarivoneAccountSettings::personHoldOff.at("cid:abc").read(read), 1700000000.25);
+    EXPECT_EQ(PlatformSettings::accountEmail.read(read), "ana@example.com");
 
     const fs::path after = test::freshFolder("setting-handles-after");
     {
@@ -80,6 +105,13 @@ TEST(SettingHandles, AFileWrittenKeyByKeyReadsAndWritesBackTheSame) {
         ShellSettings::navStyle.write(fresh, "shelf");
         WatchingSettings::recentCap.write(fresh, 12);
         QuickPlayerSettings::audioDevice.write(fresh, "pulse/alsa_output.usb");
+        ChannelModelSettings::channelOrder.write(fresh, order);
+        ChannelModelSettings::signedInOverride.write(fresh, marks);
+        SupportSettings::windowFrame.at("OrlenMain").write(fresh, frame);
+        ShortcutsSettings::shortcuts.write(fresh, shortcuts);
+        ShortcutsSettings::refusedAgain.at("2").write(fresh, refused);
+        marivone::MarivoneAccountSettings::personHoldOff.at("cid:abc").write(fresh, 1700000000.25);
+        PlatformSettings::accountEmail.write(fresh, "ana@example.com");
         fresh.synchronize();
     }
     EXPECT_EQ(bytes(after / (std::string(domain) + ".json")), oldFile);
@@ -119,6 +151,68 @@ TEST(SettingHandles, AnAbsentValueOrOneOfAnotherTypeReadsAsTheDeclaredDefault) {
     EXPECT_EQ(store.value("orlen.fullscreenSameSpace"), Defaults::Value(false));
     ChannelsSettings::fullscreenSameSpace.remove(store);
     EXPECT_FALSE(store.has("orlen.fullscreenSameSpace"));
+}
+
+TEST(SettingHandles, AListOrObjectOfAnotherFormReadsEmptyAndAWrongFormIsNotWritten) {
+    Defaults store(domain, test::freshFolder("setting-handles-collections"), Defaults::Mode::Memory);
+    const auto& order = ChannelModelSettings::channelOrder;      // a list
+    const auto& marks = ChannelModelSettings::signedInOverride;  // an object
+    EXPECT_EQ(order.read(store), Defaults::Value::array());
+    EXPECT_EQ(marks.read(store), Defaults::Value::object());
+    EXPECT_EQ(ShortcutsSettings::shortcuts.stored(store), std::nullopt);
+
+    struct Case {
+        const char* what;
+        Defaults::Value stored;
+        bool list, object;
+    };
+    const Case cases[] = {{"text", "netflix", false, false},
+                          {"number", 3, false, false},
+                          {"array", Defaults::Value::array({"netflix"}), true, false},
+                          {"object", Defaults::Value{{"netflix", true}}, false, true}};
+    for (const Case& c : cases) {
+        store.set(order.key(), c.stored);
+        store.set(marks.key(), c.stored);
+        EXPECT_EQ(order.stored(store).has_value(), c.list) << c.what;
+        EXPECT_EQ(marks.stored(store).has_value(), c.object) << c.what;
+        // What is stored is still there for the owner to read its own way.
+        EXPECT_EQ(order.value(store), c.stored) << c.what;
+        EXPECT_EQ(order.read(store), c.list ? c.stored : Defaults::Value::array()) << c.what;
+        // A value of any form is kept as it is.
+        ShortcutsSettings::refused.write(store, c.stored);
+        EXPECT_EQ(ShortcutsSettings::refused.read(store), c.stored) << c.what;
+    }
+    // A value of the other form is refused and leaves the stored one alone.
+    store.set(order.key(), Defaults::Value::array({"tubi"}));
+    EXPECT_THROW(order.write(store, Defaults::Value{{"tubi", true}}), std::invalid_argument);
+    EXPECT_THROW(marks.write(store, std::vector<std::string>{"tubi"}), std::invalid_argument);
+    EXPECT_EQ(order.value(store), Defaults::Value::array({"tubi"}));
+    order.write(store, std::vector<std::string>{"netflix", "tubi"});
+    EXPECT_EQ(store.value("orlen.channel.order"), Defaults::Value::array({"netflix", "tubi"}));
+}
+
+TEST(SettingHandles, AFamilysKeysAreItsPrefixAndAnItem) {
+    Defaults store(domain, test::freshFolder("setting-handles-family"), Defaults::Mode::Memory);
+    const auto& frames = SupportSettings::windowFrame;
+    EXPECT_EQ(frames.at("OrlenMain").key(), "orlen.window.frame.OrlenMain");
+    EXPECT_EQ(frames.at("").key(), "orlen.window.frame.");
+    // Each member is its own key: one written, its neighbour still empty.
+    frames.at("OrlenMain").write(store, Defaults::Value{{"width", 640}});
+    EXPECT_EQ(frames.at("OrlenMain").read(store), (Defaults::Value{{"width", 640}}));
+    EXPECT_EQ(frames.at("OrlenMainX").stored(store), std::nullopt);
+    EXPECT_FALSE(frames.at("Orlen").has(store));
+    EXPECT_TRUE(frames.holds("orlen.window.frame.OrlenMain"));
+    EXPECT_FALSE(frames.holds("orlen.window.frameless"));
+    EXPECT_EQ(frames.item("orlen.window.frame.OrlenMain"), "OrlenMain");
+    // A scalar family reads its default until one of its type is stored.
+    const auto& holdOff = marivone::MarivoneAccountSettings::personHoldOff;
+    EXPECT_EQ(holdOff.at("cid:abc").read(store), 0);
+    store.set("marivone.person.holdoff.cid:abc", "soon");
+    EXPECT_EQ(holdOff.at("cid:abc").read(store), 0);
+    holdOff.at("cid:abc").write(store, 12.5);
+    EXPECT_EQ(store.value("marivone.person.holdoff.cid:abc"), Defaults::Value(12.5));
+    holdOff.at("cid:abc").remove(store);
+    EXPECT_FALSE(store.has("marivone.person.holdoff.cid:abc"));
 }
 
 TEST(SettingHandles, AnObserverHearsTheHandlesKeyOnly) {

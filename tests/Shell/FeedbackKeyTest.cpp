@@ -41,7 +41,7 @@ TEST(FeedbackKey, SettingOverFileOverNothing) {
             ASSERT_FALSE(AtomicFile::write(folder / FeedbackKey::fileName, *row.file));
         }
         Defaults defaults("feedback", test::freshFolder("defaults"), Defaults::Mode::Memory);
-        if (row.setting) defaults.set(FeedbackKey::settingKey, *row.setting);
+        if (row.setting) defaults.set("orlen.feedback.ingestKey", *row.setting);
         EXPECT_EQ(FeedbackKey::load(folder, defaults), row.want) << row.name;
     }
 }

@@ -160,8 +160,8 @@ TEST_F(OrlenDiagnosticsAppTest, ProductionAddressFromTheSettings) {
     };
     for (const auto& row : rows) {
         Defaults store{"diag-url", test::freshFolder("defaults"), Defaults::Mode::Memory};
-        if (row.base) store.set(OrlenDiagnosticsApp::feedbackBaseURLKey, *row.base);
-        if (row.endpoint) store.set(OrlenDiagnosticsApp::endpointKey, *row.endpoint);
+        if (row.base) store.set("orlen.feedback.baseURL", *row.base);
+        if (row.endpoint) store.set("orlen.diagnostics.endpoint", *row.endpoint);
         auto url = OrlenDiagnosticsApp::productionURL(store);
         EXPECT_EQ(url ? std::optional(*url) : std::nullopt, row.url) << row.name;
         auto endpoint = OrlenDiagnosticsApp::productionEndpoint(std::string(kBundleIdentifier), store);
@@ -171,7 +171,7 @@ TEST_F(OrlenDiagnosticsAppTest, ProductionAddressFromTheSettings) {
 
     // A refused address keeps diagnostics off and says why.
     wire(DiagStart::started);
-    defaults.set(OrlenDiagnosticsApp::feedbackBaseURLKey, "http://fb.example.test");
+    defaults.set("orlen.feedback.baseURL", "http://fb.example.test");
     diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
     EXPECT_FALSE(diagnostics.running());
     EXPECT_TRUE(configs.empty());

@@ -70,8 +70,8 @@ TEST(ShortcutStore, BuiltInBindingsAndHint) {
     for (auto a : ShortcutActions::all()) EXPECT_TRUE(store.isDefault(a));
     EXPECT_EQ(store.combos(A::playPause), (std::vector<KeyCombo>{{"Space"}, {"Return"}}));
     // Nothing stored, nothing written at start.
-    EXPECT_FALSE(prefs.defaults->has(ShortcutStore::shortcutsKey));
-    EXPECT_FALSE(prefs.defaults->has(ShortcutStore::seekKey));
+    EXPECT_FALSE(prefs.defaults->has("orlen.shortcuts"));
+    EXPECT_FALSE(prefs.defaults->has("orlen.seekSeconds"));
 }
 
 TEST(ShortcutStore, ThreeStateAlternate) {
@@ -94,7 +94,7 @@ TEST(ShortcutStore, ThreeStateAlternate) {
         store.set(A::fullscreen, KeyCombo{"f"});
         EXPECT_FALSE(store.isDefault(A::fullscreen));
     }
-    EXPECT_EQ(prefs.onDisk()[ShortcutStore::shortcutsKey],
+    EXPECT_EQ(prefs.onDisk()["orlen.shortcuts"],
               json({{"playPause", {{"alternateCleared", true}, {"primary", chordJson("p")}}},
                     {"jump", {{"alternateCleared", false}, {"alternate", chordJson("j", true)}}},
                     {"fullscreen", {{"alternateCleared", false}, {"primary", chordJson("f")}}}}));
@@ -138,7 +138,7 @@ TEST(ShortcutStore, UnreadableStoredBindingIsSetAsideNotLost) {
         {"not an object", json::array({1, 2})},
     };
     for (auto& c : cases) {
-        Prefs prefs(json{{ShortcutStore::shortcutsKey, c.value}});
+        Prefs prefs(json{{"orlen.shortcuts", c.value}});
         logged.clear();
         Log::setSink(collect, nullptr);
         ShortcutStore store(*prefs.defaults);
@@ -146,37 +146,37 @@ TEST(ShortcutStore, UnreadableStoredBindingIsSetAsideNotLost) {
         for (auto a : ShortcutActions::all()) EXPECT_TRUE(store.isDefault(a)) << c.name;
         EXPECT_EQ(store.primary(A::jump).display(), "Ctrl+K") << c.name;
         ASSERT_EQ(logged.size(), 1u) << c.name;
-        EXPECT_NE(logged[0].find(ShortcutStore::refusedKey), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("orlen.shortcuts.refused"), std::string::npos) << logged[0];
         // The next change stores only the new override; the user's text stays aside.
         store.set(A::seekForward, KeyCombo{"l"});
         auto disk = prefs.onDisk();
-        EXPECT_EQ(disk[ShortcutStore::refusedKey], c.value) << c.name;
-        EXPECT_EQ(disk[ShortcutStore::shortcutsKey],
+        EXPECT_EQ(disk["orlen.shortcuts.refused"], c.value) << c.name;
+        EXPECT_EQ(disk["orlen.shortcuts"],
                   json({{"seekForward", {{"alternateCleared", false}, {"primary", chordJson("l")}}}}))
             << c.name;
     }
 }
 
 TEST(ShortcutStore, ASecondRefusalDoesNotOverwriteTheFirst) {
-    Prefs prefs(json{{ShortcutStore::shortcutsKey, "first"}, {ShortcutStore::refusedKey, "older"}});
+    Prefs prefs(json{{"orlen.shortcuts", "first"}, {"orlen.shortcuts.refused", "older"}});
     ShortcutStore store(*prefs.defaults);
-    EXPECT_EQ(prefs.defaults->value(ShortcutStore::refusedKey), json("older"));
-    EXPECT_EQ(prefs.defaults->value(std::string(ShortcutStore::refusedKey) + ".2"), json("first"));
+    EXPECT_EQ(prefs.defaults->value("orlen.shortcuts.refused"), json("older"));
+    EXPECT_EQ(prefs.defaults->value("orlen.shortcuts.refused.2"), json("first"));
     // The same unreadable value at the next start is not copied again.
     prefs.reopen();
     ShortcutStore again(*prefs.defaults);
-    EXPECT_FALSE(prefs.defaults->has(std::string(ShortcutStore::refusedKey) + ".3"));
+    EXPECT_FALSE(prefs.defaults->has("orlen.shortcuts.refused.3"));
 }
 
 TEST(ShortcutStore, StoredTextAndUnknownActionsAreCarried) {
     const json future = {{"alternateCleared", true}};
     const json object = {{"someFutureAction", future}, {"jump", {{"alternateCleared", false}, {"primary", chordJson("j", true)}}}};
-    Prefs prefs(json{{ShortcutStore::shortcutsKey, object.dump()}});  // stored as JSON text
+    Prefs prefs(json{{"orlen.shortcuts", object.dump()}});  // stored as JSON text
     ShortcutStore store(*prefs.defaults);
     EXPECT_EQ(store.primary(A::jump), (KeyCombo{"j", true}));
     store.reset(A::jump);
     EXPECT_TRUE(store.isDefault(A::jump));
-    EXPECT_EQ(prefs.onDisk()[ShortcutStore::shortcutsKey], json({{"someFutureAction", future}}));
+    EXPECT_EQ(prefs.onDisk()["orlen.shortcuts"], json({{"someFutureAction", future}}));
 }
 
 TEST(ShortcutStore, SeekLengthsAreFourPositiveWholeSeconds) {
@@ -197,27 +197,27 @@ TEST(ShortcutStore, SeekLengthsAreFourPositiveWholeSeconds) {
         {"not an array", {{"short", 5}}, {10, 30, 120, 900}},
     };
     for (auto& c : cases) {
-        Prefs prefs(json{{ShortcutStore::seekKey, c.stored}});
+        Prefs prefs(json{{"orlen.seekSeconds", c.stored}});
         ShortcutStore store(*prefs.defaults);
         EXPECT_EQ(store.seek(), c.want) << c.name;
         auto b = bindings(store)["seek"];
         EXPECT_EQ(b, json({{"short", c.want[0]}, {"medium", c.want[1]}, {"long", c.want[2]}, {"xlong", c.want[3]}}));
         // A refused array stays as the user left it.
-        EXPECT_EQ(prefs.onDisk()[ShortcutStore::seekKey], c.stored) << c.name;
+        EXPECT_EQ(prefs.onDisk()["orlen.seekSeconds"], c.stored) << c.name;
     }
-    Prefs prefs(json{{ShortcutStore::seekKey, {5, 60, 90, 3600}}});
+    Prefs prefs(json{{"orlen.seekSeconds", {5, 60, 90, 3600}}});
     ShortcutStore store(*prefs.defaults);
     EXPECT_NE(store.playbackHint().find("Left Right 5 s, Ctrl 1 min, Alt 90 s, Super 60 min. "), std::string::npos);
     EXPECT_FALSE(store.setSeek({1, 2, 3}));
     EXPECT_FALSE(store.setSeek({1, 2, 3, 0}));
     EXPECT_EQ(store.seek(), (std::vector<int>{5, 60, 90, 3600}));
     EXPECT_TRUE(store.setSeek({15, 30, 120, 900}));
-    EXPECT_EQ(prefs.onDisk()[ShortcutStore::seekKey], json({15, 30, 120, 900}));
+    EXPECT_EQ(prefs.onDisk()["orlen.seekSeconds"], json({15, 30, 120, 900}));
     store.set(A::jump, KeyCombo{"j", true});
     store.resetAll();
     EXPECT_EQ(store.seek(), ShortcutStore::builtInSeek());
     EXPECT_TRUE(store.isDefault(A::jump));
-    EXPECT_EQ(prefs.onDisk()[ShortcutStore::shortcutsKey], json::object());
+    EXPECT_EQ(prefs.onDisk()["orlen.shortcuts"], json::object());
 }
 
 TEST(ShortcutStore, EveryChangeReachesLivePagesAndObservers) {
@@ -249,7 +249,7 @@ TEST(ShortcutStore, KeysThatCannotBeStoredAreNotWritten) {
     std::vector<std::string> scripts;
     auto pages = store.livePagesUpdate.connect([&](const std::string& s) { scripts.push_back(s); });
     store.set(A::fullscreen, KeyCombo{"\xff"});  // not UTF-8: the file could not carry it
-    EXPECT_EQ(prefs.onDisk()[ShortcutStore::shortcutsKey],
+    EXPECT_EQ(prefs.onDisk()["orlen.shortcuts"],
               json({{"jump", {{"alternateCleared", false}, {"primary", chordJson("j", true)}}}}));
     ASSERT_EQ(scripts.size(), 1u);  // the pages are still told
     EXPECT_EQ(store.jsBindings(), "{}");

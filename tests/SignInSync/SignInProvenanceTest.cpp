@@ -28,7 +28,7 @@ protected:
 
 TEST_F(Provenance, AHubsMarkIsItsParentsAndOnlyTheStoreItselfIsSignedOut) {
     record.recordApplied({"marvel"}, alice);
-    EXPECT_EQ(prefs.value(SignInProvenance::key), json({{"disneyplus", alice}}));
+    EXPECT_EQ(prefs.value("orlen.signins.provenance"), json({{"disneyplus", alice}}));
     EXPECT_EQ(record.source("disneyplus"), alice);
     EXPECT_EQ(record.travels("marvel", alice), record.travels("disneyplus", alice));
     EXPECT_FALSE(record.travels("pixar", bob));
@@ -38,7 +38,7 @@ TEST_F(Provenance, AHubsMarkIsItsParentsAndOnlyTheStoreItselfIsSignedOut) {
     EXPECT_EQ(record.source("disneyplus"), alice);
     record.noteSignedOut({"disneyplus"});
     EXPECT_FALSE(record.source("disneyplus"));
-    EXPECT_EQ(prefs.value(SignInProvenance::atKey), json::object());
+    EXPECT_EQ(prefs.value("orlen.signins.provenance.at"), json::object());
 }
 
 TEST_F(Provenance, AMarkSettlesFor120Seconds) {
@@ -49,25 +49,25 @@ TEST_F(Provenance, AMarkSettlesFor120Seconds) {
     clock->advance(1);
     record.noteSignedOut({"netflix"});
     EXPECT_FALSE(record.source("netflix"));
-    EXPECT_FALSE(prefs.value(SignInProvenance::atKey)->contains("netflix"));
+    EXPECT_FALSE(prefs.value("orlen.signins.provenance.at")->contains("netflix"));
 }
 
 TEST_F(Provenance, ASignOutWithNothingToDropWritesNothing) {
     record.noteSignedOut({"netflix"});
-    EXPECT_FALSE(prefs.has(SignInProvenance::key));
+    EXPECT_FALSE(prefs.has("orlen.signins.provenance"));
     record.recordApplied({}, alice);
-    EXPECT_FALSE(prefs.has(SignInProvenance::key));
+    EXPECT_FALSE(prefs.has("orlen.signins.provenance"));
 }
 
 TEST_F(Provenance, DisagreeingRecordsOfOneStoreTravelNowhere) {
-    prefs.set(SignInProvenance::key, json{{"disneyplus", alice}, {"marvel", bob}});
+    prefs.set("orlen.signins.provenance", json{{"disneyplus", alice}, {"marvel", bob}});
     EXPECT_EQ(record.source("pixar"), SignInProvenance::conflicting);
     EXPECT_FALSE(record.travels("disneyplus", alice));
     EXPECT_FALSE(record.travels("disneyplus", bob));
     EXPECT_TRUE(record.travels("netflix", bob));  // no mark
     // A mark without a date goes at once; the next write stores the folded form.
     record.noteSignedOut({"disneyplus"});
-    EXPECT_EQ(prefs.value(SignInProvenance::key), json::object());
+    EXPECT_EQ(prefs.value("orlen.signins.provenance"), json::object());
 }
 
 TEST_F(Provenance, FileMarksGoToTheFirstAccountOnce) {
@@ -84,14 +84,14 @@ TEST_F(Provenance, FileMarksGoToTheFirstAccountOnce) {
 
 TEST_F(Provenance, NoFileMarksStillRecordsTheFirstAccount) {
     EXPECT_EQ(record.adoptFileMarks(alice), 0);
-    EXPECT_EQ(prefs.string(SignInProvenance::firstAccountKey), alice);
+    EXPECT_EQ(prefs.string("orlen.signins.provenance.firstAccount"), alice);
 }
 
 TEST_F(Provenance, AValueOfAnotherTypeReadsAsNoMarks) {
-    prefs.set(SignInProvenance::key, json{{"netflix", alice}, {"hbomax", 3}});
+    prefs.set("orlen.signins.provenance", json{{"netflix", alice}, {"hbomax", 3}});
     EXPECT_TRUE(record.travels("netflix", bob));
     record.recordApplied({"peacock"}, alice);
-    EXPECT_EQ(prefs.value(SignInProvenance::key), json({{"peacock", alice}}));
+    EXPECT_EQ(prefs.value("orlen.signins.provenance"), json({{"peacock", alice}}));
 }
 
 }  // namespace

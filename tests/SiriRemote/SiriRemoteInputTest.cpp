@@ -233,13 +233,13 @@ TEST_F(SiriRemoteInputTest, EnrollmentIsSavedOnlyWithAnAddress) {
         advance(2.0);
         if (!uniq.empty()) {
             EXPECT_EQ(count("siri remote: enrolled " + address + ", saved"), 1);
-            EXPECT_EQ(defaults.value(SiriRemoteInput::enrolledKey), Defaults::Value::array({address, "76", "614"}));
+            EXPECT_EQ(defaults.value("orlen.siriRemote.enrolledDevice"), Defaults::Value::array({address, "76", "614"}));
             EXPECT_EQ(make()->router().enrolled(), (SiriRemoteRouter::Device{address, true, 76, 614}));
         } else {
             EXPECT_EQ(count("siri remote: enrolled model:004c:0266 for this session only (no address to bind); "
                             "cleared any saved enrollment"),
                       1);
-            EXPECT_FALSE(defaults.has(SiriRemoteInput::enrolledKey));
+            EXPECT_FALSE(defaults.has("orlen.siriRemote.enrolledDevice"));
             EXPECT_EQ(make()->router().enrolled(), std::nullopt) << "after a relaunch";
         }
         input.reset();
@@ -424,7 +424,7 @@ TEST_F(SiriRemoteInputTest, EnrolledPresenceComparesKeyAndModel) {
     test::drainMainLoop();
     EXPECT_EQ(input->enrolledPresence(), SiriRemoteInput::Presence::present) << "no enrollment: any remote";
     input.reset();
-    defaults.set(SiriRemoteInput::enrolledKey, Defaults::Value::array({address, "76", "614"}));
+    defaults.set("orlen.siriRemote.enrolledDevice", Defaults::Value::array({address, "76", "614"}));
     input = make();
     input->start();
     test::drainMainLoop();

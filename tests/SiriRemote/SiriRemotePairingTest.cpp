@@ -300,7 +300,7 @@ TEST_F(SiriRemotePairingTest, TryItCountsOnlyTheBoundRemotesOwnPresses) {
     EXPECT_EQ(pairing->stage.get(), Pairing::Stage(Pairing::Confirmed{"Siri Remote (1st generation)", true}));
     EXPECT_EQ(*pairing->instruction(), "Your Siri Remote (1st generation) drives Orlen on this computer.");
     EXPECT_EQ(count("siri remote pairing: the person confirmed Orlen moved (received down)"), 1);
-    EXPECT_EQ(defaults.boolOr(SiriRemoteInput::returnedKey, true), false);
+    EXPECT_EQ(defaults.boolOr("orlen.siriRemote.returnedToAppleTV", true), false);
 }
 
 TEST_F(SiriRemotePairingTest, LooksAgreeTwiceBeforeConnectingOneAppleRemote) {
@@ -401,7 +401,7 @@ TEST_F(SiriRemotePairingTest, TheWaitEndsAfter120Seconds) {
 }
 
 TEST_F(SiriRemotePairingTest, GiveBackReleasesOnceWhenItCan) {
-    defaults.set(SiriRemoteInput::enrolledKey, Defaults::Value::array({kEnrolled, "76", "614"}));
+    defaults.set("orlen.siriRemote.enrolledDevice", Defaults::Value::array({kEnrolled, "76", "614"}));
     bluez.addDevice("/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01", kHci0,
                     {{"Address", str("AA:BB:CC:DD:EE:01")}, {"Alias", str("Siri Remote")}, {"Paired", yes()},
                      {"Connected", yes()}});
@@ -431,7 +431,7 @@ TEST_F(SiriRemotePairingTest, GiveBackReleasesOnceWhenItCan) {
     EXPECT_EQ(pairing->remote("appleTVResponds", *pairing->op.get()), "did appleTVResponds");
     EXPECT_EQ(stage(), "returnConfirmed");
     EXPECT_FALSE(input->returning.get());
-    EXPECT_TRUE(defaults.boolOr(SiriRemoteInput::returnedKey, false));
+    EXPECT_TRUE(defaults.boolOr("orlen.siriRemote.returnedToAppleTV", false));
     EXPECT_TRUE(std::holds_alternative<SiriRemoteRouter::Suspended>(input->router().mode())) << "stays suspended";
     EXPECT_TRUE(logged("siri remote return: the person confirmed the Apple TV responds (on this computer: "));
 }
@@ -465,7 +465,7 @@ TEST_F(SiriRemotePairingTest, APairingDuringAGiveBackEndsItsHold) {
 }
 
 TEST_F(SiriRemotePairingTest, AReleaseBelongsToItsGiveBack) {
-    defaults.set(SiriRemoteInput::enrolledKey, Defaults::Value::array({kEnrolled, "76", "614"}));
+    defaults.set("orlen.siriRemote.enrolledDevice", Defaults::Value::array({kEnrolled, "76", "614"}));
     const std::string device = "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01";
     bluez.addDevice(device, kHci0, {{"Address", str("AA:BB:CC:DD:EE:01")}, {"Alias", str("Siri Remote")}, {"Paired", yes()}});
     make();

@@ -273,7 +273,7 @@ TEST_F(BigScreen, NotNowHoldsForTheQuietPeriod) {
     time->advance(1.0);
     replug({panel(), television()});
     EXPECT_EQ(cards.shown.size(), 1u) << all();
-    EXPECT_TRUE(list(BigScreenArrival::declinedKey).empty()) << "Not Now is not Not This Screen";
+    EXPECT_TRUE(list("orlen.bigscreen.declined").empty()) << "Not Now is not Not This Screen";
     // Once the quiet period since the offer has passed, it is offered again.
     replug({panel()});
     time->advance(BigScreenArrival::quietPeriod);
@@ -342,7 +342,7 @@ TEST_F(BigScreen, TheCardClosesForEachReasonAndDeclining) {
     o.showCards(tv);
     cards.answer(BigScreenCards::Answer::notThisScreen);
     EXPECT_EQ(count("card closed (Not This Screen for SONY TV)"), 1) << all();
-    EXPECT_EQ(list(BigScreenArrival::declinedKey), std::vector<std::string>{"probe-sony"});
+    EXPECT_EQ(list("orlen.bigscreen.declined"), std::vector<std::string>{"probe-sony"});
     time->advance(100);
     EXPECT_EQ(count("no answer"), 1) << "an answer cancels the close";
 
@@ -360,13 +360,13 @@ TEST_F(BigScreen, TheMoveSavesOnlyOnceTelevisionModeIsOn) {
     auto& o = make();
     o.roster(true);
     const Screen tv{"4dd9-77c-1010101", "SONY TV  *30", false, false, false};
-    defaults.set(BigScreenArrival::declinedKey, std::vector<std::string>{tv.key});
+    defaults.set("orlen.bigscreen.declined", std::vector<std::string>{tv.key});
     o.moveOrlen(tv, "he pressed the card");
     EXPECT_EQ(host.enters, 1);
     EXPECT_EQ(host.ensured, 1);
     EXPECT_EQ(defaults.string(ChannelKeysSettings::tvDisplayName.key()), std::optional<std::string>("SONY TV  *30"));
-    EXPECT_EQ(list(BigScreenArrival::alwaysKey), std::vector<std::string>{tv.key});
-    EXPECT_TRUE(list(BigScreenArrival::declinedKey).empty());
+    EXPECT_EQ(list("orlen.bigscreen.always"), std::vector<std::string>{tv.key});
+    EXPECT_TRUE(list("orlen.bigscreen.declined").empty());
     EXPECT_EQ(o.savedTelevisions(), (std::vector<BigScreenOffer::Saved>{{tv.key, "SONY TV"}}));
     EXPECT_EQ(count("on SONY TV  *30"), 1) << all();
 
@@ -376,7 +376,7 @@ TEST_F(BigScreen, TheMoveSavesOnlyOnceTelevisionModeIsOn) {
     host.refuse = true;
     o.moveOrlen(tv, "again");
     EXPECT_EQ(count("television mode refused; see ORLEN_TV"), 1);
-    EXPECT_TRUE(list(BigScreenArrival::alwaysKey).empty());
+    EXPECT_TRUE(list("orlen.bigscreen.always").empty());
 }
 
 TEST_F(BigScreen, AMirroredMoveNeedsMirroringToEnd) {
@@ -401,7 +401,7 @@ TEST_F(BigScreen, AMirroredMoveNeedsMirroringToEnd) {
     EXPECT_EQ(count("mirroring ended: false"), 1);
     EXPECT_EQ(count("could not end mirroring; nothing moved"), 1);
     EXPECT_EQ(host.enters, 0);
-    EXPECT_TRUE(list(BigScreenArrival::alwaysKey).empty());
+    EXPECT_TRUE(list("orlen.bigscreen.always").empty());
 
     // Ended, but no screen of its own within 20 more looks.
     answer = std::nullopt;
@@ -412,7 +412,7 @@ TEST_F(BigScreen, AMirroredMoveNeedsMirroringToEnd) {
     o.moveOrlen(tv, "test");
     EXPECT_EQ(count("mirroring ended: true"), 1);
     EXPECT_EQ(host.enters, 1);
-    EXPECT_EQ(list(BigScreenArrival::alwaysKey), std::vector<std::string>{tv.key});
+    EXPECT_EQ(list("orlen.bigscreen.always"), std::vector<std::string>{tv.key});
 }
 
 TEST_F(BigScreen, AScreenThatNeverBecomesItsOwnMovesNothing) {
@@ -435,7 +435,7 @@ TEST_F(BigScreen, AppOnlyOpensTheSettingsAndSavesNothing) {
     EXPECT_EQ(host.settings, 1);
     EXPECT_EQ(count("card closed (moving)"), 1);
     EXPECT_EQ(count("SONY TV is app-only; opening the display settings"), 1) << all();
-    EXPECT_TRUE(list(BigScreenArrival::alwaysKey).empty());
+    EXPECT_TRUE(list("orlen.bigscreen.always").empty());
     EXPECT_EQ(host.enters, 0);
 }
 
@@ -509,10 +509,10 @@ TEST_F(BigScreen, LaunchReturnsToTheRememberedTelevisionExceptInTestInstances) {
 
 TEST_F(BigScreen, SavedNamesOfAnotherShapeReadAsEmpty) {
     auto& o = make();
-    defaults.set(BigScreenArrival::alwaysKey, nlohmann::json::array({"b", "a", 7, "a"}));
-    defaults.set(BigScreenOffer::savedNamesKey, nlohmann::json{{"a", "Den TV"}});
+    defaults.set("orlen.bigscreen.always", nlohmann::json::array({"b", "a", 7, "a"}));
+    defaults.set("orlen.bigscreen.savedNames", nlohmann::json{{"a", "Den TV"}});
     EXPECT_EQ(o.savedTelevisions(), (std::vector<BigScreenOffer::Saved>{{"a", "Den TV"}, {"b", "A television"}}));
-    defaults.set(BigScreenOffer::savedNamesKey, nlohmann::json{{"a", "Den TV"}, {"b", 3}});
+    defaults.set("orlen.bigscreen.savedNames", nlohmann::json{{"a", "Den TV"}, {"b", 3}});
     EXPECT_EQ(o.savedTelevisions(), (std::vector<BigScreenOffer::Saved>{{"a", "A television"}, {"b", "A television"}}));
 }
 

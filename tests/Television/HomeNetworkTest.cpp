@@ -31,7 +31,7 @@ protected:
         std::ofstream(proc_ / "net" / "arp") << kArpHeader << arp;
     }
     std::vector<std::string> stored() const {
-        const auto v = defaults_.value(IdleQuitPolicy::homeNetworksKey);
+        const auto v = defaults_.value("orlen.home.networks");
         return v ? v->get<std::vector<std::string>>() : std::vector<std::string>{};
     }
 
@@ -43,7 +43,7 @@ protected:
 TEST_F(HomeNetworkTest, ReadsTheRouterAndMarksItOnce) {
     tables(kHomeRoute, "192.168.1.254    0x1         0x2         02:00:5E:10:0A:51     *        wlan0\n");
     EXPECT_EQ(network_.currentRouter(), "02:00:5e:10:0a:51");
-    defaults_.set(IdleQuitPolicy::homeNetworksKey, nlohmann::json::array({"A4:2B:B0:11:22:33", "junk", 7}));
+    defaults_.set("orlen.home.networks", nlohmann::json::array({"A4:2B:B0:11:22:33", "junk", 7}));
     EXPECT_TRUE(network_.markCurrentAsHome());
     EXPECT_TRUE(network_.markCurrentAsHome());
     EXPECT_EQ(stored(), (std::vector<std::string>{"a4:2b:b0:11:22:33", "02:00:5e:10:0a:51"}));
@@ -54,7 +54,7 @@ TEST_F(HomeNetworkTest, ReadsTheRouterAndMarksItOnce) {
 }
 
 TEST_F(HomeNetworkTest, NoRouterLeavesTheListAlone) {
-    defaults_.set(IdleQuitPolicy::homeNetworksKey, nlohmann::json::array({"02:00:5e:10:0a:51"}));
+    defaults_.set("orlen.home.networks", nlohmann::json::array({"02:00:5e:10:0a:51"}));
     struct Case {
         const char* what;
         std::string route, arp;

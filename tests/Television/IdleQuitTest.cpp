@@ -141,7 +141,7 @@ TEST_F(IdleQuitTest, WhatIsLiveKeepsItOpenAndAPausedPlayerStopsCounting) {
 }
 
 TEST_F(IdleQuitTest, HomeIsTheMarkedRouterAndATunnelIsAway) {
-    defaults_.set(IdleQuitPolicy::homeNetworksKey, std::vector<std::string>{"02:00:5E:10:0A:51"});
+    defaults_.set("orlen.home.networks", std::vector<std::string>{"02:00:5E:10:0A:51"});
     defaults_.set(ChannelKeysSettings::autoQuitIdleMinutes.key(), 30);
     defaults_.set(ChannelKeysSettings::autoQuitIdleMinutesAway.key(), 0);
     host_.front = true;

@@ -69,7 +69,7 @@ TEST_F(TelevisionSound, FollowsThePictureAndComesBack) {
     tv.giveBack();
     EXPECT_EQ(server.defaultSink(), "BuiltInSpeakerDevice");
     EXPECT_EQ(lines.back(), "ORLEN_TV_SOUND: sound given back to Built-in Speakers");
-    EXPECT_FALSE(defaults.has(TelevisionAudio::switchKey));
+    EXPECT_FALSE(defaults.has("orlen.tv.soundSwitch"));
 }
 
 TEST_F(TelevisionSound, AnOutputChosenByHandIsLeftAlone) {
@@ -97,7 +97,7 @@ TEST_F(TelevisionSound, ASwitchLeftByACrashIsGivenBackAtTheNextLaunch) {
     EXPECT_TRUE(next.switched());
     next.restoreAfterCrash();
     EXPECT_EQ(server.defaultSink(), "BuiltInSpeakerDevice");
-    EXPECT_FALSE(defaults.has(TelevisionAudio::switchKey));
+    EXPECT_FALSE(defaults.has("orlen.tv.soundSwitch"));
 }
 
 TEST_F(TelevisionSound, TheSettingAndAMissingServer) {

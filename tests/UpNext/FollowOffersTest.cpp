@@ -199,7 +199,7 @@ protected:
 
 TEST_F(FollowOffersTest, NotThisOneRemovesTheOfferForGood) {
     evidence({{"netflix|dark", {{dayBefore(1), 1300}, {dayBefore(2), 1300}}}});
-    defaults.set(UpNextLedgerStore::autoFollowKey, false);
+    defaults.set("orlen.upnext.autoFollow", false);
     {
         auto store = makeStore();
         ASSERT_TRUE(test::pollFor([&] { return store->offers->size() == 1; }));
@@ -320,9 +320,9 @@ TEST_F(FollowOffersTest, CandidatesAreLookedUpOneAfterTheOther) {
 TEST_F(FollowOffersTest, TheSwitchIsReadAtEachUseAndIsOnUnlessABooleanSaysOff) {
     auto store = makeStore();
     EXPECT_TRUE(store->autoFollowOn());
-    defaults.set(UpNextLedgerStore::autoFollowKey, "no");
+    defaults.set("orlen.upnext.autoFollow", "no");
     EXPECT_TRUE(store->autoFollowOn());
-    defaults.set(UpNextLedgerStore::autoFollowKey, false);
+    defaults.set("orlen.upnext.autoFollow", false);
     EXPECT_FALSE(store->autoFollowOn());
 
     // Off: a candidate is left alone.

@@ -475,8 +475,8 @@ TEST_F(HelpTest, TheTargetsFollowTheBuildAndTheSettings) {
     EXPECT_EQ(built.supportPage(), "https://orlen.example/support");
     EXPECT_EQ(built.feedbackDraft(), "mailto:help@orlen.example?subject=Orlen%20Player");
     EXPECT_EQ(built.selftest(), std::vector<std::string>{});
-    settings.set(OrlenHelp::kWebsiteSetting, "https://other.example");
-    settings.set(OrlenHelp::kSupportEmailSetting, "care@other.example");
+    settings.set("orlen.help.website", "https://other.example");
+    settings.set("orlen.help.supportEmail", "care@other.example");
     EXPECT_EQ(built.supportPage(), "https://other.example/support");
     EXPECT_EQ(built.feedbackDraft(), "mailto:care@other.example?subject=Orlen%20Player");
     EXPECT_EQ(built.selftest(), std::vector<std::string>{});

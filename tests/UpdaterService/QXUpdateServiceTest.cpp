@@ -291,9 +291,9 @@ TEST(QXUpdateServiceSettings, TheStoreTheFeedAndTheHooks) {
     };
     for (auto& row : rows) {
         if (row.setting)
-            settings.set(QXUpdateService::kFeedBaseSetting, *row.setting);
+            settings.set("orlen.update.feedBase", *row.setting);
         else
-            settings.remove(QXUpdateService::kFeedBaseSetting);
+            settings.remove("orlen.update.feedBase");
         EXPECT_EQ(QXUpdateService::feedBaseFrom(settings, row.buildDefault), row.want) << row.setting.value_or("-");
     }
 

@@ -416,10 +416,10 @@ TEST_F(ShowsSettingsTest, SwitchIsOnByDefaultAndEmptyTextsFollowIt) {
     EXPECT_FALSE(named(*pane, "shows-refresh")->get_sensitive());
     EXPECT_EQ(named(*pane, "shows-offers-title"), nullptr);
     sw->set_active(false);
-    EXPECT_EQ(defaults.boolean(UpNextLedgerStore::autoFollowKey), false);
+    EXPECT_EQ(defaults.boolean("orlen.upnext.autoFollow"), false);
     EXPECT_EQ(labelOf(named(*pane, "shows-empty")), ShowsSettingsText::emptyText(false));
     sw->set_active(true);
-    EXPECT_EQ(defaults.boolean(UpNextLedgerStore::autoFollowKey), true);
+    EXPECT_EQ(defaults.boolean("orlen.upnext.autoFollow"), true);
     EXPECT_NE(named(*pane, "films"), nullptr);
     EXPECT_NE(named(*pane, "arrivals"), nullptr);
     EXPECT_NE(named(*pane, "upnext-credit"), nullptr);

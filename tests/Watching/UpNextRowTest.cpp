@@ -243,7 +243,7 @@ TEST_F(UpNextRowTest, PostersLoadAndFailuresKeepThePlaceholder) {
     images.route("/t/p/w342/good.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, test::patternPNG(342, 513)});
     images.route("/t/p/w342/missing.png", test::FakeReply::withStatus(404));
     images.route("/t/p/w342/text.png", test::FakeReply{200, {{"Content-Type", "text/html"}}, "<html>no</html>"});
-    defaults.set(TMDB::imageBaseSetting, images.origin());
+    defaults.set("orlen.tmdb.imageBase", images.origin());
     make(false);
     std::vector<FollowedShow> shows;
     for (auto [id, path] : {std::pair{1, "/good.png"}, std::pair{2, "/missing.png"}, std::pair{3, "/text.png"}}) {

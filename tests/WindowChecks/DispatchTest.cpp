@@ -160,7 +160,7 @@ TEST(MainWindowDispatch, TheShortHooksAtTheirMoments) {
 
 TEST(MainWindowDispatch, EveryChannelInTurnThenThePresence) {
     Dispatch d(EnvMap{{"ORLEN_VERIFY_CHANNEL", "all"}});
-    d.defaults.set(ChannelPresence::rememberedKey, Defaults::Value{{"a", true}});
+    d.defaults.set("orlen.channel.signedin.remembered", Defaults::Value{{"a", true}});
     const auto all = d.hooks->catalogue().all;
     ASSERT_GT(all.size(), 2u);
     d.dispatch();

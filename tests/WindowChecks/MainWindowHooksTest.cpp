@@ -158,12 +158,12 @@ TEST(MainWindowSchedule, EveryChannelInTurnThenThePresenceReport) {
 TEST(MainWindowHooksReports, ThePresenceTextAndAppendsToExistingReportsOnly) {
     Defaults defaults("com.marivone.orlen", test::freshFolder("presence"), Defaults::Mode::Memory);
     EXPECT_EQ(MainWindowHooks::rememberedText(defaults), "[:]");
-    defaults.set(ChannelPresence::rememberedKey, Defaults::Value{{"a", true}});
+    defaults.set("orlen.channel.signedin.remembered", Defaults::Value{{"a", true}});
     EXPECT_EQ(MainWindowHooks::rememberedText(defaults), "[\"a\": true]");
-    defaults.set(ChannelPresence::rememberedKey, Defaults::Value{{"a", true}, {"b", false}});
+    defaults.set("orlen.channel.signedin.remembered", Defaults::Value{{"a", true}, {"b", false}});
     EXPECT_EQ(MainWindowHooks::rememberedText(defaults), "[\"a\": true, \"b\": false]");
     for (auto odd : {Defaults::Value("yes"), Defaults::Value{{"a", "true"}}, Defaults::Value::object()}) {
-        defaults.set(ChannelPresence::rememberedKey, odd);
+        defaults.set("orlen.channel.signedin.remembered", odd);
         EXPECT_EQ(MainWindowHooks::rememberedText(defaults), "[:]") << odd.dump();
     }
 

@@ -4,6 +4,7 @@
 #include "OrlenMarkKit/OrlenPlayColorPref.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Home/HomeSettings.hpp"
 
 namespace orlen {
 
@@ -24,8 +25,8 @@ void BrandBinding::applyMark() {
     // A new choice gives the windows its icon at once.
     if (watching_) return;
     watching_ = true;
-    markWatch_ = defaults_.observe(OrlenMarkChoice::key, [this, alive = std::weak_ptr<bool>(life_)](
-                                                                 const std::string&, const auto&) {
+    markWatch_ = HomeSettings::mark.observe(defaults_, [this, alive = std::weak_ptr<bool>(life_)](const std::string&,
+                                                                                                  const auto&) {
         MainQueue::post([this, alive] {
             if (auto a = alive.lock(); a && *a) OrlenMarkChoice::apply(defaults_, files_);
         });

@@ -18,6 +18,7 @@
 #include "Platform/TimeZoneWatch.hpp"
 #include "Platform/Timeline.hpp"
 #include "UpNext/UpNextVerify.hpp"
+#include "MediaMetadata/MediaMetadataSettings.hpp"
 
 namespace orlen {
 
@@ -131,7 +132,8 @@ ComingSoonScreen* ComingSoonBinding::screen(ChannelState& state, const Palette& 
                                                             popups_, notices_});
         services_->artwork = artwork;
         services_->settings = &settings_;
-        services_->imageServer = ServiceBase::configured(defaults_, TMDB::imageBaseSetting, TMDB::defaultImageBase);
+        services_->imageServer =
+            ServiceBase::configured(defaults_, MediaMetadataSettings::tmdbImageBase, TMDB::defaultImageBase);
         services_->channelOf = [&defaults = defaults_](const std::string& id) {
             return ChannelCatalog::channel(id, defaults);
         };

@@ -17,7 +17,7 @@ class Defaults;
 struct FeedbackBinding {
     static constexpr const char* keyValueDomain = "com.marivone.orlen.kvs";
     // The store-credit page the composer's "How it works" opens.
-    static constexpr const char* storeCreditKey = "orlen.feedback.storeCreditURL";
+    // The page may be set as DiagnosticsSettings::feedbackStoreCreditURL.
     static constexpr const char* defaultStoreCreditPage = "https://marivone.com/store-credit";
 
     static FeedbackClient::Config config(const Defaults& defaults, const std::string& bundlePath,

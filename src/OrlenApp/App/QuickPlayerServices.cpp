@@ -7,6 +7,7 @@
 #include "Platform/Defaults.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "QuickPlayer/QuickPlayerSettings.hpp"
 
 namespace orlen {
 
@@ -50,13 +51,13 @@ void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const Shortc
     services.verify = verify_;
     services.toolkitRenderer = toolkitRenderer_;
     services.toolkitDebug = toolkitDebug_;
-    services.volume = defaults.number(QuickPlayerController::volumeKey);
+    services.volume = QuickPlayerSettings::volume.stored(defaults);
     services.makeEngine = [](const MPVEngine::Options& options) { return QuickPlayerEngine::make(options); };
     services.nowPlaying = [this](QuickPlayerController& player, bool began) {
         if (began) nowPlaying_->quickBegan(player.shared_from_this());
         else nowPlaying_->quickEnded(player);
     };
-    services.saveVolume = [&defaults](double volume) { defaults.set(QuickPlayerController::volumeKey, volume); };
+    services.saveVolume = [&defaults](double volume) { QuickPlayerSettings::volume.write(defaults, volume); };
     services.playColor = [&defaults] { return OrlenPlayColorPref::current(defaults).solid(); };
     // This build makes no diagnostics hub (the stand-in answers
     // "unavailable"), so neither usage events nor failures are counted.

@@ -9,6 +9,7 @@
 #include "Platform/HidAccess.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
+#include "SiriRemote/SiriRemoteSettings.hpp"
 
 namespace orlen {
 
@@ -19,7 +20,7 @@ void controlLog(const std::string& line) { ControlLog::note(line); }
 SiriRemoteBinding::Setup SiriRemoteBinding::Setup::system(Defaults& defaults, const EnvMap& environment) {
     BluetoothPaneAutomation::Options automation;
     automation.note = controlLog;
-    automation.settingsCommand = defaults.string(BluetoothPaneAutomation::kSettingsCommandKey);
+    automation.settingsCommand = SiriRemoteSettings::bluetoothSettingsCommand.stored(defaults);
     auto path = environment.find("PATH");
     automation.searchPath = path != environment.end() ? path->second : "/usr/bin:/bin";
     return Setup{defaults,

@@ -6,6 +6,7 @@
 #include "ChannelKeys/SignInFreshness.hpp"
 #include "ChannelKeys/UrlParts.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelModelSettings.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "Platform/AppendFile.hpp"
 #include "Platform/Log.hpp"
@@ -32,9 +33,9 @@ struct ChannelPresence::Known {
 
 namespace {
 // The string elements of an array preference; nullopt when the value is no array.
-std::optional<std::vector<std::string>> stringArray(const Defaults& d, const std::string& key) {
-    auto v = d.value(key);
-    if (!v || !v->is_array()) return std::nullopt;
+std::optional<std::vector<std::string>> stringArray(const Defaults& d, const Setting<SettingList>& setting) {
+    auto v = setting.stored(d);
+    if (!v) return std::nullopt;
     std::vector<std::string> out;
     out.reserve(v->size());
     for (auto& e : *v)
@@ -42,15 +43,15 @@ std::optional<std::vector<std::string>> stringArray(const Defaults& d, const std
     return out;
 }
 
-std::set<std::string> stringSet(const Defaults& d, const std::string& key) {
-    auto list = stringArray(d, key);
+std::set<std::string> stringSet(const Defaults& d, const Setting<SettingList>& setting) {
+    auto list = stringArray(d, setting);
     return list ? std::set<std::string>(list->begin(), list->end()) : std::set<std::string>();
 }
 
-std::map<std::string, bool> boolMap(const Defaults& d, const std::string& key) {
+std::map<std::string, bool> boolMap(const Defaults& d, const Setting<SettingObject>& setting) {
     std::map<std::string, bool> out;
-    auto v = d.value(key);
-    if (!v || !v->is_object()) return out;
+    auto v = setting.stored(d);
+    if (!v) return out;
     for (auto& [k, e] : v->items())
         if (e.is_boolean()) out[k] = e.get<bool>();
     return out;
@@ -74,13 +75,16 @@ ChannelPresence::ChannelPresence(Defaults& defaults, Verification verification, 
                   live_.clock ? live_.clock : Clock::system()),
       knownStale_(std::make_shared<std::atomic<bool>>(false)),
       shownStale_(std::make_shared<std::atomic<bool>>(false)) {
-    customToken_ = defaults_.observe(CustomChannels::key, [flag = knownStale_](auto&, auto&) { *flag = true; });
-    shownToken_ = defaults_.observe(shownKey, [flag = shownStale_](auto&, auto&) { *flag = true; });
+    customToken_ =
+        ChannelModelSettings::customChannels.observe(defaults_, [flag = knownStale_](auto&, auto&) { *flag = true; });
+    shownToken_ = ChannelModelSettings::channelShownByHand.observe(
+        defaults_, [flag = shownStale_](auto&, auto&) { *flag = true; });
 
     const Known& k = known();
-    order.set(HomeOrder::merge(stringArray(defaults_, orderKey).value_or(std::vector<std::string>{}), k.index));
-    hiddenIDs.set(stringSet(defaults_, hiddenKey));
-    if (auto stored = stringArray(defaults_, nestedKey)) {
+    order.set(HomeOrder::merge(
+        stringArray(defaults_, ChannelModelSettings::channelOrder).value_or(std::vector<std::string>{}), k.index));
+    hiddenIDs.set(stringSet(defaults_, ChannelModelSettings::channelHidden));
+    if (auto stored = stringArray(defaults_, ChannelModelSettings::channelNested)) {
         nested.set(std::set<std::string>(stored->begin(), stored->end()));
     } else {
         std::set<std::string> withParent;
@@ -91,12 +95,14 @@ ChannelPresence::ChannelPresence(Defaults& defaults, Verification verification, 
     // From here on every assignment is saved; the values made above are not.
     order.willSet.connect([this](const std::vector<std::string>& v) {
         ordered_.reset();
-        defaults_.set(orderKey, nlohmann::json(v));
+        ChannelModelSettings::channelOrder.write(defaults_, nlohmann::json(v));
     });
-    hiddenIDs.willSet.connect([this](const std::set<std::string>& v) { defaults_.set(hiddenKey, sortedArray(v)); });
+    hiddenIDs.willSet.connect([this](const std::set<std::string>& v) {
+        ChannelModelSettings::channelHidden.write(defaults_, sortedArray(v));
+    });
     nested.willSet.connect([this](const std::set<std::string>& v) {
         ordered_.reset();
-        defaults_.set(nestedKey, sortedArray(v));
+        ChannelModelSettings::channelNested.write(defaults_, sortedArray(v));
     });
 }
 
@@ -116,11 +122,14 @@ const ChannelPresence::Known& ChannelPresence::known() const {
 const std::vector<Channel>& ChannelPresence::channels() const { return known().channels; }
 
 std::set<std::string> ChannelPresence::shownByHand() const {
-    if (!shown_ || shownStale_->exchange(false)) shown_ = stringSet(defaults_, shownKey);
+    if (!shown_ || shownStale_->exchange(false))
+        shown_ = stringSet(defaults_, ChannelModelSettings::channelShownByHand);
     return *shown_;
 }
 
-void ChannelPresence::writeShownByHand(const std::set<std::string>& ids) { defaults_.set(shownKey, sortedArray(ids)); }
+void ChannelPresence::writeShownByHand(const std::set<std::string>& ids) {
+    ChannelModelSettings::channelShownByHand.write(defaults_, sortedArray(ids));
+}
 
 std::vector<Channel> ChannelPresence::pick(const std::vector<long>& positions) const {
     const Known& k = known();
@@ -222,8 +231,8 @@ bool ChannelPresence::noLogin(const std::string& id) const {
 }
 
 void ChannelPresence::refresh() {
-    auto marks = boolMap(defaults_, overrideKey);
-    auto remembered = boolMap(defaults_, rememberedKey);
+    auto marks = boolMap(defaults_, ChannelModelSettings::signedInOverride);
+    auto remembered = boolMap(defaults_, ChannelModelSettings::signedInRemembered);
     std::set<std::string> next = signedIn.get();
     for (auto& c : known().channels) {
         bool in;
@@ -305,7 +314,8 @@ std::string ChannelPresence::eventLine(double at, const std::string& id, const P
 }
 
 void ChannelPresence::readLive(const Channel& channel, CookieJar& jar, std::function<PoolNote()> pool) {
-    if (boolMap(defaults_, overrideKey).count(channel.id)) return;  // the user's mark wins; never read
+    if (boolMap(defaults_, ChannelModelSettings::signedInOverride).count(channel.id))
+        return;  // the user's mark wins; never read
     if (noLogin(channel.id)) return;
     std::string host;
     if (auto url = UrlParts::parse(channel.startURL); url && url->host) host = *url->host;
@@ -334,7 +344,7 @@ void ChannelPresence::liveAnswer(const Channel& channel, const std::string& host
         apply(id, hit);
         return;
     }
-    auto remembered = boolMap(defaults_, rememberedKey);
+    auto remembered = boolMap(defaults_, ChannelModelSettings::signedInRemembered);
     if (hit || !cookies.empty()) {
         auto was = remembered.find(id);
         if (was != remembered.end() && was->second && !hit) {
@@ -347,7 +357,7 @@ void ChannelPresence::liveAnswer(const Channel& channel, const std::string& host
         remembered[id] = hit;
         nlohmann::json stored = nlohmann::json::object();
         for (auto& [k, v] : remembered) stored[k] = v;
-        defaults_.set(rememberedKey, stored);
+        ChannelModelSettings::signedInRemembered.write(defaults_, stored);
         if (!hit) provenance_.noteSignedOut({id});
     }
     auto now = remembered.find(id);

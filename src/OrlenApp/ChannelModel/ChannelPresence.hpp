@@ -62,15 +62,11 @@ public:
 
 
     Published<std::set<std::string>> signedIn{this};
-    Published<std::vector<std::string>> order{this};          // saved under orderKey on every assignment
-    const std::string orderKey = "orlen.channel.order";
-    static constexpr const char* rememberedKey = "orlen.channel.signedin.remembered";
-    const std::string hiddenKey = "orlen.channel.hidden";
-    Published<std::set<std::string>> hiddenIDs{this};         // saved under hiddenKey, sorted
-    const std::string overrideKey = "orlen.channel.signedin.override";
-    const std::string nestedKey = "orlen.channel.nested";
-    Published<std::set<std::string>> nested{this};            // saved under nestedKey, sorted
-    const std::string shownKey = "orlen.channel.shownByHand";
+    // Saved on every assignment as ChannelModelSettings::channelOrder,
+    // channelHidden and channelNested (the last two sorted).
+    Published<std::vector<std::string>> order{this};
+    Published<std::set<std::string>> hiddenIDs{this};
+    Published<std::set<std::string>> nested{this};
     // Every channel hidden by default counts as shown by hand (Verification::showHubs).
     const bool showHubsForVerify;
 

@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelModelSettings.hpp"
 #include "Platform/Clock.hpp"
 
 namespace orlen {
 
 ChannelUsage::Record ChannelUsage::store(const Defaults& defaults) {
     Record out;
-    auto value = defaults.value(key);
+    auto value = ChannelModelSettings::channelOpens.value(defaults);
     if (!value || !value->is_object()) return out;
     for (const auto& [id, times] : value->items()) {
         std::vector<double> list;
@@ -36,7 +37,7 @@ void ChannelUsage::record(const std::string& id, double at, Defaults& defaults) 
     if (it->second.size() > kept) it->second.erase(it->second.begin(), it->second.end() - kept);
     nlohmann::json out = nlohmann::json::object();
     for (const auto& [key_, times] : rec) out[key_] = times;
-    defaults.set(key, std::move(out));
+    ChannelModelSettings::channelOpens.write(defaults, std::move(out));
 }
 
 std::vector<std::string> ChannelUsage::topByRecency(const std::optional<std::string>& excluding, int limit, double now,

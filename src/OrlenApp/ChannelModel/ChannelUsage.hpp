@@ -13,7 +13,7 @@
 namespace orlen {
 
 struct ChannelUsage {
-    static constexpr const char* key = "orlen.channel.opens";
+    // Stored as ChannelModelSettings::channelOpens.
     static constexpr std::size_t kept = 60;
     static constexpr double decaySeconds = 259200;
 

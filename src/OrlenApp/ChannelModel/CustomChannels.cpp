@@ -1,4 +1,5 @@
 #include "ChannelModel/CustomChannels.hpp"
+#include "ChannelModel/ChannelModelSettings.hpp"
 
 #include <cstdio>
 
@@ -28,10 +29,10 @@ bool isStringRecord(const json& element) {
 // The stored list element by element; a value that is not a list reads as
 // empty and is kept aside before the next write replaces it.
 std::vector<json> storedElements(Defaults& defaults) {
-    auto value = defaults.value(CustomChannels::key);
+    auto value = ChannelModelSettings::customChannels.value(defaults);
     if (!value) return {};
     if (value->is_array()) return value->get<std::vector<json>>();
-    defaults.set(CustomChannels::unreadableKey, *value);
+    ChannelModelSettings::customChannelsUnreadable.write(defaults, *value);
     Log::line("Orlen channels: the stored sites are not a list; kept under orlen.channel.custom.unreadable");
     return {};
 }
@@ -124,7 +125,7 @@ Channel CustomChannels::add(const std::string& name, const UrlParts& url, std::u
         {"hex", hexText(hex)},       {"parent", parent.value_or("")},
     };
     elements.push_back(record);
-    defaults.set(key, json(elements));
+    ChannelModelSettings::customChannels.write(defaults, json(elements));
     if (auto c = channelFrom(record)) return *c;
     // Only a URL that was never parsed could fail to read back.
     Channel c;
@@ -134,7 +135,7 @@ Channel CustomChannels::add(const std::string& name, const UrlParts& url, std::u
 
 std::vector<Channel> CustomChannels::all(const Defaults& defaults) {
     std::vector<Channel> out;
-    auto value = defaults.value(key);
+    auto value = ChannelModelSettings::customChannels.value(defaults);
     if (!value || !value->is_array()) return out;
     out.reserve(value->size());
     for (auto& element : *value)
@@ -150,11 +151,11 @@ void CustomChannels::remove(const std::string& id, Defaults& defaults) {
         bool match = isStringRecord(e) && e.contains("id") && e["id"].get<std::string>() == id;
         if (!match) kept.push_back(std::move(e));
     }
-    defaults.set(key, json(kept));
+    ChannelModelSettings::customChannels.write(defaults, json(kept));
 }
 
 bool ChannelBlocking::isOn(const Channel& channel, const Defaults& defaults) {
-    auto value = defaults.value(key);
+    auto value = ChannelModelSettings::channelBlocking.value(defaults);
     if (value && value->is_object()) {
         auto it = value->find(channel.id);
         if (it != value->end() && it->is_boolean()) return it->get<bool>();
@@ -163,13 +164,13 @@ bool ChannelBlocking::isOn(const Channel& channel, const Defaults& defaults) {
 }
 
 void ChannelBlocking::set(const Channel& channel, std::optional<bool> on, Defaults& defaults) {
-    auto value = defaults.value(key);
+    auto value = ChannelModelSettings::channelBlocking.value(defaults);
     json choices = value && value->is_object() ? *value : json::object();
     if (on)
         choices[channel.id] = *on;
     else
         choices.erase(channel.id);
-    defaults.set(key, choices);
+    ChannelModelSettings::channelBlocking.write(defaults, choices);
 }
 
 }  // namespace orlen

@@ -20,8 +20,7 @@
 namespace orlen {
 
 struct CustomChannels {
-    static constexpr const char* key = "orlen.channel.custom";
-    static constexpr const char* unreadableKey = "orlen.channel.custom.unreadable";
+    // The sites are stored as ChannelModelSettings::customChannels.
     static constexpr std::uint32_t defaultHex = 0x2C2C2E;
 
     // The site address for typed text, or nullopt when it names no site.
@@ -48,7 +47,7 @@ struct CustomChannels {
 };
 
 struct ChannelBlocking {
-    static constexpr const char* key = "orlen.channel.blocking";
+    // Stored as ChannelModelSettings::channelBlocking.
 
     // The stored choice for the channel, else its default.
     static bool isOn(const Channel& channel, const Defaults& defaults);

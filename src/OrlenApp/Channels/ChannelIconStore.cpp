@@ -13,6 +13,7 @@
 #include "Channels/ResourceFolder.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Channels/ChannelsSettings.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -159,7 +160,7 @@ ChannelIconStore::Setup ChannelIconStore::standardSetup(const Defaults& defaults
     Setup s;
     s.bundle = ResourceFolder::path() / "ChannelArt";
     s.cache = support / "channel-icons";
-    const std::optional<std::string> named = defaults.string(lookupSetting);
+    const std::optional<std::string> named = ChannelsSettings::artLookupURL.stored(defaults);
     s.lookupBase = named.value_or(defaultLookup);
     while (!s.lookupBase.empty() && s.lookupBase.back() == '/') s.lookupBase.pop_back();
     if (rail.kind() == AccountRail::Kind::sealed) {

@@ -66,7 +66,6 @@ public:
         std::function<std::optional<std::filesystem::path>(const Channel&)> localIcon;
     };
 
-    static constexpr const char* lookupSetting = "orlen.channel.artLookupURL";
     static constexpr const char* defaultLookup = "https://itunes.apple.com";
     static constexpr const char* userAgent =
         "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/26.6 "

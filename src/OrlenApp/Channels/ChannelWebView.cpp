@@ -32,7 +32,7 @@ std::string ChannelWebView::jsString(std::string_view text) {
 }
 
 std::string ChannelWebView::userAgent(const Defaults& defaults) {
-    auto stored = defaults.string(userAgentKey);
+    auto stored = ChannelsSettings::channelUserAgent.stored(defaults);
     if (stored && !stored->empty()) return *stored;
     return std::string(ChannelKeyLayerSource::safariUserAgent);
 }

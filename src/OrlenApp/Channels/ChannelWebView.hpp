@@ -163,7 +163,7 @@ public:
     // The user agent: "orlen.channel.userAgent" when it is a non-empty text,
     // else the fixed Safari agent.
     static std::string userAgent(const Defaults& defaults);
-    static constexpr const char* userAgentKey = "orlen.channel.userAgent";
+    // The user's own agent is ChannelsSettings::channelUserAgent.
     // The style sheet script for the channel (its own sheet, else its
     // parent's, looked up with the user's sites of `defaults`).
     static std::optional<std::string> styleScript(const Channel& channel, const Defaults& defaults);

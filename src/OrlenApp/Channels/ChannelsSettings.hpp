@@ -18,6 +18,10 @@ struct ChannelsSettings {
     static constexpr Setting<bool> warmAuto{"orlen.warmAuto", true};
     // Minutes unused before the adapting level drops to light: 1, 5, 15 or 30.
     static constexpr Setting<int> warmAutoIdleMinutes{"orlen.warmAutoIdleMinutes", 5};
+    // The pages' user agent, when the user set one (empty: the built-in one).
+    static constexpr Setting<std::string> channelUserAgent{"orlen.channel.userAgent", ""};
+    // The artwork lookup's scheme://host[:port] over the public one (empty: the public one).
+    static constexpr Setting<std::string> artLookupURL{"orlen.channel.artLookupURL", ""};
 };
 
 }  // namespace orlen

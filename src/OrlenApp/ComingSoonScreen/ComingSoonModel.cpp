@@ -5,6 +5,7 @@
 #include "Ledger/MacLedger.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/HttpClient.hpp"
+#include "ComingSoon/ComingSoonSettings.hpp"
 
 namespace orlen {
 
@@ -43,12 +44,12 @@ ComingSoonModel::ComingSoonModel(Services services)
         layout.set(ComingSoonLayout::resolve(std::string_view(*services_.forcedLayout)));
         persistsLayout_ = false;
     } else {
-        auto stored = services_.layoutStore.string(std::string(ComingSoonLayout::preferenceKey));
+        auto stored = ComingSoonSettings::layout.stored(services_.layoutStore);
         layout.set(stored ? ComingSoonLayout::resolve(std::string_view(*stored)) : ComingSoonLayout::resolve(std::nullopt));
     }
     bag_.push_back(layout.willSet.connect([this](const ComingSoonLayout& next) {
         if (persistsLayout_ && !(next == layout.get()))
-            services_.layoutStore.set(std::string(ComingSoonLayout::preferenceKey), std::string(next.id()));
+            ComingSoonSettings::layout.write(services_.layoutStore, std::string(next.id()));
     }));
 
     services_.routes.add(routePath, [wire = wire_] { return MeshRoutes::Reply{wire->current(), routeType}; });
@@ -208,7 +209,7 @@ std::string ComingSoonModel::Wire::current() {
 std::string ComingSoonModel::served() const { return wire_->current(); }
 
 std::optional<std::string> ComingSoonModel::storedLayout() const {
-    return services_.layoutStore.string(std::string(ComingSoonLayout::preferenceKey));
+    return ComingSoonSettings::layout.stored(services_.layoutStore);
 }
 
 void ComingSoonModel::select(ComingSoonLayout next) {

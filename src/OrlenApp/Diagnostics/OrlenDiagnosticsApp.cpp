@@ -29,10 +29,10 @@ const char* describe(DiagStart outcome) {
 }
 
 std::expected<std::string, std::string> OrlenDiagnosticsApp::productionURL(const Defaults& defaults) {
-    if (std::string endpoint = defaults.stringOr(endpointKey, ""); !endpoint.empty()) {
+    if (std::string endpoint = DiagnosticsSettings::diagnosticsEndpoint.read(defaults); !endpoint.empty()) {
         if (DiagEndpoint::isHttps(endpoint) || DiagEndpoint::isLoopback(endpoint)) return endpoint;
         std::string why = "the setting ";
-        why += endpointKey;
+        why += DiagnosticsSettings::diagnosticsEndpoint.key();
         why += " is neither an https address nor plain http on this machine";
         // g++ 12 misreads the standard library's inlined string copy in this
         // concatenation as writing past its buffer (a known false alarm of its
@@ -41,10 +41,11 @@ ORLEN_STRING_COPY_ALARMS_OFF
         return std::unexpected(std::move(why));
 ORLEN_STRING_COPY_ALARMS_ON
     }
-    const std::string base = defaults.stringOr(feedbackBaseURLKey, DiagEndpoint::defaultFeedbackBaseURL());
+    const std::string base =
+        DiagnosticsSettings::feedbackBaseURL.stored(defaults).value_or(DiagEndpoint::defaultFeedbackBaseURL());
     if (auto url = DiagEndpoint::productionURL(base)) return *url;
     std::string why = "the feedback service's address (";
-    why += feedbackBaseURLKey;
+    why += DiagnosticsSettings::feedbackBaseURL.key();
     why += ") is not an https address";
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its

@@ -19,10 +19,7 @@ namespace orlen {
 
 class OrlenDiagnosticsApp {
 public:
-    // The feedback service's base address; the build's default when unset.
-    static constexpr const char* feedbackBaseURLKey = "orlen.feedback.baseURL";
-    // The diagnostics address itself, in place of the base address's.
-    static constexpr const char* endpointKey = "orlen.diagnostics.endpoint";
+    // The addresses may be set as DiagnosticsSettings::feedbackBaseURL and diagnosticsEndpoint.
     static constexpr double heartbeatSeconds = 300.0;
 
     // The version and build the install folder names.

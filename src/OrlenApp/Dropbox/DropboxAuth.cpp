@@ -13,6 +13,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/PrivateFile.hpp"
 #include "Platform/ResultWithin.hpp"
+#include "Dropbox/DropboxSettings.hpp"
 
 namespace orlen {
 
@@ -66,7 +67,7 @@ struct DropboxAuth::Shared {
 
     std::optional<std::string> clientID() const {
         if (auto key = read(appKeyItem, startReadLimit)) return key;
-        auto setting = settings->string(appKeySetting);
+        auto setting = DropboxSettings::appKey.stored(*settings);
         if (!setting) return std::string(builtInAppKey);
         std::string_view key = stripped(*setting);
         if (key.empty()) return std::nullopt;
@@ -75,7 +76,7 @@ struct DropboxAuth::Shared {
 };
 
 ServiceBase DropboxAuth::configuredWeb(const Defaults& settings, const EnvMap& environment) {
-    return ServiceBase::configured(settings, webBaseSetting, defaultWebBase, environment, webBaseVariable);
+    return ServiceBase::configured(settings, DropboxSettings::webBase, defaultWebBase, environment, webBaseVariable);
 }
 
 std::optional<DropboxAuth::TokenAnswer> DropboxAuth::exchange(
@@ -125,10 +126,10 @@ DropboxAuth::DropboxAuth(DropboxAuthServices services, DropboxVerify start)
     const bool tokenFile = start_.tokenFile.has_value();
     const bool mayPersist = !tokenFile && !start_.verifyInstance;
     Defaults& settings = services_.settings;
-    if (imported) settings.remove(ownerSetting);
+    if (imported) DropboxSettings::owner.remove(settings);
 
     std::optional<std::string> persistedOwner;
-    if (!tokenFile) persistedOwner = settings.string(ownerSetting);
+    if (!tokenFile) persistedOwner = DropboxSettings::owner.stored(settings);
 
     DropboxCredentials::Exchange refreshExchange = [shared = shared_](const std::string& token)
         -> std::optional<DropboxCredentials::AccessToken> {
@@ -142,8 +143,10 @@ DropboxAuth::DropboxAuth(DropboxAuthServices services, DropboxVerify start)
     };
     DropboxCredentials::Persist persist = [settings = &settings, mayPersist](const std::optional<std::string>& record) {
         if (!mayPersist) return;
-        if (record) settings->set(ownerSetting, *record);
-        else settings->remove(ownerSetting);
+        if (record)
+            DropboxSettings::owner.write(*settings, *record);
+        else
+            DropboxSettings::owner.remove(*settings);
     };
     DropboxCredentials::Fixed fixed;
     if (tokenFile) {

@@ -56,9 +56,6 @@ public:
     static constexpr const char* appKeyItem = "dropbox-app-key";
     static constexpr const char* refreshItem = "dropbox-refresh-token";
     static constexpr const char* itemLabelPrefix = "Orlen Player: ";
-    static constexpr const char* ownerSetting = "orlen.dropbox.owner";
-    static constexpr const char* appKeySetting = "orlen.dropbox.appKey";
-    static constexpr const char* webBaseSetting = "orlen.dropbox.webBase";
     static constexpr const char* webBaseVariable = "ORLEN_DROPBOX_WEB_BASE";
     static constexpr const char* defaultWebBase = "https://www.dropbox.com";
     static constexpr std::string_view builtInAppKey = "q4rtbn8ezkw2hsd";

@@ -8,6 +8,7 @@
 #include "MediaServe/LANStreamGate.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Platform/Defaults.hpp"
+#include "Dropbox/DropboxSettings.hpp"
 
 namespace orlen {
 
@@ -43,7 +44,7 @@ int DropboxSource::askedPort(bool verification, std::optional<std::int64_t> pref
 }
 
 int DropboxSource::askedPort() const {
-    return askedPort(verifyFolder_.has_value(), services_.defaults.integer(portKey));
+    return askedPort(verifyFolder_.has_value(), DropboxSettings::port.stored(services_.defaults));
 }
 
 int DropboxSource::usablePort(int preferring) {

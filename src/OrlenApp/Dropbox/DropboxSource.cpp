@@ -15,6 +15,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Dropbox/DropboxSettings.hpp"
 
 namespace orlen {
 
@@ -76,13 +77,13 @@ void DropboxSource::startUp() {
         folders_.set(selection_->folders());
         if (selection_->owner()) prefs_.save(selection_->lists());
     }
-    if (writes_) services_.defaults.set(rootsKey, true);
+    if (writes_) DropboxSettings::rootsV2.write(services_.defaults, true);
     if (!verifyFolder_) {
         index_->adopt(viewer());
         if (index_->prune(asSet(folders()))) saveIndex();
         if (writes_) {
             for (const auto& [key, value] : services_.defaults.dictionaryRepresentation())
-                if (key.starts_with("orlen.dropbox.cursor.") || key.starts_with("orlen.dropbox.cursorAt."))
+                if (DropboxSettings::cursor.holds(key) || DropboxSettings::cursorAt.holds(key))
                     services_.defaults.remove(key);
         }
         publishEntries(false);
@@ -226,17 +227,15 @@ std::optional<PeerLibrary> DropboxSource::library() const {
 }
 
 std::optional<double> DropboxSource::lastScanDate() const {
-    auto value = services_.defaults.value(lastScanKey);
-    if (!value || !value->is_number()) return std::nullopt;
-    return value->get<double>();
+    return DropboxSettings::lastScan.stored(services_.defaults);
 }
 
 void DropboxSource::setLastScanDate(std::optional<double> date) {
     if (writes_) {
         if (date)
-            services_.defaults.set(lastScanKey, *date);
+            DropboxSettings::lastScan.write(services_.defaults, *date);
         else
-            services_.defaults.remove(lastScanKey);
+            DropboxSettings::lastScan.remove(services_.defaults);
     }
     lastScan = date;
 }

@@ -107,9 +107,7 @@ struct DropboxSourceServices {
 class DropboxSource final : public Observable {
 public:
     static constexpr const char* changedNotification = "orlen.dropbox.changed";
-    static constexpr const char* rootsKey = "orlen.dropbox.rootsV2";
-    static constexpr const char* lastScanKey = "orlen.dropbox.lastScan";
-    static constexpr const char* portKey = "orlen.dropbox.port";
+    // Stored as DropboxSettings::rootsV2, lastScan and port.
     static constexpr double refreshSeconds = 900;
     static constexpr double staleSeconds = 72'000;
     static constexpr double passDelay = 6, enrichDelay = 4, verifyPassDelay = 3;

@@ -8,6 +8,7 @@
 
 #include "OrlenMarkKit/OrlenMarkKitSettings.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Home/HomeSettings.hpp"
 
 namespace orlen {
 
@@ -24,7 +25,7 @@ OrlenMark::OrlenMark(double size, qx::QXColor ground, Defaults& defaults, MarkFi
             if (auto alive = life.lock(); alive && *alive) read();
         });
     };
-    markWatch_ = defaults_.observe(OrlenMarkChoice::key, changed);
+    markWatch_ = HomeSettings::mark.observe(defaults_, changed);
     playWatch_ = OrlenMarkKitSettings::playColor.observe(defaults_, changed);
 }
 

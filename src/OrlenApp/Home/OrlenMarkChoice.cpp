@@ -10,6 +10,7 @@
 #include "Core/Ascii.hpp"
 #include "OrlenMarkKit/OrlenMarkPaths.hpp"
 #include "Platform/Defaults.hpp"
+#include "Home/HomeSettings.hpp"
 
 namespace orlen {
 
@@ -40,7 +41,7 @@ OrlenMarkChoice OrlenMarkChoice::shipped() {
 }
 
 OrlenMarkChoice OrlenMarkChoice::stored(const Defaults& defaults) {
-    return fromRaw(defaults.string(key).value_or("")).value_or(shipped());
+    return fromRaw(HomeSettings::mark.read(defaults)).value_or(shipped());
 }
 
 std::string_view OrlenMarkChoice::palette() const { return case_ == Case::v5Ember ? "V5-ember" : "C1-white"; }
@@ -78,10 +79,10 @@ void OrlenMarkChoice::apply(const Defaults& defaults, const MarkFiles& files) {
 }
 
 void OrlenMarkChoice::migrateToShippedOnce(Defaults& defaults) {
-    if (defaults.boolOr(migratedKey, false)) return;
-    defaults.set(migratedKey, true);
-    if (defaults.string(key) == std::optional<std::string>("c1-white"))
-        defaults.set(key, std::string(shipped().rawValue()));
+    if (HomeSettings::markMigratedToV5.read(defaults)) return;
+    HomeSettings::markMigratedToV5.write(defaults, true);
+    if (HomeSettings::mark.stored(defaults) == std::optional<std::string>("c1-white"))
+        HomeSettings::mark.write(defaults, std::string(shipped().rawValue()));
 }
 
 }  // namespace orlen

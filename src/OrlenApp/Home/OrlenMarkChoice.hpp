@@ -27,8 +27,7 @@ class OrlenMarkChoice {
 public:
     enum class Case { v5Ember, c1White, c3Teal };
 
-    static constexpr const char* key = "orlen.mark";
-    static constexpr const char* migratedKey = "orlen.mark.migratedToV5";
+    // Stored as HomeSettings::mark (and markMigratedToV5).
     // The desktop entry's icon, and the icon of the teal mark.
     static constexpr const char* iconName = "orlen-player";
     static constexpr const char* tealIconName = "orlen-player-c3-teal";

@@ -18,7 +18,7 @@ std::vector<TileMenu::Item> TileMenu::items(const Channel& channel, bool signedI
     std::vector<Item> out;
     if (!ChannelPresence::noLoginNeeded().count(channel.id)) {
         out.push_back({Kind::button, signedIn ? "Mark as not signed in" : "Mark as signed in", "mark"});
-        if (SignInOverrides(defaults_, presence_.overrideKey).mark(channel.id))
+        if (SignInOverrides(defaults_).mark(channel.id))
             out.push_back({Kind::button, "Detect sign-in automatically", "detect"});
     }
     out.push_back({Kind::button, "Remove from home", "remove"});
@@ -31,7 +31,7 @@ std::vector<TileMenu::Item> TileMenu::items(const Channel& channel, bool signedI
 
 void TileMenu::run(const std::string& action, const Channel& channel, bool signedIn, bool on) {
     if (action == "mark" || action == "detect") {
-        SignInOverrides marks(defaults_, presence_.overrideKey);
+        SignInOverrides marks(defaults_);
         marks.set(channel.id, action == "mark" ? std::optional<bool>(!signedIn) : std::nullopt);
         presence_.refresh();
     } else if (action == "remove") {

@@ -50,7 +50,7 @@ enum class QXDragStyle { card, glass };
 
 struct QXDragStyles {
     static constexpr QXDragStyle fleetStyle = QXDragStyle::glass;
-    static constexpr const char* settingKey = "QXDragPanelStyle";
+    // A style may be set as PermissionsSettings::dragPanelStyle.
     static std::string_view rawValue(QXDragStyle style);
     static std::optional<QXDragStyle> fromRawValue(std::string_view raw);
     // An explicit style wins; else a stored "card" gives the card look and
@@ -65,8 +65,7 @@ struct QXDragSkin {
 
     static QXDragSkin standardSkin() { return {}; }
     static QXDragSkin corvel() { return {0.7, true, 0x15171Fu}; }
-    // The setting that names the second skinned bundle, and its default.
-    static constexpr const char* skinnedBundleKey = "QXDragPanelSkinnedBundle";
+    // The second skinned bundle's default (PermissionsSettings::dragPanelSkinnedBundle names another).
     static constexpr const char* corvelDesktop = "com.marivone.corveldesktop";
     // The Corvel skin for "com.marivone.corveldesktop" and for `skinnedBundle`;
     // the standard skin for every other identifier and for none.

@@ -20,6 +20,7 @@
 #include "Platform/Process.hpp"
 #include "Platform/X11WindowList.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
+#include "Permissions/PermissionsSettings.hpp"
 
 namespace qx {
 
@@ -79,9 +80,9 @@ void QXPermissionDragHelper::present(Presentation p) {
     hide();
 
     const std::string name = p.appName.value_or(s_.appName);
-    const Skin skin = p.skin.value_or(
-        Skin::forBundle(s_.bundleID, s_.standard.stringOr(Skin::skinnedBundleKey, Skin::corvelDesktop)));
-    style_ = QXDragStyles::resolvedStyle(p.style, s_.standard.string(QXDragStyles::settingKey));
+    const Skin skin = p.skin.value_or(Skin::forBundle(
+        s_.bundleID, PermissionsSettings::dragPanelSkinnedBundle.stored(s_.standard).value_or(Skin::corvelDesktop)));
+    style_ = QXDragStyles::resolvedStyle(p.style, PermissionsSettings::dragPanelStyle.stored(s_.standard));
     GrantRoute* route = routeFor(p.pane);
 
     QXDragHelperModel::Fields fields;

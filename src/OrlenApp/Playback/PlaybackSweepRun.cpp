@@ -16,6 +16,7 @@
 #include "Playback/SweepVerify.hpp"
 #include "Playback/SweepHunt.hpp"
 #include "RemoteHost/RemoteNav.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 
 namespace orlen::Playback {
 
@@ -148,7 +149,7 @@ MainTask<Unit> PlaybackSweepRun::run(std::vector<std::string> ids, double hold, 
     }
 
     std::vector<std::string> preference;
-    if (auto stored = services_.defaults.value(ProfilePicker::preferenceKey); stored && stored->is_array())
+    if (auto stored = ChannelKeysSettings::preferredProfiles.stored(services_.defaults))
         for (const auto& v : *stored)
             if (v.is_string()) preference.push_back(v.get<std::string>());
 

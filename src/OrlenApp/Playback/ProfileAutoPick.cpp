@@ -14,6 +14,8 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Timeline.hpp"
 #include "RemoteHost/RemoteNav.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
+#include "Playback/PlaybackSettings.hpp"
 
 namespace orlen {
 
@@ -52,11 +54,11 @@ void ProfileAutoPick::schedule() {
     });
 }
 
-bool ProfileAutoPick::enabled() const { return services_.defaults.boolOr(enabledKey, true); }
+bool ProfileAutoPick::enabled() const { return PlaybackSettings::profileAutoPick.read(services_.defaults); }
 
 std::vector<std::string> ProfileAutoPick::preference() const {
     std::vector<std::string> names;
-    if (auto stored = services_.defaults.value(ProfilePicker::preferenceKey); stored && stored->is_array())
+    if (auto stored = ChannelKeysSettings::preferredProfiles.stored(services_.defaults))
         for (const auto& v : *stored)
             if (v.is_string()) names.push_back(v.get<std::string>());
     return names.empty() ? ProfilePicker::defaultPreference() : names;

@@ -37,7 +37,7 @@ class Timeline;
 class ProfileAutoPick {
 public:
     // On unless it holds the Boolean false.
-    static constexpr const char* enabledKey = "orlen.profile.autoPick";
+    // On or off as PlaybackSettings::profileAutoPick.
     static constexpr double period = 4.0;
     // Between ringing the profile and pressing it.
     static constexpr double pressDelay = 0.4;

@@ -64,7 +64,6 @@ public:
     static constexpr double viewTreeDelay = 0.5;
     // A hover picture is kept only while the pointer is this close to it.
     static constexpr double hoverImageWindow = 6;
-    static constexpr const char* volumeKey = "orlen.quick.volume";
     static constexpr const char* startFailure = "Orlen could not start its player.";
     static constexpr const char* drawFailure = "Orlen couldn't draw this film.";
     // The extensions the subtitle chooser offers, in order.

@@ -1,4 +1,5 @@
 #include "Rail/RailSections.hpp"
+#include "Rail/RailSettings.hpp"
 
 #include <algorithm>
 
@@ -40,7 +41,7 @@ std::vector<std::string> RailSections::sectionOrder(const std::optional<nlohmann
 }
 
 std::vector<std::string> RailSections::loadSectionOrder(const Defaults& defaults) {
-    return sectionOrder(defaults.value(orderKey));
+    return sectionOrder(RailSettings::sectionOrder.value(defaults));
 }
 
 const std::vector<NestStyle>& NestStyles::all() {

@@ -20,7 +20,7 @@ struct RailSections {
     static std::vector<std::string> defaultOrder();
     static std::optional<std::string> title(const std::string& key);
 
-    static constexpr const char* orderKey = "orlen.rail.sectionOrder";
+    // The order is stored as RailSettings::sectionOrder.
 
     // The stored entries that name a section (repeats kept), then every section
     // they leave out, in the default order.

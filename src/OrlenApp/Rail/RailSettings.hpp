@@ -23,6 +23,9 @@ struct RailSettings {
     static constexpr Setting<std::string> railClosedStyle{"orlen.railClosedStyle", "hidden"};
     // The sidebar peeks out while the remote steps channels.
     static constexpr Setting<bool> railPeekOnStep{"orlen.railPeekOnStep", true};
+    // The order of the sidebar's sections, keys the user dragged
+    // (RailSections::sectionOrder reads it, whatever its form).
+    static constexpr Setting<SettingList> sectionOrder{"orlen.rail.sectionOrder"};
 };
 
 }  // namespace orlen

@@ -18,6 +18,7 @@
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "RailView/RailPieces.hpp"
+#include "RailView/RailViewSettings.hpp"
 #include "Settings/SettingsOpener.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
@@ -27,10 +28,10 @@ namespace orlen {
 namespace {
 
 // A stored list of texts as a set; anything else reads as empty.
-std::set<std::string> storedSet(const Defaults& defaults, const std::string& key) {
+std::set<std::string> storedSet(const Defaults& defaults, const Setting<SettingList>& setting) {
     std::set<std::string> out;
-    auto v = defaults.value(key);
-    if (v && v->is_array())
+    auto v = setting.stored(defaults);
+    if (v)
         for (const auto& e : *v)
             if (e.is_string()) out.insert(e.get<std::string>());
     return out;
@@ -44,8 +45,8 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
       parts_(std::move(parts)),
       chrome_(chrome),
       palette_(palette) {
-    collapsed_ = storedSet(parts_.defaults, RailRules::collapsedKey);
-    expanded_ = storedSet(parts_.defaults, RailRules::expandedParentsKey);
+    collapsed_ = storedSet(parts_.defaults, RailViewSettings::collapsed);
+    expanded_ = storedSet(parts_.defaults, RailViewSettings::expandedParents);
     sectionOrder_ = RailSections::loadSectionOrder(parts_.defaults);
 
     // The style sheet names this sidebar alone: a docked and a floating one
@@ -429,7 +430,7 @@ Gtk::Button* OrlenRail::chip(const std::string& id) const {
 
 void OrlenRail::toggleSection(const std::string& title) {
     openness_.erase(title);
-    parts_.defaults.set(RailRules::collapsedKey, RailRules::toggle(collapsed_, title));
+    RailViewSettings::collapsed.write(parts_.defaults, RailRules::toggle(collapsed_, title));
     scheduleRebuild();
 }
 
@@ -440,7 +441,7 @@ void OrlenRail::headerClicked(const std::string& sectionKey) {
     // From where it is shown now: a click during the motion turns it back.
     auto motion = openness_.try_emplace(title, opening ? 0.0 : 1.0).first;
     motion->second.animate(opening ? 1.0 : 0.0, collapseCurve(), t);
-    parts_.defaults.set(RailRules::collapsedKey, RailRules::toggle(collapsed_, title));
+    RailViewSettings::collapsed.write(parts_.defaults, RailRules::toggle(collapsed_, title));
     driver_.start();
     scheduleRebuild();
 }
@@ -492,7 +493,7 @@ void OrlenRail::finishMotion() {
 }
 
 void OrlenRail::toggleExpanded(const std::string& id) {
-    parts_.defaults.set(RailRules::expandedParentsKey, RailRules::toggleExpanded(expanded_, id));
+    RailViewSettings::expandedParents.write(parts_.defaults, RailRules::toggleExpanded(expanded_, id));
     scheduleRebuild();
 }
 

@@ -22,7 +22,7 @@ std::vector<OrlenRail::Entry> OrlenRail::channelEntries(const Channel& channel, 
     facts.nestedRow = nestedRow;
     facts.noLoginNeeded = ChannelPresence::noLoginNeeded().contains(channel.id);
     facts.signedIn = parts_.presence.isSignedIn(channel);
-    facts.hasOverride = SignInOverrides(parts_.defaults, parts_.presence.overrideKey).mark(channel.id).has_value();
+    facts.hasOverride = SignInOverrides(parts_.defaults).mark(channel.id).has_value();
     facts.hasWebApp = channel.safariWebAppURL().has_value();
     std::vector<Entry> out;
     for (auto& e : RailRules::channelMenu(facts)) {

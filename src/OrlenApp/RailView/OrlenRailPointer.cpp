@@ -10,6 +10,7 @@
 #include <gtkmm/label.h>
 
 #include "ChannelModel/ChannelPresence.hpp"
+#include "Rail/RailSettings.hpp"
 #include "Home/MoveDrop.hpp"
 #include "MediaShell/TextStyle.hpp"
 
@@ -204,7 +205,7 @@ void OrlenRail::headerDrop(const std::string& dragged, const std::string& sectio
     auto moved = RailRules::moveSection(sectionOrder_, dragged, std::string(RailRules::sectionPrefix) + sectionKey);
     if (!moved) return;
     sectionOrder_ = *moved;
-    parts_.defaults.set(RailSections::orderKey, sectionOrder_);
+    RailSettings::sectionOrder.write(parts_.defaults, sectionOrder_);
     scheduleRebuild();
 }
 

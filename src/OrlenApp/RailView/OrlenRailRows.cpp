@@ -162,7 +162,7 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
 }
 
 void OrlenRail::setOverride(const std::string& id, std::optional<bool> signedIn) {
-    SignInOverrides(parts_.defaults, parts_.presence.overrideKey).set(id, signedIn);
+    SignInOverrides(parts_.defaults).set(id, signedIn);
     parts_.presence.refresh();
 }
 

@@ -19,8 +19,8 @@
 namespace orlen {
 
 struct RailRules {
-    static constexpr const char* collapsedKey = "orlen.rail.collapsed";
-    static constexpr const char* expandedParentsKey = "orlen.rail.expandedParents";
+    // The folded sections and unfolded hubs are stored as
+    // RailViewSettings::collapsed and expandedParents.
     static constexpr const char* sectionPrefix = "section:";
 
     // The display title of a section key; any unknown key reads "Library".

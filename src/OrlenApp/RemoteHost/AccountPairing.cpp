@@ -11,6 +11,7 @@
 #include "OrlenAccount/AccountSession.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
+#include "RemoteHost/RemoteHostSettings.hpp"
 
 namespace orlen {
 
@@ -141,12 +142,13 @@ void AccountPairing::afterGeneration(std::optional<std::int64_t> generation, std
         if (done) done();
     };
     if (generation) {
-        const std::optional<std::int64_t> acknowledged = options_.defaults.integer(acknowledgedKey);
+        const std::optional<std::int64_t> acknowledged =
+            RemoteHostSettings::revocationsAcknowledged.stored(options_.defaults);
         if (!acknowledged && *generation <= 0) {
-            options_.defaults.set(acknowledgedKey, *generation);
+            RemoteHostSettings::revocationsAcknowledged.write(options_.defaults, *generation);
         } else if (AccountMacsSync::shouldRotate(acknowledged, *generation)) {
             if (replaceSecret()) {
-                options_.defaults.set(acknowledgedKey, *generation);
+                RemoteHostSettings::revocationsAcknowledged.write(options_.defaults, *generation);
                 note("account pairing: someone lost Orlen Remote in the household, secret replaced");
             } else {
                 note("account pairing: household revocation seen, secret replacement FAILED; account pairing off "

@@ -41,7 +41,7 @@ class HttpClient;
 class AccountPairing {
 public:
     static constexpr const char* secretFile = "account-pairing-secret";
-    static constexpr const char* acknowledgedKey = "orlen.accountPairing.revocationsAcknowledged";
+    // The generation last answered is RemoteHostSettings::revocationsAcknowledged.
     static constexpr double period = 900;
 
     using PortSource = std::function<std::uint16_t()>;

@@ -13,6 +13,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/UinputAccess.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 
 namespace orlen {
 
@@ -93,14 +94,16 @@ PointerControl::Environment PointerControl::system(Glib::RefPtr<Gdk::Display> di
 }
 
 PointerControl::PointerControl(Defaults& defaults, Environment environment, Hooks hooks)
-    : defaults_(defaults), env_(std::move(environment)), hooks_(std::move(hooks)),
-      speed_(PointerMotion::speed(defaults.number(PointerMotion::speedKey))) {
+    : defaults_(defaults),
+      env_(std::move(environment)),
+      hooks_(std::move(hooks)),
+      speed_(PointerMotion::speed(ChannelKeysSettings::pointerSpeed.stored(defaults))) {
     refresh();
 }
 
 void PointerControl::setSpeed(double speed) {
     speed_ = speed;
-    defaults_.set(PointerMotion::speedKey, speed);
+    ChannelKeysSettings::pointerSpeed.write(defaults_, speed);
     speedChanged.emit(speed);
     noteChange();
 }

@@ -22,6 +22,7 @@
 #include "RemoteHost/RemoteIdentity.hpp"
 #include "RemoteHost/RemoteNav.hpp"
 #include "Support/SupportSettings.hpp"
+#include "RemoteHost/RemoteHostSettings.hpp"
 
 namespace orlen {
 
@@ -280,14 +281,14 @@ void RemoteControl::startRelay() {
             return true;
         });
     }
-    relayBase_ = env_.defaults ? env_.defaults->string(relayBaseKey).value_or("") : "";
+    relayBase_ = env_.defaults ? RemoteHostSettings::relayBase.read(*env_.defaults) : "";
     if (relayBase_.empty()) {
         ControlLog::note("relay: not started (no relay address is configured)");
         return;
     }
     std::optional<std::filesystem::path> caFile;
     if (env_.defaults)
-        if (auto ca = env_.defaults->string(relayCAFileKey); ca && !ca->empty()) caFile = *ca;
+        if (auto ca = RemoteHostSettings::relayCAFile.stored(*env_.defaults); ca && !ca->empty()) caFile = *ca;
     try {
         relayIO_ = std::make_unique<RelayIO>(caFile);
     } catch (const std::exception& e) {

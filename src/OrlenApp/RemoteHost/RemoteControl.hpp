@@ -48,10 +48,8 @@ class SystemSleep;
 class RemoteControl : public Observable {
 public:
     static constexpr const char* macIdFile = "remote-mac-id";
-    // The relay's "https://host[:port]"; no relay without it.
-    static constexpr const char* relayBaseKey = "orlen.remote.relayBase";
-    // One certificate authority (PEM) trusted for the relay beside the system's.
-    static constexpr const char* relayCAFileKey = "orlen.remote.relayCAFile";
+    // The relay's address and its certificate authority are
+    // RemoteHostSettings::relayBase and relayCAFile.
 
     struct Environment {
         std::filesystem::path support;         // the support folder

@@ -18,12 +18,13 @@
 #include "SettingsWindow/PlayColorGrid.hpp"
 #include "SettingsWindow/SegmentedChoice.hpp"
 #include "SettingsWindow/SettingsControlRow.hpp"
+#include "Home/HomeSettings.hpp"
 
 namespace orlen {
 
 namespace {
 
-constexpr const char* markKey = OrlenMarkChoice::key;
+constexpr const char* markKey = HomeSettings::mark.key();
 constexpr int previewSize = 28;
 constexpr int previewArt = 20;
 

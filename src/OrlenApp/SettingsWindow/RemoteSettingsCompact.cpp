@@ -114,7 +114,7 @@ RemoteSettingsCompact::RemoteSettingsCompact(const SettingsContext& context, Ser
       bluetoothSettings_(services_.bluetooth.settingsCommand().has_value()) {
     // The view state read once, as the pane is made.
     {
-        const auto list = context_.preferences.value(BigScreenArrival::declinedKey);
+        const auto list = ChannelKeysSettings::bigScreenDeclined.value(context_.preferences);
         std::set<std::string> distinct;
         if (list && list->is_array())
             for (const auto& entry : *list)
@@ -370,7 +370,7 @@ Gtk::Widget* RemoteSettingsCompact::bigScreenSection() {
 
     askAgain_.set_label(Copy::askAgain);
     askAgain_.signal_clicked().connect([this] {
-        context_.preferences.remove(BigScreenArrival::declinedKey);
+        ChannelKeysSettings::bigScreenDeclined.remove(context_.preferences);
         declinedScreens_ = 0;
         MainQueue::post([this, alive = std::weak_ptr(alive_)] {
             if (alive.lock()) redraw();

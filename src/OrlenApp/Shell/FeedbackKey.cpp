@@ -5,6 +5,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
+#include "Shell/ShellSettings.hpp"
 
 namespace orlen {
 
@@ -16,13 +17,14 @@ bool FeedbackKey::valid(const std::string& key) {
 }
 
 std::string FeedbackKey::load(const std::filesystem::path& shareFolder, const Defaults& defaults) {
-    if (auto set = defaults.string(settingKey)) {
+    if (auto set = ShellSettings::feedbackIngestKey.stored(defaults)) {
         if (valid(*set)) return *set;
         // g++ 12 misreads the standard library's inlined string copy in this
         // concatenation as writing past its buffer (a known false alarm of its
         // bounds checks; the code is sound).
 ORLEN_STRING_COPY_ALARMS_OFF
-        Log::line(std::string("ORLEN_FEEDBACK: the setting ") + settingKey + " is not a 40-character hexadecimal key; ignored");
+Log::line(std::string("ORLEN_FEEDBACK: the setting ") + ShellSettings::feedbackIngestKey.key() +
+          " is not a 40-character hexadecimal key; ignored");
 ORLEN_STRING_COPY_ALARMS_ON
     }
     auto path = shareFolder / fileName;

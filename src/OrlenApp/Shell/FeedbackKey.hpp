@@ -10,7 +10,7 @@ namespace orlen {
 class Defaults;
 
 struct FeedbackKey {
-    static constexpr const char* settingKey = "orlen.feedback.ingestKey";
+    // A key may be set as ShellSettings::feedbackIngestKey.
     static constexpr const char* fileName = "feedback.json";
 
     // 40 lower-case hexadecimal characters.

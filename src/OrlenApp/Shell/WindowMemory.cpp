@@ -1,6 +1,5 @@
 #include "Shell/WindowMemory.hpp"
 #include "ChannelKeys/ChannelKeysSettings.hpp"
-#include "Core/CompilerAlarms.hpp"
 
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
@@ -8,6 +7,7 @@
 #include "Shell/Scenes.hpp"
 #include "Shell/ShellSettings.hpp"
 #include "Shell/Television.hpp"
+#include "Support/SupportSettings.hpp"
 
 namespace orlen {
 
@@ -19,10 +19,9 @@ constexpr const char* observingKey = "orlen-window-memory-observing";
 void observeFullScreen(Gtk::Window& window, Defaults& defaults) {
     Defaults* store = &defaults;
     Gtk::Window* w = &window;
-    window.property_fullscreened().signal_changed().connect(
-        [store, w] {
-            if (!WindowMemory::held(*w)) store->set(WindowMemory::fullScreenKey, w->is_fullscreen());
-        });
+    window.property_fullscreened().signal_changed().connect([store, w] {
+        if (!WindowMemory::held(*w)) ShellSettings::windowFullScreen.write(*store, w->is_fullscreen());
+    });
 }
 
 }  // namespace
@@ -39,13 +38,8 @@ bool WindowMemory::frameNamed(Gtk::Window& window) { return window.get_data(fram
 void WindowMemory::nameFrame(Gtk::Window& window, Defaults& defaults) {
     if (frameNamed(window)) return;
     window.set_data(frameNamedKey, &window);
-    // g++ 12 misreads the standard library's inlined string copy in this
-    // concatenation as writing past its buffer (a known false alarm of its
-    // bounds checks; the code is sound).
-ORLEN_STRING_COPY_ALARMS_OFF
-    const std::string key = std::string(WindowMemory::frameKeyPrefix) + WindowMemory::autosaveName;
-ORLEN_STRING_COPY_ALARMS_ON
-    if (auto saved = defaults.value(key); saved && saved->is_object()) {
+    const KeyedSetting<SettingObject> key = SupportSettings::windowFrame.at(WindowMemory::autosaveName);
+    if (auto saved = key.stored(defaults)) {
         auto w = saved->value("width", 0), h = saved->value("height", 0);
         if (w > 0 && h > 0 && w < 100000 && h < 100000) window.set_default_size(w, h);
         if (saved->value("maximized", false)) window.maximize();
@@ -72,14 +66,13 @@ ORLEN_STRING_COPY_ALARMS_ON
             if (!*alive) return;
             if (win->is_fullscreen()) return;  // full screen is remembered on its own
             if (WindowMemory::held(*win)) return;
-            nlohmann::json frame = store->value(key).value_or(nlohmann::json::object());
-            if (!frame.is_object()) frame = nlohmann::json::object();
+            nlohmann::json frame = key.read(*store);
             frame["maximized"] = win->is_maximized();
             if (!win->is_maximized()) {
                 frame["width"] = win->get_width();
                 frame["height"] = win->get_height();
             }
-            store->set(key, frame);
+            key.write(*store, frame);
         });
     };
     window.property_default_width().signal_changed().connect(save);
@@ -158,7 +151,7 @@ void WindowMemory::restore(Gtk::Application& app, Gtk::Window& window, Defaults&
     }
     Reading r;
     r.fullscreenOnLaunch = ShellSettings::fullscreenOnLaunch.read(defaults);
-    r.wasFullScreen = defaults.boolOr(fullScreenKey, false);
+    r.wasFullScreen = ShellSettings::windowFullScreen.read(defaults);
     r.tvOnAtQuit = ChannelKeysSettings::tvOnAtQuit.read(defaults);
     r.tvName = ChannelKeysSettings::tvDisplayName.stored(defaults);
     r.screens = screens();

@@ -13,9 +13,10 @@ class Defaults;
 class Television;
 
 struct WindowMemory {
+    // The main window's frame is remembered under this name
+    // (SupportSettings::windowFrame), its full screen as
+    // ShellSettings::windowFullScreen.
     static constexpr const char* autosaveName = "OrlenMain";
-    static constexpr const char* frameKeyPrefix = "orlen.window.frame.";  // + autosave name
-    static constexpr const char* fullScreenKey = "orlen.window.fullScreen";
 
     struct Screen {
         std::string name;

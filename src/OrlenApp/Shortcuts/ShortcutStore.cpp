@@ -1,4 +1,5 @@
 #include "Shortcuts/ShortcutStore.hpp"
+#include "Shortcuts/ShortcutsSettings.hpp"
 
 #include <climits>
 #include <stdexcept>
@@ -43,7 +44,7 @@ ShortcutStore::ShortcutStore(Defaults& defaults) : defaults_(defaults) {
 }
 
 void ShortcutStore::loadOverrides() {
-    auto stored = defaults_.value(shortcutsKey);
+    auto stored = ShortcutsSettings::shortcuts.value(defaults_);
     if (!stored) return;
     // The object itself, or its JSON text.
     std::optional<nlohmann::json> object = *stored;
@@ -66,16 +67,16 @@ void ShortcutStore::loadOverrides() {
     }
     // Every action falls back to its built-in chords. Keep the user's text where
     // the next save cannot write over it.
-    std::string aside = refusedKey;
+    std::string aside = ShortcutsSettings::refused.key();
     for (int n = 2; defaults_.has(aside) && defaults_.value(aside) != stored; ++n)
-        aside = std::string(refusedKey) + "." + std::to_string(n);
+        aside = ShortcutsSettings::refusedAgain.at(std::to_string(n)).key();
     defaults_.set(aside, *stored);
-    Log::line(std::string("ShortcutStore: the stored shortcuts under ") + shortcutsKey +
+    Log::line(std::string("ShortcutStore: the stored shortcuts under ") + ShortcutsSettings::shortcuts.key() +
               " could not be read; built-in chords apply and the stored value is kept under " + aside);
 }
 
 void ShortcutStore::loadSeek() {
-    auto stored = defaults_.value(seekKey);
+    auto stored = ShortcutsSettings::seekSeconds.value(defaults_);
     if (!stored) return;
     std::vector<int> lengths;
     if (stored->is_array()) {
@@ -87,7 +88,7 @@ void ShortcutStore::loadSeek() {
         if (lengths.size() != stored->size()) lengths.clear();
     }
     if (!setSeek(lengths))
-        Log::line(std::string("ShortcutStore: ") + seekKey +
+        Log::line(std::string("ShortcutStore: ") + ShortcutsSettings::seekSeconds.key() +
                   " is not four positive whole seconds; the built-in skip lengths apply");
 }
 
@@ -96,7 +97,7 @@ bool ShortcutStore::setSeek(std::vector<int> lengths) {
     for (int n : lengths)
         if (n <= 0) return false;
     seek_ = lengths;
-    defaults_.set(seekKey, nlohmann::json(lengths));
+    ShortcutsSettings::seekSeconds.write(defaults_, nlohmann::json(lengths));
     pushToLiveTiles();
     return true;
 }
@@ -153,7 +154,7 @@ void ShortcutStore::save() {
     for (auto& [key, binding] : overrides()) object[key] = binding.toJson();
     try {
         json::write(object);  // refuses what the preference file could not carry
-        defaults_.set(shortcutsKey, std::move(object));
+        ShortcutsSettings::shortcuts.write(defaults_, std::move(object));
     } catch (const std::exception& e) {
         Log::line(std::string("ShortcutStore: the shortcuts were not saved: ") + e.what());
     }

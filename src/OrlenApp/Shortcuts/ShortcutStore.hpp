@@ -41,10 +41,8 @@ public:
     using AlternateChoice = std::optional<std::optional<KeyCombo>>;
     static AlternateChoice noAlternate() { return AlternateChoice(std::in_place, std::nullopt); }
 
-    static constexpr const char* shortcutsKey = "orlen.shortcuts";
-    static constexpr const char* seekKey = "orlen.seekSeconds";
-    // Where stored shortcuts that could not be read are kept for the user.
-    static constexpr const char* refusedKey = "orlen.shortcuts.refused";
+    // Stored as ShortcutsSettings::shortcuts and seekSeconds; shortcuts that
+    // could not be read are kept for the user as ShortcutsSettings::refused.
     static const std::vector<int>& builtInSeek();  // 10, 30, 120, 900 seconds
 
     // A store over `defaults`.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Defaults.hpp"
+#include "SignInSync/SignInSyncSettings.hpp"
 
 namespace orlen {
 using nlohmann::json;
@@ -14,7 +15,7 @@ SignInProvenance::SignInProvenance(Defaults& defaults, StoreOf storeOf, std::sha
 
 std::map<std::string, std::string> SignInProvenance::marks() const {
     std::map<std::string, std::string> folded;
-    auto v = defaults_.value(key);
+    auto v = SignInSyncSettings::provenance.value(defaults_);
     if (!v || !v->is_object()) return folded;
     for (auto& [k, e] : v->items())
         if (!e.is_string()) return {};  // a value of another type: the whole record reads empty
@@ -32,7 +33,7 @@ std::map<std::string, std::string> SignInProvenance::marks() const {
 
 std::map<std::string, double> SignInProvenance::dates() const {
     std::map<std::string, double> out;
-    auto v = defaults_.value(atKey);
+    auto v = SignInSyncSettings::provenanceAt.value(defaults_);
     if (!v || !v->is_object()) return out;
     for (auto& [k, e] : v->items()) {
         if (!e.is_number()) return {};
@@ -42,8 +43,8 @@ std::map<std::string, double> SignInProvenance::dates() const {
 }
 
 void SignInProvenance::write(const std::map<std::string, std::string>& m, const std::map<std::string, double>& d) {
-    defaults_.set(key, json(m));
-    defaults_.set(atKey, json(d));
+    SignInSyncSettings::provenance.write(defaults_, json(m));
+    SignInSyncSettings::provenanceAt.write(defaults_, json(d));
 }
 
 void SignInProvenance::recordApplied(const std::vector<std::string>& ids, const std::string& source) {
@@ -91,7 +92,7 @@ bool SignInProvenance::travels(const std::string& id, const std::string& account
 
 int SignInProvenance::adoptFileMarks(const std::string& account) {
     std::lock_guard hold(lock_);
-    if (defaults_.string(firstAccountKey)) return 0;
+    if (SignInSyncSettings::firstAccount.stored(defaults_)) return 0;
     auto m = marks();
     int count = 0;
     for (auto& [store, value] : m)
@@ -99,8 +100,8 @@ int SignInProvenance::adoptFileMarks(const std::string& account) {
             value = account;
             ++count;
         }
-    if (count > 0) defaults_.set(key, json(m));
-    defaults_.set(firstAccountKey, json(account));
+    if (count > 0) SignInSyncSettings::provenance.write(defaults_, json(m));
+    SignInSyncSettings::firstAccount.write(defaults_, account);
     return count;
 }
 

@@ -29,9 +29,7 @@ class SignInProvenance {
 public:
     using StoreOf = std::function<std::string(const std::string& channelID)>;
 
-    static constexpr const char* key = "orlen.signins.provenance";
-    static constexpr const char* atKey = "orlen.signins.provenance.at";
-    static constexpr const char* firstAccountKey = "orlen.signins.provenance.firstAccount";
+    // Stored as SignInSyncSettings::provenance, provenanceAt and firstAccount.
     static constexpr const char* fromFile = "file";
     static constexpr const char* conflicting = "conflicting";
     static constexpr double settle = 120;

@@ -24,7 +24,7 @@ public:
     static constexpr const char* kConfirmLabel = "Forget Device";
     static constexpr const char* kConnectedStatus = "Connected";
     static constexpr const char* kNotConnectedStatus = "Not Connected";
-    static constexpr const char* kSettingsCommandKey = "orlen.bluetooth.settingsCommand";
+    // The user's command is SiriRemoteSettings::bluetoothSettingsCommand.
 
     struct Options {
         // A log line ("siri remote pairing: …"); outside text in it is escaped.

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "ChannelKeys/SiriRemotePairingPolicy.hpp"
+#include "SiriRemote/SiriRemoteSettings.hpp"
 
 namespace orlen {
 
@@ -70,10 +71,10 @@ private:
 };
 
 SiriRemoteInput::SiriRemoteInput(Dependencies deps)
-    : deps_(std::move(deps)), router_(parseEnrolled(deps_.defaults.value(enrolledKey))) {
+    : deps_(std::move(deps)), router_(parseEnrolled(SiriRemoteSettings::enrolledDevice.value(deps_.defaults))) {
     access.set(deps_.access->granted());
-    returnedToAppleTV.set(deps_.defaults.boolOr(returnedKey, false));
-    enabled.set(deps_.defaults.boolOr(enabledKey, false));
+    returnedToAppleTV.set(SiriRemoteSettings::returnedToAppleTV.read(deps_.defaults));
+    enabled.set(SiriRemoteSettings::enabled.read(deps_.defaults));
 }
 
 std::function<std::unique_ptr<HidRemoteSource>(HidRemoteSource::Listener&)> SiriRemoteInput::systemSources(
@@ -200,7 +201,7 @@ void SiriRemoteInput::unwatch(Watcher& watcher) {
 
 void SiriRemoteInput::setEnabled(bool on) {
     enabled.set(on);
-    deps_.defaults.set(enabledKey, on);
+    SiriRemoteSettings::enabled.write(deps_.defaults, on);
     on ? start() : stop();
 }
 
@@ -349,11 +350,12 @@ void SiriRemoteInput::handle(const std::vector<Router::Output>& outputs) {
         } else if (auto* enrolled = std::get_if<Router::Enrolled>(&output)) {
             const auto& d = enrolled->device;
             if (d.durable) {
-                deps_.defaults.set(enrolledKey, Defaults::Value::array({d.key, std::to_string(d.vendorID),
-                                                                        std::to_string(d.productID)}));
+                SiriRemoteSettings::enrolledDevice.write(
+                    deps_.defaults,
+                    Defaults::Value::array({d.key, std::to_string(d.vendorID), std::to_string(d.productID)}));
                 note("siri remote: enrolled " + d.key + ", saved");
             } else {
-                deps_.defaults.remove(enrolledKey);
+                SiriRemoteSettings::enrolledDevice.remove(deps_.defaults);
                 note("siri remote: enrolled " + d.key +
                      " for this session only (no address to bind); cleared any saved enrollment");
             }
@@ -401,7 +403,7 @@ void SiriRemoteInput::setReturning(bool on) { returning.set(on); }
 
 void SiriRemoteInput::markReturned(bool returned) {
     returnedToAppleTV.set(returned);
-    deps_.defaults.set(returnedKey, returned);
+    SiriRemoteSettings::returnedToAppleTV.write(deps_.defaults, returned);
     setMode(desiredMode());
     note(std::string("siri remote: ") +
          (returned ? "given back to the Apple TV; ignoring it on this computer" : "in use on this computer"));

@@ -66,9 +66,7 @@ public:
         std::function<void(std::function<void()>)> post;      // runs work on the next loop turn
     };
 
-    static constexpr const char* enabledKey = "orlen.siriRemote.enabled";
-    static constexpr const char* enrolledKey = "orlen.siriRemote.enrolledDevice";
-    static constexpr const char* returnedKey = "orlen.siriRemote.returnedToAppleTV";
+    // Stored as SiriRemoteSettings::enabled, enrolledDevice and returnedToAppleTV.
     static constexpr const char* bluetoothURL = "x-apple.systempreferences:com.apple.BluetoothSettings";
     static constexpr int rawLineLimit = 1500;
     static constexpr int captureLineCap = 4000;

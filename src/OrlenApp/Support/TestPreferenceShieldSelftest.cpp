@@ -17,6 +17,7 @@
 #include "Platform/Process.hpp"
 #include "Platform/ProcessStart.hpp"
 #include "Platform/SerialQueue.hpp"
+#include "Support/SupportSettings.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -72,9 +73,9 @@ int TestPreferenceShield::selftestCLI(PreferenceStores& stores) {
     const std::string probeKey = "orlen.prefShieldProbe." + pid;
     const std::string suiteName = "com.marivone.orlen.prefshield-" + pid;
     const std::string controlName = "com.marivone.orlen.prefshield-control-" + pid;
-    // The key the main window's frame is remembered under (WindowMemory's
-    // frame key prefix and an autosave name of the probe's own).
-    const std::string frameKey = std::string("orlen.window.frame.") + "OrlenPrefShieldProbe" + pid;
+    // The key a window's frame is remembered under, with an autosave name of
+    // the probe's own.
+    const std::string frameKey = SupportSettings::windowFrame.at("OrlenPrefShieldProbe" + pid).key();
 
     std::vector<std::string> lines;
     auto check = [&](bool holds, const std::string& line) {

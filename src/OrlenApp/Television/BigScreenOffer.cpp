@@ -13,6 +13,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/DrmConnectors.hpp"
 #include "Platform/Log.hpp"
+#include "Television/TelevisionSettings.hpp"
 
 namespace orlen {
 
@@ -200,10 +201,10 @@ void BigScreenOffer::scheduleEvaluate() {
     });
 }
 
-std::vector<std::string> BigScreenOffer::stringList(const char* key) const {
+std::vector<std::string> BigScreenOffer::stringList(const Setting<SettingList>& setting) const {
     std::vector<std::string> out;
-    const auto v = defaults_.value(key);
-    if (!v || !v->is_array()) return out;
+    const auto v = setting.stored(defaults_);
+    if (!v) return out;
     for (const auto& item : *v)
         if (item.is_string()) out.push_back(item.get<std::string>());
     return out;
@@ -211,8 +212,8 @@ std::vector<std::string> BigScreenOffer::stringList(const char* key) const {
 
 std::map<std::string, std::string> BigScreenOffer::savedNames() const {
     std::map<std::string, std::string> out;
-    const auto v = defaults_.value(savedNamesKey);
-    if (!v || !v->is_object()) return out;
+    const auto v = TelevisionSettings::bigScreenSavedNames.stored(defaults_);
+    if (!v) return out;
     for (const auto& [k, name] : v->items()) {
         if (!name.is_string()) return {};
         out[k] = name.get<std::string>();
@@ -221,7 +222,7 @@ std::map<std::string, std::string> BigScreenOffer::savedNames() const {
 }
 
 std::set<std::string> BigScreenOffer::declinedNow() const {
-    const auto list = stringList(BigScreenArrival::declinedKey);
+    const auto list = stringList(ChannelKeysSettings::bigScreenDeclined);
     return {list.begin(), list.end()};
 }
 
@@ -238,7 +239,7 @@ void BigScreenOffer::evaluate() {
     c.televisionOn = host_.televisionActive();
     c.choice = choice();
     c.declined = declinedNow();
-    for (auto& k : stringList(BigScreenArrival::alwaysKey)) c.always.insert(k);
+    for (auto& k : stringList(ChannelKeysSettings::bigScreenAlways)) c.always.insert(k);
     c.leftBecauseGone = leftBecauseGone_;
     c.offeredAt = offeredAt_;
     c.openOffer = openKey_;
@@ -279,7 +280,7 @@ void BigScreenOffer::launchCheck(int tries) {
     const auto screens = roster(true);
     const auto declined = declinedNow();
     std::set<std::string> always;
-    for (auto& k : stringList(BigScreenArrival::alwaysKey)) always.insert(k);
+    for (auto& k : stringList(ChannelKeysSettings::bigScreenAlways)) always.insert(k);
     const auto action = BigScreenArrival::atLaunch(screens, ChannelKeysSettings::tvDisplayName.stored(defaults_),
                                                    ChannelKeysSettings::tvOnAtQuit.read(defaults_), choice(),
                                                    declined, always);
@@ -301,7 +302,7 @@ std::optional<std::string> BigScreenOffer::availableName() const {
 std::vector<BigScreenOffer::Saved> BigScreenOffer::savedTelevisions() const {
     const auto names = savedNames();
     std::set<std::string> keys;
-    for (auto& k : stringList(BigScreenArrival::alwaysKey)) keys.insert(k);
+    for (auto& k : stringList(ChannelKeysSettings::bigScreenAlways)) keys.insert(k);
     std::vector<Saved> out;
     for (const auto& k : keys) {
         const auto n = names.find(k);
@@ -313,32 +314,32 @@ std::vector<BigScreenOffer::Saved> BigScreenOffer::savedTelevisions() const {
 void BigScreenOffer::save(const Screen& screen) {
     if (screen.appOnly) return;
     const auto name = BigScreenArrival::displayName(screen);
-    auto always = stringList(BigScreenArrival::alwaysKey);
+    auto always = stringList(ChannelKeysSettings::bigScreenAlways);
     if (std::find(always.begin(), always.end(), screen.key) == always.end()) always.push_back(screen.key);
     auto names = savedNames();
     names[screen.key] = name;
-    auto declined = stringList(BigScreenArrival::declinedKey);
+    auto declined = stringList(ChannelKeysSettings::bigScreenDeclined);
     std::erase(declined, screen.key);
-    defaults_.set(BigScreenArrival::alwaysKey, always);
-    defaults_.set(savedNamesKey, names);
-    defaults_.set(BigScreenArrival::declinedKey, declined);
+    ChannelKeysSettings::bigScreenAlways.write(defaults_, always);
+    TelevisionSettings::bigScreenSavedNames.write(defaults_, names);
+    ChannelKeysSettings::bigScreenDeclined.write(defaults_, declined);
     line("saved " + name + ": Orlen will go there whenever it is plugged in");
 }
 
 void BigScreenOffer::forget(const std::string& key) {
-    auto always = stringList(BigScreenArrival::alwaysKey);
+    auto always = stringList(ChannelKeysSettings::bigScreenAlways);
     std::erase(always, key);
     auto names = savedNames();
     names.erase(key);
-    defaults_.set(BigScreenArrival::alwaysKey, always);
-    defaults_.set(savedNamesKey, names);
+    ChannelKeysSettings::bigScreenAlways.write(defaults_, always);
+    TelevisionSettings::bigScreenSavedNames.write(defaults_, names);
     line("forgot the television " + key);
 }
 
 void BigScreenOffer::decline(const Screen& screen) {
-    auto declined = stringList(BigScreenArrival::declinedKey);
+    auto declined = stringList(ChannelKeysSettings::bigScreenDeclined);
     if (std::find(declined.begin(), declined.end(), screen.key) == declined.end()) declined.push_back(screen.key);
-    defaults_.set(BigScreenArrival::declinedKey, declined);
+    ChannelKeysSettings::bigScreenDeclined.write(defaults_, declined);
     closeCards("Not This Screen for " + BigScreenArrival::displayName(screen));
 }
 

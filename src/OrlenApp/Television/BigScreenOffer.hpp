@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ChannelKeys/BigScreenArrival.hpp"
+#include "Core/Setting.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Timeline.hpp"
 #include "Shell/DisplayRoster.hpp"
@@ -80,7 +81,6 @@ class BigScreenOffer {
 public:
     static constexpr const char* changed = "orlen.bigScreenChanged";
     static constexpr const char* televisionChanged = "orlen.televisionModeChanged";
-    static constexpr const char* savedNamesKey = "orlen.bigscreen.savedNames";
     static constexpr const char* reportName = "orlen-bigscreen.txt";
     static constexpr double settleSeconds = 1.2;
     static constexpr double pollSeconds = 3.0;
@@ -148,7 +148,7 @@ public:
 private:
     void line(const std::string& text) const;
     std::vector<BigScreenArrival::Screen> rosterFrom(std::vector<DisplayRoster::Entry> entries, bool named);
-    std::vector<std::string> stringList(const char* key) const;
+    std::vector<std::string> stringList(const Setting<SettingList>& setting) const;
     // The screens answered "Not This Screen".
     std::set<std::string> declinedNow() const;
     std::map<std::string, std::string> savedNames() const;

@@ -6,6 +6,7 @@
 
 #include "ChannelKeys/IdleQuitPolicy.hpp"
 #include "Platform/Defaults.hpp"
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 
 namespace orlen {
 
@@ -27,7 +28,7 @@ std::optional<std::string> HomeNetwork::currentRouter() const {
 
 std::vector<std::string> HomeNetwork::homes() const {
     std::vector<std::string> out;
-    const auto stored = defaults_.value(IdleQuitPolicy::homeNetworksKey);
+    const auto stored = ChannelKeysSettings::homeNetworks.value(defaults_);
     if (!stored || !stored->is_array()) return out;
     for (const auto& entry : *stored) {
         if (!entry.is_string()) continue;
@@ -41,7 +42,7 @@ bool HomeNetwork::markCurrentAsHome() {
     if (!router) return false;
     auto list = homes();
     if (std::ranges::find(list, *router) == list.end()) list.push_back(*router);
-    defaults_.set(IdleQuitPolicy::homeNetworksKey, list);
+    ChannelKeysSettings::homeNetworks.write(defaults_, list);
     return true;
 }
 
@@ -50,7 +51,7 @@ void HomeNetwork::forgetCurrentHome() {
     if (!router) return;
     auto list = homes();
     std::erase(list, *router);
-    defaults_.set(IdleQuitPolicy::homeNetworksKey, list);
+    ChannelKeysSettings::homeNetworks.write(defaults_, list);
 }
 
 }  // namespace orlen

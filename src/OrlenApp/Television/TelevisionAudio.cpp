@@ -2,6 +2,7 @@
 
 #include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/AudioOutputs.hpp"
+#include "OrlenApp/Television/TelevisionSettings.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 
@@ -39,7 +40,7 @@ std::string nameOr(const std::vector<Choice::Output>& list, const std::string& u
 
 TelevisionAudio::TelevisionAudio(Options options) : options_(std::move(options)) {
     // A switch the last run did not give back.
-    if (auto stored = options_.defaults.value(switchKey); stored && stored->is_object()) {
+    if (auto stored = TelevisionSettings::soundSwitch.stored(options_.defaults)) {
         auto to = stored->find("switchedTo");
         auto from = stored->find("previous");
         if (to != stored->end() && to->is_string() && from != stored->end() && from->is_string()) {
@@ -65,13 +66,14 @@ std::vector<Choice::Output> TelevisionAudio::outputs(bool& read) {
 }
 
 void TelevisionAudio::remember() {
-    options_.defaults.set(switchKey, {{"switchedTo", *switchedTo_}, {"previous", *previous_}});
+    TelevisionSettings::soundSwitch.write(options_.defaults,
+                                          nlohmann::json{{"switchedTo", *switchedTo_}, {"previous", *previous_}});
 }
 
 void TelevisionAudio::forget() {
     switchedTo_.reset();
     previous_.reset();
-    options_.defaults.remove(switchKey);
+    TelevisionSettings::soundSwitch.remove(options_.defaults);
 }
 
 void TelevisionAudio::follow(const std::string& screenName) {

@@ -21,7 +21,7 @@ class Defaults;
 
 class TelevisionAudio {
 public:
-    static constexpr const char* switchKey = "orlen.tv.soundSwitch";
+    // The switch is kept as TelevisionSettings::soundSwitch.
 
     struct Options {
         AudioOutputs& outputs;

@@ -6,6 +6,7 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Core/PercentEscape.hpp"
 #include "Platform/ServiceBase.hpp"
+#include "UpNext/UpNextSettings.hpp"
 
 namespace orlen {
 
@@ -45,7 +46,7 @@ ChannelSearch::Sites ChannelSearch::publicSites() {
 ChannelSearch::Sites ChannelSearch::configuredSites(const Defaults& settings) {
     Sites sites = publicSites();
     for (auto& [site, origin] : sites)
-        origin = ServiceBase::configured(settings, (siteSettingPrefix + site).c_str(), origin).origin();
+        origin = ServiceBase::configured(settings, UpNextSettings::searchSite.at(site), origin).origin();
     return sites;
 }
 

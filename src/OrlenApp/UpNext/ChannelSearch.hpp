@@ -22,7 +22,7 @@ class Defaults;
 struct ChannelSearch {
     // Site key ("netflix", "amazon", "tubi"...) to origin, without a final "/".
     using Sites = std::map<std::string, std::string>;
-    static constexpr const char* siteSettingPrefix = "orlen.upnext.searchSite.";
+    // A site's own address is UpNextSettings::searchSite.at(site).
 
     // The public sites of the searched services.
     static Sites publicSites();

@@ -114,7 +114,7 @@ public:
 
     // The preference that turns automatic following off (absent or not a
     // boolean: on).
-    static constexpr const char* autoFollowKey = "orlen.upnext.autoFollow";
+    // On or off as UpNextSettings::autoFollow.
 
     explicit UpNextLedgerStore(Services services);
     ~UpNextLedgerStore() override;

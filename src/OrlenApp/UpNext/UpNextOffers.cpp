@@ -9,6 +9,7 @@
 #include "UpNext/FollowOffers.hpp"
 #include "UpNext/LocalDays.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
+#include "UpNext/UpNextSettings.hpp"
 
 namespace orlen {
 
@@ -20,7 +21,7 @@ std::string UpNextLedgerStore::firstDayOf(int days) const {
     return local.isoDate(first.value_or(now));
 }
 
-bool UpNextLedgerStore::autoFollowOn() const { return services_.settings.boolean(autoFollowKey).value_or(true); }
+bool UpNextLedgerStore::autoFollowOn() const { return UpNextSettings::autoFollow.read(services_.settings); }
 
 FollowOffers::HouseholdSeconds UpNextLedgerStore::householdSeconds() const {
     if (!services_.ledger.meta().migrated) return {};

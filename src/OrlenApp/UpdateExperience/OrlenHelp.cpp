@@ -9,6 +9,7 @@
 #include "Platform/MainQueue.hpp"
 #include "UpdateExperience/QXMenuController.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "UpdateExperience/UpdateExperienceSettings.hpp"
 
 #ifndef ORLEN_WEBSITE
 #define ORLEN_WEBSITE ""
@@ -46,13 +47,13 @@ OrlenHelp::~OrlenHelp() {
     workers_.clear();  // joins each
 }
 
-std::string OrlenHelp::setting(const char* key, const std::string& fallback) const {
-    auto value = parts_.settings.string(key);
+std::string OrlenHelp::setting(const orlen::Setting<std::string>& setting, const std::string& fallback) const {
+    auto value = setting.stored(parts_.settings);
     return value && !value->empty() ? *value : fallback;
 }
 
 std::optional<std::string> OrlenHelp::website() const {
-    auto site = setting(kWebsiteSetting, parts_.buildWebsite);
+    auto site = setting(orlen::UpdateExperienceSettings::helpWebsite, parts_.buildWebsite);
     if (site.empty()) return std::nullopt;
     return site;
 }
@@ -64,7 +65,7 @@ std::optional<std::string> OrlenHelp::supportPage() const {
 }
 
 std::optional<std::string> OrlenHelp::supportEmail() const {
-    auto address = setting(kSupportEmailSetting, parts_.buildSupportEmail);
+    auto address = setting(orlen::UpdateExperienceSettings::helpSupportEmail, parts_.buildSupportEmail);
     if (address.empty()) return std::nullopt;
     return address;
 }
@@ -183,7 +184,7 @@ std::vector<std::string> OrlenHelp::selftest() const {
     // Without an address (or a site) the target is none and reads empty.
     if (draft != (address.empty() ? "" : "mailto:" + address + "?subject=Orlen%20Player"))
         failures.push_back("feedback draft reads " + draft);
-    auto site = setting(kWebsiteSetting, parts_.buildWebsite);
+    auto site = setting(orlen::UpdateExperienceSettings::helpWebsite, parts_.buildWebsite);
     auto web = website().value_or("");
     if (web != site) failures.push_back("website reads " + web);
     auto support = supportPage().value_or("");

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "Core/Setting.hpp"
+
 namespace orlen {
 class Defaults;
 class HttpClient;
@@ -31,8 +33,6 @@ class QXUpdateService;
 class OrlenHelp {
 public:
     static constexpr const char* appName = "Orlen Player";
-    static constexpr const char* kWebsiteSetting = "orlen.help.website";
-    static constexpr const char* kSupportEmailSetting = "orlen.help.supportEmail";
     static constexpr double fetchLimit = 10;
     static constexpr const char* offlineTitle = "Connect to See What's New";
     static constexpr const char* offlineBody =
@@ -101,7 +101,7 @@ public:
     std::vector<std::string> selftest() const;
 
 private:
-    std::string setting(const char* key, const std::string& fallback) const;
+    std::string setting(const orlen::Setting<std::string>& setting, const std::string& fallback) const;
 
     Parts parts_;
     struct Worker {

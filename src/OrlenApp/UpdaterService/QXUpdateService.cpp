@@ -16,6 +16,7 @@
 #include "Platform/Timeline.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "QXUSwap/Seal.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 
 namespace qx {
 
@@ -63,7 +64,7 @@ orlen::Defaults& QXUpdateService::qxStore(orlen::PreferenceStores& stores, const
 }
 
 std::string QXUpdateService::feedBaseFrom(const orlen::Defaults& settings, const std::string& buildDefault) {
-    std::string text = settings.string(kFeedBaseSetting).value_or(buildDefault);
+    std::string text = orlen::UpdaterServiceSettings::feedBase.stored(settings).value_or(buildDefault);
     if (text.empty()) return {};
     std::string why;
     auto base = orlen::ServiceBase::parse(text, &why);

@@ -56,8 +56,7 @@ public:
     static constexpr const char* kSwapFailCount = "QXUpdateSwapFailCount";
     // Failed swaps of one version after which background checks pause it.
     static constexpr int kSwapAttempts = 3;
-    // The setting naming the update feed's origin (in the standard store).
-    static constexpr const char* kFeedBaseSetting = "orlen.update.feedBase";
+    // The feed's origin may be set as UpdaterServiceSettings::feedBase (in the standard store).
     // The variable naming the suite `qxStore` lives in.
     static constexpr const char* kDefaultsSuiteVariable = "FLEET_CAPTURE_DEFAULTS_SUITE";
 

@@ -41,6 +41,7 @@
 #include "Watching/TitleLinksMenu.hpp"
 #include "Watching/UpNextCard.hpp"
 #include "Watching/UpNextSymbol.hpp"
+#include "UpNext/UpNextSettings.hpp"
 
 namespace orlen {
 
@@ -1061,7 +1062,7 @@ bool ShowsSettings::scrollTo(const std::string& id) {
 }
 
 void ShowsSettings::setAutoFollow(bool on) {
-    context_.preferences.set(UpNextLedgerStore::autoFollowKey, on);
+    UpNextSettings::autoFollow.write(context_.preferences, on);
     if (autoFollow_->get_active() != on) {
         settingSwitch_ = true;
         autoFollow_->set_active(on);

@@ -13,6 +13,7 @@
 #include "UpNext/EpisodeWhen.hpp"
 #include "UpNext/LocalDays.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
+#include "Watching/WatchingSettings.hpp"
 
 namespace orlen {
 
@@ -142,7 +143,8 @@ ShowsSettingsText::KeyParts ShowsSettingsText::keyParts(KeyState key, bool repla
 }
 
 std::string ShowsSettingsText::keyPageURL(const Defaults& settings) {
-    return ServiceBase::configured(settings, keyPageSetting, defaultKeyPage).origin() + "/";
+    return ServiceBase::configured(settings, WatchingSettings::streamingAvailabilityKeyPage, defaultKeyPage).origin() +
+           "/";
 }
 
 std::string ShowsSettingsText::httpForm(const std::string& webcal) {

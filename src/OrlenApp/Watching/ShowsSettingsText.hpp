@@ -118,8 +118,7 @@ struct ShowsSettingsText {
         bool operator==(const KeyParts&) const = default;
     };
     static KeyParts keyParts(KeyState key, bool replacing);
-    // Where "Get a free key" goes: the setting's page, else the provider's site.
-    static constexpr const char* keyPageSetting = "orlen.streamingavailability.keyPage";
+    // Where "Get a free key" goes: WatchingSettings::streamingAvailabilityKeyPage, else the provider's site.
     static constexpr const char* defaultKeyPage = "https://www.movieofthenight.com";
     static std::string keyPageURL(const Defaults& settings);
     // "http://…" for a "webcal://…" address (other text unchanged).

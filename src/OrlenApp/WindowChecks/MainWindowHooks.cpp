@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelModelSettings.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "ChannelModel/ChannelUsage.hpp"
@@ -36,7 +37,7 @@ MainWindowHooksVerify::Catalogue MainWindowHooks::catalogue() const {
 }
 
 std::string MainWindowHooks::rememberedText(const Defaults& defaults) {
-    auto value = defaults.value(ChannelPresence::rememberedKey);
+    auto value = ChannelModelSettings::signedInRemembered.value(defaults);
     std::string text;
     if (value && value->is_object()) {
         for (const auto& [id, flag] : value->items()) {

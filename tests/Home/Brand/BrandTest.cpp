@@ -80,22 +80,22 @@ TEST(OrlenMarkChoice, TheOnceOnlyMoveAndTheStoredChoice) {
     };
     for (const auto& c : cases) {
         Prefs p;
-        if (c.stored) p.defaults.set(OrlenMarkChoice::key, *c.stored);
+        if (c.stored) p.defaults.set("orlen.mark", *c.stored);
         OrlenMarkChoice::migrateToShippedOnce(p.defaults);
-        EXPECT_EQ(p.defaults.boolean(OrlenMarkChoice::migratedKey), true) << c.what;
-        EXPECT_EQ(p.defaults.string(OrlenMarkChoice::key), c.after) << c.what;
+        EXPECT_EQ(p.defaults.boolean("orlen.mark.migratedToV5"), true) << c.what;
+        EXPECT_EQ(p.defaults.string("orlen.mark"), c.after) << c.what;
         // Chosen again later, the white mark stays.
-        p.defaults.set(OrlenMarkChoice::key, std::string("c1-white"));
+        p.defaults.set("orlen.mark", std::string("c1-white"));
         OrlenMarkChoice::migrateToShippedOnce(p.defaults);
-        EXPECT_EQ(p.defaults.string(OrlenMarkChoice::key), "c1-white") << c.what;
+        EXPECT_EQ(p.defaults.string("orlen.mark"), "c1-white") << c.what;
     }
 
     EXPECT_EQ(OrlenMarkChoice::shipped(), OrlenMarkChoice::Case::v5Ember);
     EXPECT_FALSE(OrlenMarkChoice::fromRaw("V5-EMBER"));
     Prefs p;
-    p.defaults.set(OrlenMarkChoice::key, std::string("V5-EMBER"));
+    p.defaults.set("orlen.mark", std::string("V5-EMBER"));
     EXPECT_EQ(OrlenMarkChoice::stored(p.defaults), OrlenMarkChoice::shipped());
-    p.defaults.set(OrlenMarkChoice::key, std::string("c3-teal"));
+    p.defaults.set("orlen.mark", std::string("c3-teal"));
     EXPECT_EQ(OrlenMarkChoice::stored(p.defaults), OrlenMarkChoice::Case::c3Teal);
 }
 
@@ -118,7 +118,7 @@ TEST(OrlenMark, DrawsTheTealPictureOrElseTheArtAndFollowsItsPreferences) {
     EXPECT_EQ(built->art().palette, "V5-ember");
     EXPECT_TRUE(built->art().playColor);
 
-    p.defaults.set(OrlenMarkChoice::key, std::string("c3-teal"));
+    p.defaults.set("orlen.mark", std::string("c3-teal"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return built->drawsPicture(); }, test::waitCeiling));
     // Without the picture: the white palette's art.
     EXPECT_FALSE(missing->drawsPicture());
@@ -127,7 +127,7 @@ TEST(OrlenMark, DrawsTheTealPictureOrElseTheArtAndFollowsItsPreferences) {
     // A play colour that names none draws the mark without one.
     p.defaults.set(OrlenMarkKitSettings::playColor.key(), std::string("plaid"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return !missing->art().playColor; }, test::waitCeiling));
-    p.defaults.set(OrlenMarkChoice::key, std::string("V5-EMBER"));
+    p.defaults.set("orlen.mark", std::string("V5-EMBER"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return !built->drawsPicture(); }, test::waitCeiling));
     EXPECT_EQ(built->art().palette, "V5-ember");
     window.unset_child();
@@ -185,7 +185,7 @@ TEST(OrlenMarkChoice, ApplyGivesTheWindowsTheChosenIcon) {
     };
     for (const auto& c : cases) {
         Prefs p;
-        p.defaults.set(OrlenMarkChoice::key, c.stored);
+        p.defaults.set("orlen.mark", c.stored);
         // Without the picture the program's own icons still come from the build.
         MarkFiles files = builtFiles();
         if (!c.withFiles) {
@@ -292,7 +292,7 @@ TEST(TopTabs, ThePillCountsReachablePeersAndTheBadgeTakesAnInitial) {
     f.shell.myPeerName = std::string("\xC3\x9F" "tudio");
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.tabs->badgeText() == "SS"; }, test::waitCeiling));
 
-    f.p.defaults.set(OrlenMarkChoice::key, std::string("c3-teal"));
+    f.p.defaults.set("orlen.mark", std::string("c3-teal"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.tabs->mark().drawsPicture(); }, test::waitCeiling));
     test::waitFrames(GTK_WIDGET(f.window.gobj()));
     // Drawn once a frame has passed; kept under ORLEN_TEST_PICTURES for a person to look at.

@@ -69,7 +69,7 @@ TEST_F(ServicePickerTest, AHubSignedInThroughItsParentIsConnected) {
     int closed = 0;
     auto picker = open(f, [&] { ++closed; });
     ASSERT_TRUE(picker->openButton("peacock-nbcsports"));  // hidden by default, not signed in
-    f.prefs->set(f.presence->overrideKey, nlohmann::json({{"peacock", true}}));
+    f.prefs->set("orlen.channel.signedin.override", nlohmann::json({{"peacock", true}}));
     f.presence->refresh();
     test::drainMainLoop();
     EXPECT_TRUE(picker->connectedLabel("peacock-nbcsports"));

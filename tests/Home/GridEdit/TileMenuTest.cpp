@@ -47,7 +47,7 @@ TEST_F(TileMenuTest, ItemsFollowTheChannelAndItsMarks) {
     EXPECT_EQ(labels(menu.items(netflix, false)),
               (std::vector<std::string>{"Mark as signed in", "Remove from home", "-", "Block ads and trackers"}));
     menu.run("mark", netflix, false);
-    EXPECT_EQ(f.prefs->value(f.presence->overrideKey).value(), nlohmann::json({{"netflix", true}}));
+    EXPECT_EQ(f.prefs->value("orlen.channel.signedin.override").value(), nlohmann::json({{"netflix", true}}));
     EXPECT_TRUE(f.presence->isSignedIn(netflix));
     f.settle();
     EXPECT_TRUE(f.home->cell("netflix")->tile().signedIn());  // the tile redraws signed in
@@ -55,7 +55,7 @@ TEST_F(TileMenuTest, ItemsFollowTheChannelAndItsMarks) {
               (std::vector<std::string>{"Mark as not signed in", "Detect sign-in automatically", "Remove from home", "-",
                                         "Block ads and trackers"}));
     menu.run("mark", netflix, true);
-    EXPECT_EQ(f.prefs->value(f.presence->overrideKey).value(), nlohmann::json({{"netflix", false}}));
+    EXPECT_EQ(f.prefs->value("orlen.channel.signedin.override").value(), nlohmann::json({{"netflix", false}}));
 
     // Built-ins never offer delete; a site of the user's does, in the failure colour.
     for (const auto& c : ChannelCatalog::builtin())
@@ -101,20 +101,20 @@ TEST_F(TileMenuTest, MarksChangeOnlyTheirOwnEntryAndKeepOddOnes) {
     TileMenu& menu = f.home->tileMenu();
     Channel netflix = builtin("netflix");
     menu.run("detect", netflix, true);
-    EXPECT_EQ(f.prefs->value(f.presence->overrideKey).value(),
+    EXPECT_EQ(f.prefs->value("orlen.channel.signedin.override").value(),
               nlohmann::json({{"hulu", false}, {"peacock", "yes"}, {"appletv", 3}}));
     // A mark keeps the values that are not Booleans as they were.
     menu.run("mark", builtin("disneyplus"), false);
-    EXPECT_EQ(f.prefs->value(f.presence->overrideKey).value(),
+    EXPECT_EQ(f.prefs->value("orlen.channel.signedin.override").value(),
               nlohmann::json({{"hulu", false}, {"peacock", "yes"}, {"appletv", 3}, {"disneyplus", true}}));
     // An odd entry is no mark: Peacock offers no way back to detection.
     EXPECT_EQ(labels(menu.items(builtin("peacock"), false)).at(1), "Remove from home");
 
     // A stored value that is no dictionary at all is set aside before a mark replaces it.
-    f.prefs->set(f.presence->overrideKey, nlohmann::json("broken"));
+    f.prefs->set("orlen.channel.signedin.override", nlohmann::json("broken"));
     menu.run("mark", netflix, false);
-    EXPECT_EQ(f.prefs->value(f.presence->overrideKey).value(), nlohmann::json({{"netflix", true}}));
-    EXPECT_EQ(f.prefs->value(f.presence->overrideKey + ".unreadable").value(), nlohmann::json("broken"));
+    EXPECT_EQ(f.prefs->value("orlen.channel.signedin.override").value(), nlohmann::json({{"netflix", true}}));
+    EXPECT_EQ(f.prefs->value("orlen.channel.signedin.override.unreadable").value(), nlohmann::json("broken"));
 }
 
 TEST_F(TileMenuTest, BlockingStoresAnExplicitChoiceAndDropsOnlyThatPooledPage) {
@@ -138,12 +138,12 @@ TEST_F(TileMenuTest, BlockingStoresAnExplicitChoiceAndDropsOnlyThatPooledPage) {
     // Through the action the menu's switch activates.
     auto actions = menu.actions(site, false);
     actions->activate_action("blocking");
-    EXPECT_EQ(local.defaults->value(ChannelBlocking::key).value(), nlohmann::json({{site.id, false}}));
+    EXPECT_EQ(local.defaults->value("orlen.channel.blocking").value(), nlohmann::json({{site.id, false}}));
     EXPECT_EQ(local.pool->entries.count(site.id), 0u);
     EXPECT_EQ(local.pool->entries.count(local.channels[0].id), 1u);
     // Back on: the entry stays explicit, even at the default.
     menu.run("blocking", site, false, true);
-    EXPECT_EQ(local.defaults->value(ChannelBlocking::key).value(), nlohmann::json({{site.id, true}}));
+    EXPECT_EQ(local.defaults->value("orlen.channel.blocking").value(), nlohmann::json({{site.id, true}}));
     // A channel without a pooled page only stores its choice.
     menu.run("blocking", builtin("hulu"), false, true);
     EXPECT_EQ(local.pool->entries.size(), 1u);

@@ -845,7 +845,7 @@ TEST(WindowMemoryRestore, ObserversOncePerApplication) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return window.get_mapped(); }, test::waitCeiling));
     Defaults defaults("restore", test::freshFolder("restore"), Defaults::Mode::Memory);
     std::vector<bool> written;
-    auto token = defaults.observe(WindowMemory::fullScreenKey, [&](const std::string&, const auto& value) {
+    auto token = defaults.observe("orlen.window.fullScreen", [&](const std::string&, const auto& value) {
         if (value && value->is_boolean()) written.push_back(value->template get<bool>());
     });
     WindowMemory::restore(*app.get(), window, defaults, false, false);
@@ -858,7 +858,7 @@ TEST(WindowMemoryRestore, ObserversOncePerApplication) {
     EXPECT_TRUE(test::drainMainLoop());
     EXPECT_EQ(written, (std::vector<bool>{true, false}));
     // A window left in full screen comes back in full screen.
-    defaults.set(WindowMemory::fullScreenKey, true);
+    defaults.set("orlen.window.fullScreen", true);
     written.clear();
     WindowMemory::restore(*app.get(), window, defaults, false, false);
     EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen(); }, test::waitCeiling));
@@ -878,9 +878,8 @@ TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
         GTEST_SKIP() << "no session bus: " << e.what();
     }
     Defaults defaults("frame", test::freshFolder("frame"), Defaults::Mode::Memory);
-    defaults.set(std::string(WindowMemory::frameKeyPrefix) + WindowMemory::autosaveName,
-                 nlohmann::json{{"width", 640}, {"height", 480}, {"maximized", false}});
-    defaults.set(WindowMemory::fullScreenKey, true);
+    defaults.set("orlen.window.frame.OrlenMain", nlohmann::json{{"width", 640}, {"height", 480}, {"maximized", false}});
+    defaults.set("orlen.window.fullScreen", true);
     auto size = [](Gtk::Window& w) {
         int width = 0, height = 0;
         w.get_default_size(width, height);

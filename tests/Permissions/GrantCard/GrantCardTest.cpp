@@ -230,9 +230,9 @@ TEST_F(GrantCardTest, TheStyleSettingPicksTheLookAndItsSize) {
                                            {"card", QXDragStyle::glass, 380, 84}}) {
         SCOPED_TRACE(c.setting.value_or("none"));
         if (c.setting)
-            defaults_.set(QXDragStyles::settingKey, *c.setting);
+            defaults_.set("QXDragPanelStyle", *c.setting);
         else
-            defaults_.remove(QXDragStyles::settingKey);
+            defaults_.remove("QXDragPanelStyle");
         auto p = card(QXDragPane::accessibility, QXDragMode::add);
         p.style = c.explicitStyle;
         h.hide();
@@ -244,7 +244,7 @@ TEST_F(GrantCardTest, TheStyleSettingPicksTheLookAndItsSize) {
         EXPECT_EQ(h.model()->skin(), QXDragSkin::standardSkin());
     }
     // The second skinned bundle comes from the preferences.
-    defaults_.set(QXDragSkin::skinnedBundleKey, "org.orlenplayer.Player");
+    defaults_.set("QXDragPanelSkinnedBundle", "org.orlenplayer.Player");
     h.hide();
     h.present(card(QXDragPane::accessibility, QXDragMode::add));
     EXPECT_EQ(h.model()->skin(), QXDragSkin::corvel());
@@ -505,7 +505,7 @@ TEST_F(GrantCardTest, PressAndMoveMoreThanThreePixelsDragsTheCommandOncePerPress
 }
 
 TEST_F(GrantCardTest, TheCardLooksTileHasOnlyCopyCommandAndBackGoesBack) {
-    defaults_.set(QXDragStyles::settingKey, "card");
+    defaults_.set("QXDragPanelStyle", "card");
     const Install install;
     const StubPkexec pkexec("exit 0");
     auto& h = helper(&route(pkexec.program, install.helper));

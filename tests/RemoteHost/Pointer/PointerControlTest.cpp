@@ -123,15 +123,15 @@ TEST(PointerControl, SpeedIsReadOnceAndSaved) {
     } cases[] = {{std::nullopt, 1.4}, {0, 1.4}, {-1, 1.4}, {nan, 1.4}, {"fast", 1.4}, {5, 3.0}, {0.2, 0.5}, {2.2, 2.2}};
     for (auto& c : cases) {
         Fixture f;
-        if (c.stored) f.defaults.set(PointerMotion::speedKey, *c.stored);
+        if (c.stored) f.defaults.set("orlen.remote.pointerSpeed", *c.stored);
         PointerControl control(f.defaults, f.env());
         EXPECT_EQ(control.speed(), c.speed) << (c.stored ? c.stored->dump() : "none");
     }
     Fixture f;
     PointerControl control(f.defaults, f.env());
     control.setSpeed(2.5);
-    EXPECT_EQ(f.defaults.number(PointerMotion::speedKey), 2.5);
-    f.defaults.set(PointerMotion::speedKey, 0.7);
+    EXPECT_EQ(f.defaults.number("orlen.remote.pointerSpeed"), 2.5);
+    f.defaults.set("orlen.remote.pointerSpeed", 0.7);
     EXPECT_EQ(control.speed(), 2.5);  // read once
 }
 
@@ -154,7 +154,7 @@ TEST(PointerControl, EdgeOvershootScrolls) {
     Fixture f;
     f.access.x11 = true;
     f.kind = "XTEST";
-    f.defaults.set(PointerMotion::speedKey, 1.0);
+    f.defaults.set("orlen.remote.pointerSpeed", 1.0);
     f.log->position = PointerSink::Point{1270, 400};
     PointerControl control(f.defaults, f.env());
     control.perform(Command::Pointer{19, 0});
@@ -170,7 +170,7 @@ TEST(PointerControl, XTestPixelsFollowTheSurfaceScale) {
     f.access.x11 = true;
     f.kind = "XTEST";
     f.screens = {{{0, 0, 960, 540}}, 2};
-    f.defaults.set(PointerMotion::speedKey, 1.0);
+    f.defaults.set("orlen.remote.pointerSpeed", 1.0);
     f.log->position = PointerSink::Point{200, 100};  // device pixels
     PointerControl control(f.defaults, f.env());
     EXPECT_EQ(control.location(), (Point{100, 50}));

@@ -98,7 +98,7 @@ TEST(PointerSection, SliderStepsAndSaves) {
     section.slider().set_value(2.04);
     EXPECT_DOUBLE_EQ(section.slider().get_value(), 2.0);
     EXPECT_EQ(row.control->speed(), 2.0);
-    EXPECT_EQ(row.defaults.number(PointerMotion::speedKey), 2.0);
+    EXPECT_EQ(row.defaults.number("orlen.remote.pointerSpeed"), 2.0);
     EXPECT_EQ(section.speedLabel().get_text(), "2.0\u00D7");
     EXPECT_EQ(PointerPermissionSection::stepped(0.1), 0.5);
     EXPECT_EQ(PointerPermissionSection::stepped(3.26), 3.0);

@@ -33,7 +33,7 @@ protected:
         x_.reset(XOpenDisplay(test::pointerDisplay().c_str()));
         ASSERT_TRUE(x_);
         defaults_ = std::make_unique<Defaults>("pointer-x", dir_, Defaults::Mode::Memory);
-        defaults_->set(PointerMotion::speedKey, 1.0);
+        defaults_->set("orlen.remote.pointerSpeed", 1.0);
         auto env = PointerControl::system(Gdk::Display::get_default());
         auto open = env.openSink;
         env.openSink = [this, open](const PointerControl::Access& a, const PointerControl::Screens& s) {

@@ -276,7 +276,7 @@ TEST_F(SiriRemoteSurfacesTest, LeavingTheScreenCancelsOnlyAFlowUnderWay) {
 }
 
 TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
-    defaults.set(SiriRemoteInput::enrolledKey, Defaults::Value::array({"aa:bb:cc:dd:ee:09", "76", "614"}));
+    defaults.set("orlen.siriRemote.enrolledDevice", Defaults::Value::array({"aa:bb:cc:dd:ee:09", "76", "614"}));
     make();
     int settingsOpened = 0;
     SettingsRequest settings([&] { ++settingsOpened; });
