@@ -4,10 +4,18 @@ of its windows and checks it.
 
   walker.py PLAYER_PID SCREEN
 
-SCREEN is "home" (the main window with its sidebar) or "settings:PANE" (the
-Settings window, showing PANE). Fails (exit 1) when a focusable element has
-no name, when a name is a GObject type name, or when a label the screen
-must carry is missing or sits on an element of another role."""
+SCREEN is "home" (the main window with its sidebar), "settings" (the
+Settings window, each pane in turn), "comingsoon" (Coming Soon in each of its
+five layouts), "pairing" (the Apple TV Remote window) or "alert" (a notice
+card over the main window). Fails (exit 1) when a focusable element has no
+name, when a name is a GObject type name or a widget name, or when a label
+the screen must carry is missing or sits on an element of another role.
+
+For looking around by hand: "dump" prints every element of every window,
+and "explore:STEP,STEP..." runs the steps (row=NAME presses a sidebar row,
+menu=NAME opens its menu, press=NAME and click=NAME press a button,
+action=NAME:PARAMETER runs an application action, scene=ID opens a window)
+and then prints them."""
 
 import re
 import subprocess
@@ -35,6 +43,10 @@ SETTINGS = [
     (pyatspi.ROLE_LIST_ITEM, "Navigation", {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_SELECTED}),
     (pyatspi.ROLE_LIST_ITEM, "Appearance", {pyatspi.STATE_FOCUSABLE}),
 ]
+
+# What GTK falls back to when a widget has a widget name of its own but no
+# label: the name, an identifier such as "comingsoon.day.2026-03-04".
+WIDGET_NAME = re.compile(r"^[a-z][a-z0-9]*([.-][a-z0-9]+)+$")
 
 # GTK's own inner pieces, named by GTK 4.8 after their type; the program has no
 # hold on them (a scroll bar's slider, the tooltip window, the menu bar, an
@@ -74,6 +86,20 @@ def walk(node, out, depth=0):
         walk(child, out, depth + 1)
 
 
+def named(node):
+    try:
+        return node.name or ""
+    except Exception:  # gone while it was read
+        return ""
+
+
+def role(node):
+    try:
+        return node.getRole()
+    except Exception:
+        return None
+
+
 def states(node):
     try:
         return set(node.getState().getStates())
@@ -107,6 +133,8 @@ def check(window, expected):
             continue
         if TYPE_NAME.match(name) and name not in GTK_OWN:
             faults.append(f"type name as a name: {describe(node)}")
+        elif WIDGET_NAME.match(name):
+            faults.append(f"widget name as a name: {describe(node)}")
         elif pyatspi.STATE_FOCUSABLE in st and not name.strip() and role not in (
                 pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_VIEWPORT):
             faults.append(f"focusable with no name: {describe(node)}")
@@ -200,21 +228,233 @@ def check_settings(app):
     return walked, faults
 
 
+def dump(app):
+    for w in app:
+        nodes = []
+        walk(w, nodes)
+        for n in nodes:
+            st = sorted(str(s).split("ATSPI_STATE_")[-1].split(" ")[0] for s in states(n))
+            log(n.getRoleName(), repr(n.name), st, actions(n))
+
+
+def find(root, name, role=None, action=None):
+    """The first showing element under `root` named `name` (of `role`, with
+    `action`), once it is there."""
+    deadline = time.monotonic() + CEILING
+    while time.monotonic() < deadline:
+        nodes = []
+        walk(root, nodes)
+        for n in nodes:
+            try:
+                if (n.name or "") != name or (role is not None and n.getRole() != role):
+                    continue
+                if action is not None and action not in actions(n):
+                    continue
+                if pyatspi.STATE_SHOWING in states(n) or pyatspi.STATE_VISIBLE in states(n):
+                    return n
+            except Exception:
+                pass
+        time.sleep(0.2)
+    raise SystemExit(f"FAILED: no {name!r} to be found")
+
+
+def press(node, action):
+    """Runs `action` on `node` as a screen reader's command does."""
+    names = actions(node)
+    if action not in names:
+        raise SystemExit(f"FAILED: {node.name!r} has no action {action!r}: {names}")
+    node.queryAction().doAction(names.index(action))
+
+
+def app_action(pid, name, parameter=None):
+    """Activates the application's action `name` over its session bus name, as
+    the desktop's own launchers do."""
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    names = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                          None, None, Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    for n in names:
+        if not n.startswith("com.marivone.orlen"):
+            continue
+        try:
+            owner = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "GetConnectionUnixProcessID", GLib.Variant("(s)", (n,)), None,
+                                  Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        except Exception:
+            continue
+        if owner != pid:
+            continue
+        path = "/" + n.replace(".", "/").replace("-", "_")
+        args = [GLib.Variant("s", parameter)] if parameter is not None else []
+        # Not waited for: an action that opens a modal card answers once the card closes.
+        message = Gio.DBusMessage.new_method_call(n, path, "org.gtk.Actions", "Activate")
+        message.set_body(GLib.Variant("(sava{sv})", (name, args, {})))
+        message.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+        bus.send_message(message, Gio.DBusSendMessageFlags.NONE)
+        bus.flush_sync(None)
+        return
+    raise SystemExit(f"FAILED: no bus name of pid {pid} for the action {name!r}")
+
+
+# The five layouts of Coming Soon, as their capsules read.
+LAYOUTS = ["Month grid", "Show board", "Agenda", "Poster timeline", "Shelves"]
+COMING_SOON = [
+    (pyatspi.ROLE_PUSH_BUTTON, "Channels", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Everything", {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_SELECTED}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Episodes", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Films", {pyatspi.STATE_FOCUSABLE}),
+] + [(pyatspi.ROLE_PUSH_BUTTON, name, {pyatspi.STATE_FOCUSABLE}) for name in LAYOUTS]
+
+
+# A month grid's day, as a screen reader says it: the long date, then what
+# the day holds or "nothing".
+SPOKEN_DAY = re.compile(r"^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [A-Z][a-z]{2} \d{1,2}, "
+                        r"(nothing|\d+ (episode|film)s?(, \d+ films?)?)$")
+MORE_EPISODES = re.compile(r"^\d+ more episodes on [A-Z][a-z]+day, [A-Z][a-z]{2} \d{1,2}$")
+
+
+def pressable(nodes):
+    """The buttons a screen reader can press: each has an action."""
+    return [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and pyatspi.STATE_FOCUSABLE in states(n)
+            and not actions(n)]
+
+
+def check_coming_soon(app):
+    window = window_named(app, "Orlen")
+    press(find(window, "Coming soon", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    find(window, "Shelves", pyatspi.ROLE_PUSH_BUTTON)
+    walked, faults = 0, []
+    for layout in LAYOUTS:
+        press(find(window, layout, pyatspi.ROLE_PUSH_BUTTON, "button.activate"), "button.activate")
+        deadline = time.monotonic() + CEILING
+        while time.monotonic() < deadline:
+            capsule = find(window, layout, pyatspi.ROLE_PUSH_BUTTON, "button.activate")
+            if pyatspi.STATE_SELECTED in states(capsule):
+                break
+            time.sleep(0.2)
+        else:
+            faults.append(f"pressing the {layout!r} capsule did not select it")
+            continue
+        # The page is built again for the layout: read it once it has settled.
+        time.sleep(1)
+        nodes, layout_faults = check(window, COMING_SOON)
+        layout_faults += [f"a button without an action: {describe(n)}" for n in pressable(nodes)]
+        if layout == "Month grid":
+            days = [n.name for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and SPOKEN_DAY.match(n.name or "")
+                    and "button.activate" in actions(n)]
+            if len(days) < 28:
+                layout_faults.append(f"only {len(days)} day cells read by their date: {days}")
+            if not any("nothing" in d for d in days) or all("nothing" in d for d in days):
+                layout_faults.append(f"the day cells do not say what they hold: {days}")
+            if not any(MORE_EPISODES.match(n.name or "") for n in nodes):
+                layout_faults.append("no day's more-episodes link read as such")
+        walked += len(nodes)
+        faults += [f"{layout}: {f}" for f in layout_faults]
+        log(f"coming soon, {layout}: {len(nodes)} nodes")
+    return walked, faults
+
+
+PAIRING = [
+    (pyatspi.ROLE_PUSH_BUTTON, "Pair with This Computer\u2026", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Give Back to Apple TV\u2026", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "More Remote Settings\u2026", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Record What the Remote Sends", {pyatspi.STATE_FOCUSABLE}),
+]
+
+
+def check_pairing(app):
+    window_named(app, "Orlen")
+    # Window > Apple TV Remote, through the application's own action.
+    app_action(app.get_process_id(), "open-window", "siri-remote-wizard")
+    window = window_named(app, "Apple TV Remote")
+    find(window, "Pair with This Computer\u2026", pyatspi.ROLE_PUSH_BUTTON)
+    nodes, faults = check(window, PAIRING)
+    # The remote's diagram is one picture, read by what it shows.
+    pictures = [n for n in nodes if n.getRole() == pyatspi.ROLE_IMAGE and (n.name or "").startswith(
+        "What the Siri Remote does in Orlen")]
+    if len(pictures) != 1:
+        faults.append(f"{len(pictures)} pictures of the remote read by what they show")
+    elif pictures[0].childCount:
+        faults.append("the remote's picture is read piece by piece")
+    return nodes, faults
+
+
+# A notice card: Help > What's New in a build with no release notes.
+ALERT_TITLE = "No Release Notes in This Build"
+ALERT_MESSAGE = "This build of Orlen Player has no update feed, so it has no release notes to show."
+
+
+def check_alert(app):
+    window = window_named(app, "Orlen")
+    app_action(app.get_process_id(), "menu", "whatsNew")
+    card = find(window, ALERT_TITLE, pyatspi.ROLE_DIALOG)
+    nodes, faults = check(window, [(pyatspi.ROLE_DIALOG, ALERT_TITLE, {pyatspi.STATE_MODAL}),
+                                   (pyatspi.ROLE_HEADING, ALERT_TITLE, set()),
+                                   (pyatspi.ROLE_LABEL, ALERT_MESSAGE, set()),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "OK", {pyatspi.STATE_FOCUSABLE})])
+    inside = []
+    walk(card, inside)
+    # Announced as it opens: the focus is on its default button, inside the card.
+    focused = [n for n in nodes if pyatspi.STATE_FOCUSED in states(n)]
+    if [n.name for n in focused] != ["OK"] or focused[0] not in inside:
+        faults.append(f"the focus is on {[describe(n) for n in focused]}, not on the card's OK")
+    # A notice has the one button.
+    for n in inside:
+        if n is not card and n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name not in ("OK",):
+            faults.append(f"a button on the card other than OK: {describe(n)}")
+    press(find(card, "OK", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    deadline = time.monotonic() + CEILING
+    while time.monotonic() < deadline:
+        left = []
+        walk(window, left)
+        if not any(named(n) == ALERT_TITLE and role(n) == pyatspi.ROLE_DIALOG for n in left):
+            break
+        time.sleep(0.2)
+    else:
+        faults.append("OK did not close the card")
+    return nodes, faults
+
+
 def main():
     pid, screen = int(sys.argv[1]), sys.argv[2]
     app = find_app(pid)
     if screen == "dump":
-        for w in app:
-            nodes = []
-            walk(w, nodes)
-            for n in nodes:
-                log(n.getRoleName(), repr(n.name), sorted(str(s) for s in states(n)), actions(n))
+        dump(app)
+        return 0
+    if screen.startswith("explore:"):
+        # explore:STEP,STEP... runs the steps and prints every window.
+        main_window = window_named(app, "Orlen")
+        for step in screen.split(":", 1)[1].split(","):
+            kind, _, arg = step.partition("=")
+            if kind == "row":
+                press(find(main_window, arg, action="row.activate"), "row.activate")
+            elif kind == "menu":
+                press(find(main_window, arg, action="menu.popup"), "menu.popup")
+            elif kind == "press":
+                press(find(app, arg, action="button.activate"), "button.activate")
+            elif kind == "click":
+                press(find(app, arg, action="click"), "click")
+            elif kind == "action":
+                name, _, parameter = arg.partition(":")
+                app_action(pid, name, parameter or None)
+            elif kind == "scene":
+                app_action(pid, "open-window", arg)
+            time.sleep(2)
+        dump(app)
         return 0
     if screen == "home":
         nodes, faults = check_home(window_named(app, "Orlen"))
         log(f"home: {len(nodes)} nodes")
     elif screen == "settings":
         nodes, faults = check_settings(app)
+    elif screen == "pairing":
+        nodes, faults = check_pairing(app)
+        log(f"pairing: {len(nodes)} nodes")
+    elif screen == "alert":
+        nodes, faults = check_alert(app)
+        log(f"alert: {len(nodes)} nodes")
+    elif screen == "comingsoon":
+        nodes, faults = check_coming_soon(app)
     else:
         raise SystemExit(f"unknown screen {screen}")
     for f in faults:

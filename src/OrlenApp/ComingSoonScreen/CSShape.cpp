@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <cairo.h>
 
 #include <gsk/gsk.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
+
+#include "MenuKit/PressKeys.hpp"
 
 namespace orlen {
 
 CSShape::CSShape(Look look, Gtk::Widget* child) : Glib::ObjectBase("OrlenCSShape"), look_(look) {
+    // Only frames what it holds; set before anything asks for the accessible
+    // object, whose role is fixed once it exists (a button sets its own).
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     setChild(child);
 }
 
@@ -157,8 +164,33 @@ void CSShape::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (look_.clip) gtk_snapshot_pop(snapshot->gobj());
 }
 
+CSButtonClass::CSButtonClass()
+    : Glib::ExtraClassInit([](void* klass, void*) {
+          gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "button.activate", nullptr,
+                                          [](GtkWidget* widget, const char*, GVariant*) {
+                                              auto* button =
+                                                  dynamic_cast<CSButton*>(Glib::wrap_auto(G_OBJECT(widget), false));
+                                              if (button) button->activate();
+                                          });
+      }) {}
+
 CSButton::CSButton(Look look, Gtk::Widget* child, std::function<void()> action)
-    : CSShape(look, child), action_(std::move(action)) {
+    : Glib::ObjectBase("OrlenCSButton"), CSShape(look, child), action_(std::move(action)) {
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
+    set_focusable(true);
+    set_focus_on_click(false);
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (!pressesButton(key)) return false;
+            activate();
+            return true;
+        },
+        false);
+    add_controller(keys);
+    nameByContent();
+    // What it holds may be set or filled after it is made.
+    signal_map().connect([this] { nameByContent(); });
     gtk_widget_set_cursor_from_name(gobj(), "pointer");
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);
@@ -166,6 +198,34 @@ CSButton::CSButton(Look look, Gtk::Widget* child, std::function<void()> action)
         if (x >= 0 && y >= 0 && x <= get_width() && y <= get_height()) activate();
     });
     add_controller(click);
+}
+
+void CSButton::nameByContent() {
+    // A button that labels itself (a drawn chip, a tile) keeps its label: it
+    // has no child to be read by.
+    if (!child()) return;
+    // Every widget inside, in the order of the screen: the toolkit reads the
+    // labels among them and passes over the rest.
+    std::vector<GtkWidget*> inside;
+    auto gather = [&inside](auto& self, GtkWidget* w) -> void {
+        if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(w)) == GTK_ACCESSIBLE_ROLE_PRESENTATION) return;
+        inside.push_back(w);
+        for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) self(self, c);
+    };
+    gather(gather, child()->gobj());
+    GValue list = G_VALUE_INIT;
+    gtk_accessible_relation_init_value(GTK_ACCESSIBLE_RELATION_LABELLED_BY, &list);
+    GList* refs = nullptr;
+    for (auto it = inside.rbegin(); it != inside.rend(); ++it) refs = g_list_prepend(refs, *it);
+    g_value_set_pointer(&list, refs);
+    GtkAccessibleRelation relation = GTK_ACCESSIBLE_RELATION_LABELLED_BY;
+    gtk_accessible_update_relation_value(GTK_ACCESSIBLE(gobj()), 1, &relation, &list);
+    g_value_unset(&list);
+}
+
+void CSButton::hideFromReader() {
+    set_focusable(false);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
 
 void CSButton::activate() {

@@ -521,6 +521,7 @@ Gtk::Widget* ShowsSettings::makeResultRow(const TMDBSeries& series) {
     inside->append(*Gtk::make_managed<UpNextSymbol>(followed ? "heart.fill" : "heart", 11, context_.palette().textPrimary));
     inside->append(*Gtk::make_managed<Gtk::Label>(followed ? "Following" : "Follow"));
     button->set_child(*inside);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, followed ? "Following" : "Follow", -1);
     button->set_sensitive(!followed);
     button->signal_clicked().connect([this, series] { follow(series); });
     row->append(*button);
@@ -571,6 +572,7 @@ Gtk::Widget* ShowsSettings::makeOfferRow(const FollowOffer& offer) {
     inside->append(*Gtk::make_managed<UpNextSymbol>("heart", 11, context_.palette().textPrimary));
     inside->append(*Gtk::make_managed<Gtk::Label>("Follow"));
     follow->set_child(*inside);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(follow->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Follow", -1);
     follow->signal_clicked().connect([this, offer] { acceptOffer(offer); });
     row->append(*follow);
     auto* dismiss = small("Not this one", "shows-offer-dismiss");
