@@ -299,11 +299,11 @@ def app_action(pid, name, parameter=None):
 # The five layouts of Coming Soon, as their capsules read.
 LAYOUTS = ["Month grid", "Show board", "Agenda", "Poster timeline", "Shelves"]
 COMING_SOON = [
-    (pyatspi.ROLE_PUSH_BUTTON, "Channels", {pyatspi.STATE_FOCUSABLE}),
-    (pyatspi.ROLE_PUSH_BUTTON, "Everything", {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_SELECTED}),
-    (pyatspi.ROLE_PUSH_BUTTON, "Episodes", {pyatspi.STATE_FOCUSABLE}),
-    (pyatspi.ROLE_PUSH_BUTTON, "Films", {pyatspi.STATE_FOCUSABLE}),
-] + [(pyatspi.ROLE_PUSH_BUTTON, name, {pyatspi.STATE_FOCUSABLE}) for name in LAYOUTS]
+    (pyatspi.ROLE_PUSH_BUTTON, "Channels", set()),
+    (pyatspi.ROLE_PUSH_BUTTON, "Everything", {pyatspi.STATE_SELECTED}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Episodes", set()),
+    (pyatspi.ROLE_PUSH_BUTTON, "Films", set()),
+] + [(pyatspi.ROLE_PUSH_BUTTON, name, set()) for name in LAYOUTS]
 
 
 # A month grid's day, as a screen reader says it: the long date, then what
@@ -314,9 +314,8 @@ MORE_EPISODES = re.compile(r"^\d+ more episodes on [A-Z][a-z]+day, [A-Z][a-z]{2}
 
 
 def pressable(nodes):
-    """The buttons a screen reader can press: each has an action."""
-    return [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and pyatspi.STATE_FOCUSABLE in states(n)
-            and not actions(n)]
+    """The buttons a screen reader cannot press: those without an action."""
+    return [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and not actions(n)]
 
 
 def check_coming_soon(app):

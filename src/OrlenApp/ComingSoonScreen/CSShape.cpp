@@ -7,11 +7,8 @@
 #include <cairo.h>
 
 #include <gsk/gsk.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
-
-#include "MenuKit/PressKeys.hpp"
 
 namespace orlen {
 
@@ -176,21 +173,17 @@ CSButtonClass::CSButtonClass()
 
 CSButton::CSButton(Look look, Gtk::Widget* child, std::function<void()> action)
     : Glib::ObjectBase("OrlenCSButton"), CSShape(look, child), action_(std::move(action)) {
+    // Not in the keyboard's path: GTK 4.8 keeps a page whose drawn button
+    // had the focus alive after the page is taken down, which every press
+    // that rebuilds the page would do. A screen reader presses it through
+    // "button.activate".
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
-    set_focusable(true);
-    set_focus_on_click(false);
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (!pressesButton(key)) return false;
-            activate();
-            return true;
-        },
-        false);
-    add_controller(keys);
+    // Named by what it holds, again as it comes on screen (what it holds may
+    // be filled after it is made). The toolkit holds on to the widgets a name
+    // refers to: let go as the button goes, so that none outlives its parent.
     nameByContent();
-    // What it holds may be set or filled after it is made.
     signal_map().connect([this] { nameByContent(); });
+    signal_destroy().connect([this] { letNameGo(); });
     gtk_widget_set_cursor_from_name(gobj(), "pointer");
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);
@@ -223,8 +216,11 @@ void CSButton::nameByContent() {
     g_value_unset(&list);
 }
 
+void CSButton::letNameGo() {
+    if (child()) gtk_accessible_reset_relation(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+}
+
 void CSButton::hideFromReader() {
-    set_focusable(false);
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
 

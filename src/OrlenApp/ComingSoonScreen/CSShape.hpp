@@ -4,10 +4,9 @@
 // by the widget itself so that each screen's palette needs no style sheet.
 // CSButton is the same frame as a plain button: no chrome of its own, the
 // whole rectangle takes the click, and activate() does what a click does.
-// To assistive technology a frame is a plain group and a CSButton a button:
-// focusable, pressed by Return or Space and by "button.activate" (a screen
-// reader's default action), read by its own label or else by the texts
-// inside it.
+// To assistive technology a frame is a plain group and a CSButton a button,
+// pressed by "button.activate" (a screen reader's default action) and read
+// by its own label or else by the texts inside it.
 #include <functional>
 #include <optional>
 
@@ -87,14 +86,15 @@ public:
 
     // What a click does.
     void activate();
-    // Takes the button out of what assistive technology reads and out of the
-    // keyboard's path: a poster that repeats the action of the text beside it.
+    // Takes the button out of what assistive technology reads: a poster that
+    // repeats the action of the text beside it.
     void hideFromReader();
     int presses() const { return presses_; }
 
 private:
     // Names the button by the texts inside it, unless it carries its own label.
     void nameByContent();
+    void letNameGo();
 
     std::function<void()> action_;
     int presses_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/binlayout.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/tooltip.h>
@@ -218,6 +219,19 @@ void paintStripChannel(Gtk::Snapshot& snapshot, double width, double height, con
     constexpr double k = 7;
     const double cx = x + std::floor((d - k) / 2), cy = y + std::floor((d - k) / 2);
     qx::QXSymbol::draw(snapshot, "checkmark", qx::QXRect{cx, cy, k, k}, k, qx::QXColor{check.r, check.g, check.b, 1});
+}
+
+bool pressesButton(guint key) {
+    switch (key) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void accessibleLabel(Gtk::Widget& widget, const std::string& text) {

@@ -12,7 +12,6 @@
 #include "ChannelModel/Channel.hpp"
 #include "Home/ChannelIcons.hpp"
 #include "MediaShell/Palette.hpp"
-#include "MenuKit/PressKeys.hpp"
 
 namespace orlen {
 
@@ -51,6 +50,9 @@ void askedTooltip(Gtk::Widget& widget, std::string text);
 
 // The name accessibility reads for `widget`.
 void accessibleLabel(Gtk::Widget& widget, const std::string& text);
+
+// True for the keys that press a focused button: Return, Enter and Space.
+bool pressesButton(guint key);
 
 // A filled circle `size` points across.
 class RailDot : public Gtk::Widget {
