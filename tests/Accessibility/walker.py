@@ -184,6 +184,16 @@ def check_home(window):
     for n in rows:
         if pyatspi.STATE_FOCUSABLE not in states(n):
             faults.append(f"sidebar row {n.name!r} is not focusable")
+    # One element per tile, a button read as "Open" and its channel.
+    tiles = {}
+    for n in nodes:
+        if named(n).startswith("Open ") and states(n) & {pyatspi.STATE_SHOWING, pyatspi.STATE_VISIBLE}:
+            tiles.setdefault(n.name, []).append(n.getRoleName())
+    if len(tiles) < 10:
+        faults.append(f"only {len(tiles)} tiles read: {sorted(tiles)}")
+    for name, roles in tiles.items():
+        if roles != ["push button"]:
+            faults.append(f"the tile {name!r} is read as {roles}, not as one button")
     lit = [n.name for n in rows if pyatspi.STATE_SELECTED in states(n)]
     if lit != ["Home"]:
         faults.append(f"the selected sidebar rows are {lit}, not only Home")
