@@ -6,7 +6,9 @@ of its windows and checks it.
 
 SCREEN is "home" (the main window with its sidebar), "settings" (the
 Settings window, each pane in turn), "comingsoon" (Coming Soon in each of its
-five layouts), "pairing" (the Apple TV Remote window) or "alert" (a notice
+five layouts), "library" (the Library rows, an empty library), "menu" (the
+Orlen menu, run from the reader), "pairing"
+(the Apple TV Remote window) or "alert" (a notice
 card over the main window). Fails (exit 1) when a focusable element has no
 name, when a name is a GObject type name or a widget name, or when a label
 the screen must carry is missing or sits on an element of another role.
@@ -50,8 +52,8 @@ WIDGET_NAME = re.compile(r"^[a-z][a-z0-9]*([.-][a-z0-9]+)+$")
 
 # GTK's own inner pieces, named by GTK 4.8 after their type; the program has no
 # hold on them (a scroll bar's slider, the tooltip window, the menu bar, an
-# expander's arrow).
-GTK_OWN = {"GtkScrollbar", "GtkRange", "GtkTooltipWindow", "GtkPopoverMenuBar", "GtkBuiltinIcon"}
+# expander's arrow, a popover's inner box).
+GTK_OWN = {"GtkScrollbar", "GtkRange", "GtkTooltipWindow", "GtkPopoverMenuBar", "GtkBuiltinIcon", "GtkPopoverContent"}
 
 CEILING = 120  # seconds: a loaded machine may take long to show a window
 
@@ -424,6 +426,47 @@ def check_alert(app):
     return nodes, faults
 
 
+def check_library(app):
+    """The library as the sidebar's Library rows show it: everyone's, then
+    the music and the video of a library with nothing in it yet."""
+    window = window_named(app, "Orlen")
+    walked, faults = 0, []
+    for row in ("Everyone", "Music", "Video"):
+        press(find(window, row, pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+        find(window, "Nothing matches", pyatspi.ROLE_LABEL)
+        nodes, row_faults = check(window, [(pyatspi.ROLE_LABEL, "Nothing matches", set()),
+                                           (pyatspi.ROLE_LABEL, "Try a different search, or switch modes.", set())])
+        selected = [n.name for n in nodes if role(n) == pyatspi.ROLE_PUSH_BUTTON and "row.activate" in actions(n)
+                    and pyatspi.STATE_SELECTED in states(n)]
+        # Whose library ("Everyone") and which kind are chosen apart: both lit rows are selected.
+        if row not in selected or "Home" in selected:
+            row_faults.append(f"the selected sidebar rows are {selected}, without {row!r}")
+        walked += len(nodes)
+        faults += [f"{row}: {f}" for f in row_faults]
+        log(f"library {row!r}: {len(nodes)} nodes")
+    return walked, faults
+
+
+def check_menu(app):
+    """The sidebar's Orlen menu: the open list is a menu read by the button's
+    name, its rows menu items a screen reader can run."""
+    window = window_named(app, "Orlen")
+    press(find(window, "Orlen menu", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    menu = find(window, "Orlen menu", pyatspi.ROLE_MENU)
+    nodes, faults = check(window, [(pyatspi.ROLE_MENU, "Orlen menu", set()),
+                                   (pyatspi.ROLE_MENU_ITEM, "Settings\u2026", set()),
+                                   (pyatspi.ROLE_MENU_ITEM, "About Orlen Player", set())])
+    rows = [n for n in menu if n is not None and role(n) == pyatspi.ROLE_MENU_ITEM]
+    for n in rows:
+        if "row.activate" not in actions(n):
+            faults.append(f"the menu row {n.name!r} cannot be run: {actions(n)}")
+    settings = [n for n in rows if n.name == "Settings\u2026"]
+    if settings and "row.activate" in actions(settings[0]):
+        press(settings[0], "row.activate")
+        window_named(app, "Settings")
+    return nodes, faults
+
+
 def main():
     pid, screen = int(sys.argv[1]), sys.argv[2]
     app = find_app(pid)
@@ -456,6 +499,11 @@ def main():
         log(f"home: {len(nodes)} nodes")
     elif screen == "settings":
         nodes, faults = check_settings(app)
+    elif screen == "library":
+        nodes, faults = check_library(app)
+    elif screen == "menu":
+        nodes, faults = check_menu(app)
+        log(f"menu: {len(nodes)} nodes")
     elif screen == "pairing":
         nodes, faults = check_pairing(app)
         log(f"pairing: {len(nodes)} nodes")
