@@ -7,7 +7,8 @@ of its windows and checks it.
 SCREEN is "home" (the main window with its sidebar), "settings" (the
 Settings window, each pane in turn), "comingsoon" (Coming Soon in each of its
 five layouts), "library" (the Library rows, an empty library), "menu" (the
-Orlen menu, run from the reader), "pairing"
+Orlen menu, run from the reader), "quickplayer:CLIP" (the Quick Player
+over the clip CLIP), "pairing"
 (the Apple TV Remote window) or "alert" (a notice
 card over the main window). Fails (exit 1) when a focusable element has no
 name, when a name is a GObject type name or a widget name, or when a label
@@ -278,9 +279,8 @@ def press(node, action):
     node.queryAction().doAction(names.index(action))
 
 
-def app_action(pid, name, parameter=None):
-    """Activates the application's action `name` over its session bus name, as
-    the desktop's own launchers do."""
+def app_bus_name(pid):
+    """The application's name on the session bus, as its process owns it."""
     from gi.repository import Gio, GLib
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     names = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
@@ -294,35 +294,35 @@ def app_action(pid, name, parameter=None):
                                   Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
         except Exception:
             continue
-        if owner != pid:
-            continue
-        path = "/" + n.replace(".", "/").replace("-", "_")
-        args = [GLib.Variant("s", parameter)] if parameter is not None else []
-        # Not waited for: an action that opens a modal card answers once the card closes.
-        message = Gio.DBusMessage.new_method_call(n, path, "org.gtk.Actions", "Activate")
-        message.set_body(GLib.Variant("(sava{sv})", (name, args, {})))
-        message.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
-        bus.send_message(message, Gio.DBusSendMessageFlags.NONE)
-        bus.flush_sync(None)
-        return
-    raise SystemExit(f"FAILED: no bus name of pid {pid} for the action {name!r}")
+        if owner == pid:
+            return bus, n, "/" + n.replace(".", "/").replace("-", "_")
+    raise SystemExit(f"FAILED: no bus name of pid {pid}")
 
 
-# The five layouts of Coming Soon, as their capsules read.
-LAYOUTS = ["Month grid", "Show board", "Agenda", "Poster timeline", "Shelves"]
-COMING_SOON = [
-    (pyatspi.ROLE_PUSH_BUTTON, "Channels", set()),
-    (pyatspi.ROLE_PUSH_BUTTON, "Everything", {pyatspi.STATE_SELECTED}),
-    (pyatspi.ROLE_PUSH_BUTTON, "Episodes", set()),
-    (pyatspi.ROLE_PUSH_BUTTON, "Films", set()),
-] + [(pyatspi.ROLE_PUSH_BUTTON, name, set()) for name in LAYOUTS]
+def send(bus, name, path, interface, method, body):
+    """A call not waited for: one that opens a modal card answers once the card closes."""
+    from gi.repository import Gio
+    message = Gio.DBusMessage.new_method_call(name, path, interface, method)
+    message.set_body(body)
+    message.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+    bus.send_message(message, Gio.DBusSendMessageFlags.NONE)
+    bus.flush_sync(None)
 
 
-# A month grid's day, as a screen reader says it: the long date, then what
-# the day holds or "nothing".
-SPOKEN_DAY = re.compile(r"^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [A-Z][a-z]{2} \d{1,2}, "
-                        r"(nothing|\d+ (episode|film)s?(, \d+ films?)?)$")
-MORE_EPISODES = re.compile(r"^\d+ more episodes on [A-Z][a-z]+day, [A-Z][a-z]{2} \d{1,2}$")
+def open_file(pid, path):
+    """Hands `path` to the running application, as a second launch with the file does."""
+    from gi.repository import GLib
+    bus, name, object_path = app_bus_name(pid)
+    send(bus, name, object_path, "org.gtk.Application", "Open",
+         GLib.Variant("(assa{sv})", (["file://" + path], "", {})))
+
+
+def app_action(pid, name, parameter=None):
+    """Activates the application's action `name`, as the desktop's own launchers do."""
+    from gi.repository import GLib
+    bus, bus_name, path = app_bus_name(pid)
+    args = [GLib.Variant("s", parameter)] if parameter is not None else []
+    send(bus, bus_name, path, "org.gtk.Actions", "Activate", GLib.Variant("(sava{sv})", (name, args, {})))
 
 
 def pressable(nodes):
@@ -467,6 +467,25 @@ def check_menu(app):
     return nodes, faults
 
 
+QUICK_PLAYER = [
+    (pyatspi.ROLE_PUSH_BUTTON, "Play or pause (Space)", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Back 10 seconds (\u2190 or Z)", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Ahead 10 seconds (\u2192 or X)", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Full screen (F)", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Subtitles, audio, chapters and window", {pyatspi.STATE_FOCUSABLE}),
+]
+
+
+def check_quick_player(app, clip):
+    """The Quick Player's window over a clip handed to the running copy."""
+    window_named(app, "Orlen")
+    open_file(app.get_process_id(), clip)
+    title = clip.rsplit("/", 1)[-1].rsplit(".", 1)[0]
+    window = window_named(app, title)
+    find(window, "Play or pause (Space)", pyatspi.ROLE_PUSH_BUTTON, "click")
+    return check(window, QUICK_PLAYER)
+
+
 def main():
     pid, screen = int(sys.argv[1]), sys.argv[2]
     app = find_app(pid)
@@ -489,6 +508,10 @@ def main():
             elif kind == "action":
                 name, _, parameter = arg.partition(":")
                 app_action(pid, name, parameter or None)
+            elif kind == "sleep":
+                time.sleep(float(arg))
+            elif kind == "open":
+                open_file(pid, arg)
             elif kind == "scene":
                 app_action(pid, "open-window", arg)
             time.sleep(2)
@@ -504,6 +527,9 @@ def main():
     elif screen == "menu":
         nodes, faults = check_menu(app)
         log(f"menu: {len(nodes)} nodes")
+    elif screen.startswith("quickplayer:"):
+        nodes, faults = check_quick_player(app, screen.split(":", 1)[1])
+        log(f"quick player: {len(nodes)} nodes")
     elif screen == "pairing":
         nodes, faults = check_pairing(app)
         log(f"pairing: {len(nodes)} nodes")
