@@ -325,6 +325,23 @@ def app_action(pid, name, parameter=None):
     send(bus, bus_name, path, "org.gtk.Actions", "Activate", GLib.Variant("(sava{sv})", (name, args, {})))
 
 
+# The five layouts of Coming Soon, as their capsules read.
+LAYOUTS = ["Month grid", "Show board", "Agenda", "Poster timeline", "Shelves"]
+COMING_SOON = [
+    (pyatspi.ROLE_PUSH_BUTTON, "Channels", set()),
+    (pyatspi.ROLE_PUSH_BUTTON, "Everything", {pyatspi.STATE_SELECTED}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Episodes", set()),
+    (pyatspi.ROLE_PUSH_BUTTON, "Films", set()),
+] + [(pyatspi.ROLE_PUSH_BUTTON, name, set()) for name in LAYOUTS]
+
+
+# A month grid's day, as a screen reader says it: the long date, then what
+# the day holds or "nothing".
+SPOKEN_DAY = re.compile(r"^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [A-Z][a-z]{2} \d{1,2}, "
+                        r"(nothing|\d+ (episode|film)s?(, \d+ films?)?)$")
+MORE_EPISODES = re.compile(r"^\d+ more episodes on [A-Z][a-z]+day, [A-Z][a-z]{2} \d{1,2}$")
+
+
 def pressable(nodes):
     """The buttons a screen reader cannot press: those without an action."""
     return [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and not actions(n)]

@@ -463,6 +463,8 @@ std::optional<std::string> ShowsSettings::thumbURL(const std::optional<std::stri
 
 Gtk::Widget* ShowsSettings::makeThumb(const std::optional<std::string>& posterPath) {
     auto* frame = Gtk::make_managed<Gtk::Overlay>();
+    // The poster beside the show's name, which says what it shows.
+    g_object_set(frame->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     frame->set_name("shows-thumb");
     frame->set_size_request(28, 42);
     frame->set_valign(Gtk::Align::CENTER);
@@ -693,6 +695,8 @@ Gtk::Widget* ShowsSettings::makeFollowedRow(const FollowedShow& show) {
     auto* episodes = Gtk::make_managed<Gtk::MenuButton>();
     episodes->set_name("shows-followed-episodes");
     episodes->set_label("Episodes");
+    // The menu button is not read by its label's text.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(episodes->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Episodes", -1);
     episodes->set_valign(Gtk::Align::CENTER);
     episodes->set_direction(Gtk::ArrowType::UP);
     episodes->add_css_class("shows-small");
