@@ -525,6 +525,13 @@ def main():
             elif kind == "action":
                 name, _, parameter = arg.partition(":")
                 app_action(pid, name, parameter or None)
+            elif kind == "pane":
+                # pane=NAME opens Settings on the pane NAME.
+                app_action(pid, "settings")
+                settings = window_named(app, "Settings")
+                sections = find(settings, "Settings sections", pyatspi.ROLE_LIST)
+                names = [c.name for c in sections]
+                sections.querySelection().selectChild(names.index(arg))
             elif kind == "sleep":
                 time.sleep(float(arg))
             elif kind == "open":
