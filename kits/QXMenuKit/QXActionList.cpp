@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/extraclassinit.h>
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -215,11 +216,19 @@ double QXActionList::paint(Gtk::Snapshot& s, double width, const std::vector<QXM
 
 // ----- rows
 
+// The row's class set-up: "row.activate", what a screen reader's default
+// action on a menu item runs, as an action of the class.
+class QXActionRowClass : public Glib::ExtraClassInit {
+public:
+    explicit QXActionRowClass(GtkWidgetActionActivateFunc activate);
+};
+
 // One row as the accessibility tree sees it (a menu item), drawn by the list's
 // row painter.
-class QXActionList::Row : public Gtk::Widget {
+class QXActionList::Row : public QXActionRowClass, public Gtk::Widget {
 public:
-    Row(QXActionList& list, int section, int row) : Glib::ObjectBase("QXActionRow"), list_(list), section_(section), row_(row) {
+    Row(QXActionList& list, int section, int row)
+        : Glib::ObjectBase("QXActionRow"), QXActionRowClass(&Row::activated), list_(list), section_(section), row_(row) {
         g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_MENU_ITEM, nullptr);
         const QXMenuAction& a = action();
         gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, a.title.c_str(), -1);
@@ -231,6 +240,13 @@ public:
     }
     const QXMenuAction& action() const {
         return list_.sections_[static_cast<size_t>(section_)].actions[static_cast<size_t>(row_)];
+    }
+    // "row.activate": what a click on the row does.
+    static void activated(GtkWidget* widget, const char*, GVariant*) {
+        auto* row = dynamic_cast<Row*>(Glib::wrap_auto(G_OBJECT(widget), false));
+        if (!row) return;
+        const QXMenuAction& a = row->action();
+        if (!a.disabled && row->list_.onRun_) row->list_.onRun_(a);
     }
     bool iconColumn = false;
 
@@ -244,6 +260,14 @@ private:
     QXActionList& list_;
     int section_, row_;
 };
+
+QXActionRowClass::QXActionRowClass(GtkWidgetActionActivateFunc activate)
+    : Glib::ExtraClassInit(
+          [](void* klass, void* data) {
+              gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "row.activate", nullptr,
+                                              reinterpret_cast<GtkWidgetActionActivateFunc>(data));
+          },
+          reinterpret_cast<void*>(activate)) {}
 
 // ----- widget
 

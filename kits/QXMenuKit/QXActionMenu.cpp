@@ -67,6 +67,8 @@ Gtk::Widget* QXActionMenu::makeList() {
         [this, alive = alive_] {
             if (*alive) setOpen(false);
         });
+    // The open list is read by the button's name ("Orlen menu"...).
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(list->gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY, gobj(), nullptr, -1);
     // Rows past the height cap scroll; the highlighted row is brought into view.
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);

@@ -116,6 +116,8 @@ QXRect QXDialogPlacement::place(const QXRect& reference, const QXRect& visible, 
 
 QXModalLayer::QXModalLayer(Gtk::Window& window, Gtk::Widget* content)
     : Glib::ObjectBase("QXModalLayer"), window_(window), content_(content) {
+    // Stacks the window's content and its cards: each is read on its own.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     add_css_class("qx-modal-layer");
     signal_get_child_position().connect(sigc::mem_fun(*this, &QXModalLayer::position), false);
 }

@@ -43,6 +43,8 @@ std::string upper(std::string s) {
 class BackdropView : public Gtk::Widget {
 public:
     BackdropView() : Glib::ObjectBase("QXDialogBackdrop") {
+        // Only dims what lies behind the card.
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
         set_hexpand(true);
         set_vexpand(true);
     }
@@ -162,6 +164,9 @@ class QXDialogCard::TextBlock : public Gtk::Widget {
 public:
     enum class Role { title, message };
     TextBlock(Role role, std::string text) : Glib::ObjectBase("QXDialogText"), role_(role), text_(std::move(text)) {
+        // The title is the card's heading.
+        g_object_set(gobj(), "accessible-role",
+                     role_ == Role::title ? GTK_ACCESSIBLE_ROLE_HEADING : GTK_ACCESSIBLE_ROLE_LABEL, nullptr);
         set_margin_top(10);
         set_margin_start(kPadX);
         set_margin_end(kPadX);
@@ -202,9 +207,21 @@ public:
     // leaves no room at all.
     static constexpr double top = 16;
     BrandRow() : Glib::ObjectBase("QXDialogBrand") {
+        // Read as one text, the brand's; the style it comes from is known
+        // once the card is in its window.
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr);
         set_margin_start(kPadX);
         set_margin_end(kPadX);
         set_can_target(false);
+        signal_map().connect([this] {
+            const auto brand = QXEnvironment::of(*this).style.brand;
+            if (brand && !brand->empty()) {
+                gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, brand->c_str(), -1);
+                gtk_accessible_reset_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN);
+            } else {
+                gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+            }
+        });
     }
 
 protected:

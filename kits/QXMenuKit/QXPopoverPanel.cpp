@@ -34,6 +34,7 @@ void setShowing(Gtk::Popover& popover, QXPopoverPanel* panel) {
 // ----- frame
 
 QXPopupFrame::QXPopupFrame(Gtk::Widget& content) : Glib::ObjectBase("QXPopupFrame"), content_(content) {
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     content_.set_parent(*this);
 }
 
@@ -299,6 +300,8 @@ Gtk::Popover* QXPopoverPanel::popoverOf(Gtk::Widget& host) {
     static GQuark key = g_quark_from_static_string("qx-popover");
     if (auto* kept = static_cast<Gtk::Popover*>(g_object_get_qdata(G_OBJECT(host.gobj()), key))) return kept;
     auto* popover = new Gtk::Popover();
+    // The surface only: the list or field inside it is what is read.
+    g_object_set(popover->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     popover->set_has_arrow(false);
     popover->set_autohide(true);
     popover->set_cascade_popdown(false);

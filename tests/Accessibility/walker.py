@@ -4,10 +4,21 @@ of its windows and checks it.
 
   walker.py PLAYER_PID SCREEN
 
-SCREEN is "home" (the main window with its sidebar) or "settings:PANE" (the
-Settings window, showing PANE). Fails (exit 1) when a focusable element has
-no name, when a name is a GObject type name, or when a label the screen
-must carry is missing or sits on an element of another role."""
+SCREEN is "home" (the main window with its sidebar), "settings" (the
+Settings window, each pane in turn), "comingsoon" (Coming Soon in each of its
+five layouts), "library" (the Library rows, an empty library), "menu" (the
+Orlen menu, run from the reader), "quickplayer:CLIP" (the Quick Player
+over the clip CLIP), "pairing"
+(the Apple TV Remote window) or "alert" (a notice
+card over the main window). Fails (exit 1) when a focusable element has no
+name, when a name is a GObject type name or a widget name, or when a label
+the screen must carry is missing or sits on an element of another role.
+
+For looking around by hand: "dump" prints every element of every window,
+and "explore:STEP,STEP..." runs the steps (row=NAME presses a sidebar row,
+menu=NAME opens its menu, press=NAME and click=NAME press a button,
+action=NAME:PARAMETER runs an application action, scene=ID opens a window)
+and then prints them."""
 
 import re
 import subprocess
@@ -36,10 +47,14 @@ SETTINGS = [
     (pyatspi.ROLE_LIST_ITEM, "Appearance", {pyatspi.STATE_FOCUSABLE}),
 ]
 
+# What GTK falls back to when a widget has a widget name of its own but no
+# label: the name, an identifier such as "comingsoon.day.2026-03-04".
+WIDGET_NAME = re.compile(r"^[a-z][a-z0-9]*([.-][a-z0-9]+)+$")
+
 # GTK's own inner pieces, named by GTK 4.8 after their type; the program has no
 # hold on them (a scroll bar's slider, the tooltip window, the menu bar, an
-# expander's arrow).
-GTK_OWN = {"GtkScrollbar", "GtkRange", "GtkTooltipWindow", "GtkPopoverMenuBar", "GtkBuiltinIcon"}
+# expander's arrow, a popover's inner box).
+GTK_OWN = {"GtkScrollbar", "GtkRange", "GtkTooltipWindow", "GtkPopoverMenuBar", "GtkBuiltinIcon", "GtkPopoverContent"}
 
 CEILING = 120  # seconds: a loaded machine may take long to show a window
 
@@ -72,6 +87,20 @@ def walk(node, out, depth=0):
         return
     for child in children:
         walk(child, out, depth + 1)
+
+
+def named(node):
+    try:
+        return node.name or ""
+    except Exception:  # gone while it was read
+        return ""
+
+
+def role(node):
+    try:
+        return node.getRole()
+    except Exception:
+        return None
 
 
 def states(node):
@@ -107,6 +136,8 @@ def check(window, expected):
             continue
         if TYPE_NAME.match(name) and name not in GTK_OWN:
             faults.append(f"type name as a name: {describe(node)}")
+        elif WIDGET_NAME.match(name):
+            faults.append(f"widget name as a name: {describe(node)}")
         elif pyatspi.STATE_FOCUSABLE in st and not name.strip() and role not in (
                 pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_VIEWPORT):
             faults.append(f"focusable with no name: {describe(node)}")
@@ -156,6 +187,16 @@ def check_home(window):
     for n in rows:
         if pyatspi.STATE_FOCUSABLE not in states(n):
             faults.append(f"sidebar row {n.name!r} is not focusable")
+    # One element per tile, a button read as "Open" and its channel.
+    tiles = {}
+    for n in nodes:
+        if named(n).startswith("Open ") and states(n) & {pyatspi.STATE_SHOWING, pyatspi.STATE_VISIBLE}:
+            tiles.setdefault(n.name, []).append(n.getRoleName())
+    if len(tiles) < 10:
+        faults.append(f"only {len(tiles)} tiles read: {sorted(tiles)}")
+    for name, roles in tiles.items():
+        if roles != ["push button"]:
+            faults.append(f"the tile {name!r} is read as {roles}, not as one button")
     lit = [n.name for n in rows if pyatspi.STATE_SELECTED in states(n)]
     if lit != ["Home"]:
         faults.append(f"the selected sidebar rows are {lit}, not only Home")
@@ -200,21 +241,327 @@ def check_settings(app):
     return walked, faults
 
 
+def dump(app):
+    for w in app:
+        nodes = []
+        walk(w, nodes)
+        for n in nodes:
+            st = sorted(str(s).split("ATSPI_STATE_")[-1].split(" ")[0] for s in states(n))
+            log(n.getRoleName(), repr(n.name), st, actions(n))
+
+
+def find(root, name, role=None, action=None):
+    """The first showing element under `root` named `name` (of `role`, with
+    `action`), once it is there."""
+    deadline = time.monotonic() + CEILING
+    while time.monotonic() < deadline:
+        nodes = []
+        walk(root, nodes)
+        for n in nodes:
+            try:
+                if (n.name or "") != name or (role is not None and n.getRole() != role):
+                    continue
+                if action is not None and action not in actions(n):
+                    continue
+                if pyatspi.STATE_SHOWING in states(n) or pyatspi.STATE_VISIBLE in states(n):
+                    return n
+            except Exception:
+                pass
+        time.sleep(0.2)
+    raise SystemExit(f"FAILED: no {name!r} to be found")
+
+
+def press(node, action):
+    """Runs `action` on `node` as a screen reader's command does."""
+    names = actions(node)
+    if action not in names:
+        raise SystemExit(f"FAILED: {node.name!r} has no action {action!r}: {names}")
+    node.queryAction().doAction(names.index(action))
+
+
+def app_bus_name(pid):
+    """The application's name on the session bus, as its process owns it."""
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    names = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                          None, None, Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    for n in names:
+        if not n.startswith("com.marivone.orlen"):
+            continue
+        try:
+            owner = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "GetConnectionUnixProcessID", GLib.Variant("(s)", (n,)), None,
+                                  Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        except Exception:
+            continue
+        if owner == pid:
+            return bus, n, "/" + n.replace(".", "/").replace("-", "_")
+    raise SystemExit(f"FAILED: no bus name of pid {pid}")
+
+
+def send(bus, name, path, interface, method, body):
+    """A call not waited for: one that opens a modal card answers once the card closes."""
+    from gi.repository import Gio
+    message = Gio.DBusMessage.new_method_call(name, path, interface, method)
+    message.set_body(body)
+    message.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+    bus.send_message(message, Gio.DBusSendMessageFlags.NONE)
+    bus.flush_sync(None)
+
+
+def open_file(pid, path):
+    """Hands `path` to the running application, as a second launch with the file does."""
+    from gi.repository import GLib
+    bus, name, object_path = app_bus_name(pid)
+    send(bus, name, object_path, "org.gtk.Application", "Open",
+         GLib.Variant("(assa{sv})", (["file://" + path], "", {})))
+
+
+def app_action(pid, name, parameter=None):
+    """Activates the application's action `name`, as the desktop's own launchers do."""
+    from gi.repository import GLib
+    bus, bus_name, path = app_bus_name(pid)
+    args = [GLib.Variant("s", parameter)] if parameter is not None else []
+    send(bus, bus_name, path, "org.gtk.Actions", "Activate", GLib.Variant("(sava{sv})", (name, args, {})))
+
+
+# The five layouts of Coming Soon, as their capsules read.
+LAYOUTS = ["Month grid", "Show board", "Agenda", "Poster timeline", "Shelves"]
+COMING_SOON = [
+    (pyatspi.ROLE_PUSH_BUTTON, "Channels", set()),
+    (pyatspi.ROLE_PUSH_BUTTON, "Everything", {pyatspi.STATE_SELECTED}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Episodes", set()),
+    (pyatspi.ROLE_PUSH_BUTTON, "Films", set()),
+] + [(pyatspi.ROLE_PUSH_BUTTON, name, set()) for name in LAYOUTS]
+
+
+# A month grid's day, as a screen reader says it: the long date, then what
+# the day holds or "nothing".
+SPOKEN_DAY = re.compile(r"^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [A-Z][a-z]{2} \d{1,2}, "
+                        r"(nothing|\d+ (episode|film)s?(, \d+ films?)?)$")
+MORE_EPISODES = re.compile(r"^\d+ more episodes on [A-Z][a-z]+day, [A-Z][a-z]{2} \d{1,2}$")
+
+
+def pressable(nodes):
+    """The buttons a screen reader cannot press: those without an action."""
+    return [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and not actions(n)]
+
+
+def check_coming_soon(app):
+    window = window_named(app, "Orlen")
+    press(find(window, "Coming soon", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    find(window, "Shelves", pyatspi.ROLE_PUSH_BUTTON)
+    walked, faults = 0, []
+    for layout in LAYOUTS:
+        press(find(window, layout, pyatspi.ROLE_PUSH_BUTTON, "button.activate"), "button.activate")
+        deadline = time.monotonic() + CEILING
+        while time.monotonic() < deadline:
+            capsule = find(window, layout, pyatspi.ROLE_PUSH_BUTTON, "button.activate")
+            if pyatspi.STATE_SELECTED in states(capsule):
+                break
+            time.sleep(0.2)
+        else:
+            faults.append(f"pressing the {layout!r} capsule did not select it")
+            continue
+        # The page is built again for the layout: read it once it has settled.
+        time.sleep(1)
+        nodes, layout_faults = check(window, COMING_SOON)
+        layout_faults += [f"a button without an action: {describe(n)}" for n in pressable(nodes)]
+        if layout == "Month grid":
+            days = [n.name for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and SPOKEN_DAY.match(n.name or "")
+                    and "button.activate" in actions(n)]
+            if len(days) < 28:
+                layout_faults.append(f"only {len(days)} day cells read by their date: {days}")
+            if not any("nothing" in d for d in days) or all("nothing" in d for d in days):
+                layout_faults.append(f"the day cells do not say what they hold: {days}")
+            if not any(MORE_EPISODES.match(n.name or "") for n in nodes):
+                layout_faults.append("no day's more-episodes link read as such")
+        walked += len(nodes)
+        faults += [f"{layout}: {f}" for f in layout_faults]
+        log(f"coming soon, {layout}: {len(nodes)} nodes")
+    return walked, faults
+
+
+PAIRING = [
+    (pyatspi.ROLE_PUSH_BUTTON, "Pair with This Computer\u2026", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Give Back to Apple TV\u2026", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "More Remote Settings\u2026", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Record What the Remote Sends", {pyatspi.STATE_FOCUSABLE}),
+]
+
+
+def check_pairing(app):
+    window_named(app, "Orlen")
+    # Window > Apple TV Remote, through the application's own action.
+    app_action(app.get_process_id(), "open-window", "siri-remote-wizard")
+    window = window_named(app, "Apple TV Remote")
+    find(window, "Pair with This Computer\u2026", pyatspi.ROLE_PUSH_BUTTON)
+    nodes, faults = check(window, PAIRING)
+    # The remote's diagram is one picture, read by what it shows.
+    pictures = [n for n in nodes if n.getRole() == pyatspi.ROLE_IMAGE and (n.name or "").startswith(
+        "What the Siri Remote does in Orlen")]
+    if len(pictures) != 1:
+        faults.append(f"{len(pictures)} pictures of the remote read by what they show")
+    elif pictures[0].childCount:
+        faults.append("the remote's picture is read piece by piece")
+    return nodes, faults
+
+
+# A notice card: Help > What's New in a build with no release notes.
+ALERT_TITLE = "No Release Notes in This Build"
+ALERT_MESSAGE = "This build of Orlen Player has no update feed, so it has no release notes to show."
+
+
+def check_alert(app):
+    window = window_named(app, "Orlen")
+    app_action(app.get_process_id(), "menu", "whatsNew")
+    card = find(window, ALERT_TITLE, pyatspi.ROLE_DIALOG)
+    nodes, faults = check(window, [(pyatspi.ROLE_DIALOG, ALERT_TITLE, {pyatspi.STATE_MODAL}),
+                                   (pyatspi.ROLE_HEADING, ALERT_TITLE, set()),
+                                   (pyatspi.ROLE_LABEL, ALERT_MESSAGE, set()),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "OK", {pyatspi.STATE_FOCUSABLE})])
+    inside = []
+    walk(card, inside)
+    # Announced as it opens: the focus is on its default button, inside the card.
+    focused = [n for n in nodes if pyatspi.STATE_FOCUSED in states(n)]
+    if [n.name for n in focused] != ["OK"] or focused[0] not in inside:
+        faults.append(f"the focus is on {[describe(n) for n in focused]}, not on the card's OK")
+    # A notice has the one button.
+    for n in inside:
+        if n is not card and n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name not in ("OK",):
+            faults.append(f"a button on the card other than OK: {describe(n)}")
+    press(find(card, "OK", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    deadline = time.monotonic() + CEILING
+    while time.monotonic() < deadline:
+        left = []
+        walk(window, left)
+        if not any(named(n) == ALERT_TITLE and role(n) == pyatspi.ROLE_DIALOG for n in left):
+            break
+        time.sleep(0.2)
+    else:
+        faults.append("OK did not close the card")
+    return nodes, faults
+
+
+def check_library(app):
+    """The library as the sidebar's Library rows show it: everyone's, then
+    the music and the video of a library with nothing in it yet."""
+    window = window_named(app, "Orlen")
+    walked, faults = 0, []
+    for row in ("Everyone", "Music", "Video"):
+        press(find(window, row, pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+        find(window, "Nothing matches", pyatspi.ROLE_LABEL)
+        nodes, row_faults = check(window, [(pyatspi.ROLE_LABEL, "Nothing matches", set()),
+                                           (pyatspi.ROLE_LABEL, "Try a different search, or switch modes.", set())])
+        selected = [n.name for n in nodes if role(n) == pyatspi.ROLE_PUSH_BUTTON and "row.activate" in actions(n)
+                    and pyatspi.STATE_SELECTED in states(n)]
+        # Whose library ("Everyone") and which kind are chosen apart: both lit rows are selected.
+        if row not in selected or "Home" in selected:
+            row_faults.append(f"the selected sidebar rows are {selected}, without {row!r}")
+        walked += len(nodes)
+        faults += [f"{row}: {f}" for f in row_faults]
+        log(f"library {row!r}: {len(nodes)} nodes")
+    return walked, faults
+
+
+def check_menu(app):
+    """The sidebar's Orlen menu: the open list is a menu read by the button's
+    name, its rows menu items a screen reader can run."""
+    window = window_named(app, "Orlen")
+    press(find(window, "Orlen menu", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    menu = find(window, "Orlen menu", pyatspi.ROLE_MENU)
+    nodes, faults = check(window, [(pyatspi.ROLE_MENU, "Orlen menu", set()),
+                                   (pyatspi.ROLE_MENU_ITEM, "Settings\u2026", set()),
+                                   (pyatspi.ROLE_MENU_ITEM, "About Orlen Player", set())])
+    rows = [n for n in menu if n is not None and role(n) == pyatspi.ROLE_MENU_ITEM]
+    for n in rows:
+        if "row.activate" not in actions(n):
+            faults.append(f"the menu row {n.name!r} cannot be run: {actions(n)}")
+    settings = [n for n in rows if n.name == "Settings\u2026"]
+    if settings and "row.activate" in actions(settings[0]):
+        press(settings[0], "row.activate")
+        window_named(app, "Settings")
+    return nodes, faults
+
+
+QUICK_PLAYER = [
+    (pyatspi.ROLE_PUSH_BUTTON, "Play or pause (Space)", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Back 10 seconds (\u2190 or Z)", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Ahead 10 seconds (\u2192 or X)", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Full screen (F)", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Subtitles, audio, chapters and window", {pyatspi.STATE_FOCUSABLE}),
+]
+
+
+def check_quick_player(app, clip):
+    """The Quick Player's window over a clip handed to the running copy."""
+    window_named(app, "Orlen")
+    open_file(app.get_process_id(), clip)
+    title = clip.rsplit("/", 1)[-1].rsplit(".", 1)[0]
+    window = window_named(app, title)
+    find(window, "Play or pause (Space)", pyatspi.ROLE_PUSH_BUTTON, "click")
+    return check(window, QUICK_PLAYER)
+
+
 def main():
     pid, screen = int(sys.argv[1]), sys.argv[2]
     app = find_app(pid)
     if screen == "dump":
-        for w in app:
-            nodes = []
-            walk(w, nodes)
-            for n in nodes:
-                log(n.getRoleName(), repr(n.name), sorted(str(s) for s in states(n)), actions(n))
+        dump(app)
+        return 0
+    if screen.startswith("explore:"):
+        # explore:STEP,STEP... runs the steps and prints every window.
+        main_window = window_named(app, "Orlen")
+        for step in screen.split(":", 1)[1].split(","):
+            kind, _, arg = step.partition("=")
+            if kind == "row":
+                press(find(main_window, arg, action="row.activate"), "row.activate")
+            elif kind == "menu":
+                press(find(main_window, arg, action="menu.popup"), "menu.popup")
+            elif kind == "press":
+                press(find(app, arg, action="button.activate"), "button.activate")
+            elif kind == "click":
+                press(find(app, arg, action="click"), "click")
+            elif kind == "action":
+                name, _, parameter = arg.partition(":")
+                app_action(pid, name, parameter or None)
+            elif kind == "pane":
+                # pane=NAME opens Settings on the pane NAME.
+                app_action(pid, "settings")
+                settings = window_named(app, "Settings")
+                sections = find(settings, "Settings sections", pyatspi.ROLE_LIST)
+                names = [c.name for c in sections]
+                sections.querySelection().selectChild(names.index(arg))
+            elif kind == "sleep":
+                time.sleep(float(arg))
+            elif kind == "open":
+                open_file(pid, arg)
+            elif kind == "scene":
+                app_action(pid, "open-window", arg)
+            time.sleep(2)
+        dump(app)
         return 0
     if screen == "home":
         nodes, faults = check_home(window_named(app, "Orlen"))
         log(f"home: {len(nodes)} nodes")
     elif screen == "settings":
         nodes, faults = check_settings(app)
+    elif screen == "library":
+        nodes, faults = check_library(app)
+    elif screen == "menu":
+        nodes, faults = check_menu(app)
+        log(f"menu: {len(nodes)} nodes")
+    elif screen.startswith("quickplayer:"):
+        nodes, faults = check_quick_player(app, screen.split(":", 1)[1])
+        log(f"quick player: {len(nodes)} nodes")
+    elif screen == "pairing":
+        nodes, faults = check_pairing(app)
+        log(f"pairing: {len(nodes)} nodes")
+    elif screen == "alert":
+        nodes, faults = check_alert(app)
+        log(f"alert: {len(nodes)} nodes")
+    elif screen == "comingsoon":
+        nodes, faults = check_coming_soon(app)
     else:
         raise SystemExit(f"unknown screen {screen}")
     for f in faults:

@@ -403,9 +403,12 @@ TEST_F(ChannelsHomeTest, TilesShowSignInAndOpenTheirChannel) {
     EXPECT_TRUE(cell->tile().signedIn());
     EXPECT_EQ(cell->get_name().raw(), "tile-netflix");
     EXPECT_EQ(cell->get_tooltip_text().raw(), it->note);
-    const char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(cell->tile().gobj()),
+    // One element per tile: the cell, a button read as the channel; its drawing is not read again.
+    const char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(cell->gobj()),
                                                               GTK_ACCESSIBLE_PROPERTY_LABEL, "Open Netflix, signed in");
     EXPECT_EQ(mismatch, nullptr) << (mismatch ? mismatch : "");
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(cell->gobj())), GTK_ACCESSIBLE_ROLE_BUTTON);
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(cell->tile().gobj())), GTK_ACCESSIBLE_ROLE_PRESENTATION);
     auto pixels = f.render("signed-in");
     // The seal: gold in the top-trailing corner, 10 in from both edges.
     auto frame = f.frameInHome("netflix");

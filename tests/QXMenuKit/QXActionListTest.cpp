@@ -173,6 +173,18 @@ TEST(QXActionList, RolesAndDescriptions) {
     g_free(wrong);
 }
 
+TEST(QXActionList, AScreenReadersActivateRunsTheRowUnlessItIsDisabled) {
+    ASSERT_TRUE(gtk_init_check());
+    Recorder r;
+    auto list = r.make({QXMenuSection({row("Open"), row("Gone", true), row("Close")})});
+    std::vector<GtkWidget*> rows;
+    for (GtkWidget* w = gtk_widget_get_first_child(GTK_WIDGET(list.gobj())); w; w = gtk_widget_get_next_sibling(w))
+        if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(w)) == GTK_ACCESSIBLE_ROLE_MENU_ITEM) rows.push_back(w);
+    ASSERT_EQ(rows.size(), 3u);
+    for (GtkWidget* w : {rows[2], rows[1], rows[0]}) EXPECT_TRUE(gtk_widget_activate_action(w, "row.activate", nullptr));
+    EXPECT_EQ(r.runs, (std::vector<std::string>{"Close", "Open"}));
+}
+
 // ----- painters
 
 const QXResolved kLight = QXResolved::resolve(QXMenuStyle::fleet(), ColorScheme::light, false);

@@ -28,6 +28,8 @@ Size down(const Gtk::Widget& w, int forSize) { return measured(w, Gtk::Orientati
 
 CSChipFace::CSChipFace(Kind kind, Gtk::Widget* lead, Gtk::Widget& first, Gtk::Widget* second)
     : Glib::ObjectBase("OrlenCSChipFace"), kind_(kind), lead_(lead), first_(first), second_(second) {
+    // Lays out its texts, which are read on their own.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_halign(Gtk::Align::FILL);
     if (lead_) lead_->set_parent(*this);
     first_.set_parent(*this);

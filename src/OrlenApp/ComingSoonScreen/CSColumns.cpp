@@ -20,6 +20,8 @@ void release(std::vector<Gtk::Widget*>& children) {
 
 CSColumns::CSColumns(double minColumn, double spacing)
     : Glib::ObjectBase("OrlenCSColumns"), min_(minColumn), spacing_(spacing) {
+    // Lays out its columns; what they hold is read.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     signal_destroy().connect([this] { release(cells_); });
 }
 
@@ -84,6 +86,8 @@ void CSColumns::size_allocate_vfunc(int width, int, int) {
 }
 
 CSFit::CSFit(double spacing) : Glib::ObjectBase("OrlenCSFit"), spacing_(spacing) {
+    // Lays out its children; what they hold is read.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     signal_destroy().connect([this] { release(children_); });
 }
 

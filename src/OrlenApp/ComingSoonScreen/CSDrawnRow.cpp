@@ -28,6 +28,8 @@ CSDrawnRow::CSDrawnRow(Poster poster, const Palette& palette, ArtworkLoader* art
         picture_ = std::make_unique<CSPosterPicture>(*this, poster_.url, poster_.width, poster_.height, artwork);
         if (poster_.press) {
             posterButton_ = Gtk::make_managed<CSButton>(CSShape::Look{}, nullptr, poster_.press);
+            // The row's own text says what pressing the poster does.
+            posterButton_->hideFromReader();
             posterButton_->set_size_request(posterWidth(), posterHeight());
             posterButton_->set_parent(*this);
         }

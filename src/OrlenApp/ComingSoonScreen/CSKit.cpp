@@ -50,6 +50,8 @@ TitleLinksMenu* linksMenu(const std::string& title, TitleLinks::Kind kind, std::
 CSPoster::CSPoster(const std::optional<std::string>& url, double width, double height, const Palette& palette,
                    ArtworkLoader* artwork)
     : Glib::ObjectBase("OrlenCSPoster"), width_(width), height_(height), palette_(palette) {
+    // A picture only: the card or row around it carries the text.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_halign(Gtk::Align::START);
     set_valign(Gtk::Align::START);
     // Not clipped: a picture is clipped to its rounded shape as it is drawn,
@@ -147,6 +149,8 @@ RGB CSChannelDot::colorFor(const std::optional<std::string>& channelID, const CS
 CSChannelDot::CSChannelDot(const std::optional<std::string>& channelID, const CSContext& context)
     : Glib::ObjectBase("OrlenCSChannelDot"), color_(colorFor(channelID, context)),
       outline_(context.palette.textSecondary) {
+    // Decoration: the text beside it names the channel.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_valign(Gtk::Align::CENTER);
 }
 
@@ -305,6 +309,8 @@ Gtk::Box* CSKit::filmStack(const std::vector<ComingSoonFeed::FilmItem>& films, c
     out->set_halign(Gtk::Align::START);
     auto* stack = Gtk::make_managed<Gtk::Fixed>();
     stack->set_name("comingsoon-filmstack");
+    // Holds the posters; the button around it reads the films.
+    g_object_set(stack->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     stack->set_size_request(int(std::round(stackWidth(films.size(), poster))), int(std::round(poster * 1.5)));
     stack->set_halign(Gtk::Align::START);
     stack->set_valign(Gtk::Align::CENTER);

@@ -19,6 +19,8 @@ public:
     CSLaneLabel(const std::optional<std::string>& title, const RGB& color, GdkRGBA line, bool bottom, bool top)
         : color_(color), line_(line), bottom_(bottom), top_(top) {
         set_name(title ? "comingsoon-lane-" + std::string(Glib::ustring(*title).lowercase()) : std::string("comingsoon-lane"));
+        // Without a caption it draws only a hairline.
+        if (!title) g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
         if (!title) return;
         text_ = Glib::ustring(*title).uppercase();
         gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, title->c_str(), -1);

@@ -11,6 +11,8 @@
 namespace orlen {
 
 CSLazyColumn::CSLazyColumn() : Glib::ObjectBase("OrlenCSLazyColumn") {
+    // The page's rows, read in order.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     signal_destroy().connect([this] { release(); });
 }
 

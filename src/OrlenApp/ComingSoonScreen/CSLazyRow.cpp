@@ -16,7 +16,10 @@ int naturalOf(const Gtk::Widget& w, Gtk::Orientation orientation, int forSize) {
 
 CSLazyRow::CSLazyRow(std::vector<CSCard> cards, double spacing, double height)
     : Glib::ObjectBase("OrlenCSLazyRow"), cards_(std::move(cards)), made_(cards_.size(), nullptr),
-      spacing_(spacing), height_(height) {}
+      spacing_(spacing), height_(height) {
+    // The row's cards, read in order.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+}
 
 CSLazyRow::~CSLazyRow() = default;
 

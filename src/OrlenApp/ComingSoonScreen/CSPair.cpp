@@ -16,6 +16,8 @@ CSPair::CSPair(Gtk::Widget& first, Gtk::Widget& second, double needs, double sec
                std::function<void(bool)> shown)
     : first_(first), second_(second), needs_(needs), secondWidth_(secondWidth), gap_(gap), narrow_(narrow),
       shown_(std::move(shown)) {
+    // Lays out the two; each is read on its own.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     first_.set_parent(*this);
     second_.set_parent(*this);
 }

@@ -207,6 +207,7 @@ Gtk::Widget* CSPosterTimeline::films(const ComingSoonFeed::Cell& cell) {
         const auto& list = cell.day->films;
         auto* label = timelineStack(Gtk::Orientation::VERTICAL, 4);
         auto* posters = Gtk::make_managed<Gtk::Fixed>();
+        g_object_set(posters->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
         posters->set_size_request(80, 104);
         posters->set_halign(Gtk::Align::CENTER);
         posters->set_overflow(Gtk::Overflow::HIDDEN);

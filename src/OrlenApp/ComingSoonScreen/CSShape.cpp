@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <cairo.h>
 
@@ -12,6 +13,9 @@
 namespace orlen {
 
 CSShape::CSShape(Look look, Gtk::Widget* child) : Glib::ObjectBase("OrlenCSShape"), look_(look) {
+    // Only frames what it holds; set before anything asks for the accessible
+    // object, whose role is fixed once it exists (a button sets its own).
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     setChild(child);
 }
 
@@ -157,8 +161,29 @@ void CSShape::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (look_.clip) gtk_snapshot_pop(snapshot->gobj());
 }
 
+CSButtonClass::CSButtonClass()
+    : Glib::ExtraClassInit([](void* klass, void*) {
+          gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "button.activate", nullptr,
+                                          [](GtkWidget* widget, const char*, GVariant*) {
+                                              auto* button =
+                                                  dynamic_cast<CSButton*>(Glib::wrap_auto(G_OBJECT(widget), false));
+                                              if (button) button->activate();
+                                          });
+      }) {}
+
 CSButton::CSButton(Look look, Gtk::Widget* child, std::function<void()> action)
-    : CSShape(look, child), action_(std::move(action)) {
+    : Glib::ObjectBase("OrlenCSButton"), CSShape(look, child), action_(std::move(action)) {
+    // Not in the keyboard's path: GTK 4.8 keeps a page whose drawn button
+    // had the focus alive after the page is taken down, which every press
+    // that rebuilds the page would do. A screen reader presses it through
+    // "button.activate".
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
+    // Named by what it holds, again as it comes on screen (what it holds may
+    // be filled after it is made). The toolkit holds on to the widgets a name
+    // refers to: let go as the button goes, so that none outlives its parent.
+    nameByContent();
+    signal_map().connect([this] { nameByContent(); });
+    signal_destroy().connect([this] { letNameGo(); });
     gtk_widget_set_cursor_from_name(gobj(), "pointer");
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);
@@ -166,6 +191,37 @@ CSButton::CSButton(Look look, Gtk::Widget* child, std::function<void()> action)
         if (x >= 0 && y >= 0 && x <= get_width() && y <= get_height()) activate();
     });
     add_controller(click);
+}
+
+void CSButton::nameByContent() {
+    // A button that labels itself (a drawn chip, a tile) keeps its label: it
+    // has no child to be read by.
+    if (!child()) return;
+    // Every widget inside, in the order of the screen: the toolkit reads the
+    // labels among them and passes over the rest.
+    std::vector<GtkWidget*> inside;
+    auto gather = [&inside](auto& self, GtkWidget* w) -> void {
+        if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(w)) == GTK_ACCESSIBLE_ROLE_PRESENTATION) return;
+        inside.push_back(w);
+        for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) self(self, c);
+    };
+    gather(gather, child()->gobj());
+    GValue list = G_VALUE_INIT;
+    gtk_accessible_relation_init_value(GTK_ACCESSIBLE_RELATION_LABELLED_BY, &list);
+    GList* refs = nullptr;
+    for (auto it = inside.rbegin(); it != inside.rend(); ++it) refs = g_list_prepend(refs, *it);
+    g_value_set_pointer(&list, refs);
+    GtkAccessibleRelation relation = GTK_ACCESSIBLE_RELATION_LABELLED_BY;
+    gtk_accessible_update_relation_value(GTK_ACCESSIBLE(gobj()), 1, &relation, &list);
+    g_value_unset(&list);
+}
+
+void CSButton::letNameGo() {
+    if (child()) gtk_accessible_reset_relation(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+}
+
+void CSButton::hideFromReader() {
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
 
 void CSButton::activate() {

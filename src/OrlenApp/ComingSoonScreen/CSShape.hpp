@@ -4,9 +4,13 @@
 // by the widget itself so that each screen's palette needs no style sheet.
 // CSButton is the same frame as a plain button: no chrome of its own, the
 // whole rectangle takes the click, and activate() does what a click does.
+// To assistive technology a frame is a plain group and a CSButton a button,
+// pressed by "button.activate" (a screen reader's default action) and read
+// by its own label or else by the texts inside it.
 #include <functional>
 #include <optional>
 
+#include <glibmm/extraclassinit.h>
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
@@ -70,15 +74,28 @@ private:
     qx::QXChildRelease letGo_{*this, [this] { setChild(nullptr); }};  // last: goes before what it lets go
 };
 
-class CSButton : public CSShape {
+// The button's class set-up: "button.activate" as an action of the class.
+class CSButtonClass : public Glib::ExtraClassInit {
+public:
+    CSButtonClass();
+};
+
+class CSButton : public CSButtonClass, public CSShape {
 public:
     CSButton(Look look, Gtk::Widget* child, std::function<void()> action);
 
     // What a click does.
     void activate();
+    // Takes the button out of what assistive technology reads: a poster that
+    // repeats the action of the text beside it.
+    void hideFromReader();
     int presses() const { return presses_; }
 
 private:
+    // Names the button by the texts inside it, unless it carries its own label.
+    void nameByContent();
+    void letNameGo();
+
     std::function<void()> action_;
     int presses_ = 0;
 };

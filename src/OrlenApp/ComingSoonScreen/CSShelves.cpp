@@ -48,6 +48,7 @@ CSButton* pressable(Gtk::Widget& content, const std::string& id, const CSContext
 // A poster 104 × 156 with `badge` over its top-left corner.
 Gtk::Widget* badged(const std::optional<std::string>& url, const std::string& badge, const CSContext& c) {
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    g_object_set(overlay->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     overlay->set_halign(Gtk::Align::START);
     overlay->set_child(*Gtk::make_managed<CSPoster>(url, CSShelves::cardWidth, CSShelves::cardWidth * 1.5, c.palette,
                                                     c.services.artwork));
@@ -174,6 +175,8 @@ Gtk::Widget* CSShelves::spotlight(const ComingSoonFeed::EpisodeItem& e, const Co
         model.openEpisode(e, state);
     });
     posterButton->set_valign(Gtk::Align::START);
+    // It repeats the card's "Open on" action.
+    posterButton->hideFromReader();
     row->append(*posterButton);
 
     auto* texts = column(5);

@@ -179,7 +179,7 @@ Gtk::Box* CSShowBoard::showCard(const ComingSoonFeed::ShowRow& row, const Coming
         Gtk::make_managed<CSPoster>(row.posterURL(c.services.imageServer), 76, 114, p, c.services.artwork),
         [&model, id = row.showID] { model.openShow(id); });
     poster->set_valign(Gtk::Align::START);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(poster->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    poster->hideFromReader();
     card->append(*poster);
 
     auto* texts = boardColumn(3);

@@ -21,6 +21,8 @@ public:
         double barHeight = 2;
     };
     CSTimelineCell(Gtk::Widget& child, Look look) : child_(child), look_(look) {
+        // Frames its child, which is what is read.
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
         child_.set_parent(*this);
         set_hexpand(true);
         // The toolkit wants the child gone when the cell is disposed, before

@@ -8,6 +8,8 @@
 namespace orlen {
 
 CSTimelineRow::CSTimelineRow(Gtk::Widget& label) : Glib::ObjectBase("OrlenCSTimelineRow"), label_(&label) {
+    // The lane's caption and tiles, read in order.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     label_->set_parent(*this);
     set_hexpand(true);
 }

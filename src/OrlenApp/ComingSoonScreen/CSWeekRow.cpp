@@ -6,7 +6,10 @@
 
 namespace orlen {
 
-CSWeekRow::CSWeekRow(int spacing) : Glib::ObjectBase("OrlenCSWeekRow"), spacing_(spacing) {}
+CSWeekRow::CSWeekRow(int spacing) : Glib::ObjectBase("OrlenCSWeekRow"), spacing_(spacing) {
+    // Lays out the week's days; what they hold is read.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+}
 
 CSWeekRow::~CSWeekRow() = default;
 

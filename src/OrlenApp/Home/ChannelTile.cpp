@@ -420,19 +420,20 @@ ChannelTile::ChannelTile(Channel channel, bool signedIn, PictureSource pictures)
           queue_draw();
           return hoverProgress_.moving(now);
       }) {
+    // The drawing only: the cell that holds it is the button read as
+    // "Open" and the channel, one element per tile.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     motion_ = Gtk::EventControllerMotion::create();
     motion_->signal_enter().connect([this](double, double) { hoverChanged(true); });
     motion_->signal_leave().connect([this] { hoverChanged(false); });
     add_controller(motion_);
     set_overflow(Gtk::Overflow::VISIBLE);
-    updateLabel();
 }
 
 void ChannelTile::setChannel(const Channel& channel) {
     if (channel == channel_) return;
     channel_ = channel;
     prepared_.reset();
-    updateLabel();
     queue_draw();
 }
 
@@ -440,7 +441,6 @@ void ChannelTile::setSignedIn(bool signedIn) {
     if (signedIn == signedIn_) return;
     signedIn_ = signedIn;
     prepared_.reset();
-    updateLabel();
     queue_draw();
 }
 
@@ -466,8 +466,6 @@ qx::QXRect ChannelTile::fit(double width, double height) {
 void ChannelTile::setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
 }
-
-void ChannelTile::updateLabel() { setAccessibleLabel(*this, accessibilityLabel(channel_, signedIn_)); }
 
 void ChannelTile::hoverChanged(bool inside) {
     if (inside == hover_) return;

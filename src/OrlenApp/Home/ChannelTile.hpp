@@ -102,7 +102,6 @@ protected:
 
 private:
     void hoverChanged(bool inside);
-    void updateLabel();
 
     // What the tile was last prepared at: its card's size, pixels per point,
     // and how often kept pictures had been dropped by then.

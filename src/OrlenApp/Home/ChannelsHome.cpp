@@ -113,6 +113,7 @@ void ChannelsHome::build() {
     spacer_.set_hexpand(true);
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     auto* plus = Gtk::make_managed<Gtk::Image>();
+    g_object_set(plus->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     plus->set_from_icon_name("list-add-symbolic");
     plus->set_pixel_size(13);
     auto* label = Gtk::make_managed<Gtk::Label>("Add a service");
@@ -122,6 +123,9 @@ void ChannelsHome::build() {
     addButton_.set_child(*content);
     addButton_.add_css_class("orlen-add-service");
     addButton_.set_tooltip_text("Every other service you could connect");
+    // A button with a child of its own is not read by that child's text.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(addButton_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Add a service",
+                                   -1);
     addButton_.set_valign(Gtk::Align::BASELINE);
     addButton_.signal_clicked().connect([this] {
         showPicker_ = true;

@@ -56,6 +56,8 @@ void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
 
 QuickSymbolView::QuickSymbolView(std::string name, double size, qx::QXColor color, double minFrame)
     : Glib::ObjectBase("OrlenQuickSymbol"), name_(std::move(name)), size_(size), color_(color), minFrame_(minFrame) {
+    // Decoration: the button or card that holds it carries the words.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_can_target(false);
 }
 
@@ -99,7 +101,10 @@ QuickOneChild::~QuickOneChild() = default;
 // ----- QuickCard
 
 QuickCard::QuickCard(Gtk::Widget& child, Insets insets, double radius, std::optional<qx::QXColor> solid)
-    : Glib::ObjectBase("OrlenQuickCard"), QuickOneChild(child), insets_(insets), radius_(radius), solid_(solid) {}
+    : Glib::ObjectBase("OrlenQuickCard"), QuickOneChild(child), insets_(insets), radius_(radius), solid_(solid) {
+    // A backing for what it holds, which is read on its own.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+}
 
 void QuickCard::setSolid(std::optional<qx::QXColor> solid) {
     solid_ = solid;
@@ -159,6 +164,8 @@ QuickPressStyle::QuickPressStyle(Gtk::Widget& label)
           queue_draw();
           return press_.moving(now);
       }) {
+    // The face of a button that carries its own label.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     signal_destroy().connect([this] { driver_.stop(); });
 }
 

@@ -62,6 +62,8 @@ void place(Gtk::Widget& w, double x, double y, double width, double height) {
 Gtk::Label* label(const std::string& text, const char* cssClass) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
     l->add_css_class(cssClass);
+    // Until it is given a text, it reads as nothing rather than as its type.
+    if (text.empty()) gtk_accessible_update_property(GTK_ACCESSIBLE(l->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "", -1);
     return l;
 }
 
@@ -212,7 +214,10 @@ bool QuickPlayerOverlay::showsSpeed(double speed) { return std::fabs(speed - 1) 
 
 // ----- the pill
 
-QuickControlPill::QuickControlPill() : Glib::ObjectBase("OrlenQuickControlPill") {}
+QuickControlPill::QuickControlPill() : Glib::ObjectBase("OrlenQuickControlPill") {
+    // Lays out the controls, each read on its own.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+}
 
 QuickControlPill::~QuickControlPill() = default;
 
@@ -357,6 +362,8 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
           return controls_.moving(now) || chipFade_.moving(now) || hudFade_.moving(now);
       }) {
     QuickOverlayStyle::install();
+    // Holds the player's controls and cards, each read on its own.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     add_css_class("quick-overlay");
     set_hexpand(true);
     set_vexpand(true);
@@ -402,6 +409,7 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
     });
 
     badgeText_ = Gtk::make_managed<Gtk::Label>("");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(badgeText_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "", -1);
     badgeCard_ = Gtk::make_managed<QuickCard>(*badgeText_, QuickCard::Insets{7, 7, 3, 3}, -1, playColor());
     pill_->badge = Gtk::make_managed<Gtk::Button>();
     pill_->badge->add_css_class("quick-plain");
@@ -467,6 +475,8 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
     hudSymbol_ = Gtk::make_managed<QuickSymbolView>("", 17, ink);
     hudText_ = label("", "quick-hud-text");
     hudBar_ = Gtk::make_managed<Gtk::DrawingArea>();
+    // The level the card's text says in words.
+    g_object_set(hudBar_->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     hudBar_->set_content_width(90);
     hudBar_->set_content_height(5);
     hudBar_->set_valign(Gtk::Align::CENTER);
@@ -491,6 +501,7 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
     hud_->set_can_target(false);
 
     spinner_ = Gtk::make_managed<Gtk::Spinner>();
+    g_object_set(spinner_->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     spinner_->set_size_request(32, 32);
     spinner_->set_can_target(false);
 

@@ -76,6 +76,8 @@ namespace {
 class QuickPickGate : public Gtk::Widget {
 public:
     explicit QuickPickGate(QuickOverlayHost& host) : Glib::ObjectBase("OrlenQuickPickGate"), host_(host) {
+        // Takes the pointer only; it shows nothing.
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
         set_halign(Gtk::Align::START);
         set_valign(Gtk::Align::START);
         set_focusable(false);
@@ -106,7 +108,9 @@ private:
 QuickVideoView::QuickVideoView(std::shared_ptr<QuickGLSession> session) : session_(std::move(session)) {
     set_hexpand(true);
     set_vexpand(true);
+    // It takes the focus for the player's keys: read as what it shows.
     set_focusable(true);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Video", -1);
     if (session_) {
         area_ = Gtk::make_managed<QuickGLArea>(session_);
         area_->set_hexpand(true);
@@ -192,6 +196,8 @@ void QuickVideoView::dragged(double dx, double dy) {
 }
 
 QuickContainerView::QuickContainerView(QuickVideoView& video, QuickOverlayHost& host) {
+    // Stacks the picture and the controls over it; the controls are what is read.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_child(video);
     add_overlay(host);
     add_overlay(*Gtk::make_managed<QuickPickGate>(host));

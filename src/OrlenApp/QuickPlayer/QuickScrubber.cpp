@@ -34,6 +34,8 @@ Glib::RefPtr<Pango::Layout> timeLayout(Gtk::Widget& widget, const std::string& t
 // ----- QuickPreviewBubble
 
 QuickPreviewBubble::QuickPreviewBubble() : Glib::ObjectBase("OrlenQuickPreviewBubble") {
+    // The preview picture; the position beside it is read by the scrubber.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_can_target(false);
 }
 

@@ -112,6 +112,8 @@ void SiriRemoteDiagram::drawRemote(Gtk::Snapshot& snapshot, Mode mode, bool dark
 class SiriRemoteDiagram::Drawing : public Gtk::Widget {
 public:
     explicit Drawing(SiriRemoteDiagram& owner) : Glib::ObjectBase("OrlenSiriRemoteDrawing"), owner_(owner) {
+        // The picture of the one image the diagram is: its label says what it shows.
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
         set_halign(Gtk::Align::START);
         set_valign(Gtk::Align::START);
     }

@@ -464,6 +464,8 @@ std::optional<std::string> ShowsSettings::thumbURL(const std::optional<std::stri
 
 Gtk::Widget* ShowsSettings::makeThumb(const std::optional<std::string>& posterPath) {
     auto* frame = Gtk::make_managed<Gtk::Overlay>();
+    // The poster beside the show's name, which says what it shows.
+    g_object_set(frame->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     frame->set_name("shows-thumb");
     frame->set_size_request(28, 42);
     frame->set_valign(Gtk::Align::CENTER);
@@ -522,6 +524,7 @@ Gtk::Widget* ShowsSettings::makeResultRow(const TMDBSeries& series) {
     inside->append(*Gtk::make_managed<UpNextSymbol>(followed ? "heart.fill" : "heart", 11, context_.palette().textPrimary));
     inside->append(*Gtk::make_managed<Gtk::Label>(followed ? "Following" : "Follow"));
     button->set_child(*inside);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, followed ? "Following" : "Follow", -1);
     button->set_sensitive(!followed);
     button->signal_clicked().connect([this, series] { follow(series); });
     row->append(*button);
@@ -572,6 +575,7 @@ Gtk::Widget* ShowsSettings::makeOfferRow(const FollowOffer& offer) {
     inside->append(*Gtk::make_managed<UpNextSymbol>("heart", 11, context_.palette().textPrimary));
     inside->append(*Gtk::make_managed<Gtk::Label>("Follow"));
     follow->set_child(*inside);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(follow->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Follow", -1);
     follow->signal_clicked().connect([this, offer] { acceptOffer(offer); });
     row->append(*follow);
     auto* dismiss = small("Not this one", "shows-offer-dismiss");
@@ -692,6 +696,8 @@ Gtk::Widget* ShowsSettings::makeFollowedRow(const FollowedShow& show) {
     auto* episodes = Gtk::make_managed<Gtk::MenuButton>();
     episodes->set_name("shows-followed-episodes");
     episodes->set_label("Episodes");
+    // The menu button is not read by its label's text.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(episodes->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Episodes", -1);
     episodes->set_valign(Gtk::Align::CENTER);
     episodes->set_direction(Gtk::ArrowType::UP);
     episodes->add_css_class("shows-small");

@@ -215,6 +215,8 @@ UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& c
     // over it once the artwork loader serves this row).
     const RGB tint = channel ? RGB(channel->brandHex) : palette.surface;
     auto* poster = Gtk::make_managed<Gtk::Overlay>();
+    // Stacks the poster and its marks; the card's label says what they show.
+    g_object_set(poster->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     poster->set_name("upnext-poster");
     poster->add_css_class("upnext-poster");
     poster->set_size_request(static_cast<int>(w), static_cast<int>(w * 1.5));

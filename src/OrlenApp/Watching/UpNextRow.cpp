@@ -276,6 +276,8 @@ Gtk::Widget* UpNextRow::makeHeader() {
     inside->append(*Gtk::make_managed<UpNextSymbol>("heart", 12, palette_.textPrimary));
     inside->append(*text("Follow a show", 12, Pango::Weight::MEDIUM, palette_.textPrimary, "upnext-follow-title"));
     follow->set_child(*inside);
+    // A button with a child of its own is not read by that child's text.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(follow->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Follow a show", -1);
     follow->signal_clicked().connect([this] { followShow(); });
     header->append(*follow);
     return header;
@@ -308,6 +310,7 @@ Gtk::Widget* UpNextRow::makeOfferCard(const FollowOffer& offer, const std::optio
     inside->append(*Gtk::make_managed<UpNextSymbol>("heart", 11, palette_.textPrimary));
     inside->append(*text("Follow this?", 11, Pango::Weight::NORMAL, palette_.textPrimary, "upnext-offer-accept-title"));
     accept->set_child(*inside);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(accept->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Follow this?", -1);
     styleOwn(*accept, "button { padding: 2px 8px; min-height: 0; border-radius: 6px; background-color: " +
                           palette_.background.cssHex() + "; box-shadow: inset 0 0 0 1px " +
                           palette_.textSecondary.cssRGBA(0.3) + "; }");

@@ -21,6 +21,8 @@ void upNextRoundedPath(cairo_t* cr, double x, double y, double w, double h, doub
 
 UpNextSymbol::UpNextSymbol(std::string name, double size, const RGB& color)
     : Glib::ObjectBase("OrlenUpNextSymbol"), name_(std::move(name)), size_(size), color_(color) {
+    // Decoration: what holds it carries the words.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_name("symbol-" + name_);
     set_valign(Gtk::Align::CENTER);
 }
