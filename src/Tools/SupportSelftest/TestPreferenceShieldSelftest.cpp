@@ -1,4 +1,4 @@
-#include "Support/TestPreferenceShield.hpp"
+#include "SupportSelftest/TestPreferenceShieldSelftest.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -45,7 +45,7 @@ std::string describe(const std::optional<Defaults::Value>& v) { return v ? v->du
 
 }  // namespace
 
-std::optional<TestPreferenceShield::Domain> TestPreferenceShield::exported(const PreferenceStores& stores,
+std::optional<TestPreferenceShield::Domain> TestPreferenceShieldSelftest::exported(const PreferenceStores& stores,
                                                                           const std::string& domain) {
     const auto nonce = static_cast<std::uint32_t>(std::random_device{}());
     fs::path out = fs::temp_directory_path() / ("orlen-prefshield-export-" + std::to_string(Process::id()) + "-" +
@@ -60,14 +60,14 @@ std::optional<TestPreferenceShield::Domain> TestPreferenceShield::exported(const
     return result;
 }
 
-TestPreferenceShield::FileView TestPreferenceShield::onDisk(const PreferenceStores& stores, const std::string& domain) {
+TestPreferenceShieldSelftest::FileView TestPreferenceShieldSelftest::onDisk(const PreferenceStores& stores, const std::string& domain) {
     bool missing = false;
     auto bytes = AtomicFile::read(stores.file(domain), &missing);
     if (missing) return {false, Domain{}};
     return {true, asDomain(bytes)};
 }
 
-int TestPreferenceShield::selftestCLI(PreferenceStores& stores) {
+int TestPreferenceShieldSelftest::selftestCLI(PreferenceStores& stores) {
     const std::string pid = std::to_string(Process::id());
     const std::string probeKey = "orlen.prefShieldProbe." + pid;
     const std::string suiteName = "com.marivone.orlen.prefshield-" + pid;

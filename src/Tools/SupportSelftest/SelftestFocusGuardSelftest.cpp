@@ -1,4 +1,4 @@
-#include "Support/SelftestFocusGuard.hpp"
+#include "SupportSelftest/SelftestFocusGuard.hpp"
 
 #include <cstdint>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "Support/SupportVerify.hpp"
+#include "SupportVerify/SupportVerify.hpp"
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 

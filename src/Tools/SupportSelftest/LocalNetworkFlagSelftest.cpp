@@ -1,4 +1,4 @@
-#include "Support/LocalNetworkFlag.hpp"
+#include "SupportSelftest/LocalNetworkFlagSelftest.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +12,7 @@
 
 namespace orlen {
 
-int LocalNetworkFlag::selftest(const std::function<void(const std::string&)>& out,
+int LocalNetworkFlagSelftest::selftest(const std::function<void(const std::string&)>& out,
                                const std::filesystem::path& scratchParent, int pid) {
     int failures = 0;
     for (const auto& line : LocalNetworkAdoption::checks()) {
@@ -34,11 +34,11 @@ int LocalNetworkFlag::selftest(const std::function<void(const std::string&)>& ou
                 if (!pass) ++failures;
                 out(std::string(pass ? "PASS " : "FAIL ") + text);
             };
-            adoptEarlierInstall(suite);
-            check(!answered(suite), "CONTROL adopting on an empty store leaves the row to show");
+            LocalNetworkFlag::adoptEarlierInstall(suite);
+            check(!LocalNetworkFlag::answered(suite), "CONTROL adopting on an empty store leaves the row to show");
             SupportSettings::meshPort.write(suite, 52671);
-            adoptEarlierInstall(suite);
-            check(answered(suite), "CONTROL adopting after a remembered mesh port records the answer");
+            LocalNetworkFlag::adoptEarlierInstall(suite);
+            check(LocalNetworkFlag::answered(suite), "CONTROL adopting after a remembered mesh port records the answer");
             suite.removePersistentDomain(domain);
             suite.synchronize();
         }
@@ -60,7 +60,7 @@ int LocalNetworkFlag::selftest(const std::function<void(const std::string&)>& ou
     return failures == 0 ? 0 : 1;
 }
 
-int LocalNetworkFlag::selftest() {
+int LocalNetworkFlagSelftest::selftest() {
     // The temporary folder as the environment names it: one that cannot be
     // written is reported, never swapped for another.
     const char* tmp = std::getenv("TMPDIR");
