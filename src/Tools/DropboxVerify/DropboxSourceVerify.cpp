@@ -1,4 +1,6 @@
-#include "Dropbox/DropboxSourceVerify.hpp"
+#include "DropboxVerify/DropboxSourceVerify.hpp"
+
+#include "MusicVerify/MusicVerify.hpp"
 
 namespace orlen {
 
@@ -11,8 +13,8 @@ bool nonEmpty(const EnvMap& environment, const char* name) {
 
 }  // namespace
 
-DropboxSourceVerify DropboxSourceVerify::read(const EnvMap& environment) {
-    DropboxSourceVerify verify;
+DropboxSourceRun DropboxSourceVerify::read(const EnvMap& environment) {
+    DropboxSourceRun verify;
     verify.verifyFolder = lookup(environment, "ORLEN_VERIFY_DROPBOX");
     verify.speakerReport = lookup(environment, "ORLEN_VERIFY_SPEAKER");
     verify.renderSampling = nonEmpty(environment, "ORLEN_VERIFY_SETTINGS_RENDER");
@@ -22,6 +24,7 @@ DropboxSourceVerify DropboxSourceVerify::read(const EnvMap& environment) {
         anyRender = anyRender || nonEmpty(environment, name);
     verify.writesPreferences = !anyRender && !verify.verifyFolder &&
                                lookup(environment, "ORLEN_VERIFY_HEADLESS") != std::optional<std::string>("1");
+    verify.reportsMusic = MusicVerify::read(environment).verifying;
     return verify;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The music library's verification switch, read once from the environment
 // the entry hands down: the only code of the folder that names its variable.
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "Platform/Environment.hpp"
@@ -15,6 +17,9 @@ struct MusicVerify {
 
     // ORLEN_VERIFY_MUSIC is exactly "1".
     bool verifying = false;
+
+    // The store's private home when verifying, else none.
+    std::optional<std::filesystem::path> privateHome() const;
 
     static MusicVerify read(const EnvMap& environment);
 };

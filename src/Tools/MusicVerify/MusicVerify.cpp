@@ -1,4 +1,4 @@
-#include "Music/MusicVerify.hpp"
+#include "MusicVerify/MusicVerify.hpp"
 
 namespace orlen {
 
@@ -7,6 +7,11 @@ MusicVerify MusicVerify::read(const EnvMap& environment) {
     auto value = lookup(environment, variable);
     v.verifying = value && *value == "1";
     return v;
+}
+
+std::optional<std::filesystem::path> MusicVerify::privateHome() const {
+    if (!verifying) return std::nullopt;
+    return std::filesystem::path(home);
 }
 
 }  // namespace orlen
