@@ -28,7 +28,7 @@
 #include "MediaControl/PairingLink.hpp"
 #include "MediaMetadata/TMDB.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "UpNext/UpNextVerify.hpp"
+#include "UpNextVerify/UpNextVerify.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"

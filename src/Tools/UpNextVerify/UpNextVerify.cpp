@@ -1,9 +1,9 @@
-#include "UpNext/UpNextVerify.hpp"
+#include "UpNextVerify/UpNextVerify.hpp"
 
 namespace orlen {
 
-UpNextVerify UpNextVerify::read(const EnvMap& environment) {
-    UpNextVerify verify;
+UpNextRun UpNextVerify::read(const EnvMap& environment) {
+    UpNextRun verify;
     auto value = lookup(environment, variable);
     if (!value) return verify;
     verify.fixtures = *value == "1";
