@@ -1,4 +1,4 @@
-#include "Commands/CommandsVerify.hpp"
+#include "CommandsVerify/CommandsVerify.hpp"
 
 #include "Settings/SettingsVerify.hpp"
 
