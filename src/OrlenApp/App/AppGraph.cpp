@@ -72,6 +72,7 @@
 #include "Playback/PlaybackSweepRun.hpp"
 #include "Playback/ProfileAutoPick.hpp"
 #include "SettingsWindow/SettingsView.hpp"
+#include "SettingsWindowVerify/SettingsRenderVerify.hpp"
 #include "Rail/RailFocus.hpp"
 #include "DropboxVerify/DropboxSourceVerify.hpp"
 #include "DropboxVerify/DropboxVerify.hpp"

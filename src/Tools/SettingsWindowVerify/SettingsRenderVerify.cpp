@@ -1,4 +1,4 @@
-#include "SettingsWindow/SettingsRenderVerify.hpp"
+#include "SettingsWindowVerify/SettingsRenderVerify.hpp"
 
 #include <cstdlib>
 
@@ -39,10 +39,10 @@ std::vector<std::string> SettingsRenderVerify::tabsOf(const std::string& text) {
 
 std::vector<std::string> SettingsRenderVerify::seedsOf(const std::string& text) { return cut(text, ';'); }
 
-std::optional<SettingsRenderVerify> SettingsRenderVerify::read(const EnvMap& environment) {
+std::optional<SettingsRenderRequest> SettingsRenderVerify::read(const EnvMap& environment) {
     auto dir = lookup(environment, "ORLEN_VERIFY_SETTINGS_RENDER");
     if (!dir || dir->empty()) return std::nullopt;
-    SettingsRenderVerify request;
+    SettingsRenderRequest request;
     request.dir = *dir;
     request.variant = lookup(environment, "ORLEN_VERIFY_SETTINGS_VARIANT").value_or("current");
     const bool shell = request.variant == "current" || request.variant == "sidebar";
