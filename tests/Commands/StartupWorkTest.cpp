@@ -19,7 +19,7 @@
 #include "CommandsFixture.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Shell/LifeLimit.hpp"
-#include "Shell/ShellVerify.hpp"
+#include "ShellVerify/ShellVerify.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "support/QuietPool.hpp"
 #include "support/BuiltinChannel.hpp"

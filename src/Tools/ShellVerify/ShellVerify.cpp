@@ -1,4 +1,4 @@
-#include "Shell/ShellVerify.hpp"
+#include "ShellVerify/ShellVerify.hpp"
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Shell/LifeLimit.hpp"
@@ -27,9 +27,9 @@ std::vector<std::string> spaceSeparated(const std::string& text) {
 
 }  // namespace
 
-ShellVerify ShellVerify::read(const EnvMap& environment) {
+ShellRun ShellVerify::read(const EnvMap& environment) {
     const std::optional<std::string> one("1");
-    ShellVerify v;
+    ShellRun v;
     v.testInstance = OrlenEnvPolicy::isEphemeralInstance(environment);
     v.verifyJar = OrlenEnvPolicy::usesVerifyJar(environment);
     v.verifying = OrlenEnvPolicy::isVerificationRun(environment);

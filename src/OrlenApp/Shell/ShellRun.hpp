@@ -1,23 +1,14 @@
 #pragma once
-// The application frame's verification switches, read once from the
-// environment the entry handed down: the only place of the frame that knows
-// these variables and their arming rules. The root reads it and gives each
-// object the typed values it uses.
+// How a run uses the application frame besides an ordinary run's: the root
+// reads it from the frame's verification switches (ShellVerify) and gives
+// each object the typed values it uses.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Platform/Environment.hpp"
-
 namespace orlen {
 
-struct ShellVerify {
-    static constexpr const char* noApplyVariable = "ORLEN_VERIFY_NOAPPLY";
-    static constexpr const char* batteryCardsVariable = "ORLEN_PROBE_BATTERY_CARDS";
-    static constexpr const char* benchQuitVariable = "ORLEN_BENCH_QUIT_AFTER";
-    static constexpr const char* modalQuitVariable = "ORLEN_VERIFY_MODALQUIT";
-    static constexpr const char* probeLinksVariable = "ORLEN_PROBE_LINKS";
-
+struct ShellRun {
     // A test instance (verification run or probe): it never disturbs the
     // user's real state.
     bool testInstance = false;
@@ -46,8 +37,6 @@ struct ShellVerify {
     // ORLEN_PROBE_LINKS, when set: the links the process sends itself, split
     // at spaces (an empty value: the probe with no links).
     std::optional<std::vector<std::string>> probeLinks;
-
-    static ShellVerify read(const EnvMap& environment);
 };
 
 }  // namespace orlen
