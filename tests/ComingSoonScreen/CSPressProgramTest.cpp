@@ -23,7 +23,7 @@
 #include "ComingSoon/ComingSoonLayout.hpp"
 #include "ComingSoonScreen/CSPressPlan.hpp"
 #include "ComingSoonScreen/ComingSoonTrace.hpp"
-#include "ComingSoonScreen/ComingSoonVerify.hpp"
+#include "ComingSoonScreenVerify/ComingSoonVerify.hpp"
 #include "ControlNetwork/ControlClient.hpp"
 #include "MediaControl/PairingLink.hpp"
 #include "MediaMetadata/TMDB.hpp"

@@ -1,4 +1,4 @@
-#include "ComingSoonScreen/ComingSoonVerify.hpp"
+#include "ComingSoonScreenVerify/ComingSoonVerify.hpp"
 
 #include <charconv>
 #include <tuple>
@@ -59,10 +59,10 @@ double ComingSoonRenderVerify::settleSeconds(const std::optional<std::string>& t
     return n && *n >= 0 ? *n : 10;
 }
 
-std::optional<ComingSoonRenderVerify> ComingSoonRenderVerify::read(const EnvMap& environment) {
+std::optional<ComingSoonRenderRequest> ComingSoonRenderVerify::read(const EnvMap& environment) {
     auto dir = value(environment, variable);
     if (!dir || dir->empty()) return std::nullopt;
-    ComingSoonRenderVerify out;
+    ComingSoonRenderRequest out;
     out.dir = *dir;
     out.layoutForced = value(environment, ComingSoonVerify::layoutVariable).has_value();
     std::tie(out.width, out.height) = size(value(environment, "ORLEN_VERIFY_COMINGSOON_SIZE"));

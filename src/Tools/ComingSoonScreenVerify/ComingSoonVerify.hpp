@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MainWindow/ComingSoonRenderRequest.hpp"
 #include "Platform/Environment.hpp"
 
 namespace orlen {
@@ -35,21 +36,9 @@ struct ComingSoonVerify {
 // "light") and the first wait (..._SETTLE seconds, else 10).
 struct ComingSoonRenderVerify {
     static constexpr const char* variable = "ORLEN_VERIFY_COMINGSOON_RENDER";
-    static constexpr const char* logPrefix = "ORLEN_VERIFY_COMINGSOON_RENDER: ";
-    static constexpr const char* refusal =
-        "ORLEN_VERIFY_COMINGSOON_RENDER refused: set ORLEN_VERIFY_COMINGSOON_LAYOUT too, so the layout switches "
-        "never reach this computer's real choice";
-
-    std::string dir;
-    bool layoutForced = false;
-    double width = 1920, height = 1080;
-    std::vector<std::string> looks{"dark", "light"};
-    double settle = 10;
-    // The wait after each layout switch (a test shortens it).
-    double layoutWait = 2;
 
     // None when no render is asked.
-    static std::optional<ComingSoonRenderVerify> read(const EnvMap& environment);
+    static std::optional<ComingSoonRenderRequest> read(const EnvMap& environment);
     // "1280x720": split at every "x", empty pieces dropped, pieces that read
     // as decimal numbers kept; exactly two give the size, else 1920 by 1080.
     static std::pair<double, double> size(const std::optional<std::string>& text);
