@@ -136,12 +136,11 @@ public:
     // Why a sign-in from this computer would not come back by itself, in
     // sentences; empty when nothing stands in the way.
     std::vector<std::string> macOneClickProblems(std::optional<std::string> scheme = std::nullopt);
-    std::vector<std::string> oneClickSelftest() const { return {}; }
-    // Checks the return-link rules on a made-up pending sign-in, with no
-    // request and no keyring use; answers the failure lines.
-    std::vector<std::string> browserCallbackSelftest();
 
 private:
+    // Its return-link check puts a made-up pending sign-in in place of the
+    // real one and puts the real one back.
+    friend struct MarivoneSignInsSelftest;
     // The error a return link without a code carries: the service's
     // sentence, else its error code in ours; none without either.
     static std::optional<std::string> serviceRefusal(const MarivoneLink& link);

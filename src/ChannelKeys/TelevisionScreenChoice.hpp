@@ -53,7 +53,6 @@ struct TelevisionFullscreen {
     static constexpr double alreadyBigEnough = 0.85;
 
     static bool shouldFill(bool televisionOn, bool playing, double viewportShare, bool alreadyAsked);
-    static std::vector<std::string> selftest() { return {}; }
 };
 
 }  // namespace orlen

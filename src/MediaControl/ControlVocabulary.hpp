@@ -39,17 +39,11 @@ struct ControlDevice {
     // A kind, "-", then 1 to 16 lower-case hexadecimal digits, at most 40
     // characters in all: "sonos-9f2c41d0", "appleTV-00ff".
     static bool isWellFormedTarget(std::string_view target);
-
-    // Failure lines; empty when the vocabulary behaves.
-    static std::vector<std::string> selftest();
 };
 
 // "openSurface": the home screen, the Coming Soon calendar, Recently watched.
 struct ControlSurface {
     static const ControlWordSet& names();  // home comingSoon recentlyWatched
-
-    // Failure lines; empty when the vocabulary behaves.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -15,7 +15,7 @@ using Transport = TelevisionAudioChoice::Transport;
 
 TEST(TelevisionRules, SelftestsHold) {
     EXPECT_EQ(TelevisionScreenChoiceSelftest::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(TelevisionFullscreen::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(TelevisionFullscreenSelftest::selftest(), std::vector<std::string>{});
     EXPECT_EQ(TelevisionAudioChoiceSelftest::selftest(), std::vector<std::string>{});
 }
 

@@ -17,7 +17,7 @@
 #include "ComingSoonScreen/CSShowBoard.hpp"
 #include "ComingSoonScreen/CSXTestClicker.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
-#include "ComingSoonScreen/ComingSoonVerify.hpp"
+#include "ComingSoonScreenVerify/ComingSoonVerify.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "support/ProgramDisplay.hpp"
 

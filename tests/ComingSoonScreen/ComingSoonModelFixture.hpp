@@ -33,7 +33,7 @@ protected:
 
     void stores(bool fixtures) {
         if (fixtures) {
-            store = makeStore(UpNextVerify{true, std::nullopt});
+            store = makeStore(UpNextRun{true, std::nullopt});
         } else {
             madeWithoutOlderFiles();
             store = makeStore();

@@ -7,7 +7,7 @@
 
 #include "ComingSoonModelFixture.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
-#include "ComingSoonScreen/ComingSoonVerify.hpp"
+#include "ComingSoonScreenVerify/ComingSoonVerify.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaServe/MeshNode.hpp"
 #include "Platform/AtomicFile.hpp"

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
+#include "ComingSoonScreenVerify/ComingSoonVerify.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "MainWindow/ComingSoonRender.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -63,7 +64,7 @@ protected:
     // Which looks get no screen (as when the screen is not part of a build).
     bool noLightScreen = false;
 
-    std::unique_ptr<ComingSoonRender> render(ComingSoonRenderVerify ask) {
+    std::unique_ptr<ComingSoonRender> render(ComingSoonRenderRequest ask) {
         views(true, false, std::string("agenda"));
         return std::make_unique<ComingSoonRender>(
             ComingSoonRender::Parts{*m,
@@ -75,8 +76,8 @@ protected:
                                     defaults, quit, [this](const std::string& line) { logged.push_back(line); }},
             std::move(ask));
     }
-    static ComingSoonRenderVerify ask(std::string dir) {
-        ComingSoonRenderVerify a;
+    static ComingSoonRenderRequest ask(std::string dir) {
+        ComingSoonRenderRequest a;
         a.dir = std::move(dir);
         a.layoutForced = true;
         a.width = 640;
@@ -100,7 +101,7 @@ TEST_F(ComingSoonRenderTest, WithoutTheForcedLayoutItRefusesAndWritesNothing) {
     auto r = render(a);
     r->startIfAsked();
     ASSERT_EQ(quit.status, 0);
-    EXPECT_EQ(logged, std::vector<std::string>{ComingSoonRenderVerify::refusal});
+    EXPECT_EQ(logged, std::vector<std::string>{ComingSoonRender::refusal});
     EXPECT_NE(logged[0].find("this computer's real choice"), std::string::npos);
     EXPECT_FALSE(fs::exists(out / "never"));
 }
@@ -139,7 +140,7 @@ TEST_F(ComingSoonRenderTest, EveryLayoutInBothLooksThenTheListAndAQuitThatSaysIt
                                     " shows=" + std::to_string(m->feed->shows.size())));
     EXPECT_EQ(m->layout.get(), ComingSoonLayout::shelves);
     ASSERT_EQ(logged.size(), 11u);
-    EXPECT_EQ(logged[0], ComingSoonRenderVerify::logPrefix + lines[0]);
+    EXPECT_EQ(logged[0], ComingSoonRender::logPrefix + lines[0]);
     EXPECT_FALSE(layoutStore.has(std::string("orlen.comingSoon.layout"))) << "the switches are never stored";
 }
 

@@ -12,7 +12,7 @@
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSText.hpp"
-#include "ComingSoonScreen/ComingSoonVerify.hpp"
+#include "ComingSoonScreenVerify/ComingSoonVerify.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "ComingSoonViewFixture.hpp"
 #include "MediaShell/ArtworkLoader.hpp"

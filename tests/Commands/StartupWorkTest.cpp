@@ -12,14 +12,14 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
-#include "Commands/CommandsVerify.hpp"
+#include "CommandsVerify/CommandsVerify.hpp"
 #include "Settings/SettingsVerify.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
 #include "CommandsFixture.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Shell/LifeLimit.hpp"
-#include "Shell/ShellVerify.hpp"
+#include "ShellVerify/ShellVerify.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "support/QuietPool.hpp"
 #include "support/BuiltinChannel.hpp"
@@ -238,7 +238,8 @@ TEST_F(PoolHooksTest, HistoryReportWithAStandInAndLinksNeverFollowed) {
     std::function<void(StartupHooks::History)> pending;
     VerificationHooks hooks({{"ORLEN_PROBE_NETFLIX_HISTORY", "1"}}, time, VerificationHooks::Setup{folder, {}});
     StartupHooks::install(hooks, *pool,
-                          StartupHooks::Automation{[&](auto done) { pending = std::move(done); }, {}});
+                          StartupHooks::Automation{[&](auto done) { pending = std::move(done); }, {},
+                                                   CommandsVerify::netflixHistoryVariable, CommandsVerify::watchLinksVariable});
     // A link planted at the report's name, pointing at a file of the user's.
     fs::path victim = folder / "victim.txt";
     ASSERT_FALSE(AtomicFile::write(victim, "keep me\n"));

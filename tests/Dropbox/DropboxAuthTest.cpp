@@ -106,7 +106,7 @@ protected:
         test::clearItem(DropboxAuth::refreshItem);
     }
 
-    std::unique_ptr<DropboxAuth> make(DropboxSignInPresenter& presenter, DropboxVerify start = {},
+    std::unique_ptr<DropboxAuth> make(DropboxSignInPresenter& presenter, DropboxAuthStart start = {},
                                       std::shared_ptr<Keychain> keychain = std::make_shared<SecretKeychain>()) {
         DropboxSession session{std::make_shared<HttpClient>(),
                                *ServiceBase::parse(apiOrigin.empty() ? dropbox.origin() : apiOrigin)};

@@ -8,6 +8,7 @@
 
 #include "Dropbox/DropboxReport.hpp"
 #include "Dropbox/DropboxSource.hpp"
+#include "DropboxVerify/DropboxSourceVerify.hpp"
 #include "Dropbox/SignInStandIn.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaMetadata/MusicBrainz.hpp"
@@ -79,6 +80,7 @@ struct RcloneWorld {
         };
         services.reportFile = folder / "report.txt";
         services.music = music;
+        services.run = DropboxSourceVerify::read(environment);
         if (more) more(services);
         source = std::make_unique<DropboxSource>(std::move(services));
     }

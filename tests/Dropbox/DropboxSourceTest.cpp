@@ -15,6 +15,7 @@
 
 #include "Dropbox/DropboxLinkProxy.hpp"
 #include "Dropbox/DropboxSource.hpp"
+#include "DropboxVerify/DropboxSourceVerify.hpp"
 #include "Dropbox/SignInStandIn.hpp"
 #include "DropboxCore/FakeDropbox.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -118,6 +119,7 @@ struct SourceWorld {
         DropboxSourceServices services{
             defaults, notifications, signIn, support, environment, [this] { return rclone; }, timeline,
             "test.will-terminate", [this](std::string_view line) { lines.emplace_back(line); }, serveLog};
+        services.run = DropboxSourceVerify::read(environment);
         if (more) more(services);
         source = std::make_unique<DropboxSource>(std::move(services));
     }

@@ -70,7 +70,7 @@ protected:
         return std::make_unique<DropboxAuth>(
             DropboxAuthServices{std::make_shared<SecretKeychain>(), settings, center, window, session,
                                 *ServiceBase::parse(webOrigin), Clock::system()},
-            DropboxVerify{});
+            DropboxAuthStart{});
     }
 
     test::FakeService web, api;

@@ -9,6 +9,7 @@
 #include "Core/Uuid.hpp"
 #include "MarivoneAccount/MarivoneLink.hpp"
 #include "MarivoneAccount/MarivonePKCE.hpp"
+#include "MarivoneAccountSelftest/MarivoneSignInsSelftest.hpp"
 #include "SignInFixture.hpp"
 #include "support/FakeService.hpp"
 
@@ -98,8 +99,10 @@ TEST(BrowserRoad, ThePageAddressCarriesItsItemsInOrderThenTheMethodsHint) {
     auto hint = marivone::MarivoneSignInMethods::hubHint(MarivoneSignInMethod::google);
     ASSERT_EQ(hint.size(), 1u);
     EXPECT_TRUE(withHint->ends_with("&code_challenge_method=S256&" + HttpClient::query(hint))) << *withHint;
-    EXPECT_EQ(signIns.browserCallbackSelftest(), std::vector<std::string>{});
-    EXPECT_EQ(signIns.oneClickSelftest(), std::vector<std::string>{});
+    const bool wired = signIns.browserReturnWired();
+    EXPECT_EQ(marivone::MarivoneSignInsSelftest::browserCallback(signIns), std::vector<std::string>{});
+    EXPECT_EQ(marivone::MarivoneSignInsSelftest::oneClick(signIns), std::vector<std::string>{});
+    EXPECT_EQ(signIns.browserReturnWired(), wired) << "the self-test put the return link's routing back";
     EXPECT_EQ(parts.kit.configuration().urlScheme, "Orlen") << "the self-test put the configuration back";
 }
 

@@ -3,6 +3,7 @@
 
 #include "MediaControl/ControlText.hpp"
 #include "MediaControl/ControlVocabulary.hpp"
+#include "MediaControlSelftest/ControlVocabularySelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -45,8 +46,8 @@ TEST(ControlVocabulary, WordSetsAreExactAndCaseSensitive) {
 }
 
 TEST(ControlVocabulary, SelfTestsPass) {
-    EXPECT_EQ(ControlDevice::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(ControlSurface::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(ControlDeviceSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(ControlSurfaceSelftest::selftest(), std::vector<std::string>{});
 }
 
 TEST(ControlText, CountsUserPerceivedCharacters) {

@@ -10,6 +10,7 @@
 
 #include "Music/DropboxMusic.hpp"
 #include "Music/MusicFixture.hpp"
+#include "MusicVerify/MusicVerify.hpp"
 #include "Support/AppPaths.hpp"
 #include "support/TestEnv.hpp"
 
@@ -369,11 +370,11 @@ TEST(MusicVerify, OnlyExactlyOneTurnsItOn) {
     EXPECT_FALSE(MusicVerify::read({}).verifying);
 
     AppPaths paths(test::freshFolder("music-support"), test::root(), test::root());
-    auto on = DropboxMusic::setupFor(MusicVerify{true}, paths, {{"LANG", "fr_FR.UTF-8"}, {"LC_NUMERIC", "de_DE"}});
+    auto on = DropboxMusic::setupFor(MusicVerify{true}.privateHome(), paths, {{"LANG", "fr_FR.UTF-8"}, {"LC_NUMERIC", "de_DE"}});
     EXPECT_EQ(on.home, fs::path("/tmp/orlen-verify-music"));
     EXPECT_TRUE(on.privateHome);
     EXPECT_EQ(on.numberLocale, "de_DE");
-    auto off = DropboxMusic::setupFor(MusicVerify{false}, paths, {{"LANG", "fr_FR.UTF-8"}});
+    auto off = DropboxMusic::setupFor(MusicVerify{false}.privateHome(), paths, {{"LANG", "fr_FR.UTF-8"}});
     EXPECT_EQ(off.home, paths.support());
     EXPECT_FALSE(off.privateHome);
     EXPECT_EQ(off.numberLocale, "fr_FR.UTF-8");

@@ -160,7 +160,7 @@ protected:
     }
 
     // The sign-in as it starts with `start`; `keyAvailable` false empties the app key setting.
-    void makeAuth(bool keyAvailable, DropboxVerify start = {}, std::shared_ptr<Keychain> keychain = nullptr) {
+    void makeAuth(bool keyAvailable, DropboxAuthStart start = {}, std::shared_ptr<Keychain> keychain = nullptr) {
         if (!keyAvailable) settings.set("orlen.dropbox.appKey", std::string());
         auth = std::make_unique<DropboxAuth>(
             DropboxAuthServices{keychain ? keychain : std::make_shared<SecretKeychain>(), settings, center, presenter,
@@ -304,7 +304,7 @@ TEST_F(FolderPane, TheDropboxRowsFollowSignInKeyAndRclone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         settings.remove("orlen.dropbox.appKey");
-        DropboxVerify start;
+        DropboxAuthStart start;
         if (c.token) start.tokenFile = tokenFile;
         makeAuth(c.key, start);
         makeSource();
@@ -386,7 +386,7 @@ TEST_F(FolderPane, AnAppKeyIsStoredFromTheRowOrItsProblemShown) {
 }
 
 TEST_F(FolderPane, FolderRowsTheAddPickerAndRemoval) {
-    makeAuth(true, DropboxVerify{.tokenFile = std::nullopt});
+    makeAuth(true, DropboxAuthStart{.tokenFile = std::nullopt});
     makeSource({"One", "Empty"});
     source->scan();
     ASSERT_TRUE(passesDone(1));

@@ -16,7 +16,7 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "SettingsWindow/SettingsCrop.hpp"
 #include "SettingsWindow/SettingsRender.hpp"
-#include "SettingsWindow/SettingsRenderVerify.hpp"
+#include "SettingsWindowVerify/SettingsRenderVerify.hpp"
 #include "SettingsWindow/SettingsSeed.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
@@ -244,7 +244,7 @@ struct RenderRun {
         lines.pop_back();
         // Each also went to the log.
         for (const auto& line : lines)
-            EXPECT_NE(result.err.find(std::string(SettingsRenderVerify::logPrefix) + line + "\n"), std::string::npos)
+            EXPECT_NE(result.err.find(std::string(SettingsRender::logPrefix) + line + "\n"), std::string::npos)
                 << line;
         return lines;
     }

@@ -8,6 +8,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/AppDelegate.hpp"
+#include "ShellVerify/ShellVerify.hpp"
 #include "Shell/LifeCycle.hpp"
 #include "Support/OrlenLiveWork.hpp"
 #include "support/LoopWaits.hpp"

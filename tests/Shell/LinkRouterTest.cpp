@@ -12,7 +12,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/OrlenLinkRouter.hpp"
-#include "Shell/ShellVerify.hpp"
+#include "Shell/ShellRun.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -44,7 +44,7 @@ struct RouterFixture {
     NotificationCenter center;
     std::unique_ptr<OrlenLinkRouter> router;
 
-    explicit RouterFixture(ShellVerify verify = {}, double activationWait = 1.0) {
+    explicit RouterFixture(ShellRun verify = {}, double activationWait = 1.0) {
         OrlenLinkRouter::Owners owners;
         owners.forceRegularPolicy = [this] { ++policies; };
         owners.active = [this] { return active; };
@@ -148,7 +148,7 @@ TEST(LinkRouter, HeadlessNeverBringsAWindowForward) {
 }
 
 TEST(LinkRouter, InTheBackgroundItNavigatesAndSaysSo) {
-    RouterFixture f(ShellVerify{}, 0.2);
+    RouterFixture f(ShellRun{}, 0.2);
     f.active = false;
     FakeTarget target;
     f.router->registerTarget(target);

@@ -2,7 +2,7 @@
 // exact "1" and the links probe's list split at spaces.
 #include <gtest/gtest.h>
 
-#include "Shell/ShellVerify.hpp"
+#include "ShellVerify/ShellVerify.hpp"
 
 namespace orlen {
 namespace {

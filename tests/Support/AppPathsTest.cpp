@@ -7,7 +7,7 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Support/AppPaths.hpp"
-#include "Support/SupportVerify.hpp"
+#include "SupportVerify/SupportVerify.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;

@@ -8,7 +8,7 @@
 #include "Platform/AppActivation.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/WindowTracker.hpp"
-#include "Support/SelftestFocusGuard.hpp"
+#include "SupportSelftest/SelftestFocusGuard.hpp"
 #include "support/EnvScope.hpp"
 #include "support/TestEnv.hpp"
 

@@ -451,7 +451,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(node.start(0, true, false)); }
     void TearDown() override { node.stop(); }
 
-    std::unique_ptr<UpNextLedgerStore> storeAskingEarly(UpNextVerify verify) {
+    std::unique_ptr<UpNextLedgerStore> storeAskingEarly(UpNextRun verify) {
         if (!ledger) ledger = make(verify.fixtures);
         auto s = services(*ledger, verify);
         s.channelOf = [this, plain = s.channelOf](const std::string& id) {
@@ -465,7 +465,7 @@ protected:
 };
 
 TEST_F(CalendarRoute, FixturesFeedIsServedAfterAnEmptyAnswerBeforeTheFirstPublish) {
-    auto store = storeAskingEarly(UpNextVerify{true, std::nullopt});
+    auto store = storeAskingEarly(UpNextRun{true, std::nullopt});
     ASSERT_TRUE(duringStart);
     EXPECT_TRUE(duringStart->starts_with("HTTP/1.1 200")) << *duringStart;
     EXPECT_EQ(body(*duringStart), "");

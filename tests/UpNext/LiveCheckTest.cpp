@@ -125,7 +125,7 @@ using UpNextLiveRun = UpNextFixture;
 TEST_F(UpNextLiveRun, ALiveRunStartsNormallyThenWritesItsReport) {
     Services remote;
     madeWithoutOlderFiles();
-    auto s = services(*ledger, UpNextVerify{false, "1399"});
+    auto s = services(*ledger, UpNextRun{false, "1399"});
     s.clients = remote.clients();
     auto store = std::make_unique<UpNextLedgerStore>(std::move(s));
     EXPECT_EQ(time->waiting(), 2u);  // the normal start's timers

@@ -255,7 +255,7 @@ TEST_F(ScheduleRefreshTest, TheQueueIsRepublishedAndTheShowsSavedOnlyWhenAMarkMo
 
 TEST_F(ScheduleRefreshTest, FixturesRefreshNothing) {
     ledger.reset();
-    auto store = makeStore(UpNextVerify{true, std::nullopt});
+    auto store = makeStore(UpNextRun{true, std::nullopt});
     const auto shows = store->shows.get();
     store->refresh();
     store->refreshIfStale();

@@ -36,7 +36,7 @@ protected:
     // The TMDB and TVmaze clients the store makes (none by default).
     LiveCheck::Clients clients;
 
-    UpNextLedgerStore::Services services(MacLedger& on, UpNextVerify verify = {}) {
+    UpNextLedgerStore::Services services(MacLedger& on, UpNextRun verify = {}) {
         LiveCheck::Clients live = clients;
         if (!live.tmdb) live.tmdb = [] { return std::unique_ptr<TMDB>(); };
         live.now = [this] { return time->wall(); };
@@ -57,7 +57,7 @@ protected:
             WatchEvidence::publicDomains(),
         };
     }
-    std::unique_ptr<UpNextLedgerStore> makeStore(UpNextVerify verify = {}) {
+    std::unique_ptr<UpNextLedgerStore> makeStore(UpNextRun verify = {}) {
         if (!ledger) ledger = make(verify.fixtures);
         return std::make_unique<UpNextLedgerStore>(services(*ledger, verify));
     }

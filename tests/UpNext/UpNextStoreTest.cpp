@@ -179,7 +179,7 @@ TEST_F(UpNextStoreTest, FixturesModeShowsTheFixturesAndCreatesNothing) {
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, support.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY), 0);
 
-    auto store = makeStore(UpNextVerify{true, std::nullopt});
+    auto store = makeStore(UpNextRun{true, std::nullopt});
     center.post("orlen.watchTick", {{"channelID", "netflix"}, {"title", "Dark"}, {"url", "https://x"}, {"seconds", 5}});
     center.post(MacLedger::ledgerChanged, {{"merged", 1}});
     store->applicationWillTerminate();

@@ -160,7 +160,7 @@ TEST_F(EpisodeChecklistTest, TicksGoToTheLedgerAndTheButtonsFollowTheQueue) {
 }
 
 TEST_F(EpisodeChecklistTest, InFixturesATickSpringsBackAndNothingIsProbedWithoutAPressPlan) {
-    auto store = makeStore(UpNextVerify{true});
+    auto store = makeStore(UpNextRun{true});
     const FollowedShow one = store->shows->front();
     ASSERT_FALSE(one.episodeKeys().empty());
     Gtk::Window window;

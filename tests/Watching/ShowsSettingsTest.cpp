@@ -831,7 +831,7 @@ TEST_F(ShowsSettingsTest, FilmEditsReachTheLedgerAndTheRowsFollowTheQueue) {
 TEST_F(ShowsSettingsTest, ATickTheLedgerRefusesSpringsBack) {
     store.reset();
     ledger = LedgerFixture::make(true);
-    UpNextVerify verify;
+    UpNextRun verify;
     verify.fixtures = true;
     store = makeStore(verify);
     open();

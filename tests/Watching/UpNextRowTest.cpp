@@ -52,7 +52,7 @@ protected:
     UpNextRow* row = nullptr;
 
     void make(bool fixtures = true) {
-        UpNextVerify verify;
+        UpNextRun verify;
         verify.fixtures = fixtures;
         store = makeStore(verify);
         row = Gtk::make_managed<UpNextRow>(
@@ -195,7 +195,7 @@ namespace {
 // A row made after the store changed already shows the change: the
 // announcement that follows does not build it again; a later change does.
 TEST_F(UpNextRowTest, BuildsOnceForAChangeMadeBeforeIt) {
-    store = makeStore(UpNextVerify{});
+    store = makeStore(UpNextRun{});
     ASSERT_TRUE(test::drainPosted());
     FollowedShow show;
     show.tmdbID = 7;

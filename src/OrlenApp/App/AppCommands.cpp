@@ -6,7 +6,7 @@
 #include "App/AppGraph.hpp"
 #include "App/OrlenApp.hpp"
 #include "App/TelevisionBinding.hpp"
-#include "Commands/CommandsVerify.hpp"
+#include "CommandsVerify/CommandsVerify.hpp"
 #include "Commands/MenuBar.hpp"
 #include "UpdateExperience/QXStandard.hpp"
 #include "Commands/StartupHooks.hpp"

@@ -72,7 +72,11 @@
 #include "Playback/PlaybackSweepRun.hpp"
 #include "Playback/ProfileAutoPick.hpp"
 #include "SettingsWindow/SettingsView.hpp"
+#include "SettingsWindowVerify/SettingsRenderVerify.hpp"
 #include "Rail/RailFocus.hpp"
+#include "DropboxVerify/DropboxSourceVerify.hpp"
+#include "DropboxVerify/DropboxVerify.hpp"
+#include "MusicVerify/MusicVerify.hpp"
 #include "RemoteHostVerify/RemoteHostVerify.hpp"
 
 namespace orlen {
@@ -333,7 +337,7 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
                                       version, metadata_.musicBrainzPacer(), metadata_.acoustIDSetup(),
                                       environment_, Timeline::system()};
         music_ = std::make_unique<DropboxMusic>(
-            DropboxMusic::setupFor(MusicVerify::read(environment_), paths_, environment_),
+            DropboxMusic::setupFor(MusicVerify::read(environment_).privateHome(), paths_, environment_),
             DropboxMusic::Services{musicRanges_, notifications_, Clock::system(), {}, std::move(lookups)});
     }
     SonosRooms::Setup rooms{sonos_, [this] { return OrlenLocalNetwork::answered(defaults_); },
@@ -586,6 +590,7 @@ DropboxSource& AppGraph::dropboxSource() {
         services.firstWindow = [] { return std::uint64_t{QuickX11Window::firstMappedWindow()}; };
         services.reachable = &LanAddress::reachableNow;
         services.loopbackOnly = OrlenEnvPolicy::isEphemeralInstance(environment_);
+        services.run = DropboxSourceVerify::read(environment_);
         dropboxSource_ = std::make_unique<DropboxSource>(std::move(services));
     }
     return *dropboxSource_;

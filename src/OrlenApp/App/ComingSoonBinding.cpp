@@ -17,7 +17,7 @@
 #include "Platform/SystemSleep.hpp"
 #include "Platform/TimeZoneWatch.hpp"
 #include "Platform/Timeline.hpp"
-#include "UpNext/UpNextVerify.hpp"
+#include "UpNextVerify/UpNextVerify.hpp"
 #include "MediaMetadata/MediaMetadataSettings.hpp"
 
 namespace orlen {

@@ -18,7 +18,7 @@
 #include "ComingSoonScreen/CSPressPlan.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "ComingSoonScreen/ComingSoonTrace.hpp"
-#include "ComingSoonScreen/ComingSoonVerify.hpp"
+#include "ComingSoonScreenVerify/ComingSoonVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 

@@ -1,6 +1,7 @@
 #include "App/DropboxBinding.hpp"
 
 #include "Dropbox/RcloneCommand.hpp"
+#include "DropboxVerify/DropboxVerify.hpp"
 #include "Platform/Clock.hpp"
 
 namespace orlen {

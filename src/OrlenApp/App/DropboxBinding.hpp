@@ -10,7 +10,6 @@
 
 #include "Dropbox/DropboxAuth.hpp"
 #include "Dropbox/DropboxSource.hpp"
-#include "Dropbox/DropboxVerify.hpp"
 #include "DropboxSignIn/DropboxSignInWindow.hpp"
 #include "Platform/Environment.hpp"
 
@@ -43,7 +42,7 @@ private:
     std::shared_ptr<Keychain> keychain_;
     Defaults& defaults_;
     NotificationCenter& notifications_;
-    const DropboxVerify verify_;
+    const DropboxAuthStart verify_;
     const DropboxSession session_;
     const ServiceBase web_;
     DropboxSignInWindow window_{DropboxSignInWindow::standardFolder()};

@@ -19,7 +19,7 @@
 namespace orlen {
 
 LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, NotificationCenter& center,
-                         WindowTracker& windows, const ShellVerify& verify, const std::filesystem::path& support,
+                         WindowTracker& windows, const ShellRun& verify, const std::filesystem::path& support,
                          marivone::MarivonePro& account)
     : app_(std::move(app)) {
     OrlenLinkRouter::Owners owners;

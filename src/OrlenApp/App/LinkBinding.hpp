@@ -11,7 +11,7 @@
 #include <gtkmm/application.h>
 
 #include "Shell/OrlenLinkRouter.hpp"
-#include "Shell/ShellVerify.hpp"
+#include "Shell/ShellRun.hpp"
 
 namespace orlen {
 
@@ -34,7 +34,7 @@ public:
     // `verify` tells a headless test instance and the links probe. Sign-in
     // return links go to `account`.
     LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, NotificationCenter& center,
-                WindowTracker& windows, const ShellVerify& verify, const std::filesystem::path& support,
+                WindowTracker& windows, const ShellRun& verify, const std::filesystem::path& support,
                 marivone::MarivonePro& account);
 
     OrlenLinkRouter& router() { return *router_; }

@@ -20,7 +20,7 @@
 #include "Platform/AppActivation.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
-#include "Support/SupportVerify.hpp"
+#include "SupportVerify/SupportVerify.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"

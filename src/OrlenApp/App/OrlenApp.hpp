@@ -68,7 +68,7 @@
 #include "Support/OrlenLiveWork.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "Shell/Scenes.hpp"
-#include "Shell/ShellVerify.hpp"
+#include "ShellVerify/ShellVerify.hpp"
 
 namespace orlen {
 
@@ -190,7 +190,7 @@ private:
     // The home screen's verification switches (the look among them), read once.
     HomeVerify homeVerify_;
     // The frame's verification switches, read once from `environment_`.
-    const ShellVerify shellVerify_;
+    const ShellRun shellVerify_;
     // Where the application keeps its files (a test instance's own support
     // folder among them), made once from `environment_`.
     const AppPaths paths_;

@@ -2,6 +2,7 @@
 
 #include "App/AppGraph.hpp"
 #include "Channels/ChannelWebView.hpp"
+#include "CommandsVerify/CommandsVerify.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Timeline.hpp"
 #include "Platform/Process.hpp"
@@ -88,6 +89,8 @@ StartupHooks::Automation PageProbes::automation() {
     a.runWatchLinks = [this](const std::string& list) {
         links().run(list, [this](const std::vector<WatchLinks::Found>&) { page_->letGo(); });
     };
+    a.historyTag = CommandsVerify::netflixHistoryVariable;
+    a.watchLinksName = CommandsVerify::watchLinksVariable;
     return a;
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/Timeline.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Support/AppPaths.hpp"
+#include "UpNextVerify/UpNextVerify.hpp"
 
 namespace orlen {
 

@@ -20,7 +20,7 @@ UpNextFixtureStore::UpNextFixtureStore(const std::filesystem::path& support, dou
       time_(std::make_shared<ManualTimeline>(now)),
       kit_({gate_, keyring_, defaults_, http_, Clock::system(), center_, schemes_, std::string()}) {
     ledger_ = std::make_unique<MacLedger>(MacLedger::Options{support, account_, center_, time_, transport_, marks_, true});
-    UpNextVerify verify;
+    UpNextRun verify;
     verify.fixtures = true;
     LiveCheck::Clients none;
     none.tmdb = [] { return std::unique_ptr<TMDB>(); };

@@ -6,7 +6,7 @@
 // widget's name (GTK 4.8 has no accessibility identifier) and an entry in the
 // press table's registry, identifier to widget, which a test or the press plan
 // reads to find the control. Only while the switch is on ("1" exactly in
-// ORLEN_VERIFY_COMINGSOON_PRESS, ComingSoonVerify::press) does it also attach a CSFrameProbe, which
+// ORLEN_VERIFY_COMINGSOON_PRESS, the root reads it: ComingSoonVerify::press) does it also attach a CSFrameProbe, which
 // records the control's frame in its window (top left origin, y down) when the
 // control is mapped and on every later change of that frame, and forgets it
 // when the control is unmapped or its centre is clipped out of sight (scrolled

@@ -6,7 +6,6 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
-#include "Commands/CommandsVerify.hpp"
 #include "Platform/Log.hpp"
 #include "RoomDevices/SonosControl.hpp"
 #include "Shell/VerificationHooks.hpp"
@@ -80,12 +79,12 @@ std::string StartupHooks::historyReport(const History& r) {
     return std::string("ok=") + (r.ok ? "true" : "false") + "\nnote=" + r.note + "\n" + r.payload.value_or("");
 }
 
-std::string StartupHooks::historyLogLine(const History& r) {
+std::string StartupHooks::historyLogLine(const std::string& tag, const History& r) {
     // g++ 12 misreads the standard library's inlined string copy in this
     // concatenation as writing past its buffer (a known false alarm of its
     // bounds checks; the code is sound).
 ORLEN_STRING_COPY_ALARMS_OFF
-    return std::string(CommandsVerify::netflixHistoryVariable) + ": ok=" + (r.ok ? "true" : "false") + " note=" + r.note;
+    return tag + ": ok=" + (r.ok ? "true" : "false") + " note=" + r.note;
 ORLEN_STRING_COPY_ALARMS_ON
 }
 
@@ -102,17 +101,17 @@ void StartupHooks::install(VerificationHooks& hooks, ChannelViewPool& pool, Auto
                                            [&pool](const std::string& id) { return pool.lookup(id); }));
     });
     if (automation.fetchHistory) {
-        hooks.setMember(netflixHistory, [&hooks, fetch = automation.fetchHistory] {
+        hooks.setMember(netflixHistory, [&hooks, fetch = automation.fetchHistory, tag = automation.historyTag] {
             auto path = hooks.reportPath("netflix-history", ".json");
-            fetch([path](History result) {
+            fetch([path, tag](History result) {
                 VerificationHooks::writeReportAt(path, historyReport(result));
-                Log::line(historyLogLine(result));
+                Log::line(historyLogLine(tag, result));
             });
         });
     }
     if (automation.runWatchLinks) {
-        hooks.setMember(watchLinks, [&hooks, run = automation.runWatchLinks] {
-            run(hooks.value(CommandsVerify::watchLinksVariable).value_or(""));
+        hooks.setMember(watchLinks, [&hooks, run = automation.runWatchLinks, name = automation.watchLinksName] {
+            run(hooks.value(name).value_or(""));
         });
     }
 }

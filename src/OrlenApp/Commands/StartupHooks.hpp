@@ -48,12 +48,17 @@ struct StartupHooks {
         std::optional<std::string> payload;
     };
     static std::string historyReport(const History& result);
-    static std::string historyLogLine(const History& result);
+    // The log line of an outcome, tagged with `tag`.
+    static std::string historyLogLine(const std::string& tag, const History& result);
 
-    // The owners of hooks 6 and 7, when this build has them.
+    // The owners of hooks 6 and 7, when this build has them, with the tag of
+    // hook 6's log line and the hook value hook 7 reads its links from (the
+    // root names them, CommandsVerify).
     struct Automation {
         std::function<void(std::function<void(History)> done)> fetchHistory;
         std::function<void(const std::string& links)> runWatchLinks;
+        std::string historyTag;
+        std::string watchLinksName;
     };
 
     // Hands the frame the members of hooks 13 and 18 over `pool`, and of 6 and

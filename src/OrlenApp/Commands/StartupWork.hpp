@@ -3,7 +3,7 @@
 // long-lived services in a fixed order, the shortcut store's handlers, the
 // key monitor, the verification hooks and, for a test instance, the life
 // limit. Nothing at all while the settings render is asked for
-// (CommandsVerify::settingsRender). Each service step is a slot of
+// (the root reads it: CommandsVerify::settingsRender). Each service step is a slot of
 // one ordered table that its owner fills; a step whose owner this build does
 // not have is reported through the `notBuilt` handler (by its name), never
 // skipped in silence. Main thread.

@@ -116,7 +116,7 @@ std::optional<DropboxAuth::TokenAnswer> DropboxAuth::exchange(
     return out;
 }
 
-DropboxAuth::DropboxAuth(DropboxAuthServices services, DropboxVerify start)
+DropboxAuth::DropboxAuth(DropboxAuthServices services, DropboxAuthStart start)
     : services_(std::move(services)),
       start_(std::move(start)),
       shared_(std::make_shared<Shared>(

@@ -16,13 +16,13 @@
 // and the account fetch run on workers and hand their results back there.
 #include <cstdint>
 #include <memory>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Dropbox/DropboxAuthorize.hpp"
 #include "Dropbox/DropboxSignInPresenter.hpp"
-#include "Dropbox/DropboxVerify.hpp"
 #include "DropboxCore/DropboxAPI.hpp"
 #include "DropboxCore/DropboxCredentials.hpp"
 #include "DropboxCore/DropboxSession.hpp"
@@ -47,6 +47,15 @@ struct DropboxAuthServices {
     // The host of the authorize page.
     ServiceBase web;
     std::shared_ptr<const Clock> clock;
+};
+
+// How a run starts the sign-in: an import file applied at start, a control
+// token file that supplies every access token, and a verification instance
+// that never stores the owner record. The root reads them (DropboxVerify).
+struct DropboxAuthStart {
+    std::optional<std::filesystem::path> importFile{};
+    std::optional<std::filesystem::path> tokenFile{};
+    bool verifyInstance = false;
 };
 
 class DropboxAuth final : public Observable {
@@ -90,7 +99,7 @@ public:
         std::optional<std::string> refresh;
     };
 
-    DropboxAuth(DropboxAuthServices services, DropboxVerify start);
+    DropboxAuth(DropboxAuthServices services, DropboxAuthStart start);
     ~DropboxAuth() override;
     DropboxAuth(const DropboxAuth&) = delete;
     DropboxAuth& operator=(const DropboxAuth&) = delete;
@@ -140,7 +149,7 @@ private:
     void announce();
 
     DropboxAuthServices services_;
-    DropboxVerify start_;
+    DropboxAuthStart start_;
     // The number of the latest sign-in attempt; only its outcome counts.
     std::uint64_t attempts_ = 0;
     // What the workers and the credentials' functions use; outlives this object.

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "Dropbox/DropboxLinkProxy.hpp"
-#include "Dropbox/DropboxSourceVerify.hpp"
 #include "Dropbox/RcloneCommand.hpp"
 #include "MediaLibrary/MediaKind.hpp"
 #include "MediaServe/LANStreamGate.hpp"
@@ -37,9 +36,9 @@ const std::vector<std::string>& DropboxSource::choiceSources() {
 
 DropboxSource::DropboxSource(DropboxSourceServices services)
     : services_(std::move(services)),
-      verifyFolder_(DropboxSourceVerify::read(services_.environment).verifyFolder),
-      renderSampling_(DropboxSourceVerify::read(services_.environment).renderSampling),
-      writes_(DropboxSourceVerify::read(services_.environment).writesPreferences),
+      verifyFolder_(services_.run.verifyFolder),
+      renderSampling_(services_.run.renderSampling),
+      writes_(services_.run.writesPreferences),
       serveSecret_(LANStreamGate::newKey()),
       prefs_([this](const std::string& key) { return services_.defaults.value(key); },
              [this](const json::Value& value, const std::string& key) {

@@ -62,6 +62,23 @@ public:
     virtual void recheckSignIn() = 0;
 };
 
+// How a run uses the source, besides an ordinary run's: the root reads it
+// from the verification switches (DropboxSourceVerify).
+struct DropboxSourceRun {
+    // A verification instance's one folder (even empty): nothing is stored,
+    // and a report is written after each listing pass.
+    std::optional<std::string> verifyFolder{};
+    // The settings render sampling: sample folders, nothing stored.
+    bool renderSampling = false;
+    // Whether the source may write preferences at all (not in any render
+    // sampling, a verification instance or a headless test instance).
+    bool writesPreferences = true;
+    // The speaker check's report file.
+    std::optional<std::string> speakerReport{};
+    // The verification report waits for the music store's tags and counts.
+    bool reportsMusic = false;
+};
+
 struct DropboxSourceServices {
     Defaults& defaults;
     NotificationCenter& notifications;
@@ -102,6 +119,7 @@ struct DropboxSourceServices {
     std::filesystem::path reportFile = "/tmp/orlen-dropbox.txt";
     // The link proxy listens on 127.0.0.1 alone (a test instance).
     bool loopbackOnly = false;
+    DropboxSourceRun run{};
 };
 
 class DropboxSource final : public Observable {

@@ -6,10 +6,8 @@
 #include "Dropbox/DropboxLinkProxy.hpp"
 #include "Dropbox/DropboxReport.hpp"
 #include "Dropbox/DropboxSource.hpp"
-#include "Dropbox/DropboxSourceVerify.hpp"
 #include "Music/DropboxMusic.hpp"
 #include "Music/HTTPByteSource.hpp"
-#include "Music/MusicVerify.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
@@ -51,7 +49,7 @@ void DropboxSource::writeVerify() {
         const auto& first = listed.front();
         auto url = DropboxReport::streamURL(served, first.id);
         if (DropboxReport::withoutQuery(url)) {
-            bool music = MusicVerify::read(services_.environment).verifying;
+            bool music = services_.run.reportsMusic;
             std::weak_ptr<bool> alive = alive_;
             std::thread([this, alive, text, url, first, music, http = clientOf(services_),
                          path = services_.reportFile, timeline = services_.timeline] {
@@ -118,7 +116,7 @@ void DropboxSource::pollMusic(std::shared_ptr<std::string> text, double tagStart
 }
 
 void DropboxSource::verifySpeakerPathIfAsked() {
-    auto reportPath = DropboxSourceVerify::read(services_.environment).speakerReport;
+    const auto& reportPath = services_.run.speakerReport;
     if (!reportPath || speakerVerifyDone_) return;
     speakerVerifyDone_ = true;
     auto report = [path = std::filesystem::path(*reportPath), log = services_.log](const std::vector<std::string>& lines) {

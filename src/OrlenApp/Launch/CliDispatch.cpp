@@ -16,7 +16,9 @@
 #include "Rail/RailFocus.hpp"
 #include "RailSelftest/RailFocusSelftest.hpp"
 #include "Support/LocalNetworkFlag.hpp"
-#include "Support/SelftestFocusGuard.hpp"
+#include "SupportSelftest/LocalNetworkFlagSelftest.hpp"
+#include "SupportSelftest/SelftestFocusGuard.hpp"
+#include "SupportSelftest/TestPreferenceShieldSelftest.hpp"
 #include "Support/TestPreferenceShield.hpp"
 
 namespace orlen {
@@ -136,11 +138,11 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--selftest-pellimar", "checks the command launcher's rows and catalogue"}}},
         {{"--selftest-local-network"}, Arg::none,
-         [](const Args&, size_t, EntryServices&) -> std::optional<int> { return LocalNetworkFlag::selftest(); },
+         [](const Args&, size_t, EntryServices&) -> std::optional<int> { return LocalNetworkFlagSelftest::selftest(); },
          {{"--selftest-local-network", "checks the stored local-network answer on a scratch store"}}},
         {{"--selftest-pref-shield"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
-             return TestPreferenceShield::selftestCLI(services.preferences);
+             return TestPreferenceShieldSelftest::selftestCLI(services.preferences);
          },
          {{"--selftest-pref-shield", "checks that a test instance never writes the user's preferences"}}},
         {{"--meta-eval"}, Arg::requiredPair,

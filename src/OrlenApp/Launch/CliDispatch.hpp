@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Platform/EntryServices.hpp"
-#include "Support/SelftestFocusGuard.hpp"
+#include "SupportSelftest/SelftestFocusGuard.hpp"
 
 namespace orlen {
 

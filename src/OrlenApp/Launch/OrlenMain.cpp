@@ -11,6 +11,7 @@
 #include "Platform/WindowTracker.hpp"
 #include "Support/OwnFolders.hpp"
 #include "Support/TestPreferenceShield.hpp"
+#include "SupportVerify/SupportVerify.hpp"
 #include "Updater/QXUpdate.hpp"
 
 namespace orlen {
@@ -26,7 +27,7 @@ int OrlenMain::main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     const EnvMap environment = Environment::current();
     // The program's own folders are private before any part of it writes there.
-    OwnFolders::claim(environment);
+    OwnFolders::claim(OwnFolders::list(OwnFolders::Homes::ofUser(), SupportVerify::read(environment).supportOverride));
     // The run's notices, the tracker of its windows, its preference stores and
     // its environment, made once here for every library the run loads.
     NotificationCenter notifications;

@@ -12,7 +12,7 @@
 
 namespace orlen {
 
-ComingSoonRender::ComingSoonRender(Parts parts, std::optional<ComingSoonRenderVerify> request)
+ComingSoonRender::ComingSoonRender(Parts parts, std::optional<ComingSoonRenderRequest> request)
     : parts_(std::move(parts)), request_(std::move(request)) {}
 
 ComingSoonRender::~ComingSoonRender() {
@@ -28,7 +28,7 @@ void ComingSoonRender::startIfAsked() {
     if (!request_ || started_) return;
     started_ = true;
     if (!request_->layoutForced) {
-        parts_.log(ComingSoonRenderVerify::refusal);
+        parts_.log(refusal);
         finished_ = true;
         parts_.host.quit(0);
         return;
@@ -96,7 +96,7 @@ void ComingSoonRender::finish() {
     std::string text;
     for (const auto& line : lines_) text += line + "\n";
     const bool listed = !AtomicFile::write(std::filesystem::path(request_->dir) / "done.txt", text);
-    for (const auto& line : lines_) parts_.log(ComingSoonRenderVerify::logPrefix + line);
+    for (const auto& line : lines_) parts_.log(logPrefix + line);
     finished_ = true;
     // A run that drew nothing, or could not say so, is no success.
     status_ = failed_ || !listed ? 1 : 0;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ComingSoonScreen/ComingSoonVerify.hpp"
+#include "MainWindow/ComingSoonRenderRequest.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Platform/MainQueue.hpp"
 
@@ -33,6 +33,12 @@ class OffscreenStage;
 
 class ComingSoonRender {
 public:
+    // What every line of "done.txt" is logged after, and the refusal of a run
+    // that does not force its layout.
+    static constexpr const char* logPrefix = "ORLEN_VERIFY_COMINGSOON_RENDER: ";
+    static constexpr const char* refusal =
+        "ORLEN_VERIFY_COMINGSOON_RENDER refused: set ORLEN_VERIFY_COMINGSOON_LAYOUT too, so the layout switches "
+        "never reach this computer's real choice";
     class Host {
     public:
         virtual ~Host() = default;
@@ -49,7 +55,7 @@ public:
         std::function<void(const std::string&)> log;
     };
 
-    ComingSoonRender(Parts parts, std::optional<ComingSoonRenderVerify> request);
+    ComingSoonRender(Parts parts, std::optional<ComingSoonRenderRequest> request);
     ~ComingSoonRender();
     ComingSoonRender(const ComingSoonRender&) = delete;
     ComingSoonRender& operator=(const ComingSoonRender&) = delete;
@@ -73,7 +79,7 @@ private:
     void wait(double seconds, std::function<void()> then);
 
     Parts parts_;
-    std::optional<ComingSoonRenderVerify> request_;
+    std::optional<ComingSoonRenderRequest> request_;
     std::unique_ptr<ChannelState> state_;
     std::unique_ptr<OffscreenStage> stage_;
     Gtk::Widget* screen_ = nullptr;

@@ -21,8 +21,6 @@ struct OrlenLocalNetwork {
     // A computer that served ("orlen.mesh.port") or listened for remotes
     // ("orlen.remote.port") on a port above 1024 before counts as answered.
     static void adoptEarlierInstall(Defaults& defaults);
-    // The command-line self-test of the adoption rule ("--selftest-local-network").
-    static int selftest();
     // Records the answer.
     static void allow(Defaults& defaults);
 };

@@ -68,11 +68,11 @@ std::string numbersLocale(const EnvMap& environment) {
 
 }  // namespace
 
-DropboxMusic::Setup DropboxMusic::setupFor(const MusicVerify& verify, const AppPaths& paths,
+DropboxMusic::Setup DropboxMusic::setupFor(const std::optional<fs::path>& privateHome, const AppPaths& paths,
                                            const EnvMap& environment) {
     Setup setup;
-    setup.privateHome = verify.verifying;
-    setup.home = verify.verifying ? fs::path(MusicVerify::home) : paths.support();
+    setup.privateHome = privateHome.has_value();
+    setup.home = privateHome ? *privateHome : paths.support();
     setup.numberLocale = numbersLocale(environment);
     return setup;
 }

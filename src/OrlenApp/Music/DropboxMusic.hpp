@@ -35,7 +35,6 @@
 #include "Music/MusicNames.hpp"
 #include "Music/MusicRow.hpp"
 #include "Music/HTTPByteSource.hpp"
-#include "Music/MusicVerify.hpp"
 #include "Music/PassLink.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
@@ -66,10 +65,11 @@ public:
         std::string numberLocale = "en_US";
     };
 
-    // The application's store: its support folder, or the verification home
-    // when `verify` says so; the numbers in the user's locale as `environment`
+    // The application's store: its support folder, or `privateHome` when
+    // given (the verification mode's, made this user's own); the numbers in the user's locale as `environment`
     // names it (LC_ALL, LC_NUMERIC, then LANG).
-    static Setup setupFor(const MusicVerify& verify, const AppPaths& paths, const EnvMap& environment);
+    static Setup setupFor(const std::optional<std::filesystem::path>& privateHome, const AppPaths& paths,
+                          const EnvMap& environment);
 
     // What the cover and sound identification passes reach the outside
     // services with, from the composition root.

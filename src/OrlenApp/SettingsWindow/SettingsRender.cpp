@@ -49,7 +49,7 @@ struct TextureUnref {
 
 }  // namespace
 
-SettingsRender::SettingsRender(Parts parts, std::optional<SettingsRenderVerify> request)
+SettingsRender::SettingsRender(Parts parts, std::optional<SettingsRenderRequest> request)
     : parts_(parts), request_(std::move(request)) {}
 
 SettingsRender::~SettingsRender() {
@@ -201,7 +201,7 @@ void SettingsRender::finish() {
     for (const auto& line : lines_) text += line + "\n";
     // A folder that cannot be written to loses the file, not the log lines.
     (void)AtomicFile::write(std::filesystem::path(request_->dir) / "done.txt", text);
-    for (const auto& line : lines_) Log::line(SettingsRenderVerify::logPrefix + line);
+    for (const auto& line : lines_) Log::line(logPrefix + line);
     parts_.host.quit();
 }
 

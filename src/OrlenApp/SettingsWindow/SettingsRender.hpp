@@ -16,7 +16,7 @@
 
 #include "Platform/MainQueue.hpp"
 #include "Settings/SettingsRequest.hpp"
-#include "SettingsWindow/SettingsRenderVerify.hpp"
+#include "SettingsWindow/SettingsRenderRequest.hpp"
 #include "SettingsWindow/SettingsSearchKey.hpp"
 
 namespace qx {
@@ -38,6 +38,8 @@ class SettingsSidebarShell;
 
 class SettingsRender {
 public:
+    // What every line of "done.txt" is logged after.
+    static constexpr const char* logPrefix = "ORLEN_VERIFY_SETTINGS_RENDER: ";
     static constexpr std::array<const char*, 9> allTabs{"navigation", "appearance", "keyboard", "shows",  "film",
                                                         "folders",    "remote",     "signins",  "usage"};
     // Sections drawn twice: in their loading state, then in their ordinary one.
@@ -80,7 +82,7 @@ public:
     };
 
     // `request`: the render's switches, none when no render is asked.
-    SettingsRender(Parts parts, std::optional<SettingsRenderVerify> request);
+    SettingsRender(Parts parts, std::optional<SettingsRenderRequest> request);
     ~SettingsRender();
     SettingsRender(const SettingsRender&) = delete;
     SettingsRender& operator=(const SettingsRender&) = delete;
@@ -110,7 +112,7 @@ private:
     void finish();
 
     Parts parts_;
-    std::optional<SettingsRenderVerify> request_;
+    std::optional<SettingsRenderRequest> request_;
     // The shell's own search key and section requests, apart from the Settings window's.
     SettingsSearchKey searchKey_;
     SettingsRequest requests_{[] {}};

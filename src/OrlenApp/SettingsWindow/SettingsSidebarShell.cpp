@@ -2,6 +2,7 @@
 
 #include <gtkmm/button.h>
 
+#include "Core/CompilerAlarms.hpp"
 #include "Home/SymbolView.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Platform/Appearance.hpp"
@@ -38,7 +39,11 @@ std::string shellSheet() {
 )CSS";
     for (bool dark : {false, true}) {
         const Palette& p = Palette::forScheme(dark);
+        // g++ 12 misreads the inlined string copy of this concatenation as
+        // writing past its buffer (a false alarm; the code is sound).
+ORLEN_STRING_COPY_ALARMS_OFF
         const std::string scheme = std::string(".") + shellClass + (dark ? ".dark" : ".light");
+ORLEN_STRING_COPY_ALARMS_ON
         css += scheme + " .orlen-settings-sidebar { background-color: " + p.surface.cssHex() + "; }\n";
         css += scheme + "." + searchingClass + " .orlen-settings-row { border-color: " + p.signedIn.cssHex() + "; }\n";
         // The theme's row backgrounds are off, so the chosen section is

@@ -8,7 +8,7 @@
 
 namespace orlen {
 
-AppDelegate::AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, ShellVerify verify,
+AppDelegate::AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, ShellRun verify,
                          std::vector<std::string> arguments, Defaults& defaults, OrlenLiveWork& liveWork,
                          Options options)
     : control_(control),

@@ -9,7 +9,7 @@
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/LaunchServices.hpp"
-#include "Shell/ShellVerify.hpp"
+#include "Shell/ShellRun.hpp"
 
 namespace orlen {
 
@@ -44,7 +44,7 @@ public:
 
     // The updater holds an install while `liveWork` reads live work.
     // `verify`: what the launch of a test instance or a benchmark does differently.
-    AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, ShellVerify verify,
+    AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, ShellRun verify,
                 std::vector<std::string> arguments, Defaults& defaults, OrlenLiveWork& liveWork, Options options);
 
     bool applicationShouldTerminateAfterLastWindowClosed();
@@ -67,7 +67,7 @@ private:
     AppControl& control_;
     LaunchServices services_;
     LifeCycle& life_;
-    ShellVerify verify_;
+    ShellRun verify_;
     std::vector<std::string> arguments_;
     Defaults& defaults_;
     OrlenLiveWork& liveWork_;

@@ -70,10 +70,10 @@ public:
     };
 
     struct Setup {
-        // A headless test instance (ShellVerify::headless): no window is
+        // A headless test instance (ShellRun::headless): no window is
         // brought forward.
         bool headless = false;
-        // The links probe (ShellVerify::probeLinks): the links the process
+        // The links probe (ShellRun::probeLinks): the links the process
         // sends itself once the main window's content is up; none: no probe.
         std::optional<std::vector<std::string>> probeLinks;
         std::filesystem::path logFile;  // required: the application's is <support>/links.log (logName)

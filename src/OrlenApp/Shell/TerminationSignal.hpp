@@ -19,7 +19,7 @@ struct TerminationSignal {
         std::function<void()> terminate;
         // Runs a modal alert and returns when it closed (the probe's dialog).
         std::function<void(const std::string& message, const std::string& informative)> runModalAlert;
-        // The modal quit probe of a test instance (ShellVerify::modalQuitProbe):
+        // The modal quit probe of a test instance (ShellRun::modalQuitProbe):
         // a probe dialog opens a few seconds after the install, and each step
         // of the quit is noted in the probe report.
         bool probeModalQuit = false;

@@ -66,7 +66,7 @@ struct WindowMemory {
 
     // The main window's full-screen state at launch: the running application's
     // main window and standard defaults. `verificationRun`: a verification run
-    // (ShellVerify::verifying), whose window state is left alone.
+    // (ShellRun::verifying), whose window state is left alone.
     static void restore(const Television& television, Defaults& defaults, bool verificationRun);
     // In order: nothing while television mode holds the window; names the
     // frame; stops for a verification run; the first time, installs the

@@ -1,6 +1,5 @@
 #include "Support/OwnFolders.hpp"
 
-#include "Support/SupportVerify.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -15,10 +14,6 @@ std::vector<fs::path> OwnFolders::list(const Homes& homes, const std::optional<f
                                   homes.state / "Orlen Player", homes.config / kBundleIdentifier};
     if (supportOverride) folders.push_back(*supportOverride);
     return folders;
-}
-
-std::vector<PrivateFolder::Outcome> OwnFolders::claim(const EnvMap& environment) {
-    return claim(list(Homes::ofUser(), SupportVerify::read(environment).supportOverride));
 }
 
 std::vector<PrivateFolder::Outcome> OwnFolders::claim(const std::vector<fs::path>& folders) {

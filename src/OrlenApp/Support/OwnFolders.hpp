@@ -24,9 +24,8 @@ struct OwnFolders {
     // The folders, in the order above; `supportOverride` when given.
     static std::vector<std::filesystem::path> list(const Homes& homes,
                                                    const std::optional<std::filesystem::path>& supportOverride);
-    // Each folder of the run's environment claimed private, a line for each
-    // one narrowed or refused; the outcomes, in list() order.
-    static std::vector<PrivateFolder::Outcome> claim(const EnvMap& environment);
+    // Each folder claimed private, a line for each one narrowed or refused;
+    // the outcomes, in the folders' order.
     static std::vector<PrivateFolder::Outcome> claim(const std::vector<std::filesystem::path>& folders);
 };
 

@@ -63,7 +63,7 @@
 #include "UpNext/FollowedShow.hpp"
 #include "UpNext/LiveCheck.hpp"
 #include "UpNext/UpNextStore.hpp"
-#include "UpNext/UpNextVerify.hpp"
+#include "UpNext/UpNextRun.hpp"
 #include "UpNext/WatchTick.hpp"
 #include "UpNext/WatchedTitles.hpp"
 
@@ -89,7 +89,7 @@ public:
         MeshRoutes& routes;
         // The application-support folder.
         std::filesystem::path support;
-        UpNextVerify verify;
+        UpNextRun verify;
         // The channel of an id (the built-in catalogue, then the user's sites).
         WatchTick::ChannelOf channelOf;
         // The channel pages' watch poll notification (WatchProbe::tickName).

@@ -22,4 +22,21 @@ std::vector<std::string> TelevisionScreenChoiceSelftest::selftest() {
     return failures;
 }
 
+std::vector<std::string> TelevisionFullscreenSelftest::selftest() {
+    std::vector<std::string> failures;
+    auto expect = [&](bool ok, const char* line) {
+        if (!ok) failures.emplace_back(line);
+    };
+    expect(shouldFill(true, true, 0.5, false), "control: a half-screen video on the television was not asked to fill it");
+    expect(shouldFill(true, true, alreadyBigEnough - 0.01, false), "control: a video just under the bound was not asked");
+    expect(!shouldFill(true, true, alreadyBigEnough, false), "decoy: a video already at the bound was asked again");
+    expect(!shouldFill(true, true, 1.0, false), "decoy: a full-screen video was asked to fill the screen");
+    expect(!shouldFill(true, true, 0.0, false), "decoy: a video with no size on screen was asked to fill it");
+    expect(!shouldFill(true, true, -0.2, false), "decoy: a negative share was taken as a small video");
+    expect(!shouldFill(false, true, 0.5, false), "decoy: asked to fill while the television mode is off");
+    expect(!shouldFill(true, false, 0.5, false), "decoy: asked to fill while nothing plays");
+    expect(!shouldFill(true, true, 0.5, true), "decoy: asked a second time for the same video");
+    return failures;
+}
+
 }  // namespace orlen

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Dropbox/SignInStandIn.hpp"
+#include "DropboxVerify/DropboxSourceVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 
@@ -18,9 +19,12 @@ int main(int argc, char** argv) {
     orlen::test::SignInStandIn signIn(orlen::Clock::system());
     signIn.signedIn = false;
     std::string rclone = argv[1];
-    orlen::DropboxSource source(orlen::DropboxSourceServices{
-        defaults, notifications, signIn, report.parent_path(), {{"ORLEN_VERIFY_DROPBOX", "Films"}},
-        [rclone] { return std::optional<std::string>(rclone); }, orlen::Timeline::system(), {}, {}, std::nullopt});
+    const orlen::EnvMap environment{{"ORLEN_VERIFY_DROPBOX", "Films"}};
+    orlen::DropboxSourceServices services{
+        defaults, notifications, signIn, report.parent_path(), environment,
+        [rclone] { return std::optional<std::string>(rclone); }, orlen::Timeline::system(), {}, {}, std::nullopt};
+    services.run = orlen::DropboxSourceVerify::read(environment);
+    orlen::DropboxSource source(std::move(services));
     auto partial = report;
     partial += ".partial";
     std::ofstream(partial) << source.servePid() << "\n";

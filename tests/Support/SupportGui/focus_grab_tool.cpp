@@ -11,7 +11,7 @@
 
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/WindowTracker.hpp"
-#include "Support/SelftestFocusGuard.hpp"
+#include "SupportSelftest/SelftestFocusGuard.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

@@ -1,0 +1,13 @@
+#include "CommandsVerify/CommandsVerify.hpp"
+
+#include "Settings/SettingsVerify.hpp"
+
+namespace orlen {
+
+CommandsVerify CommandsVerify::read(const EnvMap& environment) {
+    CommandsVerify v;
+    v.settingsRender = SettingsVerify::read(environment).settingsRender;
+    return v;
+}
+
+}  // namespace orlen
