@@ -479,7 +479,13 @@ TEST_F(PagesTest, APendingLinkLoadsOnlyForTheActiveChannel) {
     WebKitWebView* web = active.show();
     host.put(web);
     EXPECT_FALSE(state.pendingURL.get());
-    EXPECT_TRUE(waitLoaded(web, server()->urlA("/other.html")));
+    if (!waitLoaded(web, server()->urlA("/other.html"))) {
+        const char* at = webkit_web_view_get_uri(web);
+        std::string lines;
+        for (auto& l : log.lines) lines += "\n  " + l;
+        ADD_FAILURE() << "the link did not load: the page is at " << (at ? at : "nothing")
+                      << (webkit_web_view_is_loading(web) ? ", loading" : ", not loading") << "; logged:" << lines;
+    }
 }
 
 TEST_F(PagesTest, StyleSheetInTheMainFrameKeyScriptsInEveryFrame) {
