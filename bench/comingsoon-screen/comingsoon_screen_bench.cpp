@@ -74,17 +74,16 @@ struct Painted {
     SteadyClock::time_point at;
 };
 
-// A frame-pacing figure, or NOT MEASURED with the draw time beside it when a
-// plain GTK window scrolled in the same run misses the frame too: then the
-// virtual display, not the page, sets the pace.
-constexpr double frameLimitMs = 16.7;
+// A frame figure beside the plain GTK window of labels scrolled in the same
+// run, and their ratio: a virtual display that cannot pace frames slows both
+// alike, so the ratio is what the page adds (NOT MEASURED only when the plain
+// window has no frames to compare with).
 void pacing(const char* figure, double ms, double plainMs) {
-    if (plainMs > frameLimitMs)
-        std::printf("%s NOT MEASURED: a plain GTK window of labels in the same run also misses %.1f ms on this "
-                    "display (plain p95 %.1f ms; this one draws in %.1f ms)\n",
-                    figure, frameLimitMs, plainMs, ms);
+    std::printf("%s %.1f ms\n", figure, ms);
+    if (plainMs > 0)
+        std::printf("%s_plain_ratio %.2f ratio\n", figure, ms / plainMs);
     else
-        std::printf("%s %.1f ms\n", figure, ms);
+        std::printf("%s_plain_ratio NOT MEASURED: the plain window of labels drew no scroll frames\n", figure);
 }
 
 int countWidgets(Gtk::Widget& w) {
@@ -416,6 +415,7 @@ int main(int argc, char** argv) {
         }
         std::printf("grid_layout_ms %.1f ms\n", median(gridMs));
         std::printf("plain_grid_42_labels_ms %.1f ms\n", median(plainMs));
+        std::printf("grid_layout_plain_ratio %.2f ratio\n", median(gridMs) / std::max(1e-9, median(plainMs)));
         std::printf("board_first_frame_ms %.1f ms\n", median(boardMs));
         std::printf("timeline_ms %.1f ms\n", median(timelineMs));
     }

@@ -195,6 +195,18 @@ int main() {
     std::printf("grid_scroll_frame_labels_p95 %.1f ms\n", bench::percentile(labelScroll.latency, 0.95));
     std::printf("grid_scroll_frame_work_p95 %.1f ms\n", bench::percentile(gridScroll.work, 0.95));
     std::printf("grid_scroll_frame_work_labels_p95 %.1f ms\n", bench::percentile(labelScroll.work, 0.95));
+    // The grid's frames as a ratio to the plain labels' frames of this run
+    // (a virtual display's pacing slows both alike).
+    auto ratio = [](const char* figure, double ms, double plain) {
+        if (plain > 0)
+            std::printf("%s %.2f ratio\n", figure, ms / plain);
+        else
+            std::printf("%s NOT MEASURED: the plain labels drew no scroll frames\n", figure);
+    };
+    ratio("grid_scroll_frame_plain_ratio", bench::percentile(gridScroll.latency, 0.95),
+          bench::percentile(labelScroll.latency, 0.95));
+    ratio("grid_scroll_frame_work_plain_ratio", bench::percentile(gridScroll.work, 0.95),
+          bench::percentile(labelScroll.work, 0.95));
     std::printf("album_page_open_ms %.1f ms (100 tracks)\n", pageOpen);
     return 0;
 }

@@ -1,15 +1,18 @@
 // bench_videosurface CLIP: on the display it is started on, the Quick
 // Player's surface in a shown window: load to the first frame on screen
 // (median of 10 fresh engines), the process's CPU seconds per second while the
-// window is unmapped and playing, detach's stall of the main loop; on
+// window is unmapped and playing, the time from showing it again to the frame
+// on screen (beside a plain window's show to drawn), detach's stall of the main loop; on
 // surfaceless EGL the backstop's delay from announcement to hidden draw; and
 // the key map's lookup.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
 #include <epoxy/egl.h>
 #include <gtk/gtk.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/init.h>
 #include <gtkmm/window.h>
 
@@ -64,6 +67,31 @@ public:
     void free() override {}
 };
 
+// A plain window with a drawing area the size of the player's: shown, hidden,
+// then shown again, the time from the second showing to its first draw.
+double plainWindowShownToDrawn() {
+    auto* window = new Gtk::Window();
+    window->set_default_size(1280, 720);
+    auto* area = Gtk::make_managed<Gtk::DrawingArea>();
+    int draws = 0;
+    area->set_draw_func([&](const Cairo::RefPtr<Cairo::Context>& cr, int, int) {
+        cr->paint();
+        ++draws;
+    });
+    window->set_child(*area);
+    window->present();
+    MainQueue::runUntil([&] { return draws > 0; }, 30);
+    window->set_visible(false);
+    MainQueue::runFor(1);
+    const int before = draws;
+    auto shown = Steady::now();
+    window->set_visible(true);
+    MainQueue::runUntil([&] { return draws > before; }, 30);
+    double ms = bench::elapsedMs(shown, Steady::now());
+    window->destroy();
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,8 +106,10 @@ int main(int argc, char** argv) {
     std::vector<double> firstFrames;
     for (int run = 0; run < 11; ++run) {
         bool drawn = false;
+        std::atomic<int> viewDraws{0};
         QuickGLSession::Options options;
         options.firstFrameDrawn = [&] { drawn = true; };
+        options.viewDrawn = [&](int, int) { ++viewDraws; };
         auto session = QuickGLArea::makeSession(gdk_display_get_default(), options);
         if (!session) return 4;
         auto* window = new Gtk::Window();
@@ -115,7 +145,16 @@ int main(int argc, char** argv) {
             MainQueue::runFor(10);
             double cpu = (cpuSeconds() - cpu0) / (bench::elapsedMs(wall0, Steady::now()) / 1000);
             std::printf("surface_cpu_per_second_unmapped %.3f s\n", cpu);
+            // Shown again: the frame current then on screen (the view's
+            // next draw), beside a plain window's first draw once shown in
+            // the same run (what the display itself takes to map and draw).
+            const int drawsHidden = viewDraws.load();
+            auto shown = Steady::now();
             window->set_visible(true);
+            if (!MainQueue::runUntil([&] { return viewDraws.load() > drawsHidden; }, 30)) return 6;
+            std::printf("surface_shown_to_frame_on_screen %.1f ms\nlimit_surface_shown_to_frame_on_screen 100 ms\n",
+                        bench::elapsedMs(shown, Steady::now()));
+            std::printf("peer_plain_window_shown_to_drawn %.1f ms\n", plainWindowShownToDrawn());
             MainQueue::runFor(1);
         }
         // Detach while playing: how long the main loop stalls.

@@ -8,9 +8,7 @@
 
 namespace orlen {
 
-HandshakePool::HandshakePool(std::size_t threads) {
-    for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) threads_.emplace_back([this] { work(); });
-}
+HandshakePool::HandshakePool(std::size_t threads) : most_(std::max<std::size_t>(threads, 1)) {}
 
 HandshakePool::~HandshakePool() {
     {
@@ -25,6 +23,11 @@ void HandshakePool::run(Lane lane, std::function<void()> step) {
     {
         std::lock_guard held(lock_);
         (lane == Lane::signedFirst ? first_ : rest_).push_back(std::move(step));
+        // A step no free thread will take makes one, up to the pool's size.
+        if (!stopping_ && first_.size() + rest_.size() > idle_ && threads_.size() < most_) {
+            ++idle_;  // counted free from the start: it takes a step at once
+            threads_.emplace_back([this] { work(); });
+        }
     }
     wake_.notify_one();
 }
@@ -42,8 +45,11 @@ void HandshakePool::work() {
             auto& queue = first_.empty() ? rest_ : first_;
             step = std::move(queue.front());
             queue.pop_front();
+            --idle_;
         }
         step();
+        std::lock_guard held(lock_);
+        ++idle_;
     }
 }
 

@@ -17,7 +17,8 @@ class HandshakePool {
 public:
     enum class Lane { signedFirst, rest };
 
-    // `threads` of them (at least one), named "control.tls".
+    // Up to `threads` of them (at least one), named "control.tls", made as
+    // steps wait for one: a pool no connection uses holds no thread.
     explicit HandshakePool(std::size_t threads);
     // Waits for the steps already running; steps still queued are dropped.
     ~HandshakePool();
@@ -25,7 +26,10 @@ public:
     HandshakePool& operator=(const HandshakePool&) = delete;
 
     void run(Lane lane, std::function<void()> step);
-    std::size_t threads() const { return threads_.size(); }
+    std::size_t threads() const {
+        std::lock_guard held(lock_);
+        return threads_.size();
+    }
 
     // The pool's size for this process: one thread per core it may run on,
     // from 1 to 4 (the server thread's own work is light beside a handshake).
@@ -34,10 +38,12 @@ public:
 private:
     void work();
 
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> first_, rest_;
     bool stopping_ = false;
+    const std::size_t most_;
+    std::size_t idle_ = 0;  // threads waiting for a step, or made for one
     std::vector<std::thread> threads_;
 };
 

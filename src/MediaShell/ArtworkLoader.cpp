@@ -22,6 +22,7 @@
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/ServedFile.hpp"
+#include "Platform/ThreadName.hpp"
 #include "Platform/ThreadPriority.hpp"
 
 namespace orlen {
@@ -180,7 +181,10 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     std::condition_variable queueReady;
     std::deque<std::shared_ptr<Job>> queue;
     bool stopping = false;
+    // Made as loads arrive, up to `maxInFlight`: a loader nothing asks of
+    // holds no thread (under `queueLock`).
     std::vector<std::thread> workers;
+    std::size_t idleWorkers = 0;
     std::counting_semaphore<> decoding;
     // Decoded pictures by their content and the form asked for (size and
     // radius), while something holds them: addresses that serve the same
@@ -218,12 +222,14 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
 
     Core(HttpClient& h, Options o) : http(h), options(o), decoding(std::max(1, o.maxDecoding)) {}
 
-    void start() {
-        for (int i = 0; i < std::max(1, options.maxInFlight); ++i)
-            workers.emplace_back([this] {
-                ThreadPriority::background();
-                work();
-            });
+    // Called with `queueLock` held, after a load joined the queue.
+    void addWorkerIfNeeded() {
+        if (queue.size() <= idleWorkers || workers.size() >= std::size_t(std::max(1, options.maxInFlight))) return;
+        workers.emplace_back([this] {
+            ThreadName::set("artwork-loader");
+            ThreadPriority::background();
+            work();
+        });
     }
 
     void stop() {
@@ -233,10 +239,15 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
             queue.clear();
         }
         queueReady.notify_all();
+        // No load is queued any more, so no worker is added meanwhile.
         for (auto& t : workers) t.join();
     }
 
     void work() {
+        {
+            std::lock_guard l(queueLock);
+            ++idleWorkers;
+        }
         for (;;) {
             std::shared_ptr<Job> job;
             {
@@ -245,14 +256,22 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
                 if (stopping) return;
                 job = std::move(queue.front());
                 queue.pop_front();
+                --idleWorkers;
             }
             int expected = Job::queued;
-            if (!job->state.compare_exchange_strong(expected, Job::running)) continue;  // dropped
-            auto result = fetchAndDecode(*job);
+            std::optional<Result> result;
+            if (job->state.compare_exchange_strong(expected, Job::running)) result = fetchAndDecode(*job);
+            // Free again before the main loop hears of the load, so the load
+            // it asks for next finds this worker instead of making another.
+            {
+                std::lock_guard l(queueLock);
+                ++idleWorkers;
+            }
+            if (!result) continue;  // dropped
             // Handed over, not shared: a worker still holding the texture after
             // the main loop has let it go would keep it alive for the cache's
             // "still shown" look-up.
-            MainQueue::post([weak = weak_from_this(), job, result = std::move(result)] {
+            MainQueue::post([weak = weak_from_this(), job, result = std::move(*result)] {
                 if (auto core = weak.lock()) core->finish(job, result);
             });
         }
@@ -504,6 +523,7 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
                 std::lock_guard l(queueLock);
                 if (job->small) queue.push_front(job);
                 else queue.push_back(job);
+                addWorkerIfNeeded();
             }
             queueReady.notify_one();
         }
@@ -532,9 +552,7 @@ ArtworkLoader::Ticket::~Ticket() {
     if (auto core = waiter_->core.lock()) core->withdraw(waiter_->key);
 }
 
-ArtworkLoader::ArtworkLoader(HttpClient& http, Options options) : core_(std::make_shared<Core>(http, options)) {
-    core_->start();
-}
+ArtworkLoader::ArtworkLoader(HttpClient& http, Options options) : core_(std::make_shared<Core>(http, options)) {}
 
 ArtworkLoader::~ArtworkLoader() { core_->stop(); }
 

@@ -4,7 +4,8 @@
 // and from local "file://" addresses, decoded off the main loop at the size
 // they are shown, and handed over as textures on the main loop.
 //
-// At most `maxInFlight` loads run at once, and one address is fetched once
+// At most `maxInFlight` loads run at once, on workers made as loads wait for
+// one (a loader nothing is asked of holds no thread), and one address is fetched once
 // however many views wait for it. A body above the cap, a picture wider or
 // taller than `maxSide` pixels (refused as soon as its header is read, before
 // any pixel is decoded), a non-regular or oversized local file and any failed

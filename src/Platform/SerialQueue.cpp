@@ -6,26 +6,33 @@
 
 namespace orlen {
 
-SerialQueue::SerialQueue(std::string name) : name_(std::move(name)), shared_(std::make_shared<Shared>()) {
-    worker_ = std::thread([name = name_, shared = shared_] { run(name, shared); });
-}
+SerialQueue::SerialQueue(std::string name) : name_(std::move(name)), shared_(std::make_shared<Shared>()) {}
 
 SerialQueue::~SerialQueue() {
+    bool started = false;
     {
         std::lock_guard g(shared_->lock);
         shared_->stopping = true;
         shared_->delayed.clear();
+        started = worker_.joinable();
     }
     shared_->wake.notify_all();
-    if (worker_.joinable()) {
+    if (started) {
         if (onQueue()) worker_.detach();
         else worker_.join();
     }
 }
 
+void SerialQueue::startLocked() {
+    if (worker_.joinable()) return;
+    worker_ = std::thread([name = name_, shared = shared_] { run(name, shared); });
+    workerID_.store(worker_.get_id());
+}
+
 void SerialQueue::post(std::function<void()> job) {
     {
         std::lock_guard g(shared_->lock);
+        startLocked();
         shared_->jobs.push_back(std::move(job));
     }
     shared_->wake.notify_one();
@@ -38,6 +45,7 @@ void SerialQueue::postAfter(double seconds, std::function<void()> job) {
     {
         std::lock_guard g(shared_->lock);
         if (shared_->stopping) return;
+        startLocked();
         shared_->delayed.emplace(due, std::move(job));
     }
     shared_->wake.notify_one();

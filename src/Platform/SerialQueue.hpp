@@ -3,7 +3,9 @@
 // delayed jobs when they come due (on the monotonic clock). The destructor
 // runs every job already posted, drops delayed jobs that are not due yet,
 // then joins. A job may destroy its own queue: the worker then finishes the
-// jobs already posted on its own and ends.
+// jobs already posted on its own and ends. The thread starts with the first
+// job: a queue nothing is posted to costs no thread.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -31,7 +33,7 @@ public:
     // Runs `job` on the queue and waits for it; runs inline when called from
     // the queue's own thread.
     void sync(const std::function<void()>& job);
-    bool onQueue() const { return std::this_thread::get_id() == worker_.get_id(); }
+    bool onQueue() const { return std::this_thread::get_id() == workerID_.load(); }
     const std::string& name() const { return name_; }
 
 private:
@@ -46,10 +48,13 @@ private:
         bool stopping = false;
     };
     static void run(const std::string& name, const std::shared_ptr<Shared>& shared);
+    // Starts the worker unless it runs; called with the shared lock held.
+    void startLocked();
 
     std::string name_;
     std::shared_ptr<Shared> shared_;
-    std::thread worker_;
+    std::thread worker_;  // started by the first job, under the shared lock
+    std::atomic<std::thread::id> workerID_{};
 };
 
 }  // namespace orlen

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <filesystem>
 #include <fstream>
 #include <gtkmm/flowbox.h>
 #include <netinet/in.h>
@@ -128,6 +129,56 @@ TEST(ArtworkLoader, FetchesDecodesAtTheShownSizeAndKeeps) {
     EXPECT_EQ(load(l.loader, service.origin() + "/art/a.jpg", again), nullptr) << "kept: no ticket";
     EXPECT_TRUE(again.done && again.texture);
     EXPECT_EQ(service.count(), 2u);
+}
+
+// The workers are made as loads wait for one: none before the first load,
+// one for loads that come one at a time, and no more than `maxInFlight` for
+// loads held at once (all of them in flight together).
+TEST(ArtworkLoader, WorkersAreMadeAsLoadsWaitUpToTheLimit) {
+    auto workers = [] {
+        int n = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "artwork-loader") ++n;
+        }
+        return n;
+    };
+    test::FakeService service;
+    Gate gate;
+    for (int i = 0; i < 6; ++i)
+        service.route("/art/" + std::to_string(i) + ".png",
+                      test::FakeReply{200, {{"Content-Type", "image/png"}}, encoded(40 + i, 60, "png")});
+    for (int i = 0; i < 6; ++i)
+        service.route("/held/" + std::to_string(i) + ".png",
+                      gate.holding(test::FakeReply{200, {{"Content-Type", "image/png"}}, encoded(50 + i, 60, "png")}));
+    HttpClient http;
+    ArtworkLoader::Options options;
+    options.maxInFlight = 4;
+    {
+        ArtworkLoader loader(http, options);
+        EXPECT_EQ(workers(), 0);
+        for (int i = 0; i < 6; ++i) {
+            Outcome one;
+            auto ticket = load(loader, service.origin() + "/art/" + std::to_string(i) + ".png", one);
+            ASSERT_TRUE(MainQueue::runUntil([&] { return one.done; }, test::waitCeiling));
+            ASSERT_TRUE(one.texture) << i;
+        }
+        EXPECT_EQ(workers(), 1) << "one load at a time needs one worker";
+        std::vector<Outcome> held(6);
+        std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
+        for (int i = 0; i < 6; ++i)
+            tickets.push_back(load(loader, service.origin() + "/held/" + std::to_string(i) + ".png", held[std::size_t(i)]));
+        ASSERT_TRUE(service.waitForRequests(6u + 4u, test::waitCeiling)) << "four in flight at once";
+        EXPECT_EQ(workers(), 4);
+        gate.release();
+        ASSERT_TRUE(MainQueue::runUntil(
+            [&] { return std::all_of(held.begin(), held.end(), [](const Outcome& o) { return o.done; }); },
+            test::waitCeiling));
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(held[std::size_t(i)].texture->get_width(), 50 + i);
+        EXPECT_EQ(workers(), 4);
+    }
+    EXPECT_EQ(workers(), 0) << "the loader's end joins them";
 }
 
 TEST(ArtworkLoader, RoundedPicturesAreCutOnTheWorkersAndKeptApart) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <pthread.h>
@@ -170,6 +172,32 @@ TEST(SerialQueue, RunsInOrderSyncWaitsAndDestructionDrains) {
     }
     ASSERT_EQ(seen.size(), 200u);
     for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
+}
+
+// A queue's thread starts with its first job: a queue made at launch and
+// never used costs the process no thread, and ends without one.
+TEST(SerialQueue, TheThreadStartsWithTheFirstJob) {
+    auto threadsNamed = [](const std::string& name) {
+        int n = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name) ++n;
+        }
+        return n;
+    };
+    { SerialQueue unused("orlen.unusedq"); }
+    SerialQueue q("orlen.lazyq");
+    EXPECT_EQ(threadsNamed("orlen.lazyq"), 0);
+    EXPECT_FALSE(q.onQueue());
+    bool inside = false;
+    q.sync([&] { inside = q.onQueue(); });  // a first sync starts it too
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(q.onQueue());
+    EXPECT_EQ(threadsNamed("orlen.lazyq"), 1);
+    q.postAfter(0, [] {});
+    q.sync([] {});
+    EXPECT_EQ(threadsNamed("orlen.lazyq"), 1) << "one thread for every job";
 }
 
 TEST(SerialQueue, DelayedJobsRunWhenDueAndAJobMayEndItsQueue) {
