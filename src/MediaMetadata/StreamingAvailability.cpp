@@ -85,7 +85,7 @@ StreamingAvailability::StreamingAvailability(std::optional<std::string> apiKey, 
         apiKey_ = std::move(*apiKey);
     else if (setup.environmentKey && !setup.environmentKey->empty())
         apiKey_ = std::move(*setup.environmentKey);
-    else if (auto stored = setup.keychain ? keyFromKeychain(setup.keychain, keychainLimit) : std::nullopt)
+    else if (auto stored = setup.keychain ? keyFromKeychain(setup.keychain, setup.keychainWait) : std::nullopt)
         apiKey_ = std::move(*stored);
     else
         throw noKeyError();
@@ -132,8 +132,8 @@ StreamingAvailability::Page StreamingAvailability::filmChanges(ChangeKind kind,
     return decodeChanges(get("changes", query));
 }
 
-bool StreamingAvailability::isConfigured(const std::shared_ptr<Keychain>& keychain) {
-    return keyFromKeychain(keychain, keychainLimit).has_value();
+bool StreamingAvailability::isConfigured(const std::shared_ptr<Keychain>& keychain, double timeout) {
+    return keyFromKeychain(keychain, timeout).has_value();
 }
 
 bool StreamingAvailability::storeKeyInKeychain(Keychain& keychain, const std::string& text) {

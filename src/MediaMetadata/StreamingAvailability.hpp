@@ -121,13 +121,15 @@ public:
         std::shared_ptr<Keychain> keychain;
         // One request's wait.
         double requestWait = requestLimit;
+        // The keyring read's wait for the stored key.
+        double keychainWait = keychainLimit;
         // Seconds since 1970, for a Retry-After given as a date (none: the
         // system clock).
         std::function<double()> now;
     };
 
     // The key is `apiKey` when not empty (unchanged), else the environment's
-    // when not empty (unchanged), else the keyring's (2 s at most, trimmed);
+    // when not empty (unchanged), else the keyring's (Setup::keychainWait at most, trimmed);
     // throws noKeyError() when none of them has one.
     StreamingAvailability(std::optional<std::string> apiKey, std::shared_ptr<Transport> transport, Setup setup);
     StreamingAvailability(const StreamingAvailability&) = delete;
@@ -150,8 +152,8 @@ public:
     static std::optional<std::int64_t> tmdbMovieID(const std::optional<std::string>& text);
 
     // ---- Keys, with no client ----
-    // Whether the keyring holds a key (2 s at most); the environment does not count.
-    static bool isConfigured(const std::shared_ptr<Keychain>& keychain);
+    // Whether the keyring holds a key (`timeout` at most); the environment does not count.
+    static bool isConfigured(const std::shared_ptr<Keychain>& keychain, double timeout = keychainLimit);
     // Saves `text` unchanged as the keyring's key: the item's secret is
     // updated, or the item added when there is none. True on success.
     static bool storeKeyInKeychain(Keychain& keychain, const std::string& text);

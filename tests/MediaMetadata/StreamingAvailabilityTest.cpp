@@ -12,6 +12,7 @@
 #include "support/FakeService.hpp"
 #include "support/Keyring.hpp"
 #include "support/TestEnv.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -392,6 +393,9 @@ protected:
         SA::Setup s = setupFor(fake);
         s.environmentKey = std::move(environmentKey);
         s.keychain = keychain;
+        // The session's keyring serves the whole run and may take longer than
+        // the program's 2 s on a loaded machine.
+        s.keychainWait = test::loopWaitCeiling;
         return s;
     }
     std::string keyOf(std::optional<std::string> argument, std::optional<std::string> environmentKey) {
@@ -409,16 +413,16 @@ TEST_F(StreamingAvailabilityKeys, ArgumentOverEnvironmentOverKeyring) {
     EXPECT_EQ(keyOf(" arg ", "env"), " arg ");
     EXPECT_EQ(keyOf("", " env "), " env ");
     EXPECT_EQ(keyOf(std::nullopt, ""), "stored-key");
-    EXPECT_TRUE(SA::isConfigured(keychain));
+    EXPECT_TRUE(SA::isConfigured(keychain, test::loopWaitCeiling));
 
     clear();
     EXPECT_EQ(keyOf(std::nullopt, "env-only"), "env-only");
-    EXPECT_FALSE(SA::isConfigured(keychain)) << "the environment does not count";
+    EXPECT_FALSE(SA::isConfigured(keychain, test::loopWaitCeiling)) << "the environment does not count";
     EXPECT_EQ(failureOf([&] { keyOf("", ""); }), SA::noKeyError());
 
     ASSERT_TRUE(SA::storeKeyInKeychain(*keychain, " \n\t "));
     EXPECT_EQ(failureOf([&] { keyOf(std::nullopt, std::nullopt); }), SA::noKeyError()) << "blank is no key";
-    EXPECT_FALSE(SA::isConfigured(keychain));
+    EXPECT_FALSE(SA::isConfigured(keychain, test::loopWaitCeiling));
 }
 
 TEST_F(StreamingAvailabilityKeys, StoringReplacesTheKeyAndTheProgramsClientReadsIt) {
@@ -428,7 +432,7 @@ TEST_F(StreamingAvailabilityKeys, StoringReplacesTheKeyAndTheProgramsClientReads
                         "streaming-availability-api-key"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(SA::storeKeyInKeychain(*keychain, "second"));
-    EXPECT_EQ(SA::keyFromKeychain(keychain, 2), "second");
+    EXPECT_EQ(SA::keyFromKeychain(keychain, test::loopWaitCeiling), "second");
     EXPECT_EQ(keychain->accounts(SA::keychainService),
               std::vector<std::string>{SA::keychainAccount}) << "one item";
 

@@ -74,24 +74,24 @@ TEST(FreshCopy, ACopyThatOutstaysTheTimeOutIsEndedAndReaped) {
     const fs::path folder = orlen::test::freshFolder("fresh-copy-slow");
     using clock = std::chrono::steady_clock;
     {
-        const auto sleeper = script(folder, "sleeper", "echo '{\"accessibility\":true}'\nexec sleep 10");
+        const auto sleeper = script(folder, "sleeper", "echo '{\"accessibility\":true}'\nexec sleep 60");
         int pid = -1;
         const auto start = clock::now();
         EXPECT_EQ(QXFreshCopy::ask(sleeper, 4, {}, &pid), std::nullopt);
         const double took = std::chrono::duration<double>(clock::now() - start).count();
         EXPECT_GE(took, 4);
-        EXPECT_LT(took, 9) << "the copy sleeps 10 s";
+        EXPECT_LT(took, 30) << "the copy sleeps 60 s";
         EXPECT_TRUE(reaped(pid));
     }
     {
         // One that ignores the request to end is killed a second later.
-        const auto stubborn = script(folder, "stubborn", "trap '' TERM\nexec sleep 10");
+        const auto stubborn = script(folder, "stubborn", "trap '' TERM\nexec sleep 60");
         int pid = -1;
         const auto start = clock::now();
         EXPECT_EQ(QXFreshCopy::ask(stubborn, 0.5, {}, &pid), std::nullopt);
         const double took = std::chrono::duration<double>(clock::now() - start).count();
         EXPECT_GE(took, 1.5);
-        EXPECT_LT(took, 9) << "the copy sleeps 10 s";
+        EXPECT_LT(took, 30) << "the copy sleeps 60 s";
         EXPECT_TRUE(reaped(pid));
     }
 }

@@ -3,6 +3,7 @@
 // Cancel, the forget card, a locked keyring read without a prompt, and the
 // review render that never reads the keyring.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ struct Scene {
         window->set_default_size(600, 400);
         window->set_child(*rows);
         window->present();
-        MainQueue::runUntil([&] { return rows->get_mapped(); }, 10);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return rows->get_mapped(); }, test::waitCeiling)) << "the rows never showed";
     }
     ~Scene() {
         window->destroy();
@@ -72,7 +73,9 @@ struct Scene {
         Gtk::Button* b = button(id, label);
         EXPECT_TRUE(b) << id << " has no " << label;
         click(*b);
-        MainQueue::runUntil([&] { return rows->sheet() && rows->sheet()->get_mapped(); }, 10);
+        const bool shown = MainQueue::runUntil([&] { return rows->sheet() && rows->sheet()->get_mapped(); }, test::waitCeiling);
+        EXPECT_TRUE(shown) << id << ": the sheet never showed";
+        if (!rows->sheet()) throw std::runtime_error(id + ": no sheet");
         return rows->sheet()->form();
     }
 
@@ -180,7 +183,7 @@ TEST(StreamLoginSheet, SavesOnlyWhatCanBeSavedAndCancelChangesNothing) {
     // Cancel: the sheet goes, the note and the rows stay, nothing is written.
     click(form.cancelButton());
     EXPECT_FALSE(s.rows->editing());
-    MainQueue::runUntil([&] { return !s.rows->sheet(); }, 10);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !s.rows->sheet(); }, test::waitCeiling)) << "the sheet stayed";
     EXPECT_FALSE(s.rows->note());
     EXPECT_EQ(std::string(s.rows->statusOf("netflix").get_text()), "Not saved");
     EXPECT_EQ(s.logins.read("netflix"), StreamLogins::Stored::none());

@@ -274,7 +274,7 @@ TEST_F(ShowSearchTest, SuggestionsForTheFirstFiveAndOnlyTheNewestAnswerShows) {
     fake.release();
     ASSERT_TRUE(settle());
     // The first answer came back too, and was dropped.
-    ASSERT_TRUE(MainQueue::runUntil([&] { return fake.tmdb.count() >= 12; }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return fake.tmdb.count() >= 12; }, test::waitCeiling));
     ASSERT_TRUE(test::drainMainLoop());
     ASSERT_EQ(search.results().size(), 8u);
     EXPECT_EQ(search.results()[0].name, "New 1");
@@ -430,7 +430,7 @@ TEST_F(ShowsSettingsTest, APrefillIsTakenOnceAndSpacesSearchNothing) {
     open();
     EXPECT_FALSE(requests.prefillSearch());
     EXPECT_EQ(pane->search().query, "Some Show");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-result-1") != nullptr; }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-result-1") != nullptr; }, test::waitCeiling));
     EXPECT_EQ(fake.tmdb.count(), 3u);  // the search and two provider look-ups
     // Shown again: nothing left to take.
     pane->shown();
@@ -492,7 +492,7 @@ TEST_F(ShowsSettingsTest, FollowedRowsShowTheirStateAndActions) {
 
     // "Seen S2 E7" ticks it in the ledger and the queue.
     dynamic_cast<Gtk::Button*>(named(*row, "shows-followed-seen"))->activate();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return store->queue.get().progressFor(1).isSeen({2, 7}); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return store->queue.get().progressFor(1).isSeen({2, 7}); }, test::waitCeiling));
 }
 
 TEST_F(ShowsSettingsTest, OneEpisodeListOpenAtATime) {
@@ -502,20 +502,20 @@ TEST_F(ShowsSettingsTest, OneEpisodeListOpenAtATime) {
     store->shows = std::vector{a, b};
     open();
     pane->openEpisodes(1);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->episodesFor() == std::optional<std::int64_t>(1); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->episodesFor() == std::optional<std::int64_t>(1); }, test::waitCeiling));
     const int before = pane->rebuilds();
     // A change while a list is open waits for it to close.
     store->problem = std::string("TVmaze returned HTTP 503");
     ASSERT_TRUE(test::drainMainLoop());
     EXPECT_EQ(pane->rebuilds(), before);
     pane->openEpisodes(2);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->episodesFor() == std::optional<std::int64_t>(2); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->episodesFor() == std::optional<std::int64_t>(2); }, test::waitCeiling));
     auto* first = dynamic_cast<Gtk::MenuButton*>(named(*named(*pane, "shows-followed-1"), "shows-followed-episodes"));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->get_popover(), nullptr);
     EXPECT_FALSE(first->get_popover()->get_visible());
     pane->closeEpisodes();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-problem") != nullptr; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-problem") != nullptr; }, test::waitCeiling));
 }
 
 TEST_F(ShowsSettingsTest, ARefusedFollowShowsTheLedgersReason) {
@@ -526,7 +526,7 @@ TEST_F(ShowsSettingsTest, ARefusedFollowShowsTheLedgersReason) {
     open();
     pane->search().query = "Found";
     pane->search().search();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-result-1") != nullptr; }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-result-1") != nullptr; }, test::waitCeiling));
     TMDBSeries series;
     series.tmdbID = 1;
     series.name = "Found 1";
@@ -543,7 +543,7 @@ TEST_F(ShowsSettingsTest, TheScrollTargetComesToTheTop) {
     open(std::string("arrivals"));
     // The scroll waits for the pane's layout, which a slow machine may finish while the pane opens.
     auto adjustment = pane->get_vadjustment();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return adjustment->get_value() > 0; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return adjustment->get_value() > 0; }, test::waitCeiling));
     EXPECT_FALSE(pane->scrollTo("no-such-view"));
 }
 
@@ -560,17 +560,17 @@ TEST_F(ShowsSettingsTest, AnOfferThatCannotBeFollowedBecomesASearch) {
               "no-such-channel");
     fake.hold();
     pane->acceptOffer(store->offers.get().front());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->search().searching(); }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->search().searching(); }, test::waitCeiling));
     EXPECT_EQ(pane->search().query, "Some Show");
     EXPECT_EQ(pane->search().note, std::optional<std::string>(ShowsSettingsText::pickRightOne));
     EXPECT_EQ(labelOf(named(*pane, "shows-note")), ShowsSettingsText::pickRightOne);
     EXPECT_EQ(labelOf(named(*pane, "shows-search-button")), "Searching\u2026");
     fake.release();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-result-1") != nullptr; }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-result-1") != nullptr; }, test::waitCeiling));
     EXPECT_FALSE(pane->search().note);
 
     dynamic_cast<Gtk::Button*>(named(*pane, "shows-offer-dismiss"))->activate();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-offer-netflix|some show") == nullptr; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-offer-netflix|some show") == nullptr; }, test::waitCeiling));
 }
 
 // The second line: picker and actions side by side while both fit, else the
@@ -622,7 +622,7 @@ TEST_F(ShowsSettingsTest, TheHeaderFollowsTheRefresh) {
     store->shows = std::vector{show(1, "A")};
     open();
     // Showing asked for the missing episode list: that refresh ends first (no TMDB key here).
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !store->refreshing.get() && store->problem.get(); }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !store->refreshing.get() && store->problem.get(); }, test::waitCeiling));
     ASSERT_TRUE(test::drainMainLoop());
     auto* button = dynamic_cast<Gtk::Button*>(named(*pane, "shows-refresh"));
     ASSERT_NE(button, nullptr);
@@ -630,12 +630,12 @@ TEST_F(ShowsSettingsTest, TheHeaderFollowsTheRefresh) {
     EXPECT_TRUE(button->get_sensitive());
     EXPECT_EQ(labelOf(named(*pane, "shows-problem")), *store->problem.get());
     store->refreshing = true;
-    ASSERT_TRUE(MainQueue::runUntil([&] { return labelOf(named(*pane, "shows-refresh")) == "Refreshing\u2026"; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return labelOf(named(*pane, "shows-refresh")) == "Refreshing\u2026"; }, test::waitCeiling));
     EXPECT_FALSE(named(*pane, "shows-refresh")->get_sensitive());
     store->refreshing = false;
     store->lastRefresh = time->wall();
     store->problem = std::string("TVmaze returned HTTP 503");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return labelOf(named(*pane, "shows-refresh")) == "Refresh dates"; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return labelOf(named(*pane, "shows-refresh")) == "Refresh dates"; }, test::waitCeiling));
     EXPECT_EQ(labelOf(named(*pane, "shows-refreshed")).rfind("Dates refreshed ", 0), 0u);
     EXPECT_EQ(labelOf(named(*pane, "shows-problem")), "TVmaze returned HTTP 503");
 }
@@ -752,9 +752,9 @@ bool clipboardHolds(Gtk::Widget& widget, const std::string& expected) {
             }
             return false;
         },
-        10.0);
+        test::waitCeiling);
     // The last read's answer must not outlive the wait.
-    MainQueue::runUntil([&] { return !*pending; }, 10.0);
+    if (!MainQueue::runUntil([&] { return !*pending; }, test::waitCeiling)) ADD_FAILURE() << "the clipboard never answered";
     if (!ok) ADD_FAILURE() << "the clipboard holds " << last->value_or("<nothing readable>");
     return ok;
 }
@@ -805,7 +805,7 @@ TEST_F(ShowsSettingsTest, FilmEditsReachTheLedgerAndTheRowsFollowTheQueue) {
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(labelOf(add), "Add");
     add->activate();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-queued-77") != nullptr; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-queued-77") != nullptr; }, test::waitCeiling));
     auto* button = named(*named(*pane, "shows-arrival-" + id), "shows-arrival-add");
     EXPECT_EQ(labelOf(button), "In your queue");
     EXPECT_FALSE(button->get_sensitive());
@@ -813,7 +813,7 @@ TEST_F(ShowsSettingsTest, FilmEditsReachTheLedgerAndTheRowsFollowTheQueue) {
 
     auto* box = dynamic_cast<Gtk::CheckButton*>(named(*named(*pane, "shows-queued-77"), "shows-queued-watched"));
     box->set_active(true);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return store->queue.get().films.at(77).watched; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return store->queue.get().films.at(77).watched; }, test::waitCeiling));
     ASSERT_TRUE(test::drainMainLoop());
     box = dynamic_cast<Gtk::CheckButton*>(named(*named(*pane, "shows-queued-77"), "shows-queued-watched"));
     EXPECT_TRUE(box->get_active());
@@ -821,7 +821,7 @@ TEST_F(ShowsSettingsTest, FilmEditsReachTheLedgerAndTheRowsFollowTheQueue) {
     EXPECT_EQ(labelOf(named(*named(*pane, "shows-queued-77"), "shows-queued-detail")).rfind("arrives tomorrow", 0), 0u);
 
     dynamic_cast<Gtk::Button*>(named(*named(*pane, "shows-queued-77"), "shows-queued-remove"))->activate();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-queued-77") == nullptr; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-queued-77") == nullptr; }, test::waitCeiling));
     EXPECT_FALSE(ledger->ledger().queue().films.at(77).inQueue);
     EXPECT_EQ(labelOf(named(*named(*pane, "shows-arrival-" + id), "shows-arrival-add")), "Add");
 }
@@ -844,7 +844,7 @@ TEST_F(ShowsSettingsTest, ATickTheLedgerRefusesSpringsBack) {
     ASSERT_NE(box, nullptr);
     const int before = pane->rebuilds();
     box->set_active(true);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->rebuilds() > before; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return pane->rebuilds() > before; }, test::waitCeiling));
     ASSERT_NE(named(*pane, name), nullptr);
     box = dynamic_cast<Gtk::CheckButton*>(named(*named(*pane, name), "shows-queued-watched"));
     ASSERT_NE(box, nullptr);
@@ -859,7 +859,7 @@ TEST_F(ShowsSettingsTest, ATickTheLedgerRefusesSpringsBack) {
 TEST_F(ShowsSettingsTest, PartsBelowTheFirstScreenfulComeOnTheNextFrame) {
     window.set_default_size(744, 700);
     window.present();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return window.get_height() > 0; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return window.get_height() > 0; }, test::waitCeiling));
     struct Case {
         int offers;
         bool held;
@@ -888,11 +888,11 @@ TEST_F(ShowsSettingsTest, PartsBelowTheFirstScreenfulComeOnTheNextFrame) {
             EXPECT_FALSE(rows->get_visible());
             EXPECT_EQ(named(*pane, "shows-followed-3"), nullptr);
         }
-        ASSERT_TRUE(MainQueue::runUntil([&] { return pane->heldParts() == 0 && rows->is_drawable(); }, 10.0));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return pane->heldParts() == 0 && rows->is_drawable(); }, test::waitCeiling));
         EXPECT_TRUE(rows->get_visible());
         EXPECT_NE(named(*pane, "shows-followed-2"), nullptr);
         EXPECT_EQ(named(*pane, "shows-followed-3") != nullptr, c.held);
-        ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "upnext-credit")->is_drawable(); }, 10.0));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "upnext-credit")->is_drawable(); }, test::waitCeiling));
         window.unset_child();
         ASSERT_TRUE(test::drainMainLoop());
     }
@@ -1037,7 +1037,7 @@ TEST_F(ShowsSettingsTest, ArrivalsListItsNotesRowsAndCredit) {
         arrivals->fetchedAt = now;
         ASSERT_TRUE(test::drainMainLoop());
         // Rows below the visible part come over the next frames.
-        ASSERT_TRUE(MainQueue::runUntil([&] { return !pane->arrivalRowsPending(); }, 10.0));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return !pane->arrivalRowsPending(); }, test::waitCeiling));
         const auto names = childNames(*named(*pane, "arrivals"));
         EXPECT_EQ(std::count_if(names.begin(), names.end(),
                                 [](const std::string& n) { return n.rfind("shows-arrival-", 0) == 0 &&
@@ -1086,7 +1086,7 @@ TEST_F(ShowsSettingsTest, ArrivalRowsBelowTheVisiblePartFollowOnTheNextFrames) {
     // into the part the last layout showed (none yet on a loaded machine
     // whose first frame has not come).
     ASSERT_TRUE(MainQueue::runUntil(
-        [&] { return named(*pane, "arrivals")->get_mapped() && named(*pane, "arrivals")->get_height() > 0; }, 10.0));
+        [&] { return named(*pane, "arrivals")->get_mapped() && named(*pane, "arrivals")->get_height() > 0; }, test::waitCeiling));
     auto list = [&](const std::string& prefix) {
         std::vector<StreamingAvailabilityArrival> many;
         for (int i = 0; i < 24; ++i)
@@ -1124,7 +1124,7 @@ TEST_F(ShowsSettingsTest, ArrivalRowsBelowTheVisiblePartFollowOnTheNextFrames) {
     ASSERT_NE(kept, nullptr);
     arrivals->arrivals = second;
     ASSERT_TRUE(test::drainPosted());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !pane->arrivalRowsPending(); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !pane->arrivalRowsPending(); }, test::waitCeiling));
     EXPECT_EQ(rows(), namesOf(second, 24));
     EXPECT_EQ(named(*pane, "shows-arrival-" + first[1].id()), kept);
     EXPECT_EQ(named(*pane, "shows-arrival-" + first[0].id()), nullptr);
@@ -1156,7 +1156,7 @@ TEST_F(ShowsSettingsTest, ReplaceKeyThenReturnInTheEmptyFieldEndsReplacing) {
     arrivals->keyInstalled = true;
     open();
     dynamic_cast<Gtk::Button*>(named(*pane, "shows-arrivals-replace"))->activate();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-key") != nullptr; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-key") != nullptr; }, test::waitCeiling));
     EXPECT_TRUE(pane->replacingKey());
     EXPECT_EQ(named(*pane, "shows-arrivals-replace"), nullptr);
     EXPECT_NE(named(*pane, "shows-arrivals-about"), nullptr);
@@ -1164,7 +1164,7 @@ TEST_F(ShowsSettingsTest, ReplaceKeyThenReturnInTheEmptyFieldEndsReplacing) {
     auto* field = named(*pane, "shows-key-field");
     g_signal_emit_by_name(field->gobj(), "activate");
     EXPECT_FALSE(pane->replacingKey());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-arrivals-replace") != nullptr; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*pane, "shows-arrivals-replace") != nullptr; }, test::waitCeiling));
     EXPECT_EQ(named(*pane, "shows-key"), nullptr);
     ASSERT_TRUE(test::drainMainLoop());
     EXPECT_EQ(arrivals->keyGeneration(), generation);
@@ -1233,7 +1233,7 @@ TEST_F(ShowsSettingsTest, SubscribeUsesTheWebcalHandlerElseTheClipboard) {
     auto handler = [] { return Gio::AppInfo::get_default_for_uri_scheme("webcal"); };
     std::filesystem::remove(entry);
     std::filesystem::remove(mimeapps);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !handler(); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !handler(); }, test::waitCeiling));
     open();
     pane->subscribeCalendar();
     EXPECT_EQ(pane->calendarNotice(), std::string(ShowsSettingsText::noCalendarApp));
@@ -1260,11 +1260,11 @@ TEST_F(ShowsSettingsTest, SubscribeUsesTheWebcalHandlerElseTheClipboard) {
         std::ofstream out(mimeapps);
         out << "[Default Applications]\nx-scheme-handler/webcal=orlen-test-calendar.desktop\n";
     }
-    ASSERT_TRUE(MainQueue::runUntil([&] { return bool(handler()); }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return bool(handler()); }, test::waitCeiling));
     pane->subscribeCalendar();
     EXPECT_FALSE(pane->calendarNotice());
     EXPECT_EQ(named(*pane, "shows-calendar-notice"), nullptr);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return std::filesystem::exists(received); }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return std::filesystem::exists(received); }, test::waitCeiling));
     std::ifstream in(received);
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(got, address);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -141,9 +142,22 @@ protected:
         };
         return std::make_unique<ChannelViewPool>(services, std::move(setup));
     }
-    void TearDown() override {
+    void TearDown() override { letPagesGo(); }
+    // Lets every page of the pool go and waits until they have: a page keeps
+    // its coordinator, and its last work (the signed-in read posted at a
+    // load's end, a probe's answer) reaches the services it was given. Those
+    // are this fixture's or a test's own, gone before the next test's loop runs.
+    void letPagesGo() {
+        std::vector<std::weak_ptr<ChannelPageCoordinator>> pages;
+        if (pool)
+            for (auto& [id, entry] : pool->entries) pages.push_back(entry.coordinator);
         host.take();
         pool.reset();
+        EXPECT_TRUE(MainQueue::runUntil(
+            [&] { return std::all_of(pages.begin(), pages.end(), [](auto& p) { return p.expired(); }); },
+            test::waitCeiling))
+            << "a page outlived its pool and window";
+        EXPECT_TRUE(test::drainPosted());
     }
 
     // Shows the channel's page in the host window and waits for its start page.
@@ -360,7 +374,7 @@ TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
     EXPECT_EQ(recent.history.get().front().channelID, "fixa");
     EXPECT_EQ(recent.history.get().front().url, "https://x.example/film");
     EXPECT_EQ(objects.standIns.upNext, std::vector<std::string>{"A Film"}) << "each watch reaches Up Next too";
-    pool.reset();
+    letPagesGo();  // before the history and the services the page was given
 }
 
 TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
@@ -465,7 +479,13 @@ TEST_F(PagesTest, APendingLinkLoadsOnlyForTheActiveChannel) {
     WebKitWebView* web = active.show();
     host.put(web);
     EXPECT_FALSE(state.pendingURL.get());
-    EXPECT_TRUE(waitLoaded(web, server()->urlA("/other.html")));
+    if (!waitLoaded(web, server()->urlA("/other.html"))) {
+        const char* at = webkit_web_view_get_uri(web);
+        std::string lines;
+        for (auto& l : log.lines) lines += "\n  " + l;
+        ADD_FAILURE() << "the link did not load: the page is at " << (at ? at : "nothing")
+                      << (webkit_web_view_is_loading(web) ? ", loading" : ", not loading") << "; logged:" << lines;
+    }
 }
 
 TEST_F(PagesTest, StyleSheetInTheMainFrameKeyScriptsInEveryFrame) {
@@ -589,7 +609,8 @@ TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
     known.push_back(dead);
     ChannelWebView view(dead, state, *pool);
     host.put(view.show());
-    MainQueue::runUntil([&] { return !webkit_web_view_is_loading(view.coordinator()->web()); }, 10);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !webkit_web_view_is_loading(view.coordinator()->web()); },
+                                    test::waitCeiling));
     ASSERT_TRUE(test::drainPosted());  // the load's end was told before it stopped loading
     EXPECT_EQ(log.countContaining("ORLEN_CHANNEL nav failed"), 0);
     EXPECT_EQ(log.countContaining("ORLEN_OPEN fixdead"), 0);
