@@ -1,7 +1,8 @@
 #pragma once
 // Coroutines on the GLib main loop. A `MainTask<T>` is a lazily started
 // coroutine that answers a T; it is started by awaiting it from another task or
-// by `start(done)`, after which it owns itself and hands its answer to `done`.
+// by `start(done)`, after which it owns itself and hands its answer to `done`,
+// or by `startHeld()`, after which the MainTask object still owns it.
 // Every wait resumes the coroutine on the main loop:
 //
 //     MainTask<std::string> press() {
@@ -129,6 +130,15 @@ public:
         h.promise().detached = true;
         h.resume();
     }
+
+    // Runs the task while this object keeps it, for a task that must not
+    // outlive its owner: destroying the object (or moving another task into
+    // it) ends the task at the wait it stands in and frees its frame, with
+    // every task it awaits. The owner first cancels whatever would resume
+    // that wait. Once the task has ended it stays, finished, until then.
+    void startHeld() & { handle_.resume(); }
+    // True once a task started by startHeld has run to its end.
+    bool finished() const { return handle_ && handle_.done(); }
 
     // Waits `seconds` on the main loop's timer.
     struct Sleep {

@@ -131,8 +131,11 @@ private:
         return static_cast<la_ssize_t>(size);
     }
 
-    ArchiveHandle a_;
+    // The bytes come before the archive: an archive freed unfinished (no
+    // site carried, a failed write) still flushes what it holds into them
+    // while it is freed, so they must still be there.
     Bytes out_;
+    ArchiveHandle a_;
     bool ok_ = false;
     std::set<std::string> folders_;
 };

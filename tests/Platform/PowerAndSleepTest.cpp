@@ -114,8 +114,8 @@ TEST(SystemSleep, SuspendWaitsForLogindAndReportsARefusal) {
     EXPECT_EQ(*answer, std::nullopt);
     EXPECT_EQ(mock.suspendCalls(), 1);
     auto calls = mock.call(kLogin, kLoginPath, kMock, "GetMethodCalls", g_variant_new("(s)", "Suspend"));
-    EXPECT_NE(std::string(g_variant_print(calls.get(), FALSE)).find("false"), std::string::npos)
-        << "Suspend(false): no interactive authentication";
+    g_autofree gchar* printed = g_variant_print(calls.get(), FALSE);
+    EXPECT_NE(std::string(printed).find("false"), std::string::npos) << "Suspend(false): no interactive authentication";
 
     mock.call(kLogin, kLoginPath, kMock, "AddMethod",
               g_variant_new("(sssss)", "org.freedesktop.login1.Manager", "Suspend", "b", "",

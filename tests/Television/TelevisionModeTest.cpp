@@ -37,6 +37,17 @@ namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Destroys a window made in C. One the test wrapped for C++ (Glib::wrap) goes
+// through its wrapper: gtkmm frees a window's wrapper when the wrapper is
+// deleted, not when the window is destroyed under it.
+void destroyWindow(GtkWindow* window) {
+    if (auto* wrapper = dynamic_cast<Gtk::Window*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(window))))
+        delete wrapper;
+    else
+        gtk_window_destroy(window);
+}
+
 using test::kTv;
 const ScreenRect kPanel{0, 0, 1920, 1200};
 const ScreenRect kTvFrame{1920, 0, 1280, 720};
@@ -139,7 +150,7 @@ protected:
     }
     void TearDown() override {
         mode.reset();
-        if (window) gtk_window_destroy(window);
+        if (window) destroyWindow(window);
         xrandr({"--delmonitor", "HDMI-1"});
         xrandr({"--delmonitor", "DP-2"});
         // The server has the change: a round trip brings its news, and the loop hands it out.
@@ -350,7 +361,7 @@ TEST_F(TelevisionOnX11, QuittingLeavesWithTheFlagAndAClosedWindowEndsTheMode) {
     // On again, then the window closes: the mode ends with it.
     ASSERT_TRUE(tv.enter(window));
     EXPECT_TRUE(tv.active());
-    gtk_window_destroy(window);
+    destroyWindow(window);
     window = nullptr;
     EXPECT_FALSE(tv.active());
     EXPECT_EQ(tv.window(), nullptr);
@@ -389,7 +400,7 @@ TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
     // No reference of the mode's keeps the closed window.
     GWeakRef weak;
     g_weak_ref_init(&weak, window);
-    gtk_window_destroy(window);
+    destroyWindow(window);
     window = nullptr;
     EXPECT_TRUE(test::waitFor([&] {
         GObject* o = static_cast<GObject*>(g_weak_ref_get(&weak));
@@ -438,7 +449,7 @@ TEST_F(TelevisionOnX11, InPlaceFullScreenBelongsToTheWindowThatEntered) {
     inPlace.exit(other, false);  // not the window that entered
     EXPECT_TRUE(inPlace.active());
     EXPECT_EQ(exits, 0);
-    gtk_window_destroy(other);
+    destroyWindow(other);
 
     inPlace.exit(window, true);  // the page keeps its own full screen
     EXPECT_FALSE(inPlace.active());

@@ -143,6 +143,10 @@ protected:
         frame.reset();
         presser.reset();
         page.reset();
+        // The harness destroyed its window; gtkmm frees the wrapper made for
+        // it only when the wrapper is deleted.
+        delete window;
+        window = nullptr;
         pointer.reset();
         server.reset();
     }

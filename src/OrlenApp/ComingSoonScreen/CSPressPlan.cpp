@@ -18,7 +18,10 @@ std::string dayText(const std::optional<DayKey>& day) { return day ? day->raw : 
 
 CSPressPlan::CSPressPlan(Parts parts) : parts_(std::move(parts)) {}
 
-CSPressPlan::~CSPressPlan() { wait_.cancel(); }
+CSPressPlan::~CSPressPlan() {
+    wait_.cancel();
+    task_.reset();
+}
 
 Gtk::Window* CSPressPlan::homeWindow(const std::vector<Gtk::Window*>& windows) {
     for (auto* w : windows)
@@ -123,7 +126,11 @@ void CSPressPlan::start(ChannelState& state) {
         return;
     }
     counts_ = {};
-    run(state).start();
+    finished_ = false;
+    wait_.cancel();
+    task_.reset();
+    task_.emplace(run(state));
+    task_->startHeld();
 }
 
 MainTask<Unit> CSPressPlan::run(ChannelState& state) {

@@ -80,7 +80,8 @@ public:
     };
 
     explicit CSPressPlan(Parts parts);
-    // A run still going ends here: its pending wait never fires.
+    // A run still going ends here: its pending wait never fires and its
+    // task is freed where it stands.
     ~CSPressPlan() override;
     CSPressPlan(const CSPressPlan&) = delete;
     CSPressPlan& operator=(const CSPressPlan&) = delete;
@@ -128,6 +129,8 @@ private:
     Counts counts_;
     bool finished_ = false;
     MainQueue::Timer wait_;
+    // The run, kept by the plan so that it ends with it.
+    std::optional<MainTask<Unit>> task_;
 };
 
 }  // namespace orlen

@@ -79,7 +79,13 @@ TEST(SharedFolderPicker, ShowsTheSharingDialogAndSharesTheChosenFolder) {
     EXPECT_TRUE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)));
     ASSERT_TRUE(test::waitFrames(GTK_WIDGET(dialog), 3));
     auto png = test::freshFolder("pictures") / "shared-folder-picker.png";
-    EXPECT_FALSE(qx::QXRender::png(png, *Glib::wrap(GTK_WIDGET(dialog)), 1));
+    // The picture is drawn through a gtkmm wrapper of the toolkit's own
+    // dialog, which gtkmm frees only when it is deleted: once the dialog has
+    // gone (below).
+    Gtk::Widget* wrapper = Glib::wrap(GTK_WIDGET(dialog));
+    GWeakRef first;
+    g_weak_ref_init(&first, dialog);
+    EXPECT_FALSE(qx::QXRender::png(png, *wrapper, 1));
     if (const char* keep = std::getenv("ORLEN_TEST_PICTURES"); keep && *keep) {
         std::filesystem::create_directories(keep);
         std::filesystem::copy_file(png, std::filesystem::path(keep) / png.filename(),
@@ -104,6 +110,11 @@ TEST(SharedFolderPicker, ShowsTheSharingDialogAndSharesTheChosenFolder) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return chooserWindow() == nullptr; }, 30));
     test::drainMainLoop();
     EXPECT_EQ(h.saves, 1);
+    if (GObject* still = static_cast<GObject*>(g_weak_ref_get(&first)))
+        g_object_unref(still);
+    else
+        delete wrapper;
+    g_weak_ref_clear(&first);
 }
 
 }  // namespace
