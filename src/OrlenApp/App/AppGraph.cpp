@@ -683,7 +683,7 @@ Gtk::Widget* AppGraph::settingsWindow() {
 Gtk::Widget* AppGraph::siriRemoteWizard() {
     auto& siri = *siriRemote_;
     auto* view = Gtk::make_managed<SiriRemoteWizardView>(
-        SiriRemoteParts{siri.pairing(), siri.input(), siri.automation(), appearance_},
+        SiriRemoteParts{siri.pairing(), siri.input(), siri.automation(), appearance_}, Timeline::system(),
         SiriRemoteWizardView::Options{true, &host_.settings, [](const std::string& line) { ControlLog::note(line); }});
     WizardPlacement::onFirstShow(
         *view, [this] { return television_.mode().active(); },

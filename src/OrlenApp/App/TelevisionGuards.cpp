@@ -190,7 +190,7 @@ Gtk::Widget* TelevisionGuards::clamshellWizard() {
                                              batteryGuard().drainPerHour());
     };
     options.log = note;
-    auto* view = Gtk::make_managed<ClamshellWizardView>(&clamshell(), appearance_, std::move(options));
+    auto* view = Gtk::make_managed<ClamshellWizardView>(&clamshell(), appearance_, time_, std::move(options));
     WizardPlacement::onFirstShow(
         *view, [this] { return televisionActive(); },
         [this] { return binding_ ? binding_->mode().displayName() : std::nullopt; }, note);
