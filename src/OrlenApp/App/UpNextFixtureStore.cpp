@@ -48,9 +48,8 @@ UpNextFixtureStore::UpNextFixtureStore(const std::filesystem::path& support, dou
     arrivals.transport = StreamingAvailability::over();
     arrivals.setup.base = *ServiceBase::parse("http://127.0.0.1:9");
     arrivals.setup.keychain = std::make_shared<MemoryKeychain>();
-    arrivals.clock = Clock::system();
     arrivals.log = [](std::string_view) {};
-    arrivals_ = std::make_unique<ArrivalsStore>(std::move(arrivals));
+    arrivals_ = std::make_unique<ArrivalsStore>(Clock::system(), std::move(arrivals));
 }
 
 UpNextFixtureStore::~UpNextFixtureStore() {
