@@ -75,7 +75,7 @@ struct AppObjects : ChannelObjects {
         : ChannelObjects(defaults, {},
                          {ResourceFolder::rules(), folder / "ContentFilters",
                           {folder / "WebsiteData", folder / "cache", [](const Channel& c) { return c.storeChannelID(); }},
-                          folder},
+                          folder, std::make_shared<ManualClock>()},
                          std::move(painter), startPageTimeout) {}
 
     PageStandIns standIns;

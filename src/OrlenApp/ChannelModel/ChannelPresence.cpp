@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <stdexcept>
 
 #include "ChannelKeys/SignInFreshness.hpp"
 #include "ChannelKeys/UrlParts.hpp"
@@ -71,9 +72,10 @@ ChannelPresence::ChannelPresence(Defaults& defaults, Verification verification, 
                       auto c = ChannelCatalog::channel(id, defaults);
                       return c ? c->storeChannelID() : id;
                   },
-                  live_.clock ? live_.clock : Clock::system()),
+                  live_.clock),
       knownStale_(std::make_shared<std::atomic<bool>>(false)),
       shownStale_(std::make_shared<std::atomic<bool>>(false)) {
+    if (!live_.clock) throw std::invalid_argument("ChannelPresence: no clock was given");
     customToken_ = defaults_.observe(CustomChannels::key, [flag = knownStale_](auto&, auto&) { *flag = true; });
     shownToken_ = defaults_.observe(shownKey, [flag = shownStale_](auto&, auto&) { *flag = true; });
 
@@ -338,7 +340,7 @@ void ChannelPresence::liveAnswer(const Channel& channel, const std::string& host
     if (hit || !cookies.empty()) {
         auto was = remembered.find(id);
         if (was != remembered.end() && was->second && !hit) {
-            double now = (live_.clock ? live_.clock : Clock::system())->wall();
+            double now = live_.clock->wall();
             std::string line = eventLine(now, id, pool ? pool() : PoolNote{});
             Log::line("ORLEN_SIGNIN_LOST " + line.substr(0, line.size() - 1));
             if (!live_.eventLog.empty())  // a failure leaves the state to change regardless

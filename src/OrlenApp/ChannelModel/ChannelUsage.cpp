@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ChannelModel/ChannelCatalog.hpp"
-#include "Platform/Clock.hpp"
-
 namespace orlen {
 
 ChannelUsage::Record ChannelUsage::store(const Defaults& defaults) {
@@ -57,13 +54,6 @@ std::vector<std::string> ChannelUsage::topByRecency(const std::optional<std::str
         out.push_back(s.first);
     }
     return out;
-}
-
-std::vector<std::string> ChannelUsage::topByRecency(const std::optional<std::string>& excluding, int limit,
-                                                    const Defaults& defaults) {
-    return topByRecency(
-        excluding, limit, Clock::system()->wall(),
-        [&defaults](const std::string& id) { return ChannelCatalog::channel(id, defaults).has_value(); }, defaults);
 }
 
 }  // namespace orlen

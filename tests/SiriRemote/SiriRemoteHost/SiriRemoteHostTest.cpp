@@ -56,7 +56,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     auto access = std::make_shared<Granted>();
     Defaults defaults("siri-host", root, Defaults::Mode::Memory);
     ChannelState channels(std::nullopt, defaults);
-    ChannelPresence presence(defaults, {});
+    ChannelPresence presence(defaults, {}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
     const auto visible = presence.visible();
     ASSERT_GE(visible.size(), 8u);
     channels.showingChannels = true;
