@@ -18,7 +18,7 @@ void UpNextFixtureStore::NoSync::pushLedger(MacLedger&, const std::string&, Comp
 UpNextFixtureStore::UpNextFixtureStore(const std::filesystem::path& support, double now)
     : defaults_("orlen-upnext-fixtures", support, Defaults::Mode::Memory),
       time_(std::make_shared<ManualTimeline>(now)),
-      kit_({gate_, keyring_, defaults_, http_, Clock::system(), center_, schemes_, std::string()}) {
+      kit_({gate_, keyring_, defaults_, http_, Clock::system(), center_, schemes_, std::string(), {}, {}, {}, time_}) {
     ledger_ = std::make_unique<MacLedger>(MacLedger::Options{support, account_, center_, time_, transport_, marks_, true});
     UpNextVerify verify;
     verify.fixtures = true;

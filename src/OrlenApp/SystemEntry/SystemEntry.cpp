@@ -27,6 +27,7 @@
 #include "Platform/Process.hpp"
 #include "Platform/InstanceHold.hpp"
 #include "Platform/RunningInstance.hpp"
+#include "Platform/Timeline.hpp"
 #include "SignInData/SignInCodeStore.hpp"
 #include "SignInData/SignInFormats.hpp"
 #include "SignInData/SiteArchive.hpp"
@@ -71,7 +72,7 @@ struct AccountKit {
                                            services.notifications, schemes, builtInHub(rail),
                                            ORLEN_KEYRING_ACCESS_GROUP,
                                            qx::Seal::teamOfKeys(ORLEN_ENTRY_PUBLISHER_KEYS).value_or(""),
-                                           ORLEN_KEYRING_TOKEN_PREFIX, {}, nullptr,
+                                           ORLEN_KEYRING_TOKEN_PREFIX, Timeline::system(), nullptr,
                                            appName(services.environment)}) {}
 
     // The name our desktop entry gives the program, for the loopback
