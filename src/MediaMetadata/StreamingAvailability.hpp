@@ -123,8 +123,7 @@ public:
         std::shared_ptr<Keychain> keychain;
         // One request's wait.
         double requestWait = requestLimit;
-        // Seconds since 1970, for a Retry-After given as a date (none: the
-        // system clock).
+        // Seconds since 1970, for a Retry-After given as a date; required.
         std::function<double()> now;
     };
 

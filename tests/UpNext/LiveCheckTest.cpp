@@ -58,7 +58,7 @@ struct Services {
         };
         c.tvmaze = [this] {
             return std::make_unique<TVmaze>(TVmaze::over(), pacer, *ServiceBase::parse(tvmaze.origin()),
-                                            TVmaze::Timing{[](double) {}, 5});
+                                            Clock::system(), TVmaze::Timing{[](double) {}, 5});
         };
         c.now = [] { return now; };
         return c;

@@ -203,7 +203,7 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
                                                  ChannelCatalog::builtin(), paths.support())),
       channels_(channelModelVerify_.surface, defaults),
       rail_(defaults, notifications, railVerify_.state, railFocus_, Timeline::system()),
-      metadata_(defaults, keychain, environment_),
+      metadata_(defaults, keychain, environment_, Clock::system()),
       history_(Clock::system(), RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support())),
       upNext_(std::make_unique<UpNextBinding>(UpNextBinding::Parts{
           host.session, notifications, *meshRoutes_, paths, environment_, defaults,

@@ -107,7 +107,8 @@ int showWindow(std::vector<std::string> args, EntryServices& services) {
 
 // The title-matching evaluation: the set's report written to the report path.
 int metaEvaluation(const std::string& setPath, const std::string& reportPath, EntryServices& services) {
-    MetadataClients clients(services.preferences.standardStore(), services.keychain, services.environment);
+    MetadataClients clients(services.preferences.standardStore(), services.keychain, services.environment,
+                            Clock::system());
     auto tmdb = clients.installedTMDB();
     std::shared_ptr<TitleProposer> proposer;
     if (OnDeviceTitleProposer::available()) proposer = std::make_shared<OnDeviceTitleProposer>();
