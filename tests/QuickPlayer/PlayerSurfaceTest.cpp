@@ -123,6 +123,8 @@ protected:
                                              MPVHostView::hardwareDecoder, quiet);
                 },
             .log = [this](const std::string& line) { logged.push_back(line); },
+            // The engine's warm-up runs on real time.
+            .clock = Clock::system(),
         };
     }
     // A shown window holding the host (and `beside`, when given).

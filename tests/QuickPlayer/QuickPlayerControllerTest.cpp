@@ -87,6 +87,7 @@ protected:
         s.shortcuts = shortcuts.get();
         s.popups = &popups;
         s.liveWork = &liveWork;
+        s.clock = std::make_shared<ManualClock>();
         s.registry = &registry;
         s.resume = resume.get();
         s.timing = timing;

@@ -159,8 +159,10 @@ public:
     }
     Gtk::Widget* playerPane() override {
         LibraryPlayerServices player{g_.shell_, g_.mesh_->progress(), [&g = g_] {
-                                         MPVHostView::Services services{g.playerHosts_, g.defaults_, g.notifications_,
-                                                                        g.engineReaper_, g.playerVerify_.verificationRun};
+                                         MPVHostView::Services services{g.playerHosts_,   g.defaults_,
+                                                                        g.notifications_, g.engineReaper_,
+                                                                        g.playerVerify_.verificationRun,
+                                                                        {}, {}, {}, Clock::system()};
                                          services.onScreenGrace = g.playerVerify_.onScreenGrace();
                                          return services;
                                      }};

@@ -218,6 +218,7 @@ TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
     services.shortcuts = &objects.shortcuts;
     services.popups = &popups;
     services.liveWork = &liveWork;
+    services.clock = std::make_shared<ManualClock>();
     services.registry = &registry;
     services.resume = &resume;
     services.timing = timing;
