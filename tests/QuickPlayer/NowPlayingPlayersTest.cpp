@@ -92,7 +92,7 @@ protected:
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<ShortcutStore> shortcuts;
     // The players' tracks menus' popup owner.
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     OrlenLiveWork liveWork;
     std::unique_ptr<QuickResumeStore> resume;
     test::PrivateBus bus;

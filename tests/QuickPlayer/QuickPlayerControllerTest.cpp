@@ -139,7 +139,7 @@ protected:
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<ShortcutStore> shortcuts;
     // The players' tracks menus' popup owner.
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     std::unique_ptr<QuickResumeStore> resume;
     std::vector<std::string> failures;
 };

@@ -137,7 +137,7 @@ struct RemotePaneRig {
     Defaults preferences{"com.marivone.orlen.remote-pane-test", freshFolder("remote-pane-prefs"),
                          Defaults::Mode::Memory};
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     NotificationCenter notifications;
     OrlenLiveWork liveWork;
     std::unique_ptr<RemoteControl> host;

@@ -346,7 +346,7 @@ protected:
     HttpClient http;
     ArtworkLoader artwork{http};
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     SettingsRequest requests{[] {}};
     HeldTMDB fake;
     SerialQueue queue{"watching-pane-test"};

@@ -105,7 +105,7 @@ int snapshotQuickPlayer(const std::vector<std::string>& args) {
 int snapshotAccountSignedIn(const std::filesystem::path& folder) {
     NotificationCenter center;
     AccountMenuRecord record;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     int status = 0;
     for (bool dark : {false, true}) {
         const Palette& palette = Palette::forScheme(dark);

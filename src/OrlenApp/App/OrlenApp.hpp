@@ -254,7 +254,7 @@ private:
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
     PermissionsBinding permissions_{permissionsSetup(), permissionStore(), defaults_};
-    qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     UpdaterDialogs updaterDialogs_{updater_, [this](const std::string& appName, const OrlenBrand::Color& accent) {
                                        adoptExperience(appName, accent);
                                    }, dialogs_};

@@ -212,7 +212,7 @@ TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
     auto timing = std::make_shared<QuickTiming>(Clock::system(), timingOptions);
     QuickPlayerRegistry registry{std::make_shared<ManualTimeline>(), timing};
     QuickResumeStore resume(folder / "quick-resume.json", std::make_shared<ManualClock>());
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     OrlenLiveWork liveWork;
     QuickPlayerController::Services services;
     services.shortcuts = &objects.shortcuts;
