@@ -124,6 +124,7 @@ struct RemotePaneRig {
         e.loopbackOnly = true;
         e.logFolder = root / (name + "-logs");
         e.now = [this] { return clock; };
+        e.clock = Clock::system();  // the phones sign on real time
         withoutPages(e.commands);
         return std::make_unique<RemoteControl>(std::move(e), notifications, liveWork);
     }

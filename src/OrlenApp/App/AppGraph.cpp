@@ -254,6 +254,7 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
     RemoteControl::Environment remote;
     remote.support = paths_.support();
     remote.defaults = &defaults_;
+    remote.clock = Clock::system();
     // A test copy listens on loopback only, and its pairing link names it.
     RemoteHostVerify::read(environment_).apply(remote);
     remote.commands.rail = &remoteRail_;

@@ -26,6 +26,7 @@
 #include "support/HidFixture.hpp"
 #include "support/RemoteHooks.hpp"
 #include "support/Waits.hpp"
+#include "support/WallNow.hpp"
 #include "Support/OrlenLiveWork.hpp"
 
 namespace orlen {
@@ -108,7 +109,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
     auto link = PairingLink::fromURL(*AtomicFile::read(root / "link"));
     ASSERT_TRUE(link);
-    ControlClient phone(link->controlURL(), "5E6F7A8B-phone", "Phone", std::nullopt, link->fingerprint());
+    ControlClient phone(link->controlURL(), "5E6F7A8B-phone", "Phone", std::nullopt, link->fingerprint(), nullptr, test::wallNow());
     const std::string op = "1234abcd-5678-4e9f-8a0b-112233445566";
 
     auto started = whileLooping([&] {
