@@ -436,8 +436,6 @@ void OrlenApp::makeUpdateExperience() {
         .bundlePath = qx::QXUpdate::mainBundlePath(),
         .icon = qx::QXUpdateLook::appIcon(64),
     });
-    // The controller's Help targets (its Contact Support among them).
-    help_.configure(updateMenus_);
 }
 
 void OrlenApp::adoptExperience(const std::string& appName, const OrlenBrand::Color& accent) {

@@ -236,15 +236,17 @@ private:
     qx::QXUpdateFlow updateFlow_{qx::QXUpdateFlow::Parts{
         .service = updater_, .shell = updateQuit_, .clock = *updateClock_, .environment = environment_, .options = {}}};
     qx::QXUpdateService updater_{updaterParts()};
-    // The update menus' actions and the Help targets; it wraps the updater's
-    // status line, so it is made before the updater starts.
-    qx::QXMenuController updateMenus_{{updater_, [](const std::string& uri) { openURI(uri); }}};
-    // A held update installs as the application quits.
-    sigc::connection updateOnQuit_;
     // The Help menu's targets and its What's New notice.
     qx::OrlenHelp help_{{defaults_, &updater_, &updateHttp_, [this](const std::string& title, const std::string& body) {
                              MenuKitBridge::notice(dialogs_, title, body);
                          }}};
+    // The update menus' actions and the Help targets (the help's, read as
+    // each opens); it wraps the updater's status line, so it is made before
+    // the updater starts.
+    qx::QXMenuController updateMenus_{
+        {updater_, [](const std::string& uri) { openURI(uri); }, [this] { return help_.helpTargets(); }}};
+    // A held update installs as the application quits.
+    sigc::connection updateOnQuit_;
     // The update card, the just-updated toast and the in-use reading, made
     // with the toolkit; adopted at finish-launching.
     std::unique_ptr<qx::QXUpdateToastPanel> updateToast_;
