@@ -70,6 +70,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     env.support = root / "support";
     env.defaults = &defaults;
     env.logFolder = root / "logs";
+    env.clock = Clock::system();  // the phone signs on real time
     env.loopbackOnly = true;
     env.testInstance = true;
     env.relayInTest = true;
