@@ -79,6 +79,7 @@ class StartupWork;
 class VerificationHooks;
 
 class OrlenApp : public AppControl,
+                 public TelevisionSource,
                  public SceneContent,
                  public SceneHost,
                  public DockPolicyGate::Host,
@@ -134,6 +135,10 @@ public:
     void terminate() override;
     bool hasCountingWindow() override;
     std::optional<std::string> reopenInBackground() override;
+
+    // TelevisionSource: what the toolkit's start made, while the graph lives.
+    TelevisionBinding* madeTelevision() override { return television_.get(); }
+    const ShortcutStore* madeShortcuts() override;
 
     // SceneContent
     Gtk::Widget* build(const std::string& sceneID) override;
@@ -297,9 +302,9 @@ private:
     // them, the updater and idle quit read them.
     OrlenLiveWork liveWork_;
     // The battery guard and idle quit.
-    TelevisionGuards guards_{notBuilt_,      currentTelevision_, *this,     entry_.notifications, entry_.windows,
-                             appearance_,    defaults_,          liveWork_, timeline_,    environment_,
-                             paths_.logFolder()};
+    TelevisionGuards guards_{notBuilt_,  currentTelevision_, *this,     *this,     entry_.notifications,
+                             entry_.windows, appearance_,    defaults_, liveWork_, timeline_,
+                             environment_,   paths_.logFolder()};
     // The launch's off-screen renders (the graph's once it is made).
     AppRenders renders_{guards_, graph_};
     // Made once the link router is (it needs the application).
