@@ -116,6 +116,9 @@ struct Outcome {
 void loadThread(int index, std::uint16_t port, const std::string& path, double seconds, bool resume, bool spread,
                 Outcome& out) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    // The groups a phone offers, in its order (its key share is X25519's), whatever this
+    // machine's own OpenSSL configuration prefers for its programs.
+    SSL_CTX_set1_groups_list(ctx, "X25519:P-256:P-384:P-521");
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT);
     SSL_SESSION* session = nullptr;
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -428,7 +428,9 @@ public:
             if (!(where & (SSL_CB_LOOP | SSL_CB_HANDSHAKE_DONE))) return;
             if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex()))) session->stepTaken();
         });
-        handshake();
+        // The first step waits for the client's first bytes here: a step in
+        // the pool with nothing to read would only come back to wait for them.
+        awaitKind(SSL_ERROR_WANT_READ, [this] { handshake(); });
     }
 
     void respond(int status, std::string body) override {
@@ -499,23 +501,45 @@ private:
     }
 
     // One step of the handshake, taken in the pool; stepped() goes on with
-    // it on the server thread.
+    // it on the server thread. Once a TLS 1.3 server has sent its flight (the
+    // signature and the key exchange, the costly part), what is left is the
+    // client's Finished and the ticket: symmetric work, taken on the server
+    // thread without two more hand-overs between threads.
     void handshake() {
         if (closed_) return;
         auto core = core_.lock();
         if (!core) return cut();
+        if (flightSent_) {
+            const HandshakeStep step = takeStep(ssl_.get());
+            return stepped(step.kind, step.failure);
+        }
         inPool_ = true;
         core->handshakes->run(lane_, [self = self()] {
-            ERR_clear_error();
-            SSL* ssl = self->ssl_.get();
-            int result = SSL_do_handshake(ssl);
-            int kind = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, result);
-            error_code failure;
-            if (result != 1 && kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE)
-                failure = tlsError(ssl, result);
-            ERR_clear_error();
-            asio::post(self->socket_.get_executor(), [self, kind, failure] { self->stepped(kind, failure); });
+            const HandshakeStep step = takeStep(self->ssl_.get());
+            asio::post(self->socket_.get_executor(), [self, step] {
+                self->flightSent_ = self->flightSent_ || step.flightSent;
+                self->stepped(step.kind, step.failure);
+            });
         });
+    }
+
+    struct HandshakeStep {
+        int kind = SSL_ERROR_NONE;
+        error_code failure;
+        bool flightSent = false;  // a TLS 1.3 server flight is out, the client's Finished awaited
+    };
+    static HandshakeStep takeStep(SSL* ssl) {
+        ERR_clear_error();
+        HandshakeStep step;
+        int result = SSL_do_handshake(ssl);
+        step.kind = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, result);
+        if (result != 1 && step.kind != SSL_ERROR_WANT_READ && step.kind != SSL_ERROR_WANT_WRITE)
+            step.failure = tlsError(ssl, result);
+        // (After a HelloRetryRequest the server waits for a new ClientHello: costly again, so not this.)
+        step.flightSent = step.kind == SSL_ERROR_WANT_READ && SSL_version(ssl) == TLS1_3_VERSION &&
+                          SSL_get_state(ssl) == TLS_ST_EARLY_DATA;
+        ERR_clear_error();
+        return step;
     }
 
     void stepped(int kind, error_code failure) {
@@ -673,6 +697,7 @@ private:
     TLSReceiveBuffer receiving_;
     TLSSendBuffer sending_;
     std::unique_ptr<SSL, SSLFree> ssl_;
+    bool flightSent_ = false;  // server thread
     asio::steady_timer timer_;
     std::chrono::steady_clock::time_point idleBy_, closingBy_;
     std::array<char, ControlHTTP::readSize> chunk_{};

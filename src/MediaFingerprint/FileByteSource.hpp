@@ -21,6 +21,7 @@ public:
     // length below 1; fewer bytes at the end. A failed read throws
     // std::system_error with the errno.
     Bytes read(std::int64_t offset, std::int64_t length) override;
+    bool local() const override { return true; }
 
 private:
     FileByteSource(FileDescriptor fd, std::int64_t size) : fd_(std::move(fd)), size_(size) {}

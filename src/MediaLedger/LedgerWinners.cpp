@@ -1,7 +1,6 @@
 // The read side of the ledger: register winners, the state they add up to, and
 // compaction, which keeps every winner.
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "MediaLedger/Ledger.hpp"
@@ -39,6 +38,8 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
         if (!inserted && prefers(it->second, slot)) it->second = slot;
     };
     std::string buffer;
+    // At most one watch entry per op: the table grows once, not step by step.
+    if (registers & watches) watchIndex.expect(ledger.order_.size());
     auto wanted = [registers](LedgerOpKind kind) {
         switch (kind) {
         case LedgerOpKind::follow:
@@ -200,21 +201,52 @@ LedgerState Ledger::materialize(LedgerRules rules) const {
     {
         // Each device's total per watch key and day, ordered by the key's
         // number and the day: the nested maps then fill at their ends.
-        std::vector<std::pair<std::uint64_t, std::int64_t>> totals;
-        totals.reserve(slots.watch.size());
-        for (std::size_t e = 0; e < slots.watch.size(); ++e)
-            totals.emplace_back(std::uint64_t{slots.watchKeyNumbers[e]} << 32 | slots.watchDays[e], slots.watchTotals[e]);
-        std::sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Ordered without comparing: stable counting passes over the day
+        // (11 bits at a time from the lowest, of its distance from the
+        // earliest day), then one over the key's number (they run from 0 to
+        // one below the count of keys).
+        const std::size_t entries = slots.watch.size();
+        std::vector<std::uint32_t> order(entries), spare(entries);
+        for (std::size_t e = 0; e < entries; ++e) order[e] = static_cast<std::uint32_t>(e);
+        if (entries > 1) {
+            const auto [low, high] = std::minmax_element(slots.watchDays.begin(), slots.watchDays.end());
+            const std::uint32_t earliest = *low, range = *high - *low;
+            constexpr int digitBits = 11;
+            constexpr std::uint32_t digits = 1u << digitBits;
+            std::vector<std::uint32_t> counts(digits + 1);
+            for (int shift = 0; shift < 32 && (range >> shift) != 0; shift += digitBits) {
+                std::fill(counts.begin(), counts.end(), 0);
+                auto digit = [&](std::uint32_t e) { return ((slots.watchDays[e] - earliest) >> shift) & (digits - 1); };
+                for (std::uint32_t e : order) ++counts[digit(e) + 1];
+                for (std::uint32_t d = 0; d < digits; ++d) counts[d + 1] += counts[d];
+                for (std::uint32_t e : order) spare[counts[digit(e)]++] = e;
+                order.swap(spare);
+            }
+        }
+        const std::size_t keys = slots.watchKeys.size();
+        std::vector<std::uint32_t> next(keys + 1, 0);
+        for (std::uint32_t k : slots.watchKeyNumbers) ++next[k + 1];
+        for (std::size_t k = 0; k < keys; ++k) next[k + 1] += next[k];
+        std::vector<std::pair<std::uint64_t, std::int64_t>> totals(entries);
+        for (std::uint32_t e : order) {
+            const std::uint32_t k = slots.watchKeyNumbers[e];
+            totals[next[k]++] = {std::uint64_t{k} << 32 | slots.watchDays[e], slots.watchTotals[e]};
+        }
         std::map<std::string, std::int64_t>* days = nullptr;
         std::uint32_t currentKey = SlotTable::kNone;
         std::uint64_t current = ~std::uint64_t{0};
         std::int64_t sum = 0;
         auto flush = [&] {
             if (current == ~std::uint64_t{0}) return;
-            const auto d = static_cast<std::uint32_t>(current & 0xFFFFFFFFu);
-            char text[16];
-            std::snprintf(text, sizeof text, "%04u-%02u-%02u", d / 10000, d / 100 % 100, d % 100);
-            days->emplace_hint(days->end(), text, sum);
+            // The day's number back as "YYYY-MM-DD" (its four digits of year
+            // included), written digit by digit.
+            std::uint32_t d = static_cast<std::uint32_t>(current & 0xFFFFFFFFu);
+            char text[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
+            for (int at : {9, 8, 6, 5, 3, 2, 1, 0}) {
+                text[at] = static_cast<char>('0' + d % 10);
+                d /= 10;
+            }
+            days->emplace_hint(days->end(), std::string(text, sizeof text), sum);
         };
         for (const auto& [order, seconds] : totals) {
             if (order != current) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "I18n/Normalization.hpp"
+#include "MediaServe/BrowseProgress.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NetworkInterfaces.hpp"
 
@@ -206,13 +207,28 @@ struct Discovery {
     // every announcement was withdrawn during the browse is not listed.
     std::map<std::string, std::set<std::pair<int, int>>> announced;
     std::set<std::string> ownNames;
-    std::vector<AvahiServiceResolver*> resolvers;
+    std::map<AvahiServiceResolver*, BrowseProgress::Announcement> resolvers;
+    BrowseProgress progress;
+    std::condition_variable answered;  // signalled when progress completes
+
+    // Under the lock: the resolver's first answer (a later one changes nothing).
+    void answeredBy(AvahiServiceResolver* r) {
+        if (auto it = resolvers.find(r); it != resolvers.end()) progress.answered(it->second);
+        settled();
+    }
+    void settled() {
+        if (progress.complete()) answered.notify_all();
+    }
 
     static void resolved(AvahiServiceResolver* r, AvahiIfIndex interface, AvahiProtocol, AvahiResolverEvent event,
                          const char* name, const char*, const char*, const char*, const AvahiAddress* address,
                          uint16_t port, AvahiStringList* strings, AvahiLookupResultFlags flags, void* context) {
         auto* self = static_cast<Discovery*>(context);
-        if (event != AVAHI_RESOLVER_FOUND || !address || !name) return;
+        if (event != AVAHI_RESOLVER_FOUND || !address || !name) {
+            std::lock_guard held(self->lock);
+            self->answeredBy(r);
+            return;
+        }
         char text[AVAHI_ADDRESS_STR_MAX] = {};
         avahi_address_snprint(text, sizeof text, address);
         std::string host = text;
@@ -243,16 +259,27 @@ struct Discovery {
         } else if (own) {
             it->second.found.own = true;
         }
+        self->answeredBy(r);
     }
 
     static void browsed(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
                         const char* name, const char* type, const char* domain, AvahiLookupResultFlags flags,
                         void* context) {
         auto* self = static_cast<Discovery*>(context);
+        if (event == AVAHI_BROWSER_ALL_FOR_NOW || event == AVAHI_BROWSER_FAILURE) {
+            // A failed browse brings nothing more either.
+            std::lock_guard held(self->lock);
+            self->progress.allForNow();
+            self->settled();
+            return;
+        }
         if (!name) return;
+        BrowseProgress::Announcement announcement{name, interface, protocol};
         if (event == AVAHI_BROWSER_REMOVE) {
             std::lock_guard held(self->lock);
             self->announced[name].erase({interface, protocol});
+            self->progress.withdrawn(announcement);
+            self->settled();
             return;
         }
         if (event != AVAHI_BROWSER_NEW) return;
@@ -266,7 +293,8 @@ struct Discovery {
                                        static_cast<AvahiLookupFlags>(0), resolved, self);
         if (r) {
             std::lock_guard held(self->lock);
-            self->resolvers.push_back(r);
+            self->resolvers.emplace(r, announcement);
+            self->progress.announced(announcement);
         }
     }
 
@@ -285,15 +313,16 @@ void runDiscovery(std::unique_ptr<Discovery> discovery, double timeout,
                                                 discovery.get());
             avahi_threaded_poll_unlock(discovery->poll);
         }
-        // The browse window: a product time-out, not a wait for a condition.
-        std::mutex m;
-        std::condition_variable never;
-        std::unique_lock held(m);
-        never.wait_for(held, std::chrono::duration<double>(std::max(0.0, timeout)));
+        // Until the browse has its answers, within the browse window.
+        {
+            std::unique_lock held(discovery->lock);
+            discovery->answered.wait_for(held, std::chrono::duration<double>(std::max(0.0, timeout)),
+                                         [&] { return running && browser && discovery->progress.complete(); });
+        }
         std::vector<MeshNode::Found> found;
         if (running) {
             avahi_threaded_poll_lock(discovery->poll);
-            for (auto* r : discovery->resolvers) avahi_service_resolver_free(r);
+            for (auto& [r, announcement] : discovery->resolvers) avahi_service_resolver_free(r);
             discovery->resolvers.clear();
             if (browser) avahi_service_browser_free(browser);
             for (auto& [name, c] : discovery->byName) {

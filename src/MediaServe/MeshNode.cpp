@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -118,6 +119,39 @@ struct MeshNode::Core {
     std::shared_ptr<const Run> run = std::make_shared<Run>();  // the latest start's, under acceptorLock
     std::shared_ptr<const Listener> listener;                  // under acceptorLock
     std::atomic<std::uint16_t> port{0};
+
+    // A route's held reply (head and body) as the listing is sent: from an
+    // in-memory file and a pipe, made at the first request for that text and
+    // kept while the route hands out the same text.
+    struct Prepared {
+        std::shared_ptr<const std::string> text;
+        std::string contentType;
+        std::shared_ptr<const ServedFile> file;
+        std::shared_ptr<const PipedReply> pipe;
+    };
+    std::mutex preparedLock;
+    std::map<std::string, std::shared_ptr<const Prepared>, std::less<>> prepared;  // by path, under preparedLock
+
+    // None when no in-memory file can be made: the reply is then sent from its text.
+    std::shared_ptr<const Prepared> preparedFor(std::string_view path, const MeshRoutes::Reply& reply) {
+        {
+            std::lock_guard held(preparedLock);
+            if (auto it = prepared.find(path); it != prepared.end() && it->second->text == reply.held &&
+                                               it->second->contentType == reply.contentType)
+                return it->second;
+        }
+        const std::string whole = MeshHttp::head(200, reply.contentType, reply.held->size()) + *reply.held;
+        auto file = ServedFile::holding(whole);
+        if (!file) return nullptr;
+        auto made = std::make_shared<Prepared>();
+        made->text = reply.held;
+        made->contentType = reply.contentType;
+        made->file = std::make_shared<const ServedFile>(std::move(*file));
+        if (auto piped = PipedReply::holding(whole)) made->pipe = std::make_shared<const PipedReply>(std::move(*piped));
+        std::lock_guard held(preparedLock);
+        prepared[std::string(path)] = made;
+        return made;
+    }
 
     std::mutex countLock;
     std::size_t open = 0;
@@ -331,8 +365,16 @@ private:
         auto request = MeshHttp::parse(head);
         if (!request) return sendText(400, "bad request");
         const std::string& target = request->target;
-        if (auto route = core_->routes->find(MeshHttp::shortPath(target))) {
+        const auto path = MeshHttp::shortPath(target);
+        if (auto route = core_->routes->find(path)) {
             auto reply = (*route)();
+            if (reply.held) {
+                if (auto prepared = core_->preparedFor(path, reply)) {
+                    prepared_ = prepared;
+                    return sendWhole(prepared->file, prepared->pipe.get());
+                }
+                return send(200, reply.contentType, std::move(reply.held));
+            }
             return send(200, reply.contentType, std::move(reply.body));
         }
         if (target == "/library") return sendListing();
@@ -442,22 +484,7 @@ private:
     // The reply made once per run, sent from its pipe and in-memory file (or,
     // when none could be made, from the index itself).
     void sendListing() {
-        if (run_->listingPipe && run_->listingReply) {
-            const std::int64_t n = lane_->sender.send(*run_->listingPipe, descriptor());
-            if (n < 0 || n >= run_->listingPipe->size()) return close();
-            file_ = run_->listingReply;
-            offset_ = n;
-            remaining_ = file_->size() - n;
-            // Part taken: the socket is full. None: the pipe could not carry
-            // it, or the socket is full; sendBody tells which.
-            return n > 0 ? sendWhenWritable() : sendBody();
-        }
-        if (run_->listingReply) {
-            file_ = run_->listingReply;
-            offset_ = 0;
-            remaining_ = file_->size();
-            return sendBody();
-        }
+        if (run_->listingReply) return sendWhole(run_->listingReply, run_->listingPipe.get());
         out_ = MeshHttp::head(200, "application/json", run_->index->listing.size());
         onLoop([self = shared_from_this()] {
             if (!self->registered()) return self->close();
@@ -466,21 +493,52 @@ private:
         });
     }
 
+    // A whole reply made once (head and body) from its pipe, when it has one,
+    // and its in-memory file; both outlive the connection's use of them.
+    void sendWhole(const std::shared_ptr<const ServedFile>& file, const PipedReply* pipe) {
+        if (pipe) {
+            const std::int64_t n = lane_->sender.send(*pipe, descriptor());
+            if (n < 0 || n >= pipe->size()) return close();
+            file_ = file;
+            offset_ = n;
+            remaining_ = file_->size() - n;
+            // Part taken: the socket is full. None: the pipe could not carry
+            // it, or the socket is full; sendBody tells which.
+            return n > 0 ? sendWhenWritable() : sendBody();
+        }
+        file_ = file;
+        offset_ = 0;
+        remaining_ = file_->size();
+        sendBody();
+    }
+
     void sendText(int status, std::string_view text) { send(status, "text/plain", std::string(text)); }
 
     void send(int status, std::string_view contentType, std::string body) {
+        body_ = std::move(body);
+        sendReply(status, contentType, body_);
+    }
+
+    // Bytes the route's owner holds, sent as they stand (not copied per request).
+    void send(int status, std::string_view contentType, std::shared_ptr<const std::string> held) {
+        held_ = std::move(held);
+        sendReply(status, contentType, *held_);
+    }
+
+    // `body` is body_ or *held_, which the connection keeps until it closes.
+    void sendReply(int status, std::string_view contentType, std::string_view body) {
         // The head and the body leave together from their own strings (a
         // feed is not copied behind its head).
         out_ = MeshHttp::head(status, contentType, body.size());
-        body_ = std::move(body);
-        const std::size_t size = out_.size() + body_.size();
+        bodyView_ = body;
+        const std::size_t size = out_.size() + body.size();
         // Sent at once where it is answered. A long reply (a route's feed)
         // gets the room for all of it in the socket first: one send takes it
         // whole and the kernel delivers it as the peer reads, with no thread
         // waiting on the peer and no hand-over to the loop. What the socket
         // does not take goes from the loop when it can.
         if (size > roomyReply) ServerSocket::makeSendRoom(descriptor(), size);
-        const std::int64_t n = ServerSocket::sendNow(descriptor(), out_, body_);
+        const std::int64_t n = ServerSocket::sendNow(descriptor(), out_, body);
         if (n == static_cast<std::int64_t>(size)) return close();
         if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) return close();
         const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -489,7 +547,7 @@ private:
             const std::size_t inHead = std::min(sent, self->out_.size());
             std::array<asio::const_buffer, 2> rest{
                 asio::buffer(self->out_.data() + inHead, self->out_.size() - inHead),
-                asio::buffer(self->body_.data() + (sent - inHead), self->body_.size() - (sent - inHead))};
+                asio::buffer(self->bodyView_.data() + (sent - inHead), self->bodyView_.size() - (sent - inHead))};
             asio::async_write(self->socket_, rest, [self](error_code, std::size_t) { self->close(); });
         });
     }
@@ -535,6 +593,9 @@ private:
     bool answered_ = false;
     std::string out_;
     std::string body_;  // a reply's body, sent after out_
+    std::shared_ptr<const std::string> held_;  // or a held one's
+    std::string_view bodyView_;                // the one sent
+    std::shared_ptr<const MeshNode::Core::Prepared> prepared_;  // a held reply's file and pipe, while sent
     std::shared_ptr<const ServedFile> file_;
     bool streaming_ = false;  // file_ is a stream's, not the listing's
     std::int64_t offset_ = 0;

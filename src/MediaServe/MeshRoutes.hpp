@@ -20,6 +20,8 @@ public:
     struct Reply {
         std::string body;
         std::string contentType;
+        // Bytes the route's owner holds, sent in place of body without a copy.
+        std::shared_ptr<const std::string> held = nullptr;
     };
     // Called once per matching request, on a server thread; may not fail.
     using Route = std::function<Reply()>;

@@ -25,6 +25,18 @@ Bytes BufferedByteSource::read(std::int64_t offset, std::int64_t length) {
         if (offset >= held) return {};
         return Bytes(head_->begin() + offset, head_->begin() + std::min(end, held));
     }
+    if (head_ && offset < static_cast<std::int64_t>(head_->size())) {
+        // Starting within the head: that part from it, the rest fetched.
+        const auto held = static_cast<std::int64_t>(head_->size());
+        Bytes out(head_->begin() + offset, head_->end());
+        if (held < window_) return out;  // the head is the whole file
+        const std::int64_t rest = overflows ? length - (held - offset) : end - held;
+        charge(rest, size - held);
+        ++requests_;
+        const Bytes more = inner_.read(held, rest);
+        out.insert(out.end(), more.begin(), more.end());
+        return out;
+    }
     charge(length, size);
     ++requests_;
     return inner_.read(offset, length);

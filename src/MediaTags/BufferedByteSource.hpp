@@ -1,11 +1,13 @@
 #pragma once
 // The buffering and budgeting wrapper every tag reading goes through: reads
 // that end within the first `window` bytes are served from one fetch of that
-// head, every other read passes through exactly as asked (no read-ahead), and
-// the bytes fetched over the wrapper's life are charged against `budget`.
+// head, every other read passes through as asked (no read-ahead), but for the
+// part of it that a head already fetched holds, and the bytes fetched over the
+// wrapper's life are charged against `budget`.
 //
 // The head is charged when it is fetched, as the window capped by the file's
-// size; a pass-through read as its length capped likewise. A charge that would
+// size; a pass-through read as the length it fetches capped by what lies
+// beyond its start. A charge that would
 // pass the budget fails with TagError::tooLarge("this file's tags in total",
 // total) before anything is fetched.
 #include <cstdint>

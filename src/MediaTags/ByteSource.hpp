@@ -19,6 +19,10 @@ public:
     // below 1. A failure is thrown as the source's own error (a std::exception)
     // and passes through the tag readers unchanged.
     virtual Bytes read(std::int64_t offset, std::int64_t length) = 0;
+    // Whether a read is answered without a round trip (a file on this
+    // computer): tag reading then fetches a head of 1 KiB, where a remote
+    // file's head is the 64 KiB that holds most tags in one request.
+    virtual bool local() const { return false; }
 };
 
 }  // namespace orlen

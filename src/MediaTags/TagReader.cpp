@@ -14,7 +14,7 @@ namespace orlen {
 std::optional<AudioTags> TagReader::read(ByteSource& source, TagFormat format) {
     auto* buffered = dynamic_cast<BufferedByteSource*>(&source);
     std::optional<BufferedByteSource> own;
-    if (!buffered) buffered = &own.emplace(source, headWindow, fileBudget);
+    if (!buffered) buffered = &own.emplace(source, headWindowFor(source), fileBudget);
     switch (format) {
     case TagFormat::id3: return ID3::read(*buffered);
     case TagFormat::flac: return FLAC::read(*buffered);

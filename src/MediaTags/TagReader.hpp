@@ -27,14 +27,21 @@ struct TagReader {
     static constexpr std::int64_t maxFetch = 12'582'912;
     // The wrapper read(source, format) gives a caller's source.
     static constexpr std::int64_t headWindow = 65'536;
+    static constexpr std::int64_t localHeadWindow = 1'024;
     static constexpr std::int64_t fileBudget = 16'777'216;
+    // The head a wrapper of `source` fetches: headWindow, or localHeadWindow
+    // for a local source (its further reads cost no round trip, so its head
+    // need only hold the opening headers: ID3v2's, FLAC's first blocks', MP4's first boxes).
+    static std::int64_t headWindowFor(const ByteSource& source) {
+        return source.local() ? localHeadWindow : headWindow;
+    }
 
     // The tags of `source` read as `format`: nullopt when the bytes are not a
     // file of that format (for id3: no tag and no recognisable audio start);
     // tags with every field absent for such a file with nothing readable.
     // A BufferedByteSource is used as it is (its head, budget and counters carry
-    // over); any other source is wrapped for this call in one with headWindow
-    // and fileBudget. Throws TagError or the source's own error.
+    // over); any other source is wrapped for this call in one with
+    // headWindowFor(source) and fileBudget. Throws TagError or the source's own error.
     static std::optional<AudioTags> read(ByteSource& source, TagFormat format);
     // The same with the format of a file-name extension; nullopt, without a
     // read, when no reader takes the extension.

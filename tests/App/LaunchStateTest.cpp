@@ -11,6 +11,7 @@
 
 #include "../Ledger/LedgerFixture.hpp"
 #include "App/AppGraph.hpp"
+#include "App/InProcessLaunch.hpp"
 #include "App/OrlenApp.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Keychain.hpp"
@@ -46,27 +47,11 @@ FollowedShow listed(std::int64_t id, const std::string& name) {
     return show;
 }
 
-// Starts the application of a test instance over `support` in this process
-// (as the entry starts a windowed launch: the toolkit's start-up makes the
-// root), lets the main loop run what start-up queued, and says what Up Next
-// shows. Exits: run inside EXPECT_EXIT.
+// Starts the application over `support` and says what Up Next shows.
+// Exits: run inside EXPECT_EXIT.
 [[noreturn]] void launchAndTell(const fs::path& support) {
-    ::setenv("ORLEN_VERIFY_HEADLESS", "1", 1);
-    ::setenv("ORLEN_SUPPORT_DIR", support.c_str(), 1);
-    NotificationCenter notifications;
-    WindowTracker windows{notifications};
-    PreferenceStores preferences(test::freshFolder("launch-prefs"), Defaults::Mode::Memory, notifications);
-    const EnvMap environment = Environment::current();
-    test::TestAccount account(preferences.standardStore(), notifications, {.open = false});
-    OrlenApp app({"orlen-player"}, EntryServices{notifications, windows, preferences, environment,
-                                                 std::make_shared<MemoryKeychain>(), &account.kit});
-    std::string shown = "no root";
-    if (app.application()->register_application() && app.graph()) {
-        test::drainMainLoop();
-        shown = describe(app.graph()->upNext().store().shows.get());
-    }
-    std::cerr << "UP NEXT: [" << shown << "]" << std::endl;
-    std::_Exit(0);
+    test::launchAndTell(support, "UP NEXT",
+                        [](AppGraph& graph) { return describe(graph.upNext().store().shows.get()); });
 }
 
 class LaunchState : public ledgertest::LedgerFixture {

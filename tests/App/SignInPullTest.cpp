@@ -29,6 +29,7 @@
 #include "support/FakeAccountService.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/TestAccount.hpp"
+#include "support/TestEnv.hpp"
 
 namespace orlen {
 namespace {

@@ -15,6 +15,7 @@
 #include "MediaServe/MeshNode.hpp"
 #include "MediaServe/MeshWire.hpp"
 #include "MediaShell/ShellState.hpp"
+#include "Platform/Appearance.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Timeline.hpp"
 #include "Platform/Defaults.hpp"

@@ -108,20 +108,7 @@ public:
     // once it is on the bus.
     bool startAndSignIn(const std::string& display) {
         env["DISPLAY"] = display;
-        std::vector<std::string> environment = test::environmentWith(env);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            FILE* err = std::fopen(errFile.c_str(), "w");
-            if (err) dup2(fileno(err), 2);
-            std::vector<char*> envp, argv;
-            for (auto& s : environment) envp.push_back(s.data());
-            envp.push_back(nullptr);
-            std::string binary = test::playerBinary().string();
-            argv = {binary.data(), nullptr};
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
+        pid_ = test::startInGroup({test::playerBinary().string()}, env, errFile);
         if (pid_ <= 0) return false;
         return pollUntil([&] {
             return test::run({"/usr/bin/gdbus", "call", "--session", "--dest", "com.marivone.orlen", "--object-path",

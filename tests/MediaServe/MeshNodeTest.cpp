@@ -221,6 +221,24 @@ TEST_F(Server, ARouteReplyArrivesWholeAtEverySize) {
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body.size(), size);
         EXPECT_TRUE(r.body == body);
+
+        // The same as bytes the route's owner holds (sent from a copy made at
+        // the first request, a pipe's where it fits in one), asked twice, then
+        // replaced by other bytes of the same size, which the next request gets.
+        auto held = std::make_shared<std::shared_ptr<const std::string>>(std::make_shared<const std::string>(body));
+        routes->add("/held", [held] { return MeshRoutes::Reply{{}, "text/calendar", *held}; });
+        for (int i = 0; i < 2; ++i) {
+            auto h = get(port, "/held");
+            EXPECT_EQ(h.status, 200);
+            EXPECT_NE(h.head.find("Content-Type: text/calendar\r\nContent-Length: " + std::to_string(size) + "\r\n"),
+                      std::string::npos)
+                << h.head;
+            EXPECT_TRUE(h.body == body) << i;
+        }
+        std::string other = body;
+        std::reverse(other.begin(), other.end());
+        *held = std::make_shared<const std::string>(other);
+        EXPECT_TRUE(get(port, "/held").body == other);
     }
 }
 

@@ -51,11 +51,27 @@ TEST(BufferedByteSource, ServesReadsEndingWithinTheHeadFromOneFetch) {
     EXPECT_EQ(source.read(65'436, 100), Bytes(file.begin() + 65'436, file.begin() + 65'536));
     EXPECT_EQ(inner.requests(), 1);
 
-    // Ending one byte beyond it passes through whole, its start in the head or not.
+    // Ending beyond it: the part the head holds comes from it, the rest is
+    // fetched; a read starting past the head passes through whole.
     EXPECT_EQ(source.read(65'530, 10), Bytes(file.begin() + 65'530, file.begin() + 65'540));
     EXPECT_EQ(inner.requests(), 2);
+    EXPECT_EQ(inner.bytesServed(), 65'540);
     EXPECT_EQ(source.requests(), 2);
-    EXPECT_EQ(source.fetched(), 65'546);
+    EXPECT_EQ(source.fetched(), 65'540);
+    EXPECT_EQ(source.read(70'000, 10), Bytes(file.begin() + 70'000, file.begin() + 70'010));
+    EXPECT_EQ(source.read(10, std::numeric_limits<std::int64_t>::max()), Bytes(file.begin() + 10, file.end()));
+    EXPECT_EQ(inner.requests(), 4);
+    EXPECT_EQ(source.fetched(), 65'540 + 10 + (1'000'000 - 65'536));
+}
+
+TEST(BufferedByteSource, AHeadThatHoldsTheWholeFileAnswersEveryReadOfIt) {
+    const Bytes file = counting(3'000);
+    DataByteSource inner(file);
+    BufferedByteSource source(inner, 4'096, 16'777'216);
+    EXPECT_EQ(source.read(0, 10).size(), 10u);
+    EXPECT_EQ(source.read(2'000, 5'000), Bytes(file.begin() + 2'000, file.end()));
+    EXPECT_EQ(inner.requests(), 1);
+    EXPECT_EQ(source.fetched(), 3'000);
 }
 
 TEST(BufferedByteSource, ChargesTheHeadAsTheFileSizeWhenTheFileIsSmaller) {

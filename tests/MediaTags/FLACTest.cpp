@@ -135,9 +135,10 @@ TEST(FLAC, ThePerFileBudgetStopsLargeBlocksInTotal) {
     const std::int64_t pictureAt = 4 + 4 + big;
     SparseSource source(40'000'000, {{0, flacFile({flacBlock(vorbisComment, vorbisBody({"TITLE=t"}), false, big)})},
                                      {pictureAt, flacBlock(picture, Bytes{}, true, big)}});
-    EXPECT_EQ(readFailure(source, TagFormat::flac), TagError::tooLarge("this file's tags in total", 65'536 + 4 + 2 * big));
-    // The head, the comment block, the picture's header (beyond the head).
-    EXPECT_EQ(source.lengths, (std::vector<std::int64_t>{65'536, big, 4}));
+    // The head, the comment block past its first 65,528 bytes (held in the
+    // head), the picture's header (beyond the head): 4 + 4 + big + 4 in all.
+    EXPECT_EQ(readFailure(source, TagFormat::flac), TagError::tooLarge("this file's tags in total", 4 + 4 + 4 + 2 * big));
+    EXPECT_EQ(source.lengths, (std::vector<std::int64_t>{65'536, big - (65'536 - 8), 4}));
 }
 
 TEST(FLAC, CostsTheHeadAndOneReadPerTagBlockBeyondIt) {

@@ -195,10 +195,11 @@ TEST(ID3, DeclaredSizesThatLieFailBeforeOrAfterTheFetch) {
         EXPECT_STREQ(readFailure(file, TagFormat::id3).what(), "truncated: ID3v2 tag");
     }
     {
-        // Exactly the limit is fetched (and comes back short here).
+        // Exactly the limit is fetched (and comes back short here): what the
+        // head does not hold of it.
         SparseSource source(20'000'000, {{0, id3Tag(3, Bytes{}, 0, TagReader::maxFetch)}});
         EXPECT_EQ(TagReader::read(source, TagFormat::id3), AudioTags());
-        EXPECT_EQ(source.lengths.at(1), TagReader::maxFetch);
+        EXPECT_EQ(source.lengths.at(1), TagReader::maxFetch - (65'536 - 10));
     }
 }
 

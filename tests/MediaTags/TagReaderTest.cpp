@@ -45,6 +45,44 @@ TEST(TagReader, UsesACallersBufferedSourceWithWhatItFetchedBefore) {
     EXPECT_EQ(source.requests(), 1);
 }
 
+namespace {
+
+// A file on this computer: the in-memory source, answering as local.
+class LocalSource final : public ByteSource {
+public:
+    explicit LocalSource(Bytes b) : inner(std::move(b)) {}
+    std::int64_t size() override { return inner.size(); }
+    Bytes read(std::int64_t offset, std::int64_t length) override { return inner.read(offset, length); }
+    bool local() const override { return true; }
+    DataByteSource inner;
+};
+
+}  // namespace
+
+TEST(TagReader, ALocalFileIsReadWithASmallHeadARemoteOneWithItsTagsHead) {
+    // A 600-byte tag in front of 200 KB of audio frames.
+    Bytes file = id3Tag(3, cat({id3Frame("TIT2", text("Tune")), id3Frame("APIC", Bytes(600, 0x5A))}));
+    const auto tagEnd = static_cast<std::int64_t>(file.size());
+    ASSERT_LT(tagEnd, TagReader::localHeadWindow);
+    file.resize(file.size() + 200'000, 0xFF);
+    DataByteSource remote(file);
+    LocalSource local(file);
+    EXPECT_EQ(TagReader::read(remote, TagFormat::id3)->title, "Tune");
+    EXPECT_EQ(TagReader::read(local, TagFormat::id3)->title, "Tune");
+    EXPECT_EQ(remote.requests(), 1);
+    EXPECT_EQ(remote.bytesServed(), TagReader::headWindow);
+    EXPECT_EQ(local.inner.requests(), 1);
+    EXPECT_EQ(local.inner.bytesServed(), TagReader::localHeadWindow);
+    // A larger tag: the head's bytes are not fetched again, only what follows them.
+    Bytes big = id3Tag(4, cat({id3Frame("TIT2", text("Tune"), 4), id3Frame("APIC", Bytes(10'000, 0x5A), 4)}));
+    const auto bigEnd = static_cast<std::int64_t>(big.size());
+    big.resize(big.size() + 200'000, 0xFF);
+    LocalSource second(big);
+    EXPECT_EQ(TagReader::read(second, TagFormat::id3)->title, "Tune");
+    EXPECT_EQ(second.inner.requests(), 2);
+    EXPECT_EQ(second.inner.bytesServed(), bigEnd);
+}
+
 TEST(TagReader, NumberReadersGiveZeroPastTheEnd) {
     const Bytes b{0x81, 0x02, 0x83, 0x04, 0xFF, 0x7F};
     EXPECT_EQ(TagReader::be16(b, 0), 0x8102);

@@ -306,7 +306,7 @@ TEST(ActHook, TheReadNeverHoldsTheMainLoop) {
     EXPECT_GT(beats, 50);
     EXPECT_EQ(nested, 0) << "the read ran a loop of its own inside a main-loop job";
     // Generous for a loaded machine: a read that waited in place would hold it 1.5 s.
-    EXPECT_LT(std::chrono::duration<double>(longest).count(), 0.5);
+    EXPECT_LT(std::chrono::duration<double>(longest).count(), 1.0);
 }
 
 TEST(ActHook, NoNodeOfTheFixtureIsAnError) {

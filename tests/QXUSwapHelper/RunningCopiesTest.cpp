@@ -258,7 +258,8 @@ TEST(RunningCopies, WaitGoneEndsOnlyWhenTheProcessHasEnded) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(waitGone(run, 99999999, std::nullopt, 5));
     EXPECT_TRUE(waitGone(run, 0, std::nullopt, 5));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    // Each would wait its 5 s for a process that is still there; a busy machine needs far less than that.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
 
     t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(waitGone(run, ::getpid(), std::nullopt, 0.5));

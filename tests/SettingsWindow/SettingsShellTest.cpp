@@ -213,16 +213,24 @@ TEST(SettingsShell, TheAskedSectionIsTakenEachTimeItComesOnScreen) {
     shell.setQuery("dark");
     ASSERT_EQ(shell.selected(), "appearance");
 
-    // Asked while on screen: it waits for the next appearance.
+    // Asked while on screen (Help > Keyboard Shortcuts over an open
+    // Settings): the section is shown at once, the search cleared.
     scene.requests.openSettings("shows");
-    EXPECT_EQ(shell.selected(), "appearance");
-    scene.window->set_visible(false);
-    scene.show();
     EXPECT_EQ(shell.query(), "");
     EXPECT_EQ(shell.searchField().get_text(), "");
     EXPECT_EQ(shell.selected(), "shows");
     EXPECT_EQ(shell.navigation().title(), "Watching");
     EXPECT_FALSE(scene.requests.requestedTab().has_value()) << "the request was left behind";
+
+    // Asked while hidden: it is taken when the window comes on screen.
+    scene.window->set_visible(false);
+    scene.requests.openSettings("keyboard");
+    EXPECT_EQ(scene.requests.requestedTab(), std::optional<std::string>("keyboard"));
+    scene.show();
+    EXPECT_EQ(shell.selected(), "keyboard");
+    EXPECT_FALSE(scene.requests.requestedTab().has_value()) << "the request was left behind";
+    scene.requests.openSettings("shows");
+    EXPECT_EQ(shell.selected(), "shows");
     EXPECT_EQ(scene.usage.recorded, (std::vector<std::string>{"settings-open", "settings-open"}));
 
     // Nothing asked: coming on screen changes nothing; without a hub nothing is counted.

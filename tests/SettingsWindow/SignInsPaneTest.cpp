@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include <gtkmm/window.h>
 
@@ -56,9 +57,15 @@ using test::press;
 struct CountingItems final : KeychainItems {
     SecretKeychainItems real;
     std::atomic<int> calls{0};
+    // While held, a read waits before it asks, as a slow keyring would.
+    std::atomic<bool> held{false}, reading{false}, answered{false};
     Found copyMatching(const KeychainQuery& query) override {
         ++calls;
-        return real.copyMatching(query);
+        reading = true;
+        while (held) std::this_thread::yield();
+        Found found = real.copyMatching(query);
+        answered = true;
+        return found;
     }
     int add(const KeychainQuery& item, const std::string& data) override {
         ++calls;
@@ -306,6 +313,31 @@ TEST_F(SignInsPane, ACodeTheKeyringRefusedIsSaidWithTheWayOut) {
     EXPECT_EQ(flows.called, std::vector<std::string>{"generate"});
     EXPECT_FALSE(pane.refusedLine().get_visible());
     EXPECT_FALSE(pane.generateButton().is_drawable());
+}
+
+// The keyring belongs to the pane's owner, who may let it go as soon as the
+// pane is gone: a question still with the keyring is answered before the pane
+// is. (The suite once crashed here, the keyring's items freed under a read.)
+TEST_F(SignInsPane, ClosingWhileTheKeyringAnswersWaitsForTheAnswer) {
+    preferences.set(lockKey, true);
+    items->held = true;
+    auto& pane = open();
+    // Told as the pane's object is let go, before the pane itself goes.
+    std::atomic<bool> going{false};
+    g_object_weak_ref(
+        G_OBJECT(pane.gobj()), [](gpointer flag, GObject*) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+        &going);
+    ASSERT_TRUE(test::waitFor([&] { return items->reading.load(); }));
+    std::thread release([&] {
+        while (!going) std::this_thread::yield();
+        items->held = false;
+    });
+    window->unset_child();
+    window->destroy();
+    window.reset();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return going.load(); }, test::waitCeiling));
+    EXPECT_TRUE(items->answered) << "the pane went while its read was still with the keyring";
+    release.join();
 }
 
 TEST_F(SignInsPane, RedrawsNeverAskTheKeyring) {

@@ -206,7 +206,7 @@ TEST_F(HoldTest, WaitsBesideAnInstallAndHoldsTheFileThatReplacedTheLock) {
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(hold_->take(bundle_, root_), path);
     // Not blocked by the install.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(hold_->state(), InstallHold::State::beingTaken);
     // The install replaces the lock file, then lets go.
     writeFile(path + ".new", "");

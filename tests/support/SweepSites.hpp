@@ -139,23 +139,9 @@ public:
         env["WAYLAND_DISPLAY"] = std::nullopt;
         for (auto& [k, v] : extra) env[k] = v;
         writeInstancePreferences(folder_, nlohmann::json{{"orlen.sweep.ownerName", "Ana"}}.dump());
-        std::vector<std::string> environment = environmentWith(env);
         std::vector<std::string> argv = privateSessionBus();
         argv.push_back(playerBinary().string());
-        const std::string err = errFile_.string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd >= 0) dup2(fd, 2);
-            std::vector<char*> envp, args;
-            for (auto& s : environment) envp.push_back(s.data());
-            envp.push_back(nullptr);
-            for (auto& s : argv) args.push_back(s.data());
-            args.push_back(nullptr);
-            execve(args[0], args.data(), envp.data());
-            _exit(127);
-        }
+        pid_ = startInGroup(argv, env, errFile_);
     }
     ~SweepInstance() { stop(); }
     SweepInstance(const SweepInstance&) = delete;

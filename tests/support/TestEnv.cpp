@@ -107,6 +107,27 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::option
     return out;
 }
 
+int startInGroup(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
+                 const fs::path& errFile) {
+    std::vector<std::string> environment = environmentWith(env);
+    std::vector<std::string> args = argv;
+    std::vector<char*> envp, argp;
+    for (auto& s : environment) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    for (auto& s : args) argp.push_back(s.data());
+    argp.push_back(nullptr);
+    const std::string err = errFile.string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) dup2(fd, 2);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 ProcessResult run(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
                   double timeoutSeconds) {
     ProcessResult result;

@@ -33,6 +33,12 @@ struct ProcessResult {
 // removes the variable), as "NAME=value" strings for execve.
 std::vector<std::string> environmentWith(const std::map<std::string, std::optional<std::string>>& env);
 
+// Starts a program with this process's environment plus `env`, in a process
+// group of its own (so kill(-pid) reaches whatever it starts), its standard
+// error going to `errFile`; the child's pid, or -1. The caller reaps it.
+int startInGroup(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
+                 const std::filesystem::path& errFile);
+
 // Runs a program with the current environment plus `env` (a value of nullopt
 // removes the variable), waiting at most `timeoutSeconds`.
 ProcessResult run(const std::vector<std::string>& argv,

@@ -183,7 +183,7 @@ private:
 AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
                    std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
                    Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify,
-                   const QuickPlayerVerify& playerVerify, const AppPaths& paths, QuickPlayerMenu& quickPlayer, Host host)
+                   const QuickPlayerVerify& playerVerify, const AppPaths& paths, Host host)
     : notBuilt_(notBuilt),
       television_(television),
       defaults_(defaults),
@@ -221,7 +221,12 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
       pool_(pageServices_, defaults, Clock::system()),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, host.diagnostics),
-      menu_(quickPlayer, pageOnScreen),
+      front_(std::make_unique<FrontPlayers>(FrontPlayers::Sources{
+          shell_, channels_, playerHosts_, [this] { return pool_.onScreen().page(); },
+          [this] { return host_.application.quickPlayers(); },
+          [this]() -> MusicQueue* { return music_ ? &music_->state() : nullptr; }, objects_.shortcuts,
+          [this] { WindowMemory::toggleFullScreen(television_); }})),
+      menu_(*front_, pageOnScreen),
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
                })),

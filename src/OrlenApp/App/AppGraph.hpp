@@ -173,7 +173,7 @@ public:
         KeychainItems& signInCodes;
     };
 
-    // `quickPlayer` takes the app menu's playback commands first.
+    // The Play menu's commands go to what is in front (front()).
     // The pool shows its pages through `pageOnScreen`.
     // `notifications` carries the application's notices between its objects;
     // its cards run among `dialogs`' sessions and its popups go through `popups`.
@@ -185,8 +185,7 @@ public:
     AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
              std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
              Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify,
-             const QuickPlayerVerify& playerVerify, const AppPaths& paths,
-             QuickPlayerMenu& quickPlayer, Host host);
+             const QuickPlayerVerify& playerVerify, const AppPaths& paths, Host host);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
@@ -198,6 +197,7 @@ public:
     // "Add a service" from either sidebar: the service picker over the main window.
     void showServicePicker();
     OrlenMenu& menu() { return menu_; }
+    FrontPlayers& front() { return *front_; }
     // The phone remote's host; start-up calls `remote().start(&channels())`.
     RemoteControl& remote() { return *remote_; }
     // The Sonos speakers on the local network.
@@ -365,6 +365,10 @@ private:
     HttpClient artworkHttp_;
     std::unique_ptr<ArtworkLoader> artwork_;
     ChannelOpenSpans openSpans_;
+    // What is in front of the user: the program's own player there, for the
+    // remote's play/pause, skips and state, and the surface every input
+    // source's playback commands go to.
+    std::unique_ptr<FrontPlayers> front_;
     OrlenMenu menu_;
     AppActions actions_;
     AppKeys keyHandlers_{*this};
@@ -372,8 +376,6 @@ private:
     std::unique_ptr<ChannelAddSite> addSite_;
     // The phone's trackpad as this computer's pointer (the remote's commands reach it).
     std::unique_ptr<PointerControl> pointer_;
-    // The program's own player in front, for the remote's play/pause, skips and state.
-    std::unique_ptr<FrontPlayers> front_;
     // Pairing by account: the root pairing secret and this computer's entry
     // in the household list, over a client of its own.
     HttpClient accountPairingHttp_;

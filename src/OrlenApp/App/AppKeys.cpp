@@ -1,6 +1,7 @@
 #include "App/AppKeys.hpp"
 
 #include "App/AppGraph.hpp"
+#include "App/FrontPlayers.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "Commands/TileKeys.hpp"
 #include "Commands/WindowKeys.hpp"
@@ -19,7 +20,7 @@ AppKeys::AppKeys(AppGraph& graph) : graph_(graph) {
     };
     library_.webViewHasFocus = [] { return TileKeys::webViewHasFocus(); };
     library_.toggleFullScreen = [&graph] { WindowMemory::toggleFullScreen(graph.television()); };
-    library_.playPause = [&graph] { graph.actions().libraryPlayPause(); };
+    library_.playPause = [&graph] { graph.front().run(FrontCommand::Kind::playPause); };
 }
 
 KeyRouter::WindowAnswer AppKeys::windowKeys(const KeyRouter::Press& press, const std::optional<KeyCombo>& chord) {
@@ -31,6 +32,9 @@ void AppKeys::perform(ShortcutAction action) { graph_.actions().perform(action);
 bool AppKeys::gridKey(const std::string& key) {
     // The top shelf moves its own focus with the arrows.
     if (graph_.shelfHasKeys()) return false;
+    // A library film covers the grid: its arrows, Return and Escape are the
+    // player's (volume, play/pause, its way back), not a cursor's behind it.
+    if (graph_.front().front() == FrontRule::Surface::libraryPlayer) return false;
     // On the home grid with no cursor yet, the first arrow brings the cursor
     // in (keys and the remote's directions alike).
     return HomeGridKeyMonitor::press(key, graph_.channels(), graph_.objects().presence,
@@ -40,6 +44,13 @@ bool AppKeys::gridKey(const std::string& key) {
 bool AppKeys::settingsSearch(GtkWindow* keyWindow) { return graph_.settingsSearch().find(keyWindow); }
 
 bool AppKeys::libraryKeys(const KeyCombo& chord) {
+    // The library player's keys while its film or music is what is in front
+    // (a channel page over music keeps the page's keys).
+    const FrontRule::Surface front = graph_.front().front();
+    if (front != FrontRule::Surface::libraryPlayer && front != FrontRule::Surface::music) return false;
+    // Escape over a film is the player's way back, as its back button.
+    if (front == FrontRule::Surface::libraryPlayer && chord == KeyCombo{"Escape"} && !TileKeys::webViewHasFocus())
+        if (FrontPlayer* player = graph_.front().inFront(); player && player->leave()) return true;
     return LibraryKeys::handle(graph_.objects().shortcuts, chord, library_);
 }
 

@@ -1,11 +1,14 @@
 #include "App/FrontPlayers.hpp"
 
+#include <algorithm>
+
 #include "ChannelModel/ChannelState.hpp"
 #include "MediaEngine/MPVEngine.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
 
@@ -14,7 +17,9 @@ namespace orlen {
 // controls read it.
 class FrontPlayers::Library final : public FrontPlayer {
 public:
-    Library(ShellState& shell, MPVHostRegistry& hosts) : shell_(shell), hosts_(hosts) {}
+    Library(ShellState& shell, MPVHostRegistry& hosts, std::function<MusicQueue*()> queue,
+            std::function<void()> fullScreen)
+        : shell_(shell), hosts_(hosts), queue_(std::move(queue)), fullScreen_(std::move(fullScreen)) {}
     bool music = false;
 
     Reading reading() const override {
@@ -26,15 +31,45 @@ public:
         return r;
     }
     void togglePause() override { shell_.isPlaying = !shell_.isPlaying.get(); }
+    void setPaused(bool paused) override { shell_.isPlaying = !paused; }
     void seekBy(double seconds) override {
-        auto* host = hosts_.current();
-        if (MPVEngine* engine = host ? host->engine() : nullptr) engine->seekBy(seconds);
+        if (MPVEngine* e = engine()) e->seekBy(seconds);
+    }
+    void nudgeSpeed(int direction) override {
+        MPVEngine* e = engine();
+        if (!e) return;
+        e->setSpeed(direction == 0 ? 1.0 : ShortcutStore::nextSpeed(e->speed(), 0.25 * direction));
+    }
+    void toggleFullscreen() override {
+        if (fullScreen_) fullScreen_();
+    }
+    void nudgeVolume(int direction) override {
+        if (MPVEngine* e = engine())
+            e->setVolume(std::clamp(e->volume() + QuickKeyMap::volumeStep * direction, 0.0, 100.0));
+    }
+    bool leave() override {
+        shell_.stopPlaying();
+        return true;
+    }
+    bool skipItem(int direction) override {
+        MusicQueue* queue = music && queue_ ? queue_() : nullptr;
+        if (!queue) return false;
+        if (direction > 0) queue->next();
+        else queue->previous();
+        return true;
     }
     bool takesDpad() const override { return !music; }
 
 private:
+    MPVEngine* engine() const {
+        auto* host = hosts_.current();
+        return host ? host->engine() : nullptr;
+    }
+
     ShellState& shell_;
     MPVHostRegistry& hosts_;
+    std::function<MusicQueue*()> queue_;
+    std::function<void()> fullScreen_;
 };
 
 // A Quick Player window, driven as its own keys drive it.
@@ -52,13 +87,28 @@ public:
         return r;
     }
     void togglePause() override { player->perform(QuickKeyMap::Action::of(QuickKeyMap::Action::Kind::playPause)); }
+    void setPaused(bool paused) override { player->setPaused(paused); }
     void seekBy(double seconds) override { player->perform(QuickKeyMap::Action::seek(seconds)); }
+    void nudgeSpeed(int direction) override {
+        using A = QuickKeyMap::Action;
+        player->perform(direction == 0 ? A::of(A::Kind::speedReset) : A::speed(0.25 * direction));
+    }
+    void toggleFullscreen() override { player->perform(QuickKeyMap::Action::of(QuickKeyMap::Action::Kind::fullscreen)); }
+    void nudgeVolume(int direction) override {
+        player->perform(QuickKeyMap::Action::volume(QuickKeyMap::volumeStep * direction));
+    }
+    bool leave() override { return false; }
+    bool skipItem(int direction) override {
+        using A = QuickKeyMap::Action;
+        player->perform(A::of(direction > 0 ? A::Kind::nextFile : A::Kind::previousFile));
+        return true;
+    }
     bool takesDpad() const override { return true; }
 };
 
 FrontPlayers::FrontPlayers(Sources sources)
     : sources_(std::move(sources)),
-      library_(std::make_unique<Library>(sources_.shell, sources_.hosts)),
+      library_(std::make_unique<Library>(sources_.shell, sources_.hosts, sources_.music, sources_.toggleFullScreen)),
       quick_(std::make_unique<Quick>()) {}
 
 FrontPlayers::~FrontPlayers() = default;
@@ -100,6 +150,39 @@ FrontPlayer* FrontPlayers::inFront() {
     }
     quick_->player = nullptr;
     return nullptr;
+}
+
+bool FrontPlayers::page(FrontCommand::Kind kind) {
+    using K = FrontCommand::Kind;
+    // The page toggles: an explicit play or pause, and the items of a list,
+    // are the program's own players' alone.
+    if (kind == K::play || kind == K::pause || kind == K::next || kind == K::previous) return false;
+    OrlenMenu::tile(std::string(FrontCommand::name(kind)), sources_.page ? sources_.page() : nullptr);
+    return true;
+}
+
+bool FrontPlayers::desktop(NowPlayingBridge::Command command) {
+    using C = NowPlayingBridge::Command;
+    using K = FrontCommand::Kind;
+    switch (command) {
+        case C::play: return run(K::play).taken;
+        case C::pause: return run(K::pause).taken;
+        case C::toggle: return run(K::playPause).taken;
+        case C::next: return run(K::next).taken;
+        case C::previous: return run(K::previous).taken;
+    }
+    return false;
+}
+
+bool FrontPlayers::take(const std::string& action) {
+    auto kind = FrontCommand::named(action);
+    if (!kind) return false;
+    return run(*kind).surface != FrontRule::Surface::none;
+}
+
+double FrontPlayers::shortStep() {
+    const auto& steps = sources_.shortcuts.seek();
+    return steps.empty() ? 10.0 : steps.front();
 }
 
 }  // namespace orlen

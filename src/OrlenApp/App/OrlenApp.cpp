@@ -339,7 +339,7 @@ void OrlenApp::onStartup() {
     else signInCodeItems_ = std::make_unique<SecretKeychainItems>();
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
-                                        quickPlayer_.verify(), paths_, quickPlayer_,
+                                        quickPlayer_.verify(), paths_,
                                         AppGraph::Host{settings_, account_, liveWork_, *graphHost_, permissions_, account_.session(),
                                                        diagnosticsBinding_, brand_, cloudSync_, *signInCodeItems_});
     cloudSync_.attach({account_.session(), defaults_, graph_->objects(), graph_->pool(), graph_->upNext().ledger(),
@@ -373,7 +373,8 @@ void OrlenApp::startQuickPlayer() {
     hub.openHubWindow = [this] { scenes_->open(Scenes::mainID); };
     hub.startBigScreenOffer = [this] { services_->guards.startBigScreenOffer(); };
     hub.startBatteryGuard = [this] { services_->guards.startBatteryGuard(); };
-    quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, defaults_, liveWork_, std::move(hub));
+    quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, defaults_, liveWork_, std::move(hub),
+                       graph_->front());
     hubGone_ = life_.mainContentDisappeared.connect(sigc::track_object([this] { hubWindow_ = nullptr; }, *this));
     // Quitting closes every player's engine, waiting for them one second at most.
     quitPlayers_ = life_.willTerminate.connect(

@@ -1,5 +1,6 @@
 #include "App/QuickPlayerServices.hpp"
 
+#include "App/FrontPlayers.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "OrlenApp/QuickPlayer/QuickWarmUp.hpp"
 #include "OrlenMarkKit/OrlenPlayColorPref.hpp"
@@ -31,12 +32,14 @@ QuickPlayerServices::QuickPlayerServices(const EnvMap& environment, const std::f
     nowPlaying.raiseMain = [this] {
         if (launch_) launch_->showHub();
     };
+    nowPlaying.front = [this](NowPlayingBridge::Command command) { return front_ && front_->desktop(command); };
     nowPlaying_ = std::make_unique<NowPlayingBridge>(Clock::system(), std::move(nowPlaying));
 }
 
 void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts,
                                 qx::QXPopupPresenter& popups, Defaults& defaults, OrlenLiveWork& liveWork,
-                                QuickLaunch::Hooks hub) {
+                                QuickLaunch::Hooks hub, FrontPlayers& front) {
+    front_ = &front;
     QuickPlayerController::Services services;
     services.app = app;
     services.shortcuts = &shortcuts;

@@ -22,20 +22,21 @@
 namespace orlen {
 
 class Defaults;
+class FrontPlayers;
 class ShortcutStore;
 
 class QuickPlayerServices final : public LaunchTiming,
                                   public QuickPlayerLaunch,
-                                  public QuickPlayerMenu,
                                   public FileOpener {
 public:
     // The timing report and the resume points are kept under `support`.
     QuickPlayerServices(const EnvMap& environment, const std::filesystem::path& support);
 
     // With the toolkit up: the players' services and the hub's hooks.
-    // The players stamp `liveWork` while a film is open.
+    // The players stamp `liveWork` while a film is open; the desktop's
+    // commands go to whatever is in front through `front`.
     void start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts, qx::QXPopupPresenter& popups,
-               Defaults& defaults, OrlenLiveWork& liveWork, QuickLaunch::Hooks hub);
+               Defaults& defaults, OrlenLiveWork& liveWork, QuickLaunch::Hooks hub, FrontPlayers& front);
 
     // LaunchTiming
     void mark(const std::string& text) override { timing_->mark(text); }
@@ -49,8 +50,6 @@ public:
     // there is nothing to register; paths given here take the same path.
     void registerHandler() override {}
     void open(const std::vector<std::string>& paths) override;
-    // QuickPlayerMenu
-    bool take(const std::string& action) override { return players_ && players_->menu(action); }
 
     const std::shared_ptr<QuickTiming>& timing() const { return timing_; }
     const QuickPlayerVerify& verify() const { return verify_; }
@@ -73,6 +72,7 @@ private:
     std::unique_ptr<NowPlayingBridge> nowPlaying_;
     std::unique_ptr<QuickLaunch> launch_;
     std::unique_ptr<QuickPlayer> players_;
+    FrontPlayers* front_ = nullptr;
 };
 
 }  // namespace orlen

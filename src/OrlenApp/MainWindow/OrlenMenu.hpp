@@ -1,6 +1,7 @@
 #pragma once
-// The Play menu's relay: a playback command goes to the Quick Player when its
-// window takes it, else into the channel page on screen. Main thread.
+// The Play menu's relay: a playback command goes to what is in front of the
+// user when that takes it (the application hands its one command path, which
+// asks FrontRule), else into the channel page on screen. Main thread.
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,11 +12,12 @@ namespace orlen {
 
 class PageOnScreen;
 
-// The Quick Player's menu handling.
+// Who takes the menu's playback commands first: the application's command
+// path (the player or page in front), a Quick Player alone in a test.
 class QuickPlayerMenu {
 public:
     virtual ~QuickPlayerMenu() = default;
-    // True when a Quick Player window is key and took the command.
+    // True when it took the command.
     virtual bool take(const std::string& action) = 0;
 };
 

@@ -58,7 +58,9 @@ void NowPlayingBridge::install(ShellState& state, MusicQueue* music) {
 
 int NowPlayingBridge::route(Command command) {
     int status = success;
-    if (auto player = quick_.lock()) {
+    if (setup_.front) {
+        status = setup_.front(command) ? success : noActionableItem;
+    } else if (auto player = quick_.lock()) {
         switch (command) {
             case Command::play: player->setPaused(false); break;
             case Command::pause: player->setPaused(true); break;

@@ -3,11 +3,13 @@
 // the session bus): it publishes what plays, from the library (the shell's
 // item and playing flag, with the music queue's track, artist, album and
 // cover address) or from the Quick Player that holds Now Playing, and it
-// routes the desktop's play, pause, play/pause, next and previous back.
+// hands the desktop's play, pause, play/pause, next and previous (the media
+// keys) to the program's one command path, which acts on whatever is in
+// front of the user, as the keys, the Play menu and the phone do.
 //
 // A Quick Player that claims Now Playing takes it when shown or made active;
 // while one holds it, library changes are not published and commands go to
-// it. When the holder lets go, Now Playing passes to the most recently opened
+// it (commands too, when no command path is given). When the holder lets go, Now Playing passes to the most recently opened
 // other shown, claiming player, else to the library (once installed), else it
 // is stopped. A player's model changes within one main-loop turn give one
 // publish; its position is published with its rate and time, and published
@@ -53,6 +55,12 @@ public:
         std::function<std::vector<std::shared_ptr<NowPlayingHolder>>()> players;
         // Brings the main window forward (Raise with no player holding).
         std::function<void()> raiseMain;
+        // The program's one command path: carries a command to what is in
+        // front of the user (a channel page, the library player, music, a
+        // Quick Player); true when something there took it. Empty: the
+        // bridge drives what it publishes itself (the holder, else the
+        // library).
+        std::function<bool(Command)> front;
     };
 
     // The elapsed time it reports runs on `clock`.
@@ -71,7 +79,8 @@ public:
     void quickBegan(const std::shared_ptr<NowPlayingHolder>& player);
     // A player shuts down; only the holder's end changes anything.
     void quickEnded(const NowPlayingHolder& player);
-    // Carries out a command; answers `success` or `noActionableItem`.
+    // Carries out a command (through the command path when there is one);
+    // answers `success` or `noActionableItem`.
     int route(Command command);
 
     // The holder, none when the library or nothing holds Now Playing.

@@ -78,6 +78,16 @@ std::optional<std::string> RemoteCommands::playerNav(const std::string& verb) {
         player->togglePause();
         return "play/pause";
     }
+    // Up and down are the player's volume, back its own way back, as its
+    // keys are: the grid behind the picture is not moved.
+    if (verb == "up" || verb == "down") {
+        player->nudgeVolume(verb == "up" ? 1 : -1);
+        return verb == "up" ? "volume up" : "volume down";
+    }
+    if (verb == "back") {
+        if (player->leave()) return "stopped the film";
+        return std::nullopt;
+    }
     if (verb != "left" && verb != "right") return std::nullopt;
     const std::vector<int> steps = hooks_.seekSteps();
     const int step = steps.empty() ? 10 : steps.front();
@@ -237,7 +247,8 @@ MainTask<std::optional<std::string>> RemoteCommands::nav(std::string verb) {
             co_return lastNav_;
         }
     }
-    // The program's own player in front takes select and the sideways presses.
+    // The program's own player in front takes the D-pad (back only where it
+    // has a way back of its own).
     if (auto played = playerNav(verb)) {
         lastNav_ = *played;
         co_return lastNav_;

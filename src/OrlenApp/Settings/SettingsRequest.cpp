@@ -12,12 +12,14 @@ SettingsRequest::SettingsRequest(std::function<void()> openWindow) : openWindow_
 void SettingsRequest::openSettings(std::optional<std::string> section) {
     requested_ = std::move(section);
     openWindow_();
+    asked.emit();
 }
 
 void SettingsRequest::openSettingsSearching(std::string section, std::string search) {
     requested_ = std::move(section);
     prefill_ = std::move(search);
     openWindow_();
+    asked.emit();
 }
 
 std::optional<std::string> SettingsRequest::takePrefillSearch() { return std::exchange(prefill_, std::nullopt); }

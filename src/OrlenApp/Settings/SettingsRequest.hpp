@@ -1,10 +1,13 @@
 #pragma once
 // The application's Settings opener: it keeps the section asked for and opens
-// the Settings window; the window takes the request when it comes on screen.
-// One per application, made by the composition root. Main thread only.
+// the Settings window; the window takes the request when it comes on screen,
+// or at once when it is on screen already (`asked`). One per application,
+// made by the composition root. Main thread only.
 #include <functional>
 #include <optional>
 #include <string>
+
+#include <sigc++/signal.h>
 
 #include "Settings/SettingsOpener.hpp"
 
@@ -26,6 +29,9 @@ public:
     // The search asked for beside the section; the pane takes it.
     std::optional<std::string> takePrefillSearch();
     const std::optional<std::string>& prefillSearch() const { return prefill_; }
+
+    // Told after each request, once the window was asked to come up.
+    sigc::signal<void()> asked;
 
 private:
     std::function<void()> openWindow_;

@@ -136,6 +136,13 @@ SettingsSidebarShell::SettingsSidebarShell(Parts parts, std::string selected)
 
     signal_realize().connect([this] { enteredWindow(); });
     signal_map().connect([this] { cameOnScreen(); });
+    // Asked while on screen (Help > Keyboard Shortcuts over an open
+    // Settings): the section is shown at once.
+    parts_.requests.asked.connect(sigc::track_object(
+        [this] {
+            if (get_mapped()) cameOnScreen();
+        },
+        *this));
 }
 
 SettingsSidebarShell::~SettingsSidebarShell() = default;

@@ -149,12 +149,11 @@ SignInsSettingsCompact::SignInsSettingsCompact(const SettingsContext& context, S
 SignInsSettingsCompact::~SignInsSettingsCompact() {
     observed_.clear();
     alive_.reset();
-    // A question still with the keyring is not waited for: the worker lets
-    // itself go once it has answered.
-    if (worker_) {
-        auto last = std::move(worker_);
-        last->post([last] {});
-    }
+    // A question still with the keyring is waited for: what it reads belongs to
+    // the pane's owner, who may let it go right after the pane. It is asked
+    // without a prompt, so it ends with the keyring's answer; questions not
+    // begun yet are dropped (each looks at `alive` first).
+    worker_.reset();
 }
 
 bool SignInsSettingsCompact::showsStreamLogins() const { return streamSlot_->get_visible(); }
@@ -222,6 +221,7 @@ void SignInsSettingsCompact::lookUpCode() {
     if (services_.sample.anyRender()) return;
     ++lookups_;
     worker_->post([this, alive = std::weak_ptr(alive_), &items = services_.codes] {
+        if (alive.expired()) return;
         SignInCodeStore store(items);
         const bool found = store.find(false, SignInCodeStore::passphraseAccount).has_value();
         MainQueue::post([this, alive, found] {

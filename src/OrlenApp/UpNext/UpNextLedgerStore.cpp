@@ -41,12 +41,12 @@ auto readFile(const fs::path& path, Decode decode, std::vector<fs::path>& refuse
 UpNextLedgerStore::UpNextLedgerStore(Services services) : services_(std::move(services)) {
     // The route reads the box alone, under its lock, on the server's thread.
     services_.routes.add(calendarPath, [box = calendar_] {
-        std::string text;
+        std::shared_ptr<const std::string> text;
         {
             std::lock_guard hold(box->lock);
             text = box->text;
         }
-        return MeshRoutes::Reply{std::move(text), calendarType};
+        return MeshRoutes::Reply{{}, calendarType, std::move(text)};
     });
     if (services_.comingSoon)
         later([](UpNextLedgerStore& store) { store.services_.comingSoon(); });
@@ -266,13 +266,14 @@ SerialQueue& UpNextLedgerStore::worker(std::unique_ptr<SerialQueue>& slot, const
 void UpNextLedgerStore::republishICS() {
     std::string text = CalendarFeed::ics(shows.get(), services_.time->wall(), services_.channelOf,
                                          TVmaze::Credits::configured(services_.settings));
+    auto held = std::make_shared<const std::string>(std::move(text));
     std::lock_guard hold(calendar_->lock);
-    calendar_->text.swap(text);
+    calendar_->text.swap(held);
 }
 
 std::string UpNextLedgerStore::calendarText() const {
     std::lock_guard hold(calendar_->lock);
-    return calendar_->text;
+    return *calendar_->text;
 }
 
 std::optional<std::string> UpNextLedgerStore::calendarURL(std::string_view host) const {

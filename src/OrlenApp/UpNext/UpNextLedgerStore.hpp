@@ -270,7 +270,8 @@ private:
     // The calendar's text as the route reads it, on the server's thread.
     struct CalendarBox {
         std::mutex lock;
-        std::string text;
+        // Shared with the replies being sent: a new calendar replaces it whole.
+        std::shared_ptr<const std::string> text = std::make_shared<const std::string>();
     };
 
     void startFixtures();

@@ -162,6 +162,13 @@ protected:
         XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
         XSync(d, False);
         ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+        // The press goes where the toolkit believes the pointer is: wait until the widget is the one
+        // under it, so a click that goes unheard says whether it was ever aimed at the widget.
+        ASSERT_TRUE(MainQueue::runUntil(
+            [&] { return (widget.get_state_flags() & Gtk::StateFlags::PRELIGHT) == Gtk::StateFlags::PRELIGHT; },
+            test::waitCeiling))
+            << "the pointer at " << rx << "," << ry << " is not over the widget (window at " << tx << "," << ty
+            << ", widget point " << wx << "," << wy << ")";
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);

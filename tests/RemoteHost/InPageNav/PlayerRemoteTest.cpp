@@ -17,6 +17,7 @@
 #include "ControlNetwork/ControlClient.hpp"
 #include "MediaControl/PairingLink.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/RunningInstance.hpp"
 #include "support/TestEnv.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -33,6 +34,15 @@ namespace fs = std::filesystem;
 
 // The real player as a test copy on the private display, with its pairing
 // link and the phone client paired over it.
+// A program of the system by its name, found along PATH (test::run takes a path).
+std::string onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (fs::exists(fs::path(dir) / name)) return (fs::path(dir) / name).string();
+    return name;
+}
+
 struct RunningCopy {
     fs::path folder;
     std::map<std::string, std::optional<std::string>> env;
@@ -126,7 +136,9 @@ TEST(PlayerRemote, TestCopyPairsAndAnswers) {
 
 // The phone's play/pause, skips and the Apple TV remote's select reach the
 // Quick Player a second launch opened in the running copy, and the state
-// names it; with it gone, Home answers as before.
+// names it; the desktop's media keys (Now Playing on the session bus) and the
+// Play menu (the application's exported menu action) reach it too, through
+// the same command path, as the phone reads back.
 TEST(PlayerRemote, ThePhoneDrivesTheQuickPlayerOnScreen) {
     if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no private display";
     RunningCopy copy("player-remote-quick", false);
@@ -166,6 +178,28 @@ TEST(PlayerRemote, ThePhoneDrivesTheQuickPlayerOnScreen) {
     ASSERT_TRUE(until([later](const ControlState& a) { return a.t && *a.t < later - 5; })) << s.t.value_or(-1);
     EXPECT_EQ(phone.send(ControlRequest::Command::Nav{"select"}).note, "play/pause");
     ASSERT_TRUE(until([](const ControlState& a) { return a.paused == false; }));
+
+    // The media keys, as the desktop sends them.
+    const std::string mpris = "orlen_player.instance" + std::to_string(copy.pid());
+    auto mediaKey = [&](const char* verb) {
+        auto sent = test::run({onPath("playerctl"), "-p", mpris, verb}, copy.env, 30);
+        EXPECT_EQ(sent.status, 0) << verb << ": " << sent.err;
+    };
+    mediaKey("play-pause");
+    ASSERT_TRUE(until([](const ControlState& a) { return a.paused == true; }));
+    mediaKey("play");
+    ASSERT_TRUE(until([](const ControlState& a) { return a.paused == false; }));
+    // The Play menu's "Back 10 Seconds", as choosing it activates it.
+    const std::string app = RunningInstance::applicationID(true, copy.env.at("ORLEN_SUPPORT_DIR"), copy.pid());
+    ASSERT_TRUE(until([](const ControlState&) { return true; }));
+    const double before = s.t.value_or(0);
+    auto chosen = test::run({onPath("gdbus"), "call", "--session", "--dest", app, "--object-path",
+                             RunningInstance::objectPath(app), "--method", "org.gtk.Actions.Activate", "menu",
+                             "[<'tile:backShort'>]", "{}"},
+                            copy.env, 30);
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    ASSERT_TRUE(until([before](const ControlState& a) { return a.t && *a.t < before - 5; })) << s.t.value_or(-1);
+    EXPECT_EQ(s.surface, "quickPlayer");
 
     copy.stop();
     const std::string log = copy.remoteLog();

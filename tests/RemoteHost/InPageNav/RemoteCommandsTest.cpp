@@ -67,6 +67,14 @@ struct KeptPlayer : FrontPlayer {
         seeks.push_back(seconds);
         now.position = now.position.value_or(0) + seconds;
     }
+    void nudgeSpeed(int) override {}
+    void toggleFullscreen() override {}
+    std::vector<int> volumes;
+    int left = 0;
+    bool hasWayBack = true;
+    void nudgeVolume(int d) override { volumes.push_back(d); }
+    bool leave() override { return hasWayBack && ++left; }
+    bool skipItem(int) override { return false; }
     bool takesDpad() const override { return dpad; }
 };
 
@@ -258,15 +266,28 @@ TEST_F(Commands, ThePlayerInFrontTakesPlayPauseTheSkipsAndTheState) {
     EXPECT_EQ(film.seeks, std::vector<double>{-30});
     EXPECT_EQ(s.t, 70.0);
     EXPECT_EQ(pageAsked, 0);
-    // The Apple TV remote's select and sideways presses: play/pause and the
-    // shortest skip; up stays the ladder's.
+    // The Apple TV remote's D-pad is the player's: select and the sideways
+    // presses play/pause and take the shortest skip, up and down its volume,
+    // back its way back; the channel behind it is left as it was.
     EXPECT_EQ(note(C::Nav{"select"}), "play/pause");
     EXPECT_FALSE(film.now.paused);
     EXPECT_EQ(note(C::Nav{"right"}), "skipped ahead 10 s");
     EXPECT_EQ(note(C::Nav{"left"}), "skipped back 10 s");
     EXPECT_EQ(film.seeks, (std::vector<double>{-30, 10, -10}));
+    EXPECT_EQ(note(C::Nav{"up"}), "volume up");
+    EXPECT_EQ(note(C::Nav{"down"}), "volume down");
+    EXPECT_EQ(film.volumes, (std::vector<int>{1, -1}));
+    EXPECT_EQ(note(C::Nav{"back"}), "stopped the film");
+    EXPECT_EQ(film.left, 1);
+    ASSERT_TRUE(channels.active.get());
+    EXPECT_EQ(channels.active.get()->id, ChannelCatalog::builtin()[0].id);
+    EXPECT_EQ(pageAsked, 0);
     // Music behind Home leaves the D-pad to Home but takes play/pause.
     channels.home();
+    // A player whose window stays (a Quick Player) leaves back to Home.
+    film.hasWayBack = false;
+    EXPECT_NE(note(C::Nav{"back"}), "stopped the film");
+    EXPECT_EQ(film.left, 1);
     KeptPlayer music;
     music.now = {"music", "Blue in Green", std::nullopt, false};
     music.dpad = false;
