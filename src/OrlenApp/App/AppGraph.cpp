@@ -250,7 +250,6 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
     bindingsToPages_ = objects_.shortcuts.livePagesUpdate.connect([this](const std::string& script) { pool_.evaluateInAll(script); });
     if (channelsVerify_.addSite) addSite_ = makeAddSite(*channelsVerify_.addSite);
     devices_ = makeDevices();
-    front_ = makeFront();
     pointer_ = std::make_unique<PointerControl>(defaults_, PointerControl::system(Gdk::Display::get_default()),
                                                 host_.permissions.pointerHooks());
     RemoteControl::Environment remote = remoteEnvironment();
@@ -291,12 +290,6 @@ std::unique_ptr<DeviceHub> AppGraph::makeDevices() {
     return std::make_unique<DeviceHub>(DeviceHub::Setup{
         sonos_, spotify_, Clock::system(), [this] { return OrlenLocalNetwork::answered(defaults_); },
         [](const std::string& line) { ControlLog::note(line); }, &appleTVs_});
-}
-
-std::unique_ptr<FrontPlayers> AppGraph::makeFront() {
-    return std::make_unique<FrontPlayers>(FrontPlayers::Sources{
-        shell_, channels_, playerHosts_, [this] { return pool_.onScreen().page(); },
-        [this] { return host_.application.quickPlayers(); }});
 }
 
 RemoteControl::Environment AppGraph::remoteEnvironment() {

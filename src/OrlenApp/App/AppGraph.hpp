@@ -478,9 +478,8 @@ private:
     // constructor, in this order, from what is made before it.
     std::unique_ptr<ChannelAddSite> makeAddSite(const std::string& site);
     std::unique_ptr<DeviceHub> makeDevices();
-    std::unique_ptr<FrontPlayers> makeFront();
-    // The phone remote's reach into the application (after the front
-    // players, the pointer and the devices).
+    // The phone remote's reach into the application (after the pointer and
+    // the devices).
     RemoteControl::Environment remoteEnvironment();
     std::unique_ptr<AccountPairing> makeAccountPairing(bool testInstance);
     std::unique_ptr<PlaybackQualityLog> makePlaybackQualityLog();
