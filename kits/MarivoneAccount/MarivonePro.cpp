@@ -1,5 +1,7 @@
 #include "MarivoneAccount/MarivonePro.hpp"
 
+#include <stdexcept>
+
 #include "MarivoneAccount/MarivoneAccountSettings.hpp"
 #include "MarivoneAccount/MarivoneHub.hpp"
 #include "MarivoneAccount/MarivoneReplyText.hpp"
@@ -29,9 +31,11 @@ orlen::KeychainQuery sessionItem(const std::string& service, const std::string& 
 
 MarivonePro::MarivonePro(Parts parts)
     : parts_(std::move(parts)),
-      timeline_(parts_.timeline ? parts_.timeline : orlen::Timeline::system()),
+      timeline_(parts_.timeline),
       signInQueue_(std::make_unique<orlen::SerialQueue>("marivone-sign-in")),
-      renewQueue_(std::make_unique<orlen::SerialQueue>("marivone-renew")) {}
+      renewQueue_(std::make_unique<orlen::SerialQueue>("marivone-renew")) {
+    if (!timeline_) throw std::invalid_argument("MarivonePro: no timeline was given");
+}
 
 MarivonePro::~MarivonePro() {
     // The loopback listeners first (a code they still hand on goes to the

@@ -90,8 +90,8 @@ public:
         // The four characters that begin every keyring token of the service.
         std::string keyringTokenPrefix = {};
         // Work after a delay (the hourly hand-off, the device-code polls) and
-        // its clock; none: the main loop's timers and the system clock.
-        std::shared_ptr<orlen::Timeline> timeline = {};
+        // its clock; required.
+        std::shared_ptr<orlen::Timeline> timeline;
         // The platform's own passkey prompt; none on this desktop, where a
         // passkey sign-in goes through the browser.
         PasskeyCeremony* passkeyCeremony = nullptr;

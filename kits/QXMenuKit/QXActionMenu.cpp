@@ -15,7 +15,7 @@ QXActionMenu::QXActionMenu(std::string accessibilityLabel, std::vector<QXMenuSec
     : Glib::ObjectBase("QXActionMenu"),
       sections_(std::move(sections)),
       presenter_(presenter),
-      clock_(options.clock ? options.clock : orlen::Clock::system()),
+      clock_(options.clock ? options.clock : presenter.clock()),
       pressReachesButton_(options.pressReachesButton) {
     QXPlainButton::apply(*this);
     add_css_class("qx-action-menu");

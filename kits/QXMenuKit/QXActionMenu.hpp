@@ -21,7 +21,7 @@
 namespace qx {
 
 struct QXActionMenuOptions {
-    std::shared_ptr<orlen::Clock> clock;        // the system's when none
+    std::shared_ptr<orlen::Clock> clock;        // the presenter's when none
     // Whether a press that closes the popup on this button also reaches
     // the button; the display's answer when none.
     std::optional<bool> pressReachesButton;

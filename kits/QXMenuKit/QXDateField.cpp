@@ -19,7 +19,7 @@ QXDateField::QXDateField(std::string label, QXDateBinding selection, QXDateCompo
       step_(step),
       calendar_(std::move(calendar)),
       presenter_(presenter),
-      clock_(options.clock ? options.clock : orlen::Clock::system()),
+      clock_(options.clock ? options.clock : presenter.clock()),
       pressReaches_(options.pressReachesField) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label_.c_str(),
                                    GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, QXDateRules::hint(components_).c_str(), -1);

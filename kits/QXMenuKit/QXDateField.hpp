@@ -40,7 +40,7 @@ struct QXDateBinding {
 };
 
 struct QXDateFieldOptions {
-    std::shared_ptr<orlen::Clock> clock;    // the system's when none
+    std::shared_ptr<orlen::Clock> clock;    // the presenter's when none
     std::optional<bool> pressReachesField;  // the display's answer when none
 };
 

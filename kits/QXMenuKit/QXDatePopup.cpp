@@ -1,6 +1,7 @@
 #include "QXMenuKit/QXDatePopup.hpp"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "QXMenuKit/QXTime.hpp"
 
@@ -12,12 +13,12 @@ QXInstant QXDatePopup::instantOf(double wallSeconds) {
 
 QXInstant QXDatePopup::present() const {
     if (in_.now) return *in_.now;
-    auto clock = in_.clock ? in_.clock : orlen::Clock::system();
-    return instantOf(clock->wall());
+    return instantOf(in_.clock->wall());
 }
 
 QXDatePopup::QXDatePopup(QXDatePopupInput input)
     : Glib::ObjectBase("QXDatePopup"), Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), in_(std::move(input)) {
+    if (!in_.clock) throw std::invalid_argument("QXDatePopup: no clock was given");
     if (!in_.stage) in_.stage = std::make_shared<QXDateStage>();
     auto cancel = [this] {
         if (in_.cancel) in_.cancel();
@@ -94,7 +95,7 @@ void QXDatePopup::buildTimes() {
     callbacks.onCancel = [this] {
         if (in_.cancel) in_.cancel();
     };
-    times_ = Gtk::make_managed<QXTimeListView>(std::move(list), maxHeight, std::move(callbacks));
+    times_ = Gtk::make_managed<QXTimeListView>(std::move(list), maxHeight, in_.clock, std::move(callbacks));
     if (!in_.sheet) times_->set_size_request(both ? 150 : 218, -1);
     timesSlot_->append(*times_);
 }

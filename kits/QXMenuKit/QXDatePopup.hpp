@@ -28,7 +28,7 @@ struct QXDatePopupInput {
     std::function<void()> cancel{};
     std::optional<QXInstant> now{};
     int lo = 0, hi = 1439;
-    std::shared_ptr<orlen::Clock> clock{};  // the present when `now` is none
+    std::shared_ptr<orlen::Clock> clock{};  // required: the present when `now` is none
 };
 
 class QXDatePopup : public Gtk::Box {

@@ -36,7 +36,7 @@ class QXMenuList : public QXOptionList {
 public:
     QXMenuList(std::vector<QXMenuOption<V>> options, std::optional<V> selection, std::string label, bool sheet,
                std::size_t searchThreshold, std::function<void(const V&)> onPick, std::function<void()> onCancel,
-               std::shared_ptr<orlen::Clock> clock = nullptr)
+               std::shared_ptr<orlen::Clock> clock)
         : QXOptionList(make(options, selection, std::move(label), sheet, searchThreshold, onPick, std::move(onCancel),
                             std::move(clock))) {}
 

@@ -14,7 +14,7 @@ QXPickerField::QXPickerField(std::string label, std::size_t searchThreshold, QXP
       label_(std::move(label)),
       threshold_(searchThreshold),
       presenter_(presenter),
-      clock_(options.clock ? options.clock : orlen::Clock::system()),
+      clock_(options.clock ? options.clock : presenter.clock()),
       pressReaches_(options.pressReachesField) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_COMBO_BOX, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label_.c_str(),

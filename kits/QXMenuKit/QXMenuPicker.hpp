@@ -21,7 +21,7 @@
 namespace qx {
 
 struct QXMenuPickerOptions {
-    std::shared_ptr<orlen::Clock> clock;    // the system's when none
+    std::shared_ptr<orlen::Clock> clock;    // the presenter's when none
     // Whether a press that closes the popup on the field also reaches it; the
     // display's answer when none.
     std::optional<bool> pressReachesField;

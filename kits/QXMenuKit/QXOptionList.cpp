@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -420,7 +421,8 @@ QXOptionList::QXOptionList(Options options)
     : Glib::ObjectBase("QXOptionList"),
       Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       o_(std::move(options)),
-      clock_(o_.clock ? o_.clock : orlen::Clock::system()) {
+      clock_(o_.clock) {
+    if (!clock_) throw std::invalid_argument("QXOptionList: no clock was given");
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST_BOX, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, o_.label.c_str(), -1);
     showsSearch_ = o_.options.size() > o_.searchThreshold;

@@ -82,7 +82,7 @@ public:
         std::size_t searchThreshold = 12;
         std::function<void(std::size_t)> onPick;
         std::function<void()> onCancel;
-        std::shared_ptr<orlen::Clock> clock;  // the system's when none
+        std::shared_ptr<orlen::Clock> clock;  // required: the type-ahead's pause
     };
     static constexpr double typeAheadWindow = 1.0;
 

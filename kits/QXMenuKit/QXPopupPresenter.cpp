@@ -1,5 +1,6 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 
+#include <stdexcept>
 
 namespace qx {
 
@@ -14,7 +15,10 @@ const char* name(QXPopupClose reason) {
     return "?";
 }
 
-QXPopupPresenter::QXPopupPresenter(std::unique_ptr<QXPopupPanelMaker> maker) : maker_(std::move(maker)) {}
+QXPopupPresenter::QXPopupPresenter(std::unique_ptr<QXPopupPanelMaker> maker, std::shared_ptr<orlen::Clock> clock)
+    : maker_(std::move(maker)), clock_(std::move(clock)) {
+    if (!clock_) throw std::invalid_argument("QXPopupPresenter: no clock was given");
+}
 
 QXPopupPresenter::~QXPopupPresenter() {
     if (panel_) panel_->remove();

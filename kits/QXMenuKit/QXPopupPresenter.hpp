@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "Platform/Clock.hpp"
 #include "QXMenuKit/QXAnchor.hpp"
 #include "QXMenuKit/QXMenuStyle.hpp"
 #include "QXMenuKit/QXPath.hpp"
@@ -77,7 +78,9 @@ public:
     using OnClose = std::function<void(QXPopupClose)>;
     using Content = std::function<Gtk::Widget*()>;
 
-    explicit QXPopupPresenter(std::unique_ptr<QXPopupPanelMaker> maker);
+    // `clock` is the one the menus presented here read (the type-ahead's
+    // pause, the press that a dismissal swallows) unless given their own.
+    QXPopupPresenter(std::unique_ptr<QXPopupPanelMaker> maker, std::shared_ptr<orlen::Clock> clock);
     ~QXPopupPresenter();
 
     // Presents `content` hanging from the anchor's widget. When the anchor
@@ -95,6 +98,7 @@ public:
     void refit();
 
     bool isOpen() const { return panel_ != nullptr; }
+    const std::shared_ptr<orlen::Clock>& clock() const { return clock_; }
     // The open popup's widget on the display (its popover), for tests and
     // benchmarks; none when closed. Each presenter answers for its own popup.
     Gtk::Widget* openSurface() const { return panel_ ? panel_->surface() : nullptr; }
@@ -104,6 +108,7 @@ private:
     std::int64_t open(QXPopupRequest request, OnClose onClose);
 
     std::unique_ptr<QXPopupPanelMaker> maker_;
+    std::shared_ptr<orlen::Clock> clock_;
     std::unique_ptr<QXPopupPanel> panel_;
     OnClose onClose_;
     QXPopupLedger ledger_;

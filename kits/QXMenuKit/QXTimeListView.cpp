@@ -89,7 +89,8 @@ private:
     bool released_ = false;
 };
 
-QXTimeListView::QXTimeListView(QXTimeListInput input, double maxHeight, Callbacks callbacks)
+QXTimeListView::QXTimeListView(QXTimeListInput input, double maxHeight, std::shared_ptr<orlen::Clock> clock,
+                               Callbacks callbacks)
     : Glib::ObjectBase("QXTimeListView"),
       Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       in_(std::move(input)),
@@ -151,7 +152,8 @@ QXTimeListView::QXTimeListView(QXTimeListInput input, double maxHeight, Callback
         },
         [this] {
             if (callbacks_.onCancel) callbacks_.onCancel();
-        });
+        },
+        std::move(clock));
     list_->scroller().set_max_content_height(static_cast<int>(maxHeight));
     list_->set_overflow(Gtk::Overflow::HIDDEN);
     list_->set_valign(Gtk::Align::START);

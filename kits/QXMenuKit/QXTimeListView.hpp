@@ -25,7 +25,8 @@ public:
         std::function<void(QXInstant)> onPick;
         std::function<void()> onCancel;
     };
-    QXTimeListView(QXTimeListInput input, double maxHeight, Callbacks callbacks);
+    // `clock` paces the list's type-ahead.
+    QXTimeListView(QXTimeListInput input, double maxHeight, std::shared_ptr<orlen::Clock> clock, Callbacks callbacks);
     ~QXTimeListView() override;
 
     // Return in the box: picks the typed time or shows the refusal.

@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <charconv>
+#include <stdexcept>
 
 #include "ControlNetwork/RelayClient.hpp"
 #include "Core/Ascii.hpp"
@@ -14,7 +15,6 @@
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/ControlSignature.hpp"
 #include "MediaControl/RelayError.hpp"
-#include "Platform/Clock.hpp"
 
 namespace orlen {
 namespace {
@@ -203,7 +203,7 @@ ControlClient::ControlClient(std::string base, std::string deviceId, std::string
       lanTimeout_(lanTimeout),
       pinning_(std::make_shared<PinningDelegate>(std::move(pinnedFingerprint))),
       key_(std::move(key)) {
-    if (!now_) now_ = [clock = Clock::system()] { return clock->wall(); };
+    if (!now_) throw std::invalid_argument("ControlClient: no clock was given");
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 

@@ -134,8 +134,8 @@ public:
     // wall-clock seconds for signatures and the relay-first window;
     // `lanTimeout` is the time-out of a local attempt while a relay exists.
     ControlClient(std::string base, std::string deviceId, std::string deviceName, std::optional<Bytes> key,
-                  std::optional<std::string> pinnedFingerprint, std::shared_ptr<const RelayClient> relay = nullptr,
-                  RequestSigner::Now now = {}, double lanTimeout = lanTimeoutWithRelay);
+                  std::optional<std::string> pinnedFingerprint, std::shared_ptr<const RelayClient> relay,
+                  RequestSigner::Now now, double lanTimeout = lanTimeoutWithRelay);
 
     const std::string& base() const { return base_; }
     const std::string& deviceId() const { return deviceId_; }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <future>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -122,7 +123,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
           options(options),
           table({options.maxSessions, options.maxSessionsPerAddress}),
           budget({options.handshakesPerAddress, options.handshakesPerSecond}) {
-        if (!this->verifier) this->verifier = std::make_shared<RequestVerifier>(this->store);
+        if (!this->verifier) throw std::invalid_argument("ControlServer: no request verifier was given");
     }
     ~Core() { shutdown(); }
 

@@ -93,8 +93,8 @@ public:
     using Completion = std::function<void(Answer)>;
     using Headers = std::map<std::string, std::string>;
 
-    // Without a verifier the server makes its own over `store`: a 30 s clock
-    // window, a 300 s replay window and the system clock. Nothing starts here.
+    // `verifier` (required) checks every signed request against `store`.
+    // Nothing starts here.
     ControlServer(std::shared_ptr<PairingStore> store, std::shared_ptr<PairingService> pairing,
                   std::shared_ptr<const TLSProvider> tls, Options options, std::shared_ptr<RequestVerifier> verifier,
                   Handler handler);

@@ -1,11 +1,11 @@
 #include "ControlNetwork/PairingService.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlKeyDerivation.hpp"
 #include "MediaControl/ControlLog.hpp"
-#include "Platform/Clock.hpp"
 
 namespace orlen {
 namespace {
@@ -27,7 +27,7 @@ PairingService::PairingService(std::shared_ptr<PairingStore> store, std::string 
       now_(std::move(now)),
       codeLifetime_(codeLifetime),
       certFingerprint_(std::move(certFingerprint)) {
-    if (!now_) now_ = [clock = Clock::system()] { return clock->wall(); };
+    if (!now_) throw std::invalid_argument("PairingService: no clock was given");
 }
 
 PairingCode PairingService::beginPairing() {

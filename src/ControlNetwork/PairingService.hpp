@@ -43,7 +43,7 @@ public:
     };
 
     PairingService(std::shared_ptr<PairingStore> store, std::string macName, FingerprintSource certFingerprint,
-                   double codeLifetime, Now now = {});
+                   double codeLifetime, Now now);
 
     // Opens the window with a fresh code; drops every pending exchange and
     // lifts a lock-out.

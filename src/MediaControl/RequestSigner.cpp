@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "MediaControl/ControlSignature.hpp"
-#include "Platform/Clock.hpp"
 
 namespace orlen {
 
@@ -19,7 +19,7 @@ std::int64_t wholeSeconds(double seconds) {
 
 RequestSigner::RequestSigner(std::string deviceId, Bytes key, Now now)
     : deviceId_(std::move(deviceId)), key_(std::move(key)), now_(std::move(now)) {
-    if (!now_) now_ = [clock = Clock::system()] { return clock->wall(); };
+    if (!now_) throw std::invalid_argument("RequestSigner: no clock was given");
 }
 
 std::map<std::string, std::string> RequestSigner::headers(std::string_view method, std::string_view path,

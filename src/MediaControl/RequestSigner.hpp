@@ -16,7 +16,8 @@ public:
     // Seconds since 1970-01-01 UTC; must be callable from any thread.
     using Now = std::function<double()>;
 
-    RequestSigner(std::string deviceId, Bytes key, Now now = {});
+    // `now` stamps each request; required.
+    RequestSigner(std::string deviceId, Bytes key, Now now);
 
     const std::string& deviceId() const { return deviceId_; }
 

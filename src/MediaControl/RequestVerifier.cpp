@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/ControlSignature.hpp"
 #include "MediaControl/RequestSigner.hpp"
-#include "Platform/Clock.hpp"
 
 namespace orlen {
 namespace {
@@ -76,7 +76,7 @@ RequestVerifier::RequestVerifier(std::shared_ptr<const PairingStore> store, doub
       window_(window),
       now_(std::move(now)),
       signatureRule_(std::move(signatureRule)) {
-    if (!now_) now_ = [clock = Clock::system()] { return clock->wall(); };
+    if (!now_) throw std::invalid_argument("RequestVerifier: no clock was given");
     if (!signatureRule_) signatureRule_ = &RequestVerifier::isValidHmacSha256Signature;
     notBefore_ = std::floor(now_()) - 1;
 }

@@ -36,8 +36,9 @@ public:
     // never forgets one younger than twice `window`. `signatureRule` decides
     // the signature step; left empty it is isValidHmacSha256Signature, the
     // only rule the application uses (tests pass deliberately wrong ones).
-    RequestVerifier(std::shared_ptr<const PairingStore> store, double window = ControlLimits::timestampWindow,
-                    double replayWindow = ControlLimits::replayWindow, Now now = {},
+    // The application's windows are ControlLimits::timestampWindow and
+    // ControlLimits::replayWindow; `now` is required.
+    RequestVerifier(std::shared_ptr<const PairingStore> store, double window, double replayWindow, Now now,
                     SignatureRule signatureRule = {});
 
     // `method` as received, `path` the request target exactly as on the request

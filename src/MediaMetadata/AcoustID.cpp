@@ -54,11 +54,11 @@ AcoustID::AcoustID(std::string clientKey, const std::string& appName, const std:
       requestWait_(options.requestWait),
       pause_(options.pause ? std::move(options.pause) : std::function<void(double)>(sleepFor)),
       now_(options.now ? std::move(options.now)
-                       : std::function<double()>([clock = Clock::system()] { return clock->wall(); })),
+                       : std::function<double()>([clock = setup.clock] { return clock->wall(); })),
       throttle_(std::move(options.throttle)) {
     if (client_.empty()) throw Err(Err::Kind::noKey, {}, 0);
     if (!throttle_)
-        throttle_ = [&pacer = setup.pacer, clock = Clock::system()] {
+        throttle_ = [&pacer = setup.pacer, clock = setup.clock] {
             pacer.pass([&clock] { return clock->monotonic(); }, sleepFor);
         };
 }

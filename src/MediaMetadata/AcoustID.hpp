@@ -20,6 +20,7 @@
 #include "MediaMetadata/RequestPacer.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/ServiceBase.hpp"
+#include "Platform/Clock.hpp"
 
 namespace orlen {
 
@@ -69,17 +70,19 @@ public:
         ProviderCooldown& cooldown;
         // Spaces the lookups of the whole program (minInterval).
         RequestPacer& pacer;
+        // The pacing's and the holds' time.
+        std::shared_ptr<Clock> clock;
         // Without one the client makes its own.
         std::shared_ptr<HttpClient> session{};
     };
 
     // How one client waits; the defaults sleep the calling thread and read the
-    // system clock.
+    // setup's clock.
     struct Options {
         double requestWait = 25.0;
         std::function<void(double)> pause{};
         std::function<double()> now{};  // seconds since 1970
-        // Run before every attempt; none: the setup's pacer on the real clock.
+        // Run before every attempt; none: the setup's pacer on its clock.
         std::function<void()> throttle{};
     };
 

@@ -6,8 +6,9 @@
 
 namespace orlen {
 
-MetadataClients::MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment)
-    : settings_(settings), keychain_(keychain), keys_(std::move(keychain)) {
+MetadataClients::MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment,
+                                 std::shared_ptr<Clock> clock)
+    : settings_(settings), keychain_(keychain), clock_(std::move(clock)), keys_(std::move(keychain)) {
     if (auto base = lookup(environment, TVmaze::baseVariable)) tvmazeVariable_[TVmaze::baseVariable] = *base;
     if (auto base = lookup(environment, AcoustID::baseVariable)) acoustIDVariable_[AcoustID::baseVariable] = *base;
     for (const char* name : {StreamingAvailability::baseVariable, StreamingAvailability::keyVariable})
@@ -27,13 +28,13 @@ ServiceBase MetadataClients::coverArtBase() const {
 ServiceBase MetadataClients::tvmazeBase() const { return TVmaze::configuredBase(settings_, tvmazeVariable_); }
 
 std::unique_ptr<TVmaze> MetadataClients::tvmaze() {
-    return std::make_unique<TVmaze>(tvmazeSession_, tvmazePacer_, tvmazeBase());
+    return std::make_unique<TVmaze>(tvmazeSession_, tvmazePacer_, tvmazeBase(), clock_);
 }
 
 TVmaze::Credits MetadataClients::tvmazeCredits() const { return TVmaze::Credits::configured(settings_); }
 
 AcoustID::Setup MetadataClients::acoustIDSetup() {
-    return {AcoustID::configuredBase(settings_, acoustIDVariable_), contact(), cooldown_, acoustIDPacer_};
+    return {AcoustID::configuredBase(settings_, acoustIDVariable_), contact(), cooldown_, acoustIDPacer_, clock_};
 }
 
 ServiceBase MetadataClients::streamingAvailabilityBase() const {
@@ -45,6 +46,7 @@ StreamingAvailability::Setup MetadataClients::streamingAvailabilitySetup() const
     setup.base = streamingAvailabilityBase();
     setup.environmentKey = lookup(streamingVariables_, StreamingAvailability::keyVariable);
     setup.keychain = keychain_;
+    setup.now = [clock = clock_] { return clock->wall(); };
     return setup;
 }
 
@@ -74,13 +76,13 @@ std::string MetadataClients::contact() const { return MusicBrainz::configuredCon
 std::unique_ptr<TMDB> MetadataClients::installedTMDB() {
     auto found = keys_.installed();
     if (!found) return nullptr;
-    return std::make_unique<TMDB>(std::move(found->second), tmdbEndpoints(), cooldown_);
+    return std::make_unique<TMDB>(std::move(found->second), tmdbEndpoints(), cooldown_, clock_);
 }
 
 std::unique_ptr<MusicBrainz> MetadataClients::libraryMusicBrainz() {
     MusicBrainz::Options options;
     options.base = musicBrainzBase();
-    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", contact(), pacer_, std::move(options));
+    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", contact(), pacer_, clock_, std::move(options));
 }
 
 Enricher::Options MetadataClients::enricherOptions() const {

@@ -22,6 +22,7 @@
 #include "MediaMetadata/TitleLinks.hpp"
 #include "MediaMetadata/WatchEvidence.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/Clock.hpp"
 
 namespace orlen {
 
@@ -32,8 +33,10 @@ class MetadataClients {
 public:
     // `environment` is the program's; only ORLEN_TVMAZE_BASE,
     // ORLEN_STREAMING_AVAILABILITY_BASE, STREAMING_AVAILABILITY_API_KEY and
-    // ORLEN_ACOUSTID_BASE are read from it.
-    MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment);
+    // ORLEN_ACOUSTID_BASE are read from it. The clients pace their requests
+    // and date their holds by `clock`.
+    MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment,
+                    std::shared_ptr<Clock> clock);
     MetadataClients(const MetadataClients&) = delete;
     MetadataClients& operator=(const MetadataClients&) = delete;
 
@@ -80,6 +83,7 @@ public:
 private:
     Defaults& settings_;
     std::shared_ptr<Keychain> keychain_;
+    std::shared_ptr<Clock> clock_;
     TMDBKeySource keys_;
     ProviderCooldown cooldown_;
     RequestPacer pacer_{RequestPacer::musicBrainzFloor};

@@ -61,11 +61,11 @@ MusicBrainz::Err::Err(Kind kind, std::string text)
     : kind_(kind), text_(std::move(text)), description_(describe(kind_, text_)) {}
 
 MusicBrainz::MusicBrainz(std::string appName, std::string version, std::string contact, RequestPacer& pacer,
-                         Options options)
+                         std::shared_ptr<const Clock> clock, Options options)
     : userAgent_(appName + "/" + version + " ( " + contact + " )"),
       base_(options.base ? std::move(*options.base) : *ServiceBase::parse(defaultBase)),
       session_(options.session ? std::move(options.session) : std::make_shared<HttpClient>()),
-      now_(options.now ? std::move(options.now) : [clock = Clock::system()] { return clock->monotonic(); }),
+      now_(options.now ? std::move(options.now) : [clock = std::move(clock)] { return clock->monotonic(); }),
       sleep_(options.sleep ? std::move(options.sleep)
                            : [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }),
       pacer_(pacer),

@@ -21,6 +21,7 @@
 #include "MediaMetadata/Recording.hpp"
 #include "MediaMetadata/RequestPacer.hpp"
 #include "Platform/ServiceBase.hpp"
+#include "Platform/Clock.hpp"
 
 namespace orlen {
 
@@ -55,17 +56,18 @@ public:
     struct Options {
         std::optional<ServiceBase> base;          // the public service (defaultBase)
         std::shared_ptr<HttpClient> session;      // a client's own
-        std::function<double()> now;              // the system clock (seconds)
+        std::function<double()> now;              // the clock's monotonic seconds
         std::function<void(double)> sleep;        // sleeps the calling thread
         double requestWait = 25.0;                // one attempt's limit
     };
 
     // User-Agent: appName "/" version " ( " contact " )". Every request
-    // passes `pacer`, shared with the program's other clients.
+    // passes `pacer`, shared with the program's other clients, on `clock`.
     MusicBrainz(std::string appName, std::string version, std::string contact, RequestPacer& pacer,
-                Options options);
-    MusicBrainz(std::string appName, std::string version, std::string contact, RequestPacer& pacer)
-        : MusicBrainz(std::move(appName), std::move(version), std::move(contact), pacer, Options{}) {}
+                std::shared_ptr<const Clock> clock, Options options);
+    MusicBrainz(std::string appName, std::string version, std::string contact, RequestPacer& pacer,
+                std::shared_ptr<const Clock> clock)
+        : MusicBrainz(std::move(appName), std::move(version), std::move(contact), pacer, std::move(clock), Options{}) {}
     ~MusicBrainz();
     MusicBrainz(const MusicBrainz&) = delete;
     MusicBrainz& operator=(const MusicBrainz&) = delete;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "Platform/KeyringRead.hpp"
 #include "MediaMetadata/ProviderRetry.hpp"
@@ -80,7 +81,8 @@ StreamingAvailability::StreamingAvailability(std::optional<std::string> apiKey, 
     : transport_(std::move(transport)),
       root_(setup.base.origin() + "/v4/"),
       requestWait_(setup.requestWait),
-      now_(setup.now ? std::move(setup.now) : std::function<double()>([] { return Clock::system()->wall(); })) {
+      now_(std::move(setup.now)) {
+    if (!now_) throw std::invalid_argument("StreamingAvailability: no clock was given");
     if (apiKey && !apiKey->empty())
         apiKey_ = std::move(*apiKey);
     else if (setup.environmentKey && !setup.environmentKey->empty())

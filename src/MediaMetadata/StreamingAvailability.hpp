@@ -123,8 +123,7 @@ public:
         double requestWait = requestLimit;
         // The keyring read's wait for the stored key.
         double keychainWait = keychainLimit;
-        // Seconds since 1970, for a Retry-After given as a date (none: the
-        // system clock).
+        // Seconds since 1970, for a Retry-After given as a date; required.
         std::function<double()> now;
     };
 

@@ -26,12 +26,13 @@ TMDB::Endpoints TMDB::Endpoints::configured(const Defaults& settings) {
             ServiceBase::configured(settings, MediaMetadataSettings::tmdbImageBase, defaultImageBase)};
 }
 
-TMDB::TMDB(std::string apiKey, Endpoints endpoints, ProviderCooldown& cooldown, std::shared_ptr<HttpClient> session)
+TMDB::TMDB(std::string apiKey, Endpoints endpoints, ProviderCooldown& cooldown, std::shared_ptr<Clock> clock,
+           std::shared_ptr<HttpClient> session)
     : apiKey_(std::move(apiKey)),
       session_(session ? std::move(session) : std::make_shared<HttpClient>()),
       endpoints_(std::move(endpoints)),
       pause_([](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }),
-      now_([clock = Clock::system()] { return clock->wall(); }),
+      now_([clock = std::move(clock)] { return clock->wall(); }),
       cooldown_(cooldown) {
     if (apiKey_.empty()) throw Err(Err::Kind::noKey, {}, 0);
 }

@@ -24,6 +24,7 @@
 #include "MediaMetadata/ProviderKeyState.hpp"
 #include "Platform/ServiceBase.hpp"
 #include "MediaMetadata/TMDBTelevisionTypes.hpp"
+#include "Platform/Clock.hpp"
 
 namespace orlen {
 
@@ -71,8 +72,8 @@ public:
 
     // A client with `apiKey` (throws the noKey Err when it is empty) on
     // `endpoints`, holding off through `cooldown` (shared with the program's
-    // other clients). Without a session the client makes its own.
-    TMDB(std::string apiKey, Endpoints endpoints, ProviderCooldown& cooldown,
+    // other clients) on `clock`. Without a session the client makes its own.
+    TMDB(std::string apiKey, Endpoints endpoints, ProviderCooldown& cooldown, std::shared_ptr<Clock> clock,
          std::shared_ptr<HttpClient> session = nullptr);
     ~TMDB();
     TMDB(const TMDB&) = delete;

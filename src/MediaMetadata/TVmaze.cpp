@@ -61,12 +61,15 @@ ServiceBase TVmaze::configuredBase(const Defaults& settings, const EnvMap& envir
     return ServiceBase::configured(settings, MediaMetadataSettings::tvmazeBase, defaultBase, environment, baseVariable);
 }
 
-TVmaze::TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base)
-    : TVmaze(std::move(transport), pacer, base, Timing{}) {}
+TVmaze::TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base,
+               std::shared_ptr<Clock> clock)
+    : TVmaze(std::move(transport), pacer, base, std::move(clock), Timing{}) {}
 
-TVmaze::TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base, Timing timing)
+TVmaze::TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base,
+               std::shared_ptr<Clock> clock, Timing timing)
     : transport_(std::move(transport)),
       pacer_(pacer),
+      clock_(std::move(clock)),
       root_(base.origin() + "/"),
       pause_(timing.pause ? std::move(timing.pause) : std::function<void(double)>(sleepFor)),
       requestWait_(timing.requestWait) {}
@@ -79,8 +82,7 @@ std::optional<std::string> TVmaze::get(std::string_view path, const Query& query
 
     // The pacing runs on the monotonic clock, which a change of the wall clock
     // cannot move.
-    auto clock = Clock::system();
-    const std::function<double()> now = [&clock] { return clock->monotonic(); };
+    const std::function<double()> now = [this] { return clock_->monotonic(); };
     const std::function<void(double)> sleep = sleepFor;
 
     std::optional<std::string> lastError;

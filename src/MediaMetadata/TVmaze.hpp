@@ -29,6 +29,7 @@
 #include "Platform/ServiceBase.hpp"
 #include "MediaMetadata/TVmazeShow.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/Clock.hpp"
 
 namespace orlen {
 
@@ -92,8 +93,11 @@ public:
 
     // A client of `base` sending through `transport`, every attempt passing
     // `pacer` (the program's one).
-    TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base);
-    TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base, Timing timing);
+    // The pacing runs on `clock`'s monotonic time.
+    TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base,
+           std::shared_ptr<Clock> clock);
+    TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base,
+           std::shared_ptr<Clock> clock, Timing timing);
     TVmaze(const TVmaze&) = delete;
     TVmaze& operator=(const TVmaze&) = delete;
 
@@ -128,6 +132,7 @@ public:
 private:
     std::shared_ptr<Transport> transport_;
     RequestPacer& pacer_;
+    std::shared_ptr<Clock> clock_;
     std::string root_;  // the base with its final "/"
     std::function<void(double)> pause_;
     double requestWait_;

@@ -55,6 +55,10 @@ std::string realFolder(const std::filesystem::path& p) {
 }  // namespace
 
 struct MeshNode::Core {
+    explicit Core(std::shared_ptr<Clock> c) : clock(std::move(c)) {}
+
+    // What the lanes' file caches read; declared before them.
+    std::shared_ptr<Clock> clock;
     std::vector<std::thread> threads;
 
     std::shared_ptr<MeshRoutes> routes;
@@ -90,7 +94,8 @@ struct MeshNode::Core {
     // What a thread answers requests with: the files it keeps open between
     // requests and the pipe it sends the listing through.
     struct Lane {
-        ServedFileCache files{Clock::system()};
+        explicit Lane(std::shared_ptr<Clock> clock) : files(std::move(clock)) {}
+        ServedFileCache files;
         PipedReply::Sender sender;
     };
 
@@ -101,7 +106,7 @@ struct MeshNode::Core {
     // has to wait (for its head, or for room in its socket) goes to the
     // door's loop.
     struct Door {
-        explicit Door(ListenerWait w) : wait(std::move(w)) {}
+        Door(ListenerWait w, std::shared_ptr<Clock> clock) : wait(std::move(w)), lane(std::move(clock)) {}
         ListenerWait wait;
         std::mutex lock;      // held while a connection is taken and answered
         std::shared_ptr<const Listener> listener;  // under lock
@@ -170,9 +175,9 @@ struct MeshNode::Core {
     // close first (~Core).
     std::vector<std::unique_ptr<Door>> doors;
 
-    static std::vector<std::unique_ptr<Lane>> makeLanes() {
+    std::vector<std::unique_ptr<Lane>> makeLanes() const {
         std::vector<std::unique_ptr<Lane>> out;
-        for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<Lane>());
+        for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<Lane>(clock));
         return out;
     }
 
@@ -209,7 +214,7 @@ struct MeshNode::Core {
         for (unsigned i = 0; i < serverThreads; ++i) {
             auto wait = ListenerWait::make();
             if (!wait) return false;
-            made.push_back(std::make_unique<Door>(std::move(*wait)));
+            made.push_back(std::make_unique<Door>(std::move(*wait), clock));
         }
         for (auto& l : loops) {
             work.push_back(asio::make_work_guard(*l));
@@ -687,7 +692,7 @@ std::optional<std::string> MeshNode::Found::base() const {
 
 MeshNode::MeshNode(LibraryStore& store, std::string displayName, std::filesystem::path artworkFolder,
                    std::shared_ptr<MeshRoutes> routes, std::shared_ptr<MeshStreamClock> streams, Limits limits)
-    : store_(&store), displayName_(std::move(displayName)), core_(std::make_unique<Core>()) {
+    : store_(&store), displayName_(std::move(displayName)), core_(std::make_unique<Core>(streams->clock())) {
     core_->routes = std::move(routes);
     core_->streams = std::move(streams);
     core_->limits = limits;

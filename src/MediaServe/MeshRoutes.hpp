@@ -38,7 +38,9 @@ private:
 
 class MeshStreamClock {
 public:
-    explicit MeshStreamClock(std::shared_ptr<Clock> clock = Clock::system()) : clock_(std::move(clock)) {}
+    explicit MeshStreamClock(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {}
+    // The clock it reads, which the node's file cache reads as well.
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
     void stamp();
     // Seconds on the monotonic clock since a stream last sent bytes (or, for an
     // empty file, since its request found the file); none before the first.

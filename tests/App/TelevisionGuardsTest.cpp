@@ -97,8 +97,13 @@ TEST(TelevisionGuards, ARangeRequestToTheLibraryServerKeepsIdleQuitFromQuitting)
     // A test instance: the guards' own idle quit stands down; the one below
     // reads the same host.
     auto time = std::make_shared<ManualTimeline>();
-    TelevisionGuards guards(notBuilt, television, app, notifications, windows, appearance, defaults, liveWork, time,
-                            {{"ORLEN_PROBE_GUARDS", "1"}}, folder / "logs");
+    // No television mode is made here: the big-screen offer is not part of this test.
+    struct NoTelevision final : TelevisionSource {
+        TelevisionBinding* madeTelevision() override { return nullptr; }
+        const ShortcutStore* madeShortcuts() override { return nullptr; }
+    } source;
+    TelevisionGuards guards(notBuilt, television, app, source, notifications, windows, appearance, defaults, liveWork,
+                            time, {{"ORLEN_PROBE_GUARDS", "1"}}, folder / "logs");
     ShowOnlyActions actions;
     ShellState shell{actions};
     guards.startIdleQuit(shell, nullptr, served.get());

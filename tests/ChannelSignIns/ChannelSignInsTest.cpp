@@ -126,7 +126,7 @@ TEST_F(ChannelSignInsPages, AStalledStoreMakesTheCaptureGiveNothingAfterTenSecon
         return MainQueue::Timer{};
     });
     SignInProvenance provenance(*defaults, [](const std::string& id) { return id; }, clock);
-    ChannelPresence presence(*defaults, {});
+    ChannelPresence presence(*defaults, {}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
     PagesTold pages;
     ChannelSignIns signIns({sessions, stalled, *defaults, provenance, presence, pages, folder, "host", clock});
     bool done = false;

@@ -66,7 +66,7 @@ struct Computer {
                     [prefix](const Channel& c) { return prefix + "-" + c.storeChannelID(); }}),
           jarRead(sessions, [](double s, std::function<void()> fn) { return MainQueue::after(s, std::move(fn)); }),
           provenance(defaults, [](const std::string& id) { return id; }, clock),
-          presence(defaults, {}),
+          presence(defaults, {}, {{}, std::make_shared<ManualClock>()}),
           signIns({sessions, jarRead, defaults, provenance, presence, this->release, test::freshFolder("staging"),
                    prefix + "-host", clock}) {}
 

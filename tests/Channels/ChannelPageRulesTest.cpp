@@ -126,8 +126,9 @@ TEST_F(UsageTest, ARecordOfAnotherShapeReadsEmptyAndIsReplaced) {
 // balanced warming stops, media warming goes on.
 TEST(WarmConditionsTest, AMemoryWarningCountsAsSerious) {
     auto defaults = test::freshDefaults();
-    ChannelPresence presence(*defaults, {});
-    MachineConditions machine(presence);  // over the channels on home
+    ChannelPresence presence(*defaults, {}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
+    auto clock = std::make_shared<ManualClock>();
+    MachineConditions machine(presence, clock);  // over the channels on home
     auto before = machine.read();
     EXPECT_EQ(before.visibleChannels, static_cast<int>(presence.visible().size()));
     EXPECT_EQ(before.thermal, ThermalState::nominal);
@@ -140,6 +141,11 @@ TEST(WarmConditionsTest, AMemoryWarningCountsAsSerious) {
     EXPECT_EQ(after.thermal, ThermalState::serious);
     EXPECT_EQ(WarmPlan::capacity(WarmLevel::balanced, after), 0);
     EXPECT_EQ(WarmPlan::capacity(WarmLevel::media, after), std::max(1, after.visibleChannels));
+    // The warning counts for five minutes after it, not a moment longer.
+    clock->advance(MachineConditions::warningSeconds - 1);
+    EXPECT_EQ(machine.read().thermal, ThermalState::serious);
+    clock->advance(1);
+    EXPECT_EQ(machine.read().thermal, ThermalState::nominal);
 }
 
 TEST(WebContentMemory, SumsThisUsersWebProcesses) {

@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<Defaults> prefs = test::freshDefaults();
     EnvMap env;
     std::unique_ptr<ChannelPresence> make() {
-        return std::make_unique<ChannelPresence>(*prefs, ChannelModelVerify::read(env).presence);
+        return std::make_unique<ChannelPresence>(*prefs, ChannelModelVerify::read(env).presence, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
     }
     Channel addSite(const std::string& name, const std::optional<std::string>& parent) {
         return CustomChannels::add(name, *CustomChannels::normalize(name + ".example"), 1, parent, *prefs);

@@ -86,7 +86,7 @@ TEST(ChannelState, NavigationTimesChannelUse) {
 class AddSiteRun : public ::testing::Test {
 protected:
     std::unique_ptr<Defaults> prefs = test::freshDefaults();
-    ChannelPresence presence{*prefs, {}};
+    ChannelPresence presence{*prefs, {}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()}};
     ChannelBlocker blocker{test::freshFolder("rules"), test::freshFolder("filters")};
     fs::path report = test::freshFolder("addsite") / "orlen-addsite.txt";
     ChannelAddSite::Timing timing{0.05, 0.1, report.string()};

@@ -336,6 +336,7 @@ struct PoolSide {
     explicit PoolSide(const std::string& name) : objects(*defaults, test::freshFolder(name)) {
         defaults->set("orlen.warmAuto", false);
         ChannelViewPool::Setup setup;
+        setup.clock = std::make_shared<ManualClock>(2'000'000'000.0);
         setup.defaults = defaults.get();
         setup.appActive = [] { return true; };
         setup.build = [](const Channel&, ChannelPageCoordinator&) {

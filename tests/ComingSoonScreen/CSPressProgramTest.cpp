@@ -32,6 +32,7 @@
 #include "support/LoopWaits.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
+#include "support/WallNow.hpp"
 
 namespace orlen {
 namespace {
@@ -207,7 +208,7 @@ TEST(CSPressProgram, TheLaunchedProgramRunsThePlanToItsEndWithNoFailure) {
     }
     auto link = PairingLink::fromURL(*text);
     ASSERT_TRUE(link);
-    ControlClient phone(link->controlURL(), "5E6F7A8B-phone", "Phone", std::nullopt, link->fingerprint());
+    ControlClient phone(link->controlURL(), "5E6F7A8B-phone", "Phone", std::nullopt, link->fingerprint(), nullptr, test::wallNow());
     ASSERT_TRUE(phone.pair(link->code()).paired);
     EXPECT_EQ(phone.send(ControlRequest::Command::OpenSurface{"comingSoon"}).note, "showing Coming soon");
 

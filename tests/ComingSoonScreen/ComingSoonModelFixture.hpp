@@ -44,9 +44,8 @@ protected:
         services.transport = StreamingAvailability::over();
         services.setup.base = *ServiceBase::parse("http://127.0.0.1:9");
         services.setup.keychain = std::make_shared<MemoryKeychain>();
-        services.clock = time;
         services.log = [](std::string_view) {};
-        arrivals = std::make_unique<ArrivalsStore>(std::move(services));
+        arrivals = std::make_unique<ArrivalsStore>(time, std::move(services));
         ASSERT_TRUE(test::drainMainLoop());
     }
 

@@ -49,7 +49,7 @@ const DayKey kToday{2027, 1, 15};
 
 TEST_F(ComingSoonModelTest, RouteAnswersAnEmptyObjectUntilTheFirstRebuildThenTheSnapshot) {
     auto library = std::move(*LibraryStore::open(support / "library.sqlite"));
-    MeshNode node{*library, "Test Box", support / "art", routes, std::make_shared<MeshStreamClock>()};
+    MeshNode node{*library, "Test Box", support / "art", routes, std::make_shared<MeshStreamClock>(Clock::system())};
     ASSERT_TRUE(node.start(0, true, false));
     std::optional<std::string> early;
     int calls = 0;

@@ -33,7 +33,7 @@ namespace orlen {
 class ComingSoonViewFixture : public ComingSoonModelFixture {
 protected:
     std::unique_ptr<CSPress> press = std::make_unique<CSPress>(false);
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     std::unique_ptr<ComingSoonModel> m;
     std::unique_ptr<CSServices> services;
     std::map<std::string, Channel> extraChannels;

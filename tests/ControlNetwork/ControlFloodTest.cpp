@@ -16,6 +16,7 @@
 #include "LoopbackFlood.hpp"
 #include "ServerFixture.hpp"
 #include "support/TestEnv.hpp"
+#include "support/WallNow.hpp"
 
 namespace orlen {
 namespace {
@@ -109,7 +110,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // connection fails) within five seconds; false when it does not.
 bool pairsWithinFiveSeconds(ServerRig& rig, const std::string& deviceId, std::string& why) {
     rig.pairing->setAccountCodes([] { return std::vector<std::string>{"135790"}; });
-    ControlClient phone(rig.base(), deviceId, "New Phone", std::nullopt, std::nullopt);
+    ControlClient phone(rig.base(), deviceId, "New Phone", std::nullopt, std::nullopt, nullptr, test::wallNow());
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     auto paired = std::async(std::launch::async, [&] {
         for (;;) {
@@ -139,7 +140,7 @@ void pairedPhoneKeepsItsAnswers(LoopbackFlood::Slots slots, int addresses) {
     ServerRig rig;
     Bytes key(32, 7);
     rig.store->save(Pairing{"phone", "Phone", Pairing::keyHashOf(key), 0}, key);
-    ControlClient client(rig.base(), "phone", "Phone", key, rig.server->certFingerprint());
+    ControlClient client(rig.base(), "phone", "Phone", key, rig.server->certFingerprint(), nullptr, test::wallNow());
 
     FloodLines lines("127.0.0.1");
     const int total = slots.idleTCP + slots.idleTLS + slots.trickle;
@@ -191,7 +192,7 @@ TEST(ControlFloodWhilePairing, APhoneWithNoHistoryPairsWithinFiveSeconds) {
     LoopbackFlood flood(rig.server->port(), {100, 100, 100}, 50, 1 << 30);
     ASSERT_TRUE(MainQueue::runUntil([&] { return flood.opened() >= 600; }, 60)) << flood.opened();
     PairingCode code = rig.pairing->beginPairing();
-    ControlClient phone(rig.base(), "new-phone", "New Phone", std::nullopt, std::nullopt);
+    ControlClient phone(rig.base(), "new-phone", "New Phone", std::nullopt, std::nullopt, nullptr, test::wallNow());
     // A phone whose connection is dropped while it sends tries again, within
     // the same five seconds.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -21,6 +21,9 @@
 #include "ServerFixture.hpp"
 #include "support/FakeService.hpp"
 #include "support/TestEnv.hpp"
+#include "support/WallNow.hpp"
+#include "MediaControl/ControlLimits.hpp"
+#include "MediaControl/RequestVerifier.hpp"
 
 namespace orlen {
 namespace {
@@ -329,7 +332,7 @@ TEST_F(ControlRoutingTest, SignedOverridesReachTheVerifierAndRefusalsAreLoggedAl
 
     // Without a key of its own the line shows "-".
     log_.clear();
-    ControlClient keyless(gate_.base(), phoneId, "Phone", std::nullopt, std::nullopt);
+    ControlClient keyless(gate_.base(), phoneId, "Phone", std::nullopt, std::nullopt, nullptr, test::wallNow());
     EXPECT_THROW(keyless.signedRequest("GET", "/control/v1/state", "", ControlClient::SignedOverrides{}),
                  ControlClientError);
     ControlClient::SignedOverrides borrowed;
@@ -413,12 +416,14 @@ TEST(ControlClientTrust, TheAnnouncedFingerprintIsPinnedAsWrittenOrRefused) {
         auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(test::testIdentity().identity));
         auto store = std::make_shared<InMemoryPairingStore>();
         auto pairing = std::make_shared<PairingService>(
-            store, "Test Mac", [tls, announce = c.announce] { return announce(*tls->certFingerprint()); }, 60);
-        ControlServer server(store, pairing, tls, {0, true}, nullptr,
+            store, "Test Mac", [tls, announce = c.announce] { return announce(*tls->certFingerprint()); }, 60, test::wallNow());
+        auto verifier = std::make_shared<RequestVerifier>(store, ControlLimits::timestampWindow,
+                                                          ControlLimits::replayWindow, test::wallNow());
+        ControlServer server(store, pairing, tls, {0, true}, verifier,
                              [](const ControlRequest&, ControlServer::Reply reply) { reply(ControlState{}); });
         server.start();
         ControlClient phone("HTTPS://127.0.0.1:" + std::to_string(server.port()), "phone-t", "Phone", std::nullopt,
-                            std::nullopt, nullptr, {});
+                            std::nullopt, nullptr, test::wallNow());
         PairingCode code = pairing->beginPairing();
         if (c.pairs) {
             phone.pair(code.digits);

@@ -23,6 +23,7 @@
 #include "ServerFixture.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
+#include "support/WallNow.hpp"
 
 namespace orlen {
 namespace {
@@ -33,7 +34,7 @@ using test::whileLooping;
 using Result = ControlClient::Result;
 
 std::unique_ptr<ControlClient> pairedClient(ServerRig& rig, const std::string& deviceId = "phone-1") {
-    auto client = std::make_unique<ControlClient>(rig.base(), deviceId, "Test Phone", std::nullopt, std::nullopt);
+    auto client = std::make_unique<ControlClient>(rig.base(), deviceId, "Test Phone", std::nullopt, std::nullopt, nullptr, test::wallNow());
     PairingCode code = rig.pairing->beginPairing();
     client->pair(code.digits);
     return client;
@@ -44,7 +45,7 @@ std::string commandBody(ControlRequest::Command command) { return *ControlCodec:
 TEST(ControlServer, PairsThenAnswersSignedCommandsAndStateReads) {
     LogLines log;
     ServerRig rig;
-    ControlClient client(rig.base(), "phone-1", "Test Phone", std::nullopt, std::nullopt);
+    ControlClient client(rig.base(), "phone-1", "Test Phone", std::nullopt, std::nullopt, nullptr, test::wallNow());
     PairingCode code = rig.pairing->beginPairing();
     PairConfirmResponse paired = client.pair(code.digits);
     EXPECT_TRUE(paired.paired);
@@ -84,7 +85,7 @@ TEST(ControlServer, SignatureCoversTheTargetWithItsQuery) {
     EXPECT_EQ(withQuery.status, 200);
 
     // Signed over the bare path but sent with a query: the query was not signed.
-    RequestSigner signer("phone-1", *client->key());
+    RequestSigner signer("phone-1", *client->key(), test::wallNow());
     ControlClient::Headers headers;
     for (auto& [name, value] : signer.headers("GET", "/control/v1/state", "")) headers[name] = value;
     Result unsigned_ = client->raw("GET", "/control/v1/state?x=1", "", headers);
@@ -156,7 +157,7 @@ TEST(ControlServer, RoutingRefusals) {
     Result full = whileLooping([&] { return client->signedRequest("POST", "/control/v1", padded); });
     EXPECT_EQ(full.status, 200);
 
-    ControlClient stranger(rig.base(), "stranger", "S", Bytes(32, 9), client->pinnedFingerprint());
+    ControlClient stranger(rig.base(), "stranger", "S", Bytes(32, 9), client->pinnedFingerprint(), nullptr, test::wallNow());
     Result unknown = stranger.signedRequest("GET", "/control/v1/state", "");
     EXPECT_EQ(unknown.status, 401);
     EXPECT_EQ(unknown.body, R"({"error":"unknown_device"})");
@@ -206,7 +207,7 @@ TEST(ControlServer, RelayDispatch) {
 
     // Mixed-case names verify as over TLS; the log names the relay.
     std::string body = commandBody(ControlRequest::Command::Sidebar{});
-    RequestSigner signer("phone-1", *client->key());
+    RequestSigner signer("phone-1", *client->key(), test::wallNow());
     ControlServer::Headers headers;
     for (auto& [name, value] : signer.headers("POST", "/control/v1", body)) {
         std::string mixed = name;
@@ -273,7 +274,7 @@ TEST(ControlServer, PinnedClientRefusesAnotherCertificate) {
     LogLines log;
     ServerRig rig;
     std::string wrongPin(64, 'a');
-    ControlClient client(rig.base(), "phone-1", "P", Bytes(32, 1), wrongPin);
+    ControlClient client(rig.base(), "phone-1", "P", Bytes(32, 1), wrongPin, nullptr, test::wallNow());
     try {
         client.raw("GET", "/control/v1/state", "");
         ADD_FAILURE() << "connected despite the pin";
@@ -335,7 +336,7 @@ TEST(ControlServer, WrongCodeAndLockOutOverTheWire) {
     ServerRig rig;
     PairingCode code = rig.pairing->beginPairing();
     std::string wrong = code.digits == "000000" ? "000001" : "000000";
-    ControlClient client(rig.base(), "phone-1", "P", std::nullopt, std::nullopt);
+    ControlClient client(rig.base(), "phone-1", "P", std::nullopt, std::nullopt, nullptr, test::wallNow());
     for (int i = 1; i <= 3; ++i) {
         try {
             client.pair(wrong);
@@ -365,7 +366,7 @@ TEST(ControlServer, AnAnswerAfterThePhoneLeftEndsOnlyThatConnection) {
         SCOPED_TRACE(round);
         const std::string body = commandBody(ControlRequest::Command::Seek{5});
         ControlClient::Headers headers;
-        for (auto& [name, value] : RequestSigner("phone-1", *client->key()).headers("POST", "/control/v1", body))
+        for (auto& [name, value] : RequestSigner("phone-1", *client->key(), test::wallNow()).headers("POST", "/control/v1", body))
             headers[name] = value;
         // The phone's time-out closes its connection while the press is held.
         auto gaveUp = std::async(std::launch::async, [&] {
@@ -419,7 +420,7 @@ namespace {
 TEST(ControlServerPlain, PairingOverPlainHTTPPinsNothing) {
     test::ServerRig rig(false);
     EXPECT_FALSE(rig.server->certFingerprint());
-    ControlClient client(rig.base(), "phone-1", "P", std::nullopt, std::nullopt);
+    ControlClient client(rig.base(), "phone-1", "P", std::nullopt, std::nullopt, nullptr, test::wallNow());
     PairingCode code = rig.pairing->beginPairing();
     EXPECT_TRUE(client.pair(code.digits).paired);
     EXPECT_FALSE(client.pinnedFingerprint());

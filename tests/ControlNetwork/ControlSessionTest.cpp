@@ -11,6 +11,7 @@
 #include "ServerFixture.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
+#include "support/WallNow.hpp"
 
 namespace orlen {
 namespace {
@@ -246,7 +247,7 @@ TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
         log.clear();
         RawConnection working(rig.server->port(), false);
         std::string request = "GET /control/v1/state HTTP/1.1\r\n";
-        for (auto& [name, value] : RequestSigner("p", Bytes(32, 1)).headers("GET", "/control/v1/state", ""))
+        for (auto& [name, value] : RequestSigner("p", Bytes(32, 1), test::wallNow()).headers("GET", "/control/v1/state", ""))
             request += name + ": " + value + "\r\n";
         working.send(request + "\r\n");
         ASSERT_TRUE(MainQueue::runUntil([&] { return held.size() == 1; }, test::serverWaitCeiling));
@@ -277,8 +278,8 @@ TEST(ControlSession, CutTenSecondsAfterAcceptance) {
     // A request that is read but whose handler never answers is cut the same way.
     rig.store->save(Pairing{"p", "P", Pairing::keyHashOf(Bytes(32, 1)), 0}, Bytes(32, 1));
     RawConnection waiting(rig.server->port(), true);
-    ControlClient signer(rig.base(), "p", "P", Bytes(32, 1), std::nullopt);
-    RequestSigner headers("p", Bytes(32, 1));
+    ControlClient signer(rig.base(), "p", "P", Bytes(32, 1), std::nullopt, nullptr, test::wallNow());
+    RequestSigner headers("p", Bytes(32, 1), test::wallNow());
     std::string request = "GET /control/v1/state HTTP/1.1\r\n";
     for (auto& [name, value] : headers.headers("GET", "/control/v1/state", "")) request += name + ": " + value + "\r\n";
     waiting.send(request + "\r\n");
@@ -309,7 +310,7 @@ TEST(ControlSession, AnswerLargerThanTheSocketBuffersArrivesWhole) {
     rig.store->save(Pairing{"p", "P", Pairing::keyHashOf(Bytes(32, 1)), 0}, Bytes(32, 1));
     RawConnection phone(rig.server->port(), true);
     std::string request = "GET /control/v1/state HTTP/1.1\r\n";
-    for (auto& [name, value] : RequestSigner("p", Bytes(32, 1)).headers("GET", "/control/v1/state", ""))
+    for (auto& [name, value] : RequestSigner("p", Bytes(32, 1), test::wallNow()).headers("GET", "/control/v1/state", ""))
         request += name + ": " + value + "\r\n";
     ASSERT_TRUE(phone.send(request + "\r\n"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return rig.probe->count() == 1; }, test::serverWaitCeiling));

@@ -10,6 +10,7 @@
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlKeyDerivation.hpp"
 #include "MediaControl/ControlLog.hpp"
+#include "support/WallNow.hpp"
 
 namespace orlen {
 namespace {
@@ -231,7 +232,7 @@ TEST_F(PairingServiceTest, MalformedMessages) {
 
 TEST(PairingServiceSave, FailedSaveConsumesTheExchange) {
     auto failing = std::make_shared<FailingStore>();
-    PairingService service(failing, "Mac", {}, 60);
+    PairingService service(failing, "Mac", {}, 60, test::wallNow());
     PairingCode code = service.beginPairing();
     Phone phone{"phone-1"};
     auto started = service.start(phone.startRequest());

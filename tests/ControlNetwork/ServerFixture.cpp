@@ -12,6 +12,9 @@
 
 #include "MediaControl/ControlLog.hpp"
 #include "support/TestEnv.hpp"
+#include "support/WallNow.hpp"
+#include "MediaControl/ControlLimits.hpp"
+#include "MediaControl/RequestVerifier.hpp"
 
 namespace orlen::test {
 
@@ -86,7 +89,7 @@ ServerRig::ServerRig(bool tls, ControlServer::Options options, bool start) {
                   std::make_shared<ControlTLS>(ControlTLS::identity(testIdentity().identity)))
             : std::make_shared<PlainTCP>();
     pairing = std::make_shared<PairingService>(
-        store, "Test Mac", [provider] { return provider->certFingerprint(); }, 60);
+        store, "Test Mac", [provider] { return provider->certFingerprint(); }, 60, test::wallNow());
     probe->answer = [](const ControlRequest& request, ControlServer::Reply reply) {
         ControlState state;
         state.note = request.cmd.name();
@@ -94,7 +97,9 @@ ServerRig::ServerRig(bool tls, ControlServer::Options options, bool start) {
         reply(state);
     };
     server = std::make_unique<ControlServer>(
-        store, pairing, provider, options, nullptr,
+        store, pairing, provider, options,
+        std::make_shared<RequestVerifier>(store, ControlLimits::timestampWindow, ControlLimits::replayWindow,
+                                          wallNow()),
         [probe = probe](const ControlRequest& request, ControlServer::Reply reply) {
             {
                 std::lock_guard held(probe->lock);

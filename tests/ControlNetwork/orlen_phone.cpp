@@ -21,10 +21,16 @@
 #include "MediaControl/ControlBytes.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Clock.hpp"
 
 using namespace orlen;
 
 namespace {
+
+// The phone signs on real time, as a phone does.
+std::function<double()> wallNow() {
+    return [clock = Clock::system()] { return clock->wall(); };
+}
 
 struct Arguments {
     std::string command;
@@ -78,7 +84,7 @@ ControlClient loadClient(const std::string& file) {
     std::optional<std::string> pin;
     if (value->contains("pin")) pin = (*value)["pin"].get<std::string>();
     return ControlClient((*value)["base"].get<std::string>(), (*value)["deviceId"].get<std::string>(),
-                         (*value)["deviceName"].get<std::string>(), *key, pin);
+                         (*value)["deviceName"].get<std::string>(), *key, pin, nullptr, wallNow());
 }
 
 int print(const ControlClient::Result& r) {
@@ -88,7 +94,7 @@ int print(const ControlClient::Result& r) {
 
 int run(const Arguments& a) {
     if (a.command == "pair") {
-        ControlClient client(a.need("base"), a.need("id"), a.need("name"), std::nullopt, std::nullopt);
+        ControlClient client(a.need("base"), a.need("id"), a.need("name"), std::nullopt, std::nullopt, nullptr, wallNow());
         std::optional<std::string> mode;
         if (a.values.contains("mode")) mode = a.get("mode");
         try {
@@ -110,7 +116,7 @@ int run(const Arguments& a) {
     if (a.command == "raw") {
         std::optional<std::string> pin;
         if (a.values.contains("pin")) pin = a.get("pin");
-        ControlClient client(a.need("base"), "raw", "raw", std::nullopt, pin);
+        ControlClient client(a.need("base"), "raw", "raw", std::nullopt, pin, nullptr, wallNow());
         return print(client.raw(a.need("method"), a.need("path"), a.get("body"), headersOf(a)));
     }
     ControlClient client = loadClient(a.need("load"));

@@ -76,7 +76,8 @@ struct RcloneWorld {
         services.makeBrainz = [this] {
             MusicBrainz::Options options;
             options.base = ServiceBase::parse("http://127.0.0.1:9").value();
-            return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.invalid", pacer, options);
+            return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.invalid", pacer, Clock::system(),
+                                                 options);
         };
         services.reportFile = folder / "report.txt";
         services.music = music;
@@ -235,7 +236,7 @@ TEST(DropboxSourceRclone, ARunMatchesListedVideosAgainstTMDB) {
     world.more = [&](DropboxSourceServices& services) {
         services.makeTMDB = [&]() -> std::unique_ptr<TMDB> {
             auto base = *ServiceBase::parse(catalogue.fake.origin());
-            auto client = std::make_unique<TMDB>("test-key", TMDB::Endpoints{base, base}, cooldown);
+            auto client = std::make_unique<TMDB>("test-key", TMDB::Endpoints{base, base}, cooldown, Clock::system());
             client->setPause([](double) {});
             return client;
         };

@@ -30,7 +30,7 @@ TEST(HomeGridKeyMonitor, KeyNamesWithoutHeldModifiers) {
 
 TEST(HomeGridKeyMonitor, TheFirstArrowBringsTheCursorInAndTheHookTakesTheRest) {
     Defaults prefs("com.marivone.orlen", test::freshFolder("monitor"), Defaults::Mode::File);
-    ChannelPresence presence(prefs, {});
+    ChannelPresence presence(prefs, {}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
     ChannelState state({}, prefs);
     auto hook = HomeGridKeys::hook(state, presence);
     state.home();

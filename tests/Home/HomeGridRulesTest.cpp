@@ -132,7 +132,7 @@ TEST(HomeGridKeys, Steps) {
 
 TEST(HomeGridKeys, MoveOpenClearAndLeaveAlone) {
     auto prefs = std::make_unique<Defaults>("com.marivone.orlen", test::freshFolder("keys"), Defaults::Mode::File);
-    ChannelPresence presence(*prefs, {});
+    ChannelPresence presence(*prefs, {}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
     ChannelState state({}, *prefs);
     auto visible = presence.visible();
     ASSERT_GE(visible.size(), 8u);

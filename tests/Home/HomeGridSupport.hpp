@@ -121,7 +121,7 @@ struct HomeFixture {
                          std::function<void(ChannelsHome&)> made = {}) {
         prefs = std::make_unique<Defaults>("com.marivone.orlen", freshFolder("home"), Defaults::Mode::File);
         if (preferences) preferences(*prefs);
-        presence = std::make_unique<ChannelPresence>(*prefs, ChannelPresence::Verification{});
+        presence = std::make_unique<ChannelPresence>(*prefs, ChannelPresence::Verification{}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
         state = std::make_unique<ChannelState>(std::nullopt, *prefs);
         shortcuts = std::make_unique<ShortcutStore>(*prefs);
         window = std::make_unique<Gtk::Window>();

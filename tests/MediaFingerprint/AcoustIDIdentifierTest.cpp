@@ -49,7 +49,7 @@ protected:
         o.pause = [](double) {};
         o.throttle = [] {};
         auto client = std::make_unique<AcoustID>("k3y", "OrlenPlayer", "2.1",
-                                                 AcoustID::Setup{*ServiceBase::parse(fake.origin()), "c", cooldown, pacer},
+                                                 AcoustID::Setup{*ServiceBase::parse(fake.origin()), "c", cooldown, pacer, Clock::system()},
                                                  o);
         return std::make_unique<AcoustIDIdentifier>(std::move(client));
     }
@@ -212,7 +212,7 @@ TEST(FileByteSourceTest, ReadsWithinTheFile) {
 TEST(SoundIdentifierMaking, NoneWithoutAKey) {
     ProviderCooldown cooldown;
     RequestPacer pacer{AcoustID::minInterval};
-    auto setup = [&] { return AcoustID::Setup{*ServiceBase::parse("http://127.0.0.1:9"), "c", cooldown, pacer}; };
+    auto setup = [&] { return AcoustID::Setup{*ServiceBase::parse("http://127.0.0.1:9"), "c", cooldown, pacer, Clock::system()}; };
     EXPECT_FALSE(AcoustIDIdentifier::make("OrlenPlayer", "1", {}, setup()));
     EXPECT_FALSE(AcoustIDIdentifier::make("OrlenPlayer", "1", {{"ACOUSTID_CLIENT_KEY", "  "}}, setup()));
     EXPECT_TRUE(AcoustIDIdentifier::make("OrlenPlayer", "1", {{"ACOUSTID_CLIENT_KEY", "key"}}, setup()));

@@ -22,7 +22,9 @@ struct VirtualTime {
 
 class AcoustIDClient : public ::testing::Test {
 protected:
-    AcoustID::Setup setup() { return {*ServiceBase::parse(fake.origin()), "https://example.org/orlen", cooldown, pacer}; }
+    AcoustID::Setup setup() {
+        return {*ServiceBase::parse(fake.origin()), "https://example.org/orlen", cooldown, pacer, Clock::system()};
+    }
     std::unique_ptr<AcoustID> client(std::string key = "k3y") {
         AcoustID::Options o;
         o.now = [this] { return time.t; };
@@ -83,7 +85,8 @@ TEST(AcoustID, KeyFromTheEnvironment) {
         EXPECT_EQ(AcoustID::clientKeyFromEnvironment(env), c.key) << (c.value ? *c.value : "(absent)");
         ProviderCooldown cooldown;
         RequestPacer pacer{AcoustID::minInterval};
-        auto made = AcoustID::make("OrlenPlayer", "1", env, {*ServiceBase::parse("http://127.0.0.1:9"), "c", cooldown, pacer});
+        auto made = AcoustID::make("OrlenPlayer", "1", env,
+                                   {*ServiceBase::parse("http://127.0.0.1:9"), "c", cooldown, pacer, Clock::system()});
         EXPECT_EQ(made != nullptr, c.key.has_value());
         if (made) { EXPECT_EQ(made->clientKey(), *c.key); }
     }
@@ -165,7 +168,8 @@ TEST_F(AcoustIDClient, RetriesAndFinalAnswers) {
         o.pause = [this](double s) { time.pauses.push_back(s); };
         o.throttle = [] {};
         ProviderCooldown fresh;
-        AcoustID client("k", "OrlenPlayer", "1", {*ServiceBase::parse(service.origin()), "c", fresh, pacer}, o);
+        AcoustID client("k", "OrlenPlayer", "1", {*ServiceBase::parse(service.origin()), "c", fresh, pacer, Clock::system()},
+                        o);
         std::string body;
         auto failed = failure([&] { body = client.lookup(10, "A"); });
         EXPECT_EQ(service.count(), c.requests);

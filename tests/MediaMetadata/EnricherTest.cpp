@@ -114,7 +114,8 @@ protected:
         o.base = *ServiceBase::parse(brainzFake.origin());
         o.now = [this] { return clock; };
         o.sleep = [this](double s) { clock += s; };
-        brainz = std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, o);
+        brainz = std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer,
+                                                Clock::system(), o);
         coverFake.route("/release/" + releaseID + "/front-500",
                         FakeReply{307, {{"Location", mirror.origin() + "/cover.jpg"}}, ""});
         mirror.route("/cover.jpg", image(Images::get().jpeg));

@@ -18,7 +18,7 @@ inline TMDB::Endpoints endpointsOf(const FakeService& fake) {
 
 // A TMDB client of the fake that never waits: its own cooldown table and no pauses.
 inline std::unique_ptr<TMDB> tmdbOf(const FakeService& fake, ProviderCooldown& table) {
-    auto client = std::make_unique<TMDB>("test-key", endpointsOf(fake), table);
+    auto client = std::make_unique<TMDB>("test-key", endpointsOf(fake), table, Clock::system());
     client->setPause([](double) {});
     return client;
 }

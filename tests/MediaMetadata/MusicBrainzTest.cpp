@@ -33,7 +33,8 @@ protected:
             time.t += s;
         };
         o.requestWait = requestWait;
-        return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, o);
+        return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer,
+                                             Clock::system(), o);
     }
     template <class F>
     std::optional<MusicBrainz::Err> failure(F call) {
@@ -163,12 +164,12 @@ TEST(MusicBrainzPacing, OneClientWaitsTwoSecondsAndAllClientsOfOnePacerOne) {
     MusicBrainz::Options o;
     o.base = *ServiceBase::parse(fake.origin());
     RequestPacer pacer{RequestPacer::musicBrainzFloor};
-    MusicBrainz one("Test", "1", "https://example.org", pacer, o);
+    MusicBrainz one("Test", "1", "https://example.org", pacer, Clock::system(), o);
     one.rawSearch("a", 1);
     one.rawSearch("b", 1);
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i)
-        threads.emplace_back([&] { MusicBrainz("Test", "1", "https://example.org", pacer, o).rawSearch("c", 1); });
+        threads.emplace_back([&] { MusicBrainz("Test", "1", "https://example.org", pacer, Clock::system(), o).rawSearch("c", 1); });
     for (auto& t : threads) t.join();
     auto sent = fake.requests();
     ASSERT_EQ(sent.size(), 5u);

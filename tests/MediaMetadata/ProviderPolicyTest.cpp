@@ -171,8 +171,10 @@ TEST(ProviderCooldown, TheClientsOfOneMakerShareItsTable) {
     test::EnvScope key(TMDB::keyVariable, "shared-key");
     Defaults settings("metadata-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
     settings.set("orlen.tmdb.apiBase", fake.origin());
-    MetadataClients program(settings, std::make_shared<MemoryKeychain>(), {});
-    MetadataClients another(settings, std::make_shared<MemoryKeychain>(), {});
+    // The hold of 30 s stands throughout: the clock does not move.
+    auto clock = std::make_shared<ManualClock>();
+    MetadataClients program(settings, std::make_shared<MemoryKeychain>(), {}, clock);
+    MetadataClients another(settings, std::make_shared<MemoryKeychain>(), {}, clock);
     auto failure = [](TMDB& client) -> std::optional<TMDB::Err> {
         client.setPause([](double) {});
         try {

@@ -60,7 +60,7 @@ TEST(ServiceBase, TheSettingGivesTheAddressAndABadValueKeepsTheDefault) {
 
 TEST(ServiceBase, TheMetadataClientsTakeTheirAddressesAndContactFromTheirSettings) {
     Defaults settings("metadata-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
-    MetadataClients clients(settings, std::make_shared<MemoryKeychain>(), {});
+    MetadataClients clients(settings, std::make_shared<MemoryKeychain>(), {}, std::make_shared<ManualClock>());
     EXPECT_EQ(clients.tmdbEndpoints().api.origin(), TMDB::defaultApiBase);
     EXPECT_EQ(clients.tmdbEndpoints().image.origin(), TMDB::defaultImageBase);
     EXPECT_EQ(clients.musicBrainzBase().origin(), MusicBrainz::defaultBase);

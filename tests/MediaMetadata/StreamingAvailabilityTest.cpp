@@ -36,6 +36,7 @@ SA::Setup setupFor(const FakeService& fake, double requestWait = SA::requestLimi
     SA::Setup setup;
     setup.base = *ServiceBase::parse(fake.origin());
     setup.requestWait = requestWait;
+    setup.now = [] { return 1'700'000'000.0; };
     return setup;
 }
 
@@ -437,7 +438,7 @@ TEST_F(StreamingAvailabilityKeys, StoringReplacesTheKeyAndTheProgramsClientReads
               std::vector<std::string>{SA::keychainAccount}) << "one item";
 
     Defaults settings("sa", test::freshFolder("sa-clients"), Defaults::Mode::Memory);
-    MetadataClients clients(settings, keychain, {{SA::baseVariable, fake.origin()}});
+    MetadataClients clients(settings, keychain, {{SA::baseVariable, fake.origin()}}, std::make_shared<ManualClock>());
     EXPECT_TRUE(clients.streamingAvailabilityConfigured());
     fake.route("/v4/changes", FakeReply::json(onePage));
     auto client = clients.streamingAvailability(std::nullopt);

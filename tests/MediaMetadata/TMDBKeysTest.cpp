@@ -95,7 +95,7 @@ TEST_F(TMDBKeys, ACachedMissFindsALaterFileButNotAnotherProcessesItemUntilDroppe
     EXPECT_THROW(
         {
             try {
-                TMDB client("", TMDB::Endpoints{base, base}, table);
+                TMDB client("", TMDB::Endpoints{base, base}, table, Clock::system());
             } catch (const TMDB::Err& e) {
                 EXPECT_EQ(e.kind(), TMDB::Err::Kind::noKey);
                 EXPECT_STREQ(e.what(), "no TMDB API key: set TMDB_API_KEY, or store one beside the app");

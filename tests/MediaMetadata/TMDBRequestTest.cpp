@@ -23,7 +23,7 @@ using test::endpointsOf;
 struct Client {
     Client(const FakeService& fake, ProviderCooldown& table, double& clock, std::string key = "key-one",
            std::shared_ptr<HttpClient> session = nullptr)
-        : tmdb(std::move(key), endpointsOf(fake), table, std::move(session)) {
+        : tmdb(std::move(key), endpointsOf(fake), table, std::make_shared<ManualClock>(clock), std::move(session)) {
         tmdb.setNow([&clock] { return clock; });
         tmdb.setPause([this](double s) { pauses.push_back(s); });
     }
@@ -189,7 +189,7 @@ TEST_F(TMDBRequest, FourThreadsStopSoonAfterTheServiceAsksToBackOff) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {
-            TMDB client("shared-key", endpointsOf(fake), table);
+            TMDB client("shared-key", endpointsOf(fake), table, Clock::system());
             client.setPause([](double) {});
             for (int n = 0; n < 1000; ++n) {
                 try {

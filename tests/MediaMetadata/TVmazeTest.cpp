@@ -50,7 +50,7 @@ private:
 // instead of slept.
 struct TVmazeRig {
     explicit TVmazeRig(std::shared_ptr<TVmaze::Transport> transport = TVmaze::over(), double requestWait = TVmaze::requestLimit)
-        : client(std::move(transport), pacer, *ServiceBase::parse(fake.origin()),
+        : client(std::move(transport), pacer, *ServiceBase::parse(fake.origin()), Clock::system(),
                  {[this](double s) {
                       std::lock_guard g(lock);
                       pauses.push_back(s);
@@ -222,12 +222,12 @@ TEST(TVmazePacing, TheFirstRequestGoesAtOnceAndTwoThreadsHalfASecondApart) {
     RequestPacer pacer{TVmaze::pacingFloor};
     const auto base = *ServiceBase::parse(fake.origin());
     double before = steadyNow();
-    TVmaze(TVmaze::over(), pacer, base).show(1, false);
+    TVmaze(TVmaze::over(), pacer, base, Clock::system()).show(1, false);
     ASSERT_TRUE(fake.waitForRequests(1));
     EXPECT_LT(fake.requests()[0].at - before, 0.4);
 
     std::vector<std::thread> threads;
-    for (int i = 0; i < 2; ++i) threads.emplace_back([&] { TVmaze(TVmaze::over(), pacer, base).show(1, false); });
+    for (int i = 0; i < 2; ++i) threads.emplace_back([&] { TVmaze(TVmaze::over(), pacer, base, Clock::system()).show(1, false); });
     for (auto& t : threads) t.join();
     auto sent = fake.requests();
     ASSERT_EQ(sent.size(), 3u);
@@ -245,7 +245,7 @@ TEST(TVmazePacing, NoTenSecondsHoldMoreThanTwentyStarts) {
     std::vector<std::thread> threads;
     for (int calls : {9, 8, 8})
         threads.emplace_back([&, calls] {
-            TVmaze client(TVmaze::over(), pacer, base);
+            TVmaze client(TVmaze::over(), pacer, base, Clock::system());
             for (int i = 0; i < calls; ++i) client.show(1, false);
         });
     for (auto& t : threads) t.join();
@@ -404,7 +404,8 @@ TEST(TVmazeSettings, CreditsAndTheBaseAddressFromSettingsAndTheEnvironment) {
 
     FakeService fake;
     fake.route("/shows/7", FakeReply::json(tvmazeShowBody(7)));
-    MetadataClients program(settings, std::make_shared<MemoryKeychain>(), {{TVmaze::baseVariable, fake.origin()}});
+    MetadataClients program(settings, std::make_shared<MemoryKeychain>(), {{TVmaze::baseVariable, fake.origin()}},
+                            Clock::system());
     EXPECT_EQ(program.tvmazeBase().origin(), fake.origin());
     EXPECT_EQ(program.tvmaze()->show(7, false)->name, "Show 7");
     EXPECT_EQ(program.tvmazePacer().floor(), 0.525);

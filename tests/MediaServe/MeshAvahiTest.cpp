@@ -75,7 +75,7 @@ TEST(MeshAvahi, WithoutTheDaemonServingGoesOnUnadvertisedAndNothingIsFound) {
     {
         auto store = LibraryStore::open(folder / "library.sqlite");
         ASSERT_TRUE(store);
-        MeshNode node(**store, "Lonely", folder, std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
+        MeshNode node(**store, "Lonely", folder, std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>(Clock::system()));
         ASSERT_TRUE(node.start(0, true, true));
         EXPECT_NE(node.port(), 0);
         EXPECT_FALSE(node.advertised());
@@ -85,7 +85,7 @@ TEST(MeshAvahi, WithoutTheDaemonServingGoesOnUnadvertisedAndNothingIsFound) {
         std::promise<std::vector<MeshNode::Found>> found;
         MeshNode::discoverResolved(0.1, [&](std::vector<MeshNode::Found> f) { found.set_value(std::move(f)); });
         EXPECT_TRUE(found.get_future().get().empty());
-        MeshNode second(**store, "Also", folder, std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
+        MeshNode second(**store, "Also", folder, std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>(Clock::system()));
         ASSERT_TRUE(second.start(0, false, true));
     }
     Log::setSink(nullptr, nullptr);

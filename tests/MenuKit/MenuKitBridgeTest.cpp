@@ -131,7 +131,7 @@ TEST(OPicker, Width) {
     ASSERT_TRUE(WmDisplay::shared().up());
     int value = 1;
     OPicker<int>::Binding binding{[&] { return std::optional<int>(value); }, [&](const int& v) { value = v; }};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     OPicker<int> shown("Repeat", binding, {{"Daily", 1}, {"Every weekday", 2}}, false, 0, popups);
     OPicker<int> hidden("Repeat", binding, {{"Daily", 1}}, true, 0, popups);
     EXPECT_TRUE(shown.labelShown());

@@ -36,7 +36,7 @@ struct OtherComputer {
         auto items = Scanner().scan(folder / "media");
         EXPECT_TRUE(store->upsertAll(items));
         node = std::make_unique<MeshNode>(*store, name, folder / "artwork", std::make_shared<MeshRoutes>(),
-                                          std::make_shared<MeshStreamClock>());
+                                          std::make_shared<MeshStreamClock>(Clock::system()));
         node->servedRoots = {(folder / "media").string()};
         EXPECT_TRUE(node->start(0, true, false));
     }
@@ -108,7 +108,7 @@ TEST(MeshCoordinator, RemembersItsPortByTheTable) {
         SCOPED_TRACE(c.what);
         Defaults defaults("com.marivone.orlen", test::freshFolder("prefs"), Defaults::Mode::File);
         if (c.stored) defaults.set("orlen.mesh.port", *c.stored);
-        MeshNode node(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
+        MeshNode node(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>(Clock::system()));
         ASSERT_TRUE(MeshCoordinator::startRemembered(node, defaults, c.testInstance));
         ASSERT_NE(node.port(), 0);
         // A test instance on 127.0.0.1 alone, a user's copy on every interface.
@@ -128,16 +128,16 @@ TEST(MeshCoordinator, RemembersItsPortByTheTable) {
     Defaults defaults("com.marivone.orlen", test::freshFolder("prefs"), Defaults::Mode::File);
     std::uint16_t first = 0;
     {
-        MeshNode node(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
+        MeshNode node(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>(Clock::system()));
         ASSERT_TRUE(MeshCoordinator::startRemembered(node, defaults, userCopy));
         first = node.port();
     }
-    MeshNode again(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
+    MeshNode again(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>(Clock::system()));
     ASSERT_TRUE(MeshCoordinator::startRemembered(again, defaults, userCopy));
     EXPECT_EQ(again.port(), first);
     again.stop();
     defaults.set("orlen.mesh.port", std::int64_t{70000});
-    MeshNode high(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
+    MeshNode high(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>(Clock::system()));
     ASSERT_TRUE(MeshCoordinator::startRemembered(high, defaults, userCopy));
     EXPECT_EQ(high.port(), 65535);  // unless something on this machine holds 65535
 }

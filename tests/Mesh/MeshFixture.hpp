@@ -124,6 +124,9 @@ struct Household {
         stored.paths = std::move(roots);
         MeshCoordinator::Setup s;
         s.defaults = defaults.get();
+        // The servers answer real requests: their streams and file caches
+        // keep real time.
+        s.clock = Clock::system();
         s.support = support;
         s.roots = &rootsStore;
         s.computerName = [name] { return name; };

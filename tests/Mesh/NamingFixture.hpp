@@ -55,7 +55,7 @@ struct Naming {
         s.makeTMDB = [this]() -> std::unique_ptr<TMDB> {
             if (!withTMDB) return nullptr;
             auto base = *ServiceBase::parse(catalogue.fake.origin());
-            auto client = std::make_unique<TMDB>("test-key", TMDB::Endpoints{base, base}, cooldown);
+            auto client = std::make_unique<TMDB>("test-key", TMDB::Endpoints{base, base}, cooldown, Clock::system());
             client->setPause([](double) {});
             return client;
         };
@@ -63,7 +63,8 @@ struct Naming {
             MusicBrainz::Options o;
             o.base = *ServiceBase::parse(brainzFake.origin());
             o.sleep = [](double) {};
-            return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, o);
+            return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer,
+                                                 Clock::system(), o);
         };
         s.enricher.coverArtBase = *ServiceBase::parse(coverFake.origin());
         s.enricher.contact = "https://example.org/orlen";

@@ -57,7 +57,7 @@ struct StandInMaker final : QXPopupPanelMaker {
 
 struct Menu {
     Surfaces surfaces;
-    QXPopupPresenter presenter{std::make_unique<StandInMaker>(surfaces)};
+    QXPopupPresenter presenter{std::make_unique<StandInMaker>(surfaces), std::make_shared<orlen::ManualClock>()};
     std::shared_ptr<orlen::ManualClock> clock = std::make_shared<orlen::ManualClock>();
     std::vector<std::string> ran;
     Gtk::Label label{"Menu"};

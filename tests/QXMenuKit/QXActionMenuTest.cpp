@@ -50,7 +50,7 @@ std::vector<QXMenuSection> rows(int count, std::vector<std::string>* ran) {
 // A window with two action menus and a plain button, shown and focused.
 struct ActionMenuScene {
     // The scene's one popup owner, showing popovers.
-    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>()};
+    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>(), std::make_shared<orlen::ManualClock>()};
     std::vector<std::string> ran;
     std::shared_ptr<orlen::ManualClock> clock = std::make_shared<orlen::ManualClock>();
     Gtk::Window window;
@@ -381,7 +381,7 @@ TEST(QXActionMenuLive, ParentHiddenClosesAsParentClosedAndAnchorInNoWindowDismis
 TEST(QXActionMenuLive, TwoPresentersKeepTheirPopupsApart) {
     ASSERT_TRUE(WmDisplay::shared().up());
     ActionMenuScene s;
-    QXPopupPresenter second{std::make_unique<QXPopoverPanelMaker>()};
+    QXPopupPresenter second{std::make_unique<QXPopoverPanelMaker>(), std::make_shared<orlen::ManualClock>()};
     std::vector<QXPopupClose> firstSeen, secondSeen;
     auto hello = [] { return Gtk::make_managed<Gtk::Label>("Hello"); };
     auto* going = Gtk::make_managed<Gtk::Button>("Going");

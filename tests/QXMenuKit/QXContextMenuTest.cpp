@@ -85,7 +85,7 @@ TEST(QXDrillListRules, FilterKeepsTitlesAndShortcuts) {
 
 struct ContextMenuScene {
     // The scene's popup owner and its context menus.
-    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>()};
+    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>(), std::make_shared<orlen::ManualClock>()};
     QXContextMenu menus{presenter};
     std::vector<std::string> ran;
     Gtk::Window window;

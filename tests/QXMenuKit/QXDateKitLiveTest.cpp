@@ -155,7 +155,7 @@ TEST(QXTimeListLive, TypedTimesRefusalsAndEscape) {
     std::vector<QXInstant> picks;
     int cancels = 0;
     QXTimeListInput in{at(c, 2025, 3, 9, 9, 30), at(c, 2025, 3, 9, 12), c, 30, 0, 1439, std::nullopt};
-    auto* view = Gtk::make_managed<QXTimeListView>(in, 264, QXTimeListView::Callbacks{
+    auto* view = Gtk::make_managed<QXTimeListView>(in, 264, std::make_shared<orlen::ManualClock>(), QXTimeListView::Callbacks{
                                                                 [&](QXInstant t) { picks.push_back(t); },
                                                                 [&] { ++cancels; }});
     view->set_size_request(218, -1);
@@ -186,7 +186,7 @@ struct FieldScene {
     std::optional<QXInstant> second;
     std::shared_ptr<orlen::ManualClock> clock = std::make_shared<orlen::ManualClock>();
     // The two fields' popup owner.
-    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>()};
+    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>(), std::make_shared<orlen::ManualClock>()};
     std::unique_ptr<QXDateField> field, other;
     Gtk::Box column{Gtk::Orientation::VERTICAL, 20};
     std::unique_ptr<DateFieldScene> scene;

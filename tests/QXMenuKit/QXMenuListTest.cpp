@@ -314,7 +314,7 @@ TEST(QXMenuListLive, AnEnabledSelectionFarDownIsScrolledIntoView) {
 
 struct PickerScene {
     // The scene's popup owner.
-    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>()};
+    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>(), std::make_shared<orlen::ManualClock>()};
     Gtk::Window window;
     Gtk::Box box{Gtk::Orientation::HORIZONTAL, 30};
     Gtk::Button other{"Other"};
@@ -537,7 +537,7 @@ TEST(QXMenuListStill, PreviewQueryShowsOnlyMatchesAndAFocusedSearchRow) {
 // own parts are gone. That focus change must not read the binding.
 TEST(QXMenuPickerLive, APaneGoingWithItsPickerFocusedReadsNoBinding) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>()};
+    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>(), std::make_shared<orlen::ManualClock>()};
     Gtk::Window window;
     auto gone = std::make_shared<bool>(false);
     auto readsAfter = std::make_shared<int>(0);

@@ -141,7 +141,7 @@ struct FakeMaker final : QXPopupPanelMaker {
 
 struct Presenter {
     FakeWorld world;
-    QXPopupPresenter presenter{std::make_unique<FakeMaker>(world)};
+    QXPopupPresenter presenter{std::make_unique<FakeMaker>(world), std::make_shared<orlen::ManualClock>()};
     std::int64_t present(const std::string& who) {
         return presenter.present(QXRect{0, 0, 10, 10}, nullptr, QXMenuStyle::fleet(), ColorScheme::light, 220,
                                  [this, who](QXPopupClose r) { world.log.push_back(who + " " + name(r)); }, {});

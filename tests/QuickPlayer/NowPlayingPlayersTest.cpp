@@ -60,6 +60,7 @@ protected:
         s.shortcuts = shortcuts.get();
         s.popups = &popups;
         s.liveWork = &liveWork;
+        s.clock = std::make_shared<ManualClock>();
         s.registry = &registry;
         s.resume = resume.get();
         s.verify = QuickPlayerVerify::read(environment);
@@ -91,7 +92,7 @@ protected:
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<ShortcutStore> shortcuts;
     // The players' tracks menus' popup owner.
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     OrlenLiveWork liveWork;
     std::unique_ptr<QuickResumeStore> resume;
     test::PrivateBus bus;

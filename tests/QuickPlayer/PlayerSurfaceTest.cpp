@@ -53,7 +53,7 @@ struct Library {
                 MediaItem{path.string(), MediaKind::video, static_cast<std::int64_t>(fs::file_size(path)), 0}));
         }
         node = std::make_unique<MeshNode>(*store, "Test Library", folder / "art", std::make_shared<MeshRoutes>(),
-                                          std::make_shared<MeshStreamClock>());
+                                          std::make_shared<MeshStreamClock>(Clock::system()));
         node->servedRoots = {(folder / "media").string()};
         EXPECT_TRUE(node->start(0, true, false));
     }
@@ -123,6 +123,8 @@ protected:
                                              MPVHostView::hardwareDecoder, quiet);
                 },
             .log = [this](const std::string& line) { logged.push_back(line); },
+            // The engine's warm-up runs on real time.
+            .clock = Clock::system(),
         };
     }
     // A shown window holding the host (and `beside`, when given).

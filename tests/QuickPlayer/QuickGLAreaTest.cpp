@@ -106,6 +106,7 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
     std::atomic<bool> drawnOnMain{false};
     std::atomic<bool> shooting{false};
     QuickGLSession::Options options;
+    options.clock = std::make_shared<ManualClock>();
     options.viewDrawn = [&](int width, int height) {
         if (!shooting) return;
         // libmpv leaves framebuffer 0 bound; the session bound the area's again.

@@ -307,6 +307,7 @@ TEST(QuickPlayerWindowShot, TheFilmFillsTheWindowUnderTheOverlay) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     int firstFrames = 0;
     QuickGLSession::Options sessionOptions;
+    sessionOptions.clock = std::make_shared<ManualClock>();
     sessionOptions.firstFrameDrawn = [&] { ++firstFrames; };
     auto session = QuickGLArea::makeSession(gdk_display_get_default(), sessionOptions);
     ASSERT_TRUE(session);

@@ -122,7 +122,7 @@ protected:
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<ShortcutStore> store;
     // The window's popup owner (the tracks menu's).
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     std::shared_ptr<FakeQuickActions> controller;
     QuickPlayerWindow* window = nullptr;
     QuickVideoView* video = nullptr;

@@ -29,7 +29,7 @@ struct RowFixture {
     FixtureAccount account;
     NotificationCenter center;
     AccountMenuRecord record;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     std::vector<std::string> asked;  // what the entries asked for, in order
     std::unique_ptr<Gtk::Window> window;
     AccountRow* row = nullptr;

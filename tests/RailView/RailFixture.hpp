@@ -72,7 +72,7 @@ struct RailFixture {
     explicit RailFixture(Options options) {
         prefs = std::make_unique<Defaults>("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
         if (options.preferences) options.preferences(*prefs);
-        presence = std::make_unique<ChannelPresence>(*prefs, ChannelPresence::Verification{});
+        presence = std::make_unique<ChannelPresence>(*prefs, ChannelPresence::Verification{}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
         channels = std::make_unique<ChannelState>(std::nullopt, *prefs);
         railState = std::make_unique<RailState>(*prefs, notifications, RailState::Overrides{}, focus, railTime);
         bridge = std::make_unique<RemoteRailBridge>(*railState);

@@ -40,6 +40,7 @@
 #include "RemoteHost/AccountPairing.hpp"
 #include "support/FakeAccountService.hpp"
 #include "support/TestAccount.hpp"
+#include "support/WallNow.hpp"
 
 namespace orlen {
 namespace {
@@ -120,6 +121,7 @@ protected:
         e.testInstance = testInstance;
         e.logFolder = root / (name + "-logs");
         e.loopbackOnly = true;
+        e.clock = Clock::system();  // the phones sign on real time
         test::withoutPages(e.commands);
         return e;
     }
@@ -203,7 +205,7 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
     EXPECT_EQ(link->controlURL(), "https://127.0.0.1:" + std::to_string(host.port.get()));
     EXPECT_EQ(link->fingerprint(), *host.fingerprint.get());
 
-    ControlClient phone(link->controlURL(), "0F1E2D3C-phone", "Test phone", std::nullopt, link->fingerprint());
+    ControlClient phone(link->controlURL(), "0F1E2D3C-phone", "Test phone", std::nullopt, link->fingerprint(), nullptr, test::wallNow());
     phone.pair(link->code());
     EXPECT_TRUE(phone.isPaired());
     ASSERT_TRUE(MainQueue::runUntil([&] { return host.paired.get().size() == 1; }, test::waitCeiling));
@@ -276,7 +278,7 @@ TEST_F(RemoteControlStart, PairingByAccountFollowsThePublishedSecretAndForget) {
 
     const std::string url = "https://127.0.0.1:" + std::to_string(host.port.get());
     const std::string oldCode = AccountPairingCode::code(*record()->secretData());
-    ControlClient first(url, "0F1E2D3C-account", "Phone", std::nullopt, *host.fingerprint.get());
+    ControlClient first(url, "0F1E2D3C-account", "Phone", std::nullopt, *host.fingerprint.get(), nullptr, test::wallNow());
     int changes = 0;
     auto watch = host.changed.connect([&] { ++changes; });
     EXPECT_TRUE(host.paired.get().empty());
@@ -292,7 +294,7 @@ TEST_F(RemoteControlStart, PairingByAccountFollowsThePublishedSecretAndForget) {
     const std::string before = record()->secret;
     host.forget("0F1E2D3C-account");
     ASSERT_TRUE(MainQueue::runUntil([&] { return record() && record()->secret != before; }, test::waitCeiling));
-    ControlClient second(url, "1A2B3C4D-account", "Phone 2", std::nullopt, *host.fingerprint.get());
+    ControlClient second(url, "1A2B3C4D-account", "Phone 2", std::nullopt, *host.fingerprint.get(), nullptr, test::wallNow());
     EXPECT_THROW(second.pair(oldCode, "account"), ControlHTTPError);
     second.pair(AccountPairingCode::code(*record()->secretData()), "account");
     EXPECT_TRUE(second.isPaired());

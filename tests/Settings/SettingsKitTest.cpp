@@ -49,7 +49,7 @@ struct KitScene {
     FakeAppearance appearance;
     Defaults preferences{"com.marivone.orlen.settings-kit-test", test::freshFolder("settings-kit"),
                          Defaults::Mode::Memory};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     std::unique_ptr<Gtk::Window> window = std::make_unique<Gtk::Window>();
 
     SettingsContext context(SettingsDensity density = SettingsDensity::rows) {

@@ -88,7 +88,7 @@ protected:
     Defaults preferences{"com.marivone.orlen.appearance-pane-test", folder, Defaults::Mode::File};
     // The desktop says nothing: "auto" reads light.
     SystemAppearance appearance{{&preferences, std::nullopt, false, {}, false}};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     Brand brand{appearance};
     fs::path share = folder / "share" / "orlen-player";
     std::vector<std::unique_ptr<Gtk::Window>> windows;

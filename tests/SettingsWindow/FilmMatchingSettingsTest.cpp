@@ -201,7 +201,7 @@ protected:
     bool armed = false;
     FakeAppearance appearance;
     Defaults preferences{"com.marivone.orlen.film-pane-test", test::freshFolder("film-pane"), Defaults::Mode::Memory};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     // The key source's keyring wait; none for the program's own.
     std::optional<double> keyringWait = test::waitCeiling;
     std::unique_ptr<TMDBKeySource> keys;

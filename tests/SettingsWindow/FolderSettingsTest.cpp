@@ -242,7 +242,7 @@ protected:
     std::unique_ptr<DropboxAuth> auth;
     std::unique_ptr<DropboxSource> source;
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     std::unique_ptr<SettingsSampleMesh> mesh;
     int rescans = 0, adds = 0, opened = 0, attention = 0;
     std::unique_ptr<Gtk::Window> window;

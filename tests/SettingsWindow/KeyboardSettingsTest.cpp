@@ -75,7 +75,7 @@ struct KeyboardPane : ::testing::Test {
     const fs::path folder = test::freshFolder("keyboard-pane");
     FakeAppearance appearance;
     Defaults preferences{"com.marivone.orlen.keyboard-pane-test", folder / "preferences", Defaults::Mode::File};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     ShortcutStore store{preferences};
     test::KeySteps steps;
     KeyRouter router{store, steps};

@@ -107,7 +107,7 @@ struct NavigationPane : ::testing::Test {
     const fs::path proc = folder / "proc";
     FakeAppearance appearance;
     Defaults preferences{"com.marivone.orlen.navigation-pane-test", folder / "preferences", Defaults::Mode::File};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     ShortcutStore shortcuts{preferences};
     History history;
     // What the pane asked of the pool, with the flag stored at each ask.

@@ -124,6 +124,7 @@ struct RemotePaneRig {
         e.loopbackOnly = true;
         e.logFolder = root / (name + "-logs");
         e.now = [this] { return clock; };
+        e.clock = Clock::system();  // the phones sign on real time
         withoutPages(e.commands);
         return std::make_unique<RemoteControl>(std::move(e), notifications, liveWork);
     }
@@ -137,7 +138,7 @@ struct RemotePaneRig {
     Defaults preferences{"com.marivone.orlen.remote-pane-test", freshFolder("remote-pane-prefs"),
                          Defaults::Mode::Memory};
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     NotificationCenter notifications;
     OrlenLiveWork liveWork;
     std::unique_ptr<RemoteControl> host;

@@ -53,6 +53,7 @@
 #include "support/GrantRouteFixtures.hpp"
 #include "support/Waits.hpp"
 #include "support/WidgetShot.hpp"
+#include "support/WallNow.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -264,7 +265,7 @@ TEST_F(RemotePane, APhonePairingIsListedWithinASecond) {
     clock = host->code.get()->issuedAt + 0.2;
     const auto link = host->pairLink();
     ASSERT_TRUE(link);
-    ControlClient phone(link->controlURL(), "0F1E2D3C-phone", "Test phone", std::nullopt, link->fingerprint());
+    ControlClient phone(link->controlURL(), "0F1E2D3C-phone", "Test phone", std::nullopt, link->fingerprint(), nullptr, test::wallNow());
     phone.pair(link->code());
     ASSERT_TRUE(phone.isPaired());
     EXPECT_TRUE(p.ticking());

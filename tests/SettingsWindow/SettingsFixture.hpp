@@ -93,7 +93,7 @@ struct SettingsScene {
     FakeAppearance appearance;
     Defaults preferences{"com.marivone.orlen.settings-window-test", freshFolder("settings-window"),
                          Defaults::Mode::Memory};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     RecordingPanes panes;
     // The panes the window makes; the recording ones when none.
     SettingsPanes* made = nullptr;

@@ -145,7 +145,7 @@ protected:
     Flows flows{preferences};
     std::unique_ptr<CountingItems> items;
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     Defaults suite{"com.marivone.orlen.signins-pane-suite", test::freshFolder("signins-suite"), Defaults::Mode::Memory};
     SettingsVerify verify;
     std::unique_ptr<RenderSample> sample;

@@ -139,7 +139,7 @@ struct UsagePane : ::testing::Test {
     const fs::path diagnostics = folder / "support" / "diagnostics";
     FakeAppearance appearance;
     Defaults preferences{"com.marivone.orlen.usage-pane-test", folder / "preferences", Defaults::Mode::Memory};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     ManualClock clock{t0};
     std::unique_ptr<DiagnosticsHub> hub;
     std::unique_ptr<Gtk::Window> window = std::make_unique<Gtk::Window>();

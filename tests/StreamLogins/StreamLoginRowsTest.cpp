@@ -82,7 +82,7 @@ struct Scene {
     FakeAppearance appearance;
     Defaults preferences{"com.marivone.orlen.stream-rows-test", test::freshFolder("stream-rows"),
                          Defaults::Mode::Memory};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     ManualClock clock;
     StreamLogins logins;
     std::unique_ptr<Gtk::Window> window = std::make_unique<Gtk::Window>();

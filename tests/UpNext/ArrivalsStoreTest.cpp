@@ -162,12 +162,11 @@ protected:
         services.setup.keychain = keychain;
         services.setup.requestWait = 10;
         services.setup.now = [c = clock] { return c->wall(); };
-        services.clock = clock;
         services.log = [this](std::string_view line) {
             std::lock_guard hold(logLock);
             logged.emplace_back(line);
         };
-        auto store = std::make_unique<ArrivalsStore>(std::move(services));
+        auto store = std::make_unique<ArrivalsStore>(clock, std::move(services));
         if (!fixtures && withKey) {
             // The start-up key check has come back.
             EXPECT_TRUE(MainQueue::runUntil([&] { return store->keyInstalled.get(); }, 30));
@@ -294,9 +293,8 @@ TEST(ArrivalsStoreKilled, DISABLED_Child) {
     services.transport = SA::over();
     services.setup.base = *ServiceBase::parse(origin);
     services.setup.keychain = keychain;
-    services.clock = std::make_shared<ManualClock>(kStart);
     services.log = [](std::string_view) {};
-    ArrivalsStore store(std::move(services));
+    ArrivalsStore store(std::make_shared<ManualClock>(kStart), std::move(services));
     store.refreshIfStale(false);
     // Killed while this waits.
     MainQueue::runUntil([&] { return !store.fetching.get(); }, 60);
@@ -391,9 +389,8 @@ TEST_F(ArrivalsStoreTest, EachFailureHasItsStateTextAndPause) {
     services.transport = SA::over();
     services.setup.base = *ServiceBase::parse(origin);
     services.setup.keychain = keychain;
-    services.clock = clock;
     services.log = [](std::string_view) {};
-    ArrivalsStore offline(std::move(services));
+    ArrivalsStore offline(clock, std::move(services));
     refresh(offline, true);
     EXPECT_EQ(offline.problem.get(), ProviderKeyCopy::watching(ProviderKeyState::offline));
     EXPECT_EQ(offline.retryAfter(), clock->wall() + 10'800);
@@ -557,7 +554,7 @@ TEST(ArrivalsStoreWithoutKeyring, DISABLED_Child) {
     services.setup.base = *ServiceBase::parse("http://127.0.0.1:9");
     services.setup.keychain = std::make_shared<SecretKeychain>();
     services.log = [](std::string_view) {};
-    ArrivalsStore store(std::move(services));
+    ArrivalsStore store(std::make_shared<ManualClock>(kStart), std::move(services));
     ASSERT_TRUE(MainQueue::runUntil([&] { return store.problem.get().has_value(); }, 30));
     EXPECT_EQ(store.problem.get(), std::string(ArrivalsStore::keyringProblem));
     EXPECT_FALSE(store.keyInstalled.get());

@@ -443,7 +443,7 @@ TEST(CalendarFeed, TheSubscriptionAddressUsesTheHomeNetworkNameAndThePort) {
 class CalendarRoute : public UpNextFixture {
 protected:
     std::unique_ptr<LibraryStore> library = std::move(*LibraryStore::open(support / "library.sqlite"));
-    MeshNode node{*library, "John's Laptop", support / "art", routes, std::make_shared<MeshStreamClock>()};
+    MeshNode node{*library, "John's Laptop", support / "art", routes, std::make_shared<MeshStreamClock>(Clock::system())};
     // What the route answered while the store was being made, before its
     // first publish (asked from the catalogue look-up the start-up makes).
     std::optional<std::string> duringStart;

@@ -58,7 +58,7 @@ struct Services {
         };
         c.tvmaze = [this] {
             return std::make_unique<TVmaze>(TVmaze::over(), pacer, *ServiceBase::parse(tvmaze.origin()),
-                                            TVmaze::Timing{[](double) {}, 5});
+                                            Clock::system(), TVmaze::Timing{[](double) {}, 5});
         };
         c.now = [] { return now; };
         return c;
@@ -139,7 +139,7 @@ TEST_F(UpNextLiveRun, TheCalendarRouteAnswersOnTheLibraryServer) {
     auto library = LibraryStore::open(support / "library.sqlite");
     ASSERT_TRUE(library);
     auto store = makeStore();
-    MeshNode node(**library, "Test Library", support / "art", routes, std::make_shared<MeshStreamClock>());
+    MeshNode node(**library, "Test Library", support / "art", routes, std::make_shared<MeshStreamClock>(Clock::system()));
     ASSERT_TRUE(node.start(0, true, false));
     auto answer = rawGet(node.port(), "/upnext.ics?x=1");
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;

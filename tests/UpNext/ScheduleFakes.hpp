@@ -35,7 +35,7 @@ public:
         };
         c.tvmaze = [this] {
             return std::make_unique<TVmaze>(session, pacer, *ServiceBase::parse(tvmaze.origin()),
-                                            TVmaze::Timing{[](double) {}, 5});
+                                            Clock::system(), TVmaze::Timing{[](double) {}, 5});
         };
         return c;
     }

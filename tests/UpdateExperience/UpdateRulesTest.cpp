@@ -235,8 +235,9 @@ struct ControllerTest : ::testing::Test {
     std::unique_ptr<orlen::Defaults> store = rig.openStore();
     std::unique_ptr<QXUpdateService> service = rig.make(*store);
     std::vector<std::string> opened;
-    std::unique_ptr<QXMenuController> controller = std::make_unique<QXMenuController>(
-        QXMenuController::Parts{*service, [this](const std::string& uri) { opened.push_back(uri); }});
+    QXMenuController::HelpTargets targets;
+    std::unique_ptr<QXMenuController> controller = std::make_unique<QXMenuController>(QXMenuController::Parts{
+        *service, [this](const std::string& uri) { opened.push_back(uri); }, [this] { return targets; }});
     Glib::RefPtr<Gio::SimpleActionGroup> actions = Gio::SimpleActionGroup::create();
 
     static void SetUpTestSuite() { Gio::init(); }
@@ -285,7 +286,7 @@ TEST(UpdateSubmenu, WithoutAFeedTheSwitchesAreDisabledUnderOneLine) {
     rig.feedBase = "";
     auto store = rig.openStore();
     auto service = rig.make(*store);
-    QXMenuController controller({*service, [](const std::string&) {}});
+    QXMenuController controller({*service, [](const std::string&) {}, {}});
     auto actions = Gio::SimpleActionGroup::create();
     controller.installActions(actions);
     EXPECT_FALSE(controller.hasFeed());
@@ -326,16 +327,16 @@ TEST_F(ControllerTest, HelpTargetsAndTheSupportMail) {
     controller->openReleaseNotes();
     controller->contactSupport();
     EXPECT_TRUE(opened.empty());
-    controller->websiteURL = "https://orlen.example/";
-    controller->releaseNotesURL = "not a link";
+    targets.website = "https://orlen.example/";
+    targets.releaseNotes = "not a link";
     controller->openHelp();
     controller->openWebsite();
     controller->openReleaseNotes();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://orlen.example/", "https://orlen.example/"}));
     opened.clear();
     // The rig's install folder is version 1.3.9, build 139.
-    controller->appName = "Orlen Player";
-    controller->supportEmail = "help@orlen.example";
+    targets.appName = "Orlen Player";
+    targets.supportEmail = "help@orlen.example";
     controller->contactSupport();
     EXPECT_EQ(opened, (std::vector<std::string>{
                           "mailto:help@orlen.example?subject=Orlen%20Player%20support%20(v1.3.9%20(139))"}));

@@ -346,7 +346,7 @@ protected:
     HttpClient http;
     ArtworkLoader artwork{http};
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     SettingsRequest requests{[] {}};
     HeldTMDB fake;
     SerialQueue queue{"watching-pane-test"};
@@ -371,9 +371,8 @@ protected:
         services.transport = StreamingAvailability::over();
         services.setup.base = *ServiceBase::parse("http://127.0.0.1:9");
         services.setup.keychain = std::make_shared<MemoryKeychain>();
-        services.clock = time;
         services.log = [](std::string_view) {};
-        arrivals = std::make_unique<ArrivalsStore>(std::move(services));
+        arrivals = std::make_unique<ArrivalsStore>(time, std::move(services));
         fake.route("/3/search/tv", [](const test::FakeRequest& r) {
             return test::FakeReply::json(shows(r.param("query").value_or(""), 2));
         });

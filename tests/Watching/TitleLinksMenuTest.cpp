@@ -25,7 +25,7 @@ std::vector<std::string> sites(const TitleLinksMenu& menu) {
 
 TEST(TitleLinksMenu, RowsForWhatIsKnownAndTheAddressOfTheChosenOne) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     std::vector<std::string> opened;
     TitleLinksMenu::Options options;
     options.open = [&](const std::string& url) { opened.push_back(url); };

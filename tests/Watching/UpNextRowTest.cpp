@@ -43,7 +43,7 @@ protected:
     HttpClient http;
     ArtworkLoader artwork{http};
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     int opened = 0;
     SettingsRequest settings{[this] { ++opened; }};
     ChannelState state{std::nullopt, defaults};

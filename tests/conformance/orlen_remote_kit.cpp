@@ -68,6 +68,11 @@ using Json = nlohmann::json;
 
 namespace {
 
+// The kit signs on real time, as a phone does.
+std::function<double()> wallNow() {
+    return [clock = Clock::system()] { return clock->wall(); };
+}
+
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -195,7 +200,7 @@ struct Kit {
         }
         client = std::make_unique<ControlClient>(*base, text("id", "deviceId").value_or("0E1D2C3B-kit"),
                                                  text("name", "deviceName").value_or("Remote kit"), key,
-                                                 text("pin", "pin"), relayFor(key, kept), RequestSigner::Now{},
+                                                 text("pin", "pin"), relayFor(key, kept), wallNow(),
                                                  lanTimeout);
         return *client;
     }
@@ -216,7 +221,7 @@ struct Kit {
         if (!c.relay()) throw NotMeasured("no relay given");
         auto key = c.key();
         if (!key) throw ControlClientError::of(ControlClientError::Kind::notPaired);
-        auto headers = RequestSigner(device.value_or(c.deviceId()), *key).headers(method, path, body);
+        auto headers = RequestSigner(device.value_or(c.deviceId()), *key, wallNow()).headers(method, path, body);
         stepHeaders = headers;
         auto answer = c.relay()->exchange(method, path, headers, body);
         return {answer.status, answer.body};
@@ -254,7 +259,7 @@ struct Kit {
         }
         client = std::make_unique<ControlClient>(url, options.get("id").value_or("0E1D2C3B-kit"),
                                                  options.get("name").value_or("Remote kit"), std::nullopt, pin,
-                                                 nullptr, RequestSigner::Now{});
+                                                 nullptr, wallNow());
         // The confirm message's headers, whatever the answer.
         struct KeepHeaders {
             Kit& kit;
@@ -294,7 +299,7 @@ struct Kit {
         auto key = c.key();
         if (!key) throw ControlClientError::of(ControlClientError::Kind::notPaired);
         const std::string path = "/control/v1/state";
-        stepHeaders = RequestSigner(c.deviceId(), *key).headers("GET", path, "");
+        stepHeaders = RequestSigner(c.deviceId(), *key, wallNow()).headers("GET", path, "");
         Bytes sealed = RelaySeal::sealRequest(RelayRequest::make("GET", path, *stepHeaders, ""), *key);
         auto first = c.relay()->exchange("", "", {}, "", sealed);
         if (first.status != 200) return {first.status, first.body};
@@ -331,7 +336,7 @@ struct Kit {
                 const std::string path = "/control/v1";
                 std::string outcome;
                 try {
-                    auto headers = RequestSigner(c.deviceId(), *key).headers("POST", path, body);
+                    auto headers = RequestSigner(c.deviceId(), *key, wallNow()).headers("POST", path, body);
                     outcome = std::to_string(c.relay()->exchange("POST", path, headers, body).status);
                 } catch (const RelayError& e) {
                     outcome = e.code().value_or("relay " + std::to_string(e.status()));

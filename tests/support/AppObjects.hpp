@@ -20,6 +20,7 @@
 #pragma pop_macro("Status")
 #include "Channels/PageOnScreen.hpp"
 #include "Channels/ResourceFolder.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Support/OrlenLiveWork.hpp"
@@ -74,7 +75,7 @@ struct AppObjects : ChannelObjects {
         : ChannelObjects(defaults, {},
                          {ResourceFolder::rules(), folder / "ContentFilters",
                           {folder / "WebsiteData", folder / "cache", [](const Channel& c) { return c.storeChannelID(); }},
-                          folder},
+                          folder, std::make_shared<ManualClock>()},
                          std::move(painter), startPageTimeout) {}
 
     PageStandIns standIns;
@@ -96,8 +97,10 @@ struct AppObjects : ChannelObjects {
         if (pathHandler) pathHandler(p);
     }
 #pragma pop_macro("Status")
+    // The pages' clock: open times and key events are dated by it.
+    std::shared_ptr<ManualClock> pageClock = std::make_shared<ManualClock>();
     ChannelPageServices services{standIns, standIns,  standIns, standIns, standIns.notifications,
-                                 *this,    onScreen, liveWork, network};
+                                 *this,    onScreen, liveWork, network,  *pageClock};
 };
 
 }  // namespace orlen::test

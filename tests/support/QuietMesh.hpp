@@ -38,13 +38,14 @@ inline std::unique_ptr<MusicBrainz> closedMusicBrainz() {
     MusicBrainz::Options o;
     o.base = *ServiceBase::parse("http://127.0.0.1:9");
     o.sleep = [](double) {};
-    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, o);
+    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer,
+                                         Clock::system(), o);
 }
 
 // A TMDB client of the catalogue's fake that never waits.
 inline std::unique_ptr<TMDB> tmdbOf(FakeCatalogue& catalogue, ProviderCooldown& cooldown) {
     auto base = *ServiceBase::parse(catalogue.fake.origin());
-    auto client = std::make_unique<TMDB>("test-key", TMDB::Endpoints{base, base}, cooldown);
+    auto client = std::make_unique<TMDB>("test-key", TMDB::Endpoints{base, base}, cooldown, Clock::system());
     client->setPause([](double) {});
     return client;
 }

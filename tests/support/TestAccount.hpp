@@ -42,7 +42,8 @@ struct TestAccount {
         std::string publisherKeyId = {};
         std::string keyringGroupSetting = {};
         std::string keyringTokenPrefix = "mkr_";
-        std::shared_ptr<Timeline> timeline = {};  // none: the main loop's
+        // The main loop's timers by default: the sign-in flows wait for them.
+        std::shared_ptr<Timeline> timeline = Timeline::system();
         marivone::PasskeyCeremony* ceremony = nullptr;
         std::string appName = {};  // the loopback pages' name; empty: "the app"
     };

@@ -117,14 +117,12 @@ void OrlenApp::installCommands() {
         feedback_, *composer_, app_, [this] { return hubWindow_; }, Timeline::system(), bus,
         [] { return FeedbackScreenshotFolder::find(FeedbackScreenshotFolder::user()); }, args_, environment_, {}});
     // The Help targets: the support page (or mail draft, or the notice that
-    // there is none), What's New, and the web site as
-    // the menu controller holds it once configured. The jump palette is not
-    // part of this build: its item stays out.
+    // there is none), What's New, and the web site in force. The jump palette
+    // is not part of this build: its item stays out.
     owners.supportPage = [this] { return help_.contactTarget(); };
     owners.whatsNew = [this] { help_.whatsNew(); };
     owners.website = [this]() -> std::optional<std::string> {
-        help_.configure(updateMenus_);
-        auto& url = updateMenus_.websiteURL;
+        auto url = help_.website();
         if (url && qx::QXMenuController::isValidURL(*url)) return url;
         return std::nullopt;
     };

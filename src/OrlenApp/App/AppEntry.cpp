@@ -15,6 +15,7 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/JumpPalette.hpp"
 #include "MediaShell/ShellState.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/EntryServices.hpp"
 #include "Platform/InstanceHold.hpp"
@@ -124,7 +125,7 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_palette_row_ids(
     Defaults& defaults = services->preferences.standardStore();
     const auto model = ChannelModelVerify::read(services->environment);
     ChannelState channels(model.surface, defaults);
-    ChannelPresence presence(defaults, model.presence);
+    ChannelPresence presence(defaults, model.presence, {{}, Clock::system()});
     ShowOnlyActions shown;
     ShellState shell(shown);
     ShortcutStore shortcuts(defaults);

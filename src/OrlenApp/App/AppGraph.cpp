@@ -163,8 +163,10 @@ public:
     }
     Gtk::Widget* playerPane() override {
         LibraryPlayerServices player{g_.shell_, g_.mesh_->progress(), [&g = g_] {
-                                         MPVHostView::Services services{g.playerHosts_, g.defaults_, g.notifications_,
-                                                                        g.engineReaper_, g.playerVerify_.verificationRun};
+                                         MPVHostView::Services services{g.playerHosts_,   g.defaults_,
+                                                                        g.notifications_, g.engineReaper_,
+                                                                        g.playerVerify_.verificationRun,
+                                                                        {}, {}, {}, Clock::system()};
                                          services.onScreenGrace = g.playerVerify_.onScreenGrace();
                                          return services;
                                      }};
@@ -201,12 +203,13 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
       renderSuite_(SettingsRender::suiteName(Process::id()), defaults.file().parent_path(), Defaults::Mode::Memory),
       renderSample_(settingsVerify_, renderSuite_),
       objects_(defaults, channelModelVerify_.presence,
-               ChannelObjects::standardPlaces(defaults, channelModelVerify_.verifyStores, paths.support())),
+               ChannelObjects::standardPlaces(defaults, channelModelVerify_.verifyStores, paths.support(),
+                                              Clock::system())),
       iconStore_(ChannelIconStore::standardSetup(defaults, AccountRail::decide(environment, false),
                                                  ChannelCatalog::builtin(), paths.support())),
       channels_(channelModelVerify_.surface, defaults),
       rail_(defaults, notifications, railVerify_.state, railFocus_, Timeline::system()),
-      metadata_(defaults, keychain, environment_),
+      metadata_(defaults, keychain, environment_, Clock::system()),
       history_(Clock::system(), RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support())),
       upNext_(std::make_unique<UpNextBinding>(UpNextBinding::Parts{
           host.session, notifications, *meshRoutes_, paths, environment_, defaults,
@@ -217,8 +220,9 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
       pageServices_{television, watchNotes_, signInReader_, host.diagnostics,
-                    notifications, objects_, pageOnScreen,  host_.liveWork, network_, channelsVerify_.openTimes},
-      pool_(pageServices_, defaults),
+                    notifications, objects_, pageOnScreen,  host_.liveWork, network_, *Clock::system(),
+                    channelsVerify_.openTimes},
+      pool_(pageServices_, defaults, Clock::system()),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, host.diagnostics),
       front_(std::make_unique<FrontPlayers>(FrontPlayers::Sources{
@@ -248,17 +252,55 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
     });
     // New key bindings reach every live page, shown or warmed.
     bindingsToPages_ = objects_.shortcuts.livePagesUpdate.connect([this](const std::string& script) { pool_.evaluateInAll(script); });
-    if (channelsVerify_.addSite)
-        addSite_ = std::make_unique<ChannelAddSite>(*channelsVerify_.addSite, channels_, objects_.presence, defaults_, objects_.blocker,
-                                                    [this](const std::string& script, PageOnScreen::ProbeResult done) {
-                                                        return pool_.onScreen().probe(script, std::move(done));
-                                                    });
-    devices_ = std::make_unique<DeviceHub>(DeviceHub::Setup{
+    if (channelsVerify_.addSite) addSite_ = makeAddSite(*channelsVerify_.addSite);
+    devices_ = makeDevices();
+    pointer_ = std::make_unique<PointerControl>(defaults_, PointerControl::system(Gdk::Display::get_default()),
+                                                host_.permissions.pointerHooks());
+    RemoteControl::Environment remote = remoteEnvironment();
+    accountPairing_ = makeAccountPairing(remote.testInstance);
+    remote.accountPairing = accountPairing_.get();
+    remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
+    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, host_.permissions, defaults_, environment_);
+    dropbox_ = std::make_unique<DropboxBinding>(keychain, defaults_, notifications_, environment_);
+    profileAutoPick_ = std::make_unique<ProfileAutoPick>(
+        ProfileAutoPick::Services{defaults_, remote_->nav(), pool_.onScreen(), Timeline::system()});
+    playbackQualityLog_ = makePlaybackQualityLog();
+    playPress_ = std::make_unique<Playback::PlayPress>(remote_->pagePointer(), pool_.onScreen(), Timeline::system());
+    playbackSweep_ = makePlaybackSweep();
+    playbackSweepRun_ = makePlaybackSweepRun();
+    music_ = makeMusic();
+    sonosRooms_ = makeSonosRooms();
+    mesh_ = std::make_unique<MeshBinding>(shell_, defaults_, notifications_, paths_,
+                                          OrlenEnvPolicy::isEphemeralInstance(environment_),
+                                          lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
+                                          *remote_, metadata_, host_.application, meshRoutes_, *music_,
+                                          [this]() -> DropboxSource& { return dropboxSource(); }, *sonosRooms_);
+    jump_ = makeJump();
+    homeVerify_.apply(*jump_);
+
+    artwork_ = std::make_unique<ArtworkLoader>(artworkHttp_);
+    paneMakers_ = std::make_unique<PaneMakers>(*this);
+    panes_ = std::make_unique<AppPanes>(*paneMakers_);
+}
+
+std::unique_ptr<ChannelAddSite> AppGraph::makeAddSite(const std::string& site) {
+    return std::make_unique<ChannelAddSite>(site, channels_, objects_.presence, defaults_, objects_.blocker,
+                                            [this](const std::string& script, PageOnScreen::ProbeResult done) {
+                                                return pool_.onScreen().probe(script, std::move(done));
+                                            });
+}
+
+std::unique_ptr<DeviceHub> AppGraph::makeDevices() {
+    return std::make_unique<DeviceHub>(DeviceHub::Setup{
         sonos_, spotify_, Clock::system(), [this] { return OrlenLocalNetwork::answered(defaults_); },
         [](const std::string& line) { ControlLog::note(line); }, &appleTVs_});
+}
+
+RemoteControl::Environment AppGraph::remoteEnvironment() {
     RemoteControl::Environment remote;
     remote.support = paths_.support();
     remote.defaults = &defaults_;
+    remote.clock = Clock::system();
     // A test copy listens on loopback only, and its pairing link names it.
     RemoteHostVerify::read(environment_).apply(remote);
     remote.commands.rail = &remoteRail_;
@@ -277,8 +319,6 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
     remote.commands.leaveFullscreenInPlace = [this] {
         if (auto* w = television_.inPlace().window()) television_.exitInPlace(w, false);
     };
-    pointer_ = std::make_unique<PointerControl>(defaults_, PointerControl::system(Gdk::Display::get_default()),
-                                                host_.permissions.pointerHooks());
     remote.commands.pointer = pointer_.get();
     remote.commands.countCommand = [this] { host_.diagnostics.countCommand(); };
     remote.commands.devices = [this] { return devices_->current(); };
@@ -288,20 +328,21 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
     remote.firstStop = &ChannelNavHints::firstStop;
     // The Apple TV remote's binding is made after the host it sends presses to.
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
+    return remote;
+}
+
+std::unique_ptr<AccountPairing> AppGraph::makeAccountPairing(bool testInstance) {
     const std::filesystem::path support = paths_.support();
-    accountPairing_ = std::make_unique<AccountPairing>(AccountPairing::Options{
-        host_.session, accountPairingHttp_, support, defaults_, Clock::system(), remote.testInstance,
+    return std::make_unique<AccountPairing>(AccountPairing::Options{
+        host_.session, accountPairingHttp_, support, defaults_, Clock::system(), testInstance,
         [support] { return RemoteControl::installationId(support); }, [] { return RemoteControl::macName(); },
         [](const std::string& line) { ControlLog::note(line); }, {}});
-    remote.accountPairing = accountPairing_.get();
-    remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
-    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, host_.permissions, defaults_, environment_);
-    dropbox_ = std::make_unique<DropboxBinding>(keychain, defaults_, notifications_, environment_);
-    profileAutoPick_ = std::make_unique<ProfileAutoPick>(
-        ProfileAutoPick::Services{defaults_, remote_->nav(), pool_.onScreen(), Timeline::system()});
+}
+
+std::unique_ptr<PlaybackQualityLog> AppGraph::makePlaybackQualityLog() {
     // The playback log names a screen as television mode does (connector and
     // EDID model).
-    playbackQualityLog_ = std::make_unique<PlaybackQualityLog>(PlaybackQualityLog::Services{
+    return std::make_unique<PlaybackQualityLog>(PlaybackQualityLog::Services{
         pool_.onScreen(), television_, [this] { return television_.audio().currentOutputName(); },
         [](GdkMonitor* monitor) {
             for (const DisplayRoster::Entry& e : DisplayRoster().read())
@@ -309,12 +350,17 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
             return std::string();
         },
         paths_.logFolder(), Timeline::system(), Clock::system()});
-    playPress_ = std::make_unique<Playback::PlayPress>(remote_->pagePointer(), pool_.onScreen(), Timeline::system());
+}
+
+std::unique_ptr<Playback::PlaybackSweep> AppGraph::makePlaybackSweep() {
     // The playback sweep of a test instance, when its environment asks.
-    playbackSweep_ = std::make_unique<Playback::PlaybackSweep>(Playback::PlaybackSweep::Services{
+    return std::make_unique<Playback::PlaybackSweep>(Playback::PlaybackSweep::Services{
         paths_.logFolder(), pool_.onScreen(), remote_->nav(), defaults_, remote_->pagePointer(), Timeline::system(),
         [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }});
-    playbackSweepRun_ = std::make_unique<Playback::PlaybackSweepRun>(Playback::PlaybackSweepRun::Services{
+}
+
+std::unique_ptr<Playback::PlaybackSweepRun> AppGraph::makePlaybackSweepRun() {
+    return std::make_unique<Playback::PlaybackSweepRun>(Playback::PlaybackSweepRun::Services{
         *playbackSweep_, pool_.onScreen(), remote_->nav(), defaults_, environment_,
         [this] { return television_.mode().canStart(); }, [this] { return television_.mode().enter(); },
         [] {
@@ -325,38 +371,39 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
         },
         Timeline::system(), Accounts::ownRealName().value_or(""),
         [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }});
-    {
-        // The cover and sound passes' services: the settings' addresses and
-        // contact, the program's MusicBrainz pacer and AcoustID setup, and
-        // the bundle's version ("0" without one).
-        const auto bundle = marks_.dataFolder.parent_path().parent_path();
-        std::string version = "0";
-        if (auto identity = qx::BundleIdentity::read(bundle.string()); identity && !identity->version.empty())
-            version = identity->version;
-        DropboxMusic::Lookups lookups{metadata_.musicBrainzBase(), metadata_.coverArtBase(), metadata_.contact(),
-                                      version, metadata_.musicBrainzPacer(), metadata_.acoustIDSetup(),
-                                      environment_, Timeline::system()};
-        music_ = std::make_unique<DropboxMusic>(
-            DropboxMusic::setupFor(MusicVerify::read(environment_).privateHome(), paths_, environment_),
-            DropboxMusic::Services{musicRanges_, notifications_, Clock::system(), {}, std::move(lookups)});
-    }
-    SonosRooms::Setup rooms{sonos_, [this] { return OrlenLocalNetwork::answered(defaults_); },
-                            [this]() -> std::optional<SonosRooms::Item> {
-                                MPVHostView* host = playerHosts_.current();
-                                if (!host || !host->currentItem()) return std::nullopt;
-                                return SonosRooms::Item{host->currentItem()->streamURL, host->currentItem()->entry.title};
-                            },
-                            [this](const std::string& url) { return dropboxSource().speakerURL(url); },
-                            &LanAddress::reachableNow,
-                            [&dialogs](const std::string& title, const std::string& message) {
-                                MenuKitBridge::notice(dialogs, title, message);
-                            }};
-    sonosRooms_ = std::make_unique<SonosRooms>(std::move(rooms));
-    mesh_ = std::make_unique<MeshBinding>(shell_, defaults_, notifications_, paths_,
-                                          OrlenEnvPolicy::isEphemeralInstance(environment_),
-                                          lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
-                                          *remote_, metadata_, host_.application, meshRoutes_, *music_,
-                                          [this]() -> DropboxSource& { return dropboxSource(); }, *sonosRooms_);
+}
+
+std::unique_ptr<DropboxMusic> AppGraph::makeMusic() {
+    // The cover and sound passes' services: the settings' addresses and
+    // contact, the program's MusicBrainz pacer and AcoustID setup, and the
+    // bundle's version ("0" without one).
+    const auto bundle = marks_.dataFolder.parent_path().parent_path();
+    std::string version = "0";
+    if (auto identity = qx::BundleIdentity::read(bundle.string()); identity && !identity->version.empty())
+        version = identity->version;
+    DropboxMusic::Lookups lookups{metadata_.musicBrainzBase(), metadata_.coverArtBase(), metadata_.contact(),
+                                  version, metadata_.musicBrainzPacer(), metadata_.acoustIDSetup(),
+                                  environment_, Timeline::system()};
+    return std::make_unique<DropboxMusic>(
+        DropboxMusic::setupFor(MusicVerify::read(environment_).privateHome(), paths_, environment_),
+        DropboxMusic::Services{musicRanges_, notifications_, Clock::system(), {}, std::move(lookups)});
+}
+
+std::unique_ptr<SonosRooms> AppGraph::makeSonosRooms() {
+    return std::make_unique<SonosRooms>(SonosRooms::Setup{
+        sonos_, [this] { return OrlenLocalNetwork::answered(defaults_); },
+        [this]() -> std::optional<SonosRooms::Item> {
+            MPVHostView* host = playerHosts_.current();
+            if (!host || !host->currentItem()) return std::nullopt;
+            return SonosRooms::Item{host->currentItem()->streamURL, host->currentItem()->entry.title};
+        },
+        [this](const std::string& url) { return dropboxSource().speakerURL(url); }, &LanAddress::reachableNow,
+        [this](const std::string& title, const std::string& message) {
+            MenuKitBridge::notice(dialogs_, title, message);
+        }});
+}
+
+std::unique_ptr<JumpPalette> AppGraph::makeJump() {
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };
@@ -366,12 +413,7 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
         Gtk::Window* window = WindowMemory::main();
         return window ? QuickX11Window::xid(*window) : 0;
     };
-    jump_ = std::make_unique<JumpPalette>(channels_, objects_.presence, shell_, objects_.shortcuts, std::move(jump));
-    homeVerify_.apply(*jump_);
-
-    artwork_ = std::make_unique<ArtworkLoader>(artworkHttp_);
-    paneMakers_ = std::make_unique<PaneMakers>(*this);
-    panes_ = std::make_unique<AppPanes>(*paneMakers_);
+    return std::make_unique<JumpPalette>(channels_, objects_.presence, shell_, objects_.shortcuts, std::move(jump));
 }
 
 NavigationSettingsCompact::Services AppGraph::navigationServices() {
@@ -690,7 +732,7 @@ Gtk::Widget* AppGraph::settingsWindow() {
 Gtk::Widget* AppGraph::siriRemoteWizard() {
     auto& siri = *siriRemote_;
     auto* view = Gtk::make_managed<SiriRemoteWizardView>(
-        SiriRemoteParts{siri.pairing(), siri.input(), siri.automation(), appearance_},
+        SiriRemoteParts{siri.pairing(), siri.input(), siri.automation(), appearance_}, Timeline::system(),
         SiriRemoteWizardView::Options{true, &host_.settings, [](const std::string& line) { ControlLog::note(line); }});
     WizardPlacement::onFirstShow(
         *view, [this] { return television_.mode().active(); },

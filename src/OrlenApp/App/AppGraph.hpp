@@ -474,6 +474,21 @@ private:
     // The library pane's music views over the music library's state.
     MusicViews musicViews();
 
+    // The objects that need several collaborators, each made once by the
+    // constructor, in this order, from what is made before it.
+    std::unique_ptr<ChannelAddSite> makeAddSite(const std::string& site);
+    std::unique_ptr<DeviceHub> makeDevices();
+    // The phone remote's reach into the application (after the pointer and
+    // the devices).
+    RemoteControl::Environment remoteEnvironment();
+    std::unique_ptr<AccountPairing> makeAccountPairing(bool testInstance);
+    std::unique_ptr<PlaybackQualityLog> makePlaybackQualityLog();
+    std::unique_ptr<Playback::PlaybackSweep> makePlaybackSweep();       // after the remote
+    std::unique_ptr<Playback::PlaybackSweepRun> makePlaybackSweepRun(); // after the sweep
+    std::unique_ptr<DropboxMusic> makeMusic();
+    std::unique_ptr<SonosRooms> makeSonosRooms();
+    std::unique_ptr<JumpPalette> makeJump();
+
     MarkFiles marks_;
     AccountMenuRecord accountMenu_;
     std::unique_ptr<Gtk::AboutDialog> about_;

@@ -7,6 +7,7 @@
 #include "MediaFingerprint/AcoustIDIdentifier.hpp"
 #include "MediaMetadata/MetadataClients.hpp"
 #include "Music/DropboxMusic.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Log.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Support/AppPaths.hpp"
@@ -30,6 +31,7 @@ MeshBinding::MeshBinding(ShellState& shell, Defaults& defaults, NotificationCent
     progress_ = std::make_unique<WatchProgress>(*this, paths.progressPath(), WatchProgress::Opening::inBackground);
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
+    setup.clock = Clock::system();
     setup.testInstance = testInstance;
     setup.soundKey = std::move(soundKey);
     setup.support = paths.support();

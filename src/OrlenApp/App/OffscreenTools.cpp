@@ -78,7 +78,7 @@ int snapshotWizard(const std::string& folder, Defaults& defaults) {
     options.searchPath = "";
     BluetoothPaneAutomation automation(bluetooth, options);
     SiriRemotePairing pairing(SiriRemotePairing::Dependencies{input, automation, access, Timeline::system(), note, {}});
-    return SiriRemoteWizardView::snapshot(folder, pairing, input, automation, OffscreenShot::write);
+    return SiriRemoteWizardView::snapshot(folder, pairing, input, automation, Timeline::system(), OffscreenShot::write);
 }
 
 // The Quick Player's controls, drawn by the off-screen recipe: each canvas
@@ -105,7 +105,7 @@ int snapshotQuickPlayer(const std::vector<std::string>& args) {
 int snapshotAccountSignedIn(const std::filesystem::path& folder) {
     NotificationCenter center;
     AccountMenuRecord record;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     int status = 0;
     for (bool dark : {false, true}) {
         const Palette& palette = Palette::forScheme(dark);
@@ -258,7 +258,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-clamshell-wizard" && args.size() > 1) {
         // The battery off-ramp names the floor the user set.
         return ClamshellWizardView::snapshot(args[1], BatteryGuard::storedLevels(defaults).second,
-                                             OffscreenShot::write);
+                                             Timeline::system(), OffscreenShot::write);
     }
     if (args[0] == "--snapshot-quick-player" && args.size() > 1) return snapshotQuickPlayer(args);
     // The settings layout kit's sample pane in each density, light and dark.

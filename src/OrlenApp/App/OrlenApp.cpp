@@ -347,13 +347,14 @@ void OrlenApp::onStartup() {
                        dialogs_, [this] { return diagnostics_.counting(); }});
     // Pending watch time goes to the ledger as the application quits.
     upNextQuit_ = life_.willTerminate.connect([this] { graph_->upNext().store().applicationWillTerminate(); });
-    guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();
     makeUpdateExperience();
     installActions();
     installCommands();
     delegate_->applicationWillFinishLaunching();
 }
+
+const ShortcutStore* OrlenApp::madeShortcuts() { return graph_ ? &graph_->objects().shortcuts : nullptr; }
 
 Television& OrlenApp::television() {
     if (television_) return *television_;
@@ -437,8 +438,6 @@ void OrlenApp::makeUpdateExperience() {
         .bundlePath = qx::QXUpdate::mainBundlePath(),
         .icon = qx::QXUpdateLook::appIcon(64),
     });
-    // The controller's Help targets (its Contact Support among them).
-    help_.configure(updateMenus_);
 }
 
 void OrlenApp::adoptExperience(const std::string& appName, const OrlenBrand::Color& accent) {

@@ -79,6 +79,7 @@ class StartupWork;
 class VerificationHooks;
 
 class OrlenApp : public AppControl,
+                 public TelevisionSource,
                  public SceneContent,
                  public SceneHost,
                  public DockPolicyGate::Host,
@@ -134,6 +135,10 @@ public:
     void terminate() override;
     bool hasCountingWindow() override;
     std::optional<std::string> reopenInBackground() override;
+
+    // TelevisionSource: what the toolkit's start made, while the graph lives.
+    TelevisionBinding* madeTelevision() override { return television_.get(); }
+    const ShortcutStore* madeShortcuts() override;
 
     // SceneContent
     Gtk::Widget* build(const std::string& sceneID) override;
@@ -236,15 +241,17 @@ private:
     qx::QXUpdateFlow updateFlow_{qx::QXUpdateFlow::Parts{
         .service = updater_, .shell = updateQuit_, .clock = *updateClock_, .environment = environment_, .options = {}}};
     qx::QXUpdateService updater_{updaterParts()};
-    // The update menus' actions and the Help targets; it wraps the updater's
-    // status line, so it is made before the updater starts.
-    qx::QXMenuController updateMenus_{{updater_, [](const std::string& uri) { openURI(uri); }}};
-    // A held update installs as the application quits.
-    sigc::connection updateOnQuit_;
     // The Help menu's targets and its What's New notice.
     qx::OrlenHelp help_{{defaults_, &updater_, &updateHttp_, [this](const std::string& title, const std::string& body) {
                              MenuKitBridge::notice(dialogs_, title, body);
                          }}};
+    // The update menus' actions and the Help targets (the help's, read as
+    // each opens); it wraps the updater's status line, so it is made before
+    // the updater starts.
+    qx::QXMenuController updateMenus_{
+        {updater_, [](const std::string& uri) { openURI(uri); }, [this] { return help_.helpTargets(); }}};
+    // A held update installs as the application quits.
+    sigc::connection updateOnQuit_;
     // The update card, the just-updated toast and the in-use reading, made
     // with the toolkit; adopted at finish-launching.
     std::unique_ptr<qx::QXUpdateToastPanel> updateToast_;
@@ -254,7 +261,7 @@ private:
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
     PermissionsBinding permissions_{permissionsSetup(), permissionStore(), defaults_};
-    qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     UpdaterDialogs updaterDialogs_{updater_, [this](const std::string& appName, const OrlenBrand::Color& accent) {
                                        adoptExperience(appName, accent);
                                    }, dialogs_};
@@ -295,9 +302,9 @@ private:
     // them, the updater and idle quit read them.
     OrlenLiveWork liveWork_;
     // The battery guard and idle quit.
-    TelevisionGuards guards_{notBuilt_,      currentTelevision_, *this,     entry_.notifications, entry_.windows,
-                             appearance_,    defaults_,          liveWork_, timeline_,    environment_,
-                             paths_.logFolder()};
+    TelevisionGuards guards_{notBuilt_,  currentTelevision_, *this,     *this,     entry_.notifications,
+                             entry_.windows, appearance_,    defaults_, liveWork_, timeline_,
+                             environment_,   paths_.logFolder()};
     // The launch's off-screen renders (the graph's once it is made).
     AppRenders renders_{guards_, graph_};
     // Made once the link router is (it needs the application).

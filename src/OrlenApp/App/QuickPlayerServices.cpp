@@ -4,6 +4,7 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "OrlenApp/QuickPlayer/QuickWarmUp.hpp"
 #include "OrlenMarkKit/OrlenPlayColorPref.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
@@ -47,6 +48,7 @@ void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const Shortc
     services.registry = &registry_;
     services.resume = &resume_.store();
     services.liveWork = &liveWork;
+    services.clock = Clock::system();
     services.timing = timing_;
     services.verify = verify_;
     services.toolkitRenderer = toolkitRenderer_;

@@ -122,12 +122,13 @@ private:
 }  // namespace
 
 TelevisionGuards::TelevisionGuards(NotBuiltLog& notBuilt, Television& television, AppControl& app,
-                                   NotificationCenter& notifications, WindowTracker& windows, Appearance& appearance,
-                                   Defaults& defaults, OrlenLiveWork& liveWork, std::shared_ptr<Timeline> time,
-                                   EnvMap environment, std::filesystem::path logFolder)
+                                   TelevisionSource& source, NotificationCenter& notifications, WindowTracker& windows,
+                                   Appearance& appearance, Defaults& defaults, OrlenLiveWork& liveWork,
+                                   std::shared_ptr<Timeline> time, EnvMap environment, std::filesystem::path logFolder)
     : notBuilt_(notBuilt),
       television_(television),
       app_(app),
+      source_(source),
       notifications_(notifications),
       windows_(windows),
       appearance_(appearance),
@@ -156,14 +157,15 @@ BatteryGuard& TelevisionGuards::batteryGuard() {
 
 void TelevisionGuards::startBigScreenOffer() {
     if (offer_) return offer_->start();
-    if (!binding_) return notBuilt_.tell("the big-screen offer");
-    offerHost_ = std::make_unique<OfferHost>(*binding_, [this] { clamshell().restoreIfNeeded(false, false, 100, 10); });
+    TelevisionBinding* binding = source_.madeTelevision();
+    const ShortcutStore* shortcuts = source_.madeShortcuts();
+    if (!binding || !shortcuts) return notBuilt_.tell("the big-screen offer");
+    offerHost_ = std::make_unique<OfferHost>(*binding, [this] { clamshell().restoreIfNeeded(false, false, 100, 10); });
     cards_ = std::make_unique<BigScreenCardSurfaces>(BigScreenCardSurfaces::Options{
         defaults_, [this] { return cardOverlay(); },
-        [shortcuts = shortcuts_] { return shortcuts->primary(ShortcutAction::bigScreen).display(); },
-        g_application_get_default()});
+        [shortcuts] { return shortcuts->primary(ShortcutAction::bigScreen).display(); }, g_application_get_default()});
     BigScreenOffer::Options options;
-    options.screens = [binding = binding_] { return binding->roster().read(); };
+    options.screens = [binding] { return binding->roster().read(); };
     options.testInstance = verify_.testInstance;
     // GNOME's compositor, else RandR on X11, gives the television a screen
     // of its own for this session.
@@ -190,10 +192,14 @@ Gtk::Widget* TelevisionGuards::clamshellWizard() {
                                              batteryGuard().drainPerHour());
     };
     options.log = note;
-    auto* view = Gtk::make_managed<ClamshellWizardView>(&clamshell(), appearance_, std::move(options));
+    auto* view = Gtk::make_managed<ClamshellWizardView>(&clamshell(), appearance_, time_, std::move(options));
     WizardPlacement::onFirstShow(
         *view, [this] { return televisionActive(); },
-        [this] { return binding_ ? binding_->mode().displayName() : std::nullopt; }, note);
+        [this] {
+            auto* binding = source_.madeTelevision();
+            return binding ? binding->mode().displayName() : std::nullopt;
+        },
+        note);
     return view;
 }
 

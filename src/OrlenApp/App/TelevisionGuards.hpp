@@ -35,6 +35,16 @@ class ShortcutStore;
 class TelevisionBinding;
 class WindowTracker;
 
+// Television mode and the shortcuts, once the toolkit made them: the
+// application above the guards has them (none before, or after it took them
+// down), and the big-screen offer asks for them when it starts.
+class TelevisionSource {
+public:
+    virtual ~TelevisionSource() = default;
+    virtual TelevisionBinding* madeTelevision() = 0;
+    virtual const ShortcutStore* madeShortcuts() = 0;
+};
+
 class TelevisionGuards final : public ScreenGuards,
                                public ClamshellQuit,
                                public BatteryGuardHost,
@@ -43,10 +53,13 @@ public:
     // The guards' notices go through `notifications`; whether the application
     // is frontmost is `windows`' word; their settings are in `defaults`; idle
     // quit reads `liveWork`; the guards' logs go to `logFolder`; their
-    // checks, polls and cards run on `time`.
-    TelevisionGuards(NotBuiltLog& notBuilt, Television& television, AppControl& app, NotificationCenter& notifications,
-                     WindowTracker& windows, Appearance& appearance, Defaults& defaults, OrlenLiveWork& liveWork,
-                     std::shared_ptr<Timeline> time, EnvMap environment, std::filesystem::path logFolder);
+    // checks, polls and cards run on `time`; television mode itself comes
+    // from `source` (the big-screen offer moves the window with it, and its
+    // card names the store's chord).
+    TelevisionGuards(NotBuiltLog& notBuilt, Television& television, AppControl& app, TelevisionSource& source,
+                     NotificationCenter& notifications, WindowTracker& windows, Appearance& appearance,
+                     Defaults& defaults, OrlenLiveWork& liveWork, std::shared_ptr<Timeline> time, EnvMap environment,
+                     std::filesystem::path logFolder);
     ~TelevisionGuards() override;
 
     // Starts idle quit over the library's shell state (main window start-up).
@@ -59,12 +72,6 @@ public:
     ClamshellControl& clamshell();
     // The "Clamshell Mode" window's content, placed as a wizard when first shown.
     Gtk::Widget* clamshellWizard();
-    // Television mode itself, once the toolkit made it: the big-screen offer
-    // moves the window with it, and its card names the store's chord.
-    void bindTelevision(TelevisionBinding& binding, const ShortcutStore& shortcuts) {
-        binding_ = &binding;
-        shortcuts_ = &shortcuts;
-    }
     BigScreenOffer* bigScreenOffer() { return offer_.get(); }
     const TelevisionVerify& verify() const { return verify_; }
 
@@ -93,6 +100,7 @@ private:
     NotBuiltLog& notBuilt_;
     Television& television_;
     AppControl& app_;
+    TelevisionSource& source_;
     NotificationCenter& notifications_;
     WindowTracker& windows_;
     Appearance& appearance_;
@@ -106,8 +114,6 @@ private:
     std::unique_ptr<ClamshellControl> clamshell_;
     std::unique_ptr<BatteryGuard> battery_;
     std::unique_ptr<IdleQuit> idle_;
-    TelevisionBinding* binding_ = nullptr;
-    const ShortcutStore* shortcuts_ = nullptr;  // with the binding
     std::unique_ptr<BigScreenHost> offerHost_;
     std::unique_ptr<BigScreenCardSurfaces> cards_;
     std::unique_ptr<BigScreenOffer> offer_;

@@ -54,12 +54,11 @@ UpNextBinding::UpNextBinding(Parts parts)
         parts.defaults,
         parts.metadata.watchEvidenceDomains(),
     });
-    arrivals_ = std::make_unique<ArrivalsStore>(ArrivalsStore::Services{
+    arrivals_ = std::make_unique<ArrivalsStore>(Clock::system(), ArrivalsStore::Services{
         support,
         verify.fixtures,
         StreamingAvailability::over(),
         parts.metadata.streamingAvailabilitySetup(),
-        Clock::system(),
         {},
     });
 }

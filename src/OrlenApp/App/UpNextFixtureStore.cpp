@@ -18,7 +18,7 @@ void UpNextFixtureStore::NoSync::pushLedger(MacLedger&, const std::string&, Comp
 UpNextFixtureStore::UpNextFixtureStore(const std::filesystem::path& support, double now)
     : defaults_("orlen-upnext-fixtures", support, Defaults::Mode::Memory),
       time_(std::make_shared<ManualTimeline>(now)),
-      kit_({gate_, keyring_, defaults_, http_, Clock::system(), center_, schemes_, std::string()}) {
+      kit_({gate_, keyring_, defaults_, http_, Clock::system(), center_, schemes_, std::string(), {}, {}, {}, time_}) {
     ledger_ = std::make_unique<MacLedger>(MacLedger::Options{support, account_, center_, time_, transport_, marks_, true});
     UpNextRun verify;
     verify.fixtures = true;
@@ -48,9 +48,8 @@ UpNextFixtureStore::UpNextFixtureStore(const std::filesystem::path& support, dou
     arrivals.transport = StreamingAvailability::over();
     arrivals.setup.base = *ServiceBase::parse("http://127.0.0.1:9");
     arrivals.setup.keychain = std::make_shared<MemoryKeychain>();
-    arrivals.clock = Clock::system();
     arrivals.log = [](std::string_view) {};
-    arrivals_ = std::make_unique<ArrivalsStore>(std::move(arrivals));
+    arrivals_ = std::make_unique<ArrivalsStore>(Clock::system(), std::move(arrivals));
 }
 
 UpNextFixtureStore::~UpNextFixtureStore() {

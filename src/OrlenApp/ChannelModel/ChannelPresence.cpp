@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <stdexcept>
 
 #include "ChannelKeys/SignInFreshness.hpp"
 #include "ChannelKeys/UrlParts.hpp"
@@ -72,9 +73,10 @@ ChannelPresence::ChannelPresence(Defaults& defaults, Verification verification, 
                       auto c = ChannelCatalog::channel(id, defaults);
                       return c ? c->storeChannelID() : id;
                   },
-                  live_.clock ? live_.clock : Clock::system()),
+                  live_.clock),
       knownStale_(std::make_shared<std::atomic<bool>>(false)),
       shownStale_(std::make_shared<std::atomic<bool>>(false)) {
+    if (!live_.clock) throw std::invalid_argument("ChannelPresence: no clock was given");
     customToken_ =
         ChannelModelSettings::customChannels.observe(defaults_, [flag = knownStale_](auto&, auto&) { *flag = true; });
     shownToken_ = ChannelModelSettings::channelShownByHand.observe(
@@ -348,7 +350,7 @@ void ChannelPresence::liveAnswer(const Channel& channel, const std::string& host
     if (hit || !cookies.empty()) {
         auto was = remembered.find(id);
         if (was != remembered.end() && was->second && !hit) {
-            double now = (live_.clock ? live_.clock : Clock::system())->wall();
+            double now = live_.clock->wall();
             std::string line = eventLine(now, id, pool ? pool() : PoolNote{});
             Log::line("ORLEN_SIGNIN_LOST " + line.substr(0, line.size() - 1));
             if (!live_.eventLog.empty())  // a failure leaves the state to change regardless

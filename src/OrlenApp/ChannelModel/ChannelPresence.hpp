@@ -49,7 +49,7 @@ public:
         // The application's is <support>/signin-events.log (eventLogName);
         // empty: a lost sign-in is logged only.
         std::filesystem::path eventLog;
-        std::shared_ptr<Clock> clock;    // null: the system's
+        std::shared_ptr<Clock> clock;    // required: when a sign-in was lost
     };
     // What a verification run changes (ChannelModelVerify reads it).
     struct Verification {
@@ -57,7 +57,7 @@ public:
         bool instance = false;  // live readings change `signedIn` only
     };
 
-    ChannelPresence(Defaults& defaults, Verification verification, LiveSetup live = {});
+    ChannelPresence(Defaults& defaults, Verification verification, LiveSetup live);
     ~ChannelPresence() override;
 
 

@@ -60,11 +60,4 @@ std::vector<std::string> ChannelUsage::topByRecency(const std::optional<std::str
     return out;
 }
 
-std::vector<std::string> ChannelUsage::topByRecency(const std::optional<std::string>& excluding, int limit,
-                                                    const Defaults& defaults) {
-    return topByRecency(
-        excluding, limit, Clock::system()->wall(),
-        [&defaults](const std::string& id) { return ChannelCatalog::channel(id, defaults).has_value(); }, defaults);
-}
-
 }  // namespace orlen

@@ -28,9 +28,6 @@ struct ChannelUsage {
     static std::vector<std::string> topByRecency(const std::optional<std::string>& excluding, int limit, double now,
                                                  const std::function<bool(const std::string&)>& known,
                                                  const Defaults& defaults);
-    // The same for the current time and the channel catalogue with the user's sites of `defaults`.
-    static std::vector<std::string> topByRecency(const std::optional<std::string>& excluding, int limit,
-                                                 const Defaults& defaults);
 };
 
 }  // namespace orlen

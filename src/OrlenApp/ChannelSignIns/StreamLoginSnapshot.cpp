@@ -20,7 +20,8 @@ int StreamLoginRows::snapshot(const std::filesystem::path& folder, Defaults& pre
     items.setLocked(true);
     auto clock = Clock::system();
     StreamLogins logins(items, StreamLogins::accessGroup(""), *clock);
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    // A still picture: no menu in it is pressed, so its clock never moves.
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), std::make_shared<ManualClock>()};
     int status = 0;
     auto keep = [&](int written) {
         if (written != 0 && status == 0) status = written;

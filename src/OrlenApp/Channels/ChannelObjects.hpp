@@ -26,10 +26,13 @@ struct ChannelObjects {
         ChannelSessions::Layout sessions;
         // The support folder: the lost sign-ins' and the double toggles' logs.
         std::filesystem::path support;
+        // When a sign-in was lost.
+        std::shared_ptr<Clock> clock;
     };
     // The program's: the shipped lists, the user's cache folder and `support`;
     // `verifyStores` as ChannelSessions::standardLayout takes it.
-    static Places standardPlaces(Defaults& defaults, bool verifyStores, const std::filesystem::path& support);
+    static Places standardPlaces(Defaults& defaults, bool verifyStores, const std::filesystem::path& support,
+                                 std::shared_ptr<Clock> clock);
 
     // A start page that has not begun to arrive this long (seconds) after it
     // was asked for is given up, as a request with that time-out would be.

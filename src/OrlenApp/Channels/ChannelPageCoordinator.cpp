@@ -373,7 +373,7 @@ void ChannelPageCoordinator::receive(const nlohmann::json& body, GtkWindow* wind
         }
         case PageMessage::Kind::doubletoggle: {
             Log::line("ORLEN_DOUBLETOGGLE " + PageMessage::oneLine(m.host) + " " + PageMessage::oneLine(m.ring));
-            AppendFile::append(keyEventsFile(services.objects.support), PageMessage::keyEventLine(Clock::system()->wall(), m.host, m.ring),
+            AppendFile::append(keyEventsFile(services.objects.support), PageMessage::keyEventLine(services.clock.wall(), m.host, m.ring),
                                {.cap = keyEventsCap});
             return;
         }
@@ -468,7 +468,7 @@ void ChannelPageCoordinator::probed(std::optional<std::string> answer) {
 void ChannelPageCoordinator::recordOpenTime(bool warm, bool alreadyComplete) {
     if (!shownAt || openRecorded || !channel) return;
     openRecorded = true;
-    long ms = static_cast<long>((Clock::system()->monotonic() - *shownAt) * 1000.0);
+    long ms = static_cast<long>((services.clock.monotonic() - *shownAt) * 1000.0);
     std::string line = "ORLEN_OPEN " + channel->id + " ms=" + std::to_string(ms) + " warm=" + (warm ? "true" : "false") +
                        " complete_on_show=" + (alreadyComplete ? "true" : "false");
     Log::line(line);

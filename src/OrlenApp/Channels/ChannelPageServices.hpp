@@ -14,6 +14,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace orlen {
 
 struct Channel;
+class Clock;
 class NetworkReach;
 class NotificationCenter;
 class OrlenLiveWork;
@@ -49,6 +50,8 @@ struct ChannelPageServices {
     OrlenLiveWork& liveWork;
     // Whether this computer reaches a network, and when it reaches one again.
     NetworkReach& network;
+    // When a page was shown and when a key event was written down.
+    Clock& clock;
     // A file every open time is appended to as well as logged (a warm
     // check's report, ChannelsVerify::openTimes); empty: the log only.
     std::filesystem::path openTimes{};

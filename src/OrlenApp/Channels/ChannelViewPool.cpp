@@ -55,15 +55,16 @@ bool ChannelViewPool::systemAppActive() {
 }
 
 namespace {
-ChannelViewPool::Setup withDefaults(Defaults& defaults) {
+ChannelViewPool::Setup withDefaults(Defaults& defaults, std::shared_ptr<Clock> clock) {
     ChannelViewPool::Setup setup;
+    setup.clock = std::move(clock);
     setup.defaults = &defaults;
     return setup;
 }
 }  // namespace
 
-ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Defaults& defaults)
-    : ChannelViewPool(services, withDefaults(defaults)) {}
+ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Defaults& defaults, std::shared_ptr<Clock> clock)
+    : ChannelViewPool(services, withDefaults(defaults, std::move(clock))) {}
 
 PageOnScreen& ChannelViewPool::onScreen() const { return services_.onScreen; }
 
@@ -71,7 +72,7 @@ ChannelState* ChannelViewPool::followed() const { return wentHome_.connected() ?
 
 ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Setup setup)
     : services_(services), setup_(std::move(setup)) {
-    if (!setup_.clock) setup_.clock = Clock::system();
+    if (!setup_.clock) throw std::invalid_argument("ChannelViewPool: no clock was given");
     if (!setup_.defaults) throw std::invalid_argument("ChannelViewPool: no preference store was given");
     if (!setup_.lookup)
         setup_.lookup = [defaults = setup_.defaults](const std::string& id) {
@@ -79,7 +80,7 @@ ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Setup setup)
         };
     if (!setup_.conditions)
         setup_.conditions = [this] {
-            if (!machine_) machine_ = std::make_unique<MachineConditions>(services_.objects.presence);
+            if (!machine_) machine_ = std::make_unique<MachineConditions>(services_.objects.presence, setup_.clock);
             return machine_->read();
         };
     if (!setup_.appActive) setup_.appActive = systemAppActive;

@@ -42,7 +42,7 @@ public:
     // (the pages built with the services' channel objects, the machine's
     // conditions with their presence on home).
     struct Setup {
-        std::shared_ptr<Clock> clock;
+        std::shared_ptr<Clock> clock;  // required: when pages were loaded and kept
         Defaults* defaults = nullptr;  // required: the preferences the pages read and write
         std::function<std::optional<Channel>(const std::string& id)> lookup;
         std::function<WarmConditions()> conditions;
@@ -57,7 +57,7 @@ public:
     };
 
     // Every page the pool makes gets `services`, which outlive the pool.
-    ChannelViewPool(ChannelPageServices& services, Defaults& defaults);
+    ChannelViewPool(ChannelPageServices& services, Defaults& defaults, std::shared_ptr<Clock> clock);
     ChannelViewPool(ChannelPageServices& services, Setup setup);
     ~ChannelViewPool();
     ChannelViewPool(const ChannelViewPool&) = delete;

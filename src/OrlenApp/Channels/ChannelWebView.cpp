@@ -236,7 +236,7 @@ WebKitWebView* ChannelWebView::show() {
         load(web.get(), *pending, coordinator_->services.objects.startPageTimeout);
         state_.pendingURL = std::nullopt;
     }
-    coordinator_->shownAt = Clock::system()->monotonic();
+    coordinator_->shownAt = coordinator_->services.clock.monotonic();
     coordinator_->shownWarm = warmed;
     coordinator_->startWatchPoll();
     if (!webkit_web_view_is_loading(web.get()) && webkit_web_view_get_uri(web.get()))

@@ -1,19 +1,20 @@
 #include "Channels/MachineConditions.hpp"
 
 #include "ChannelModel/ChannelPresence.hpp"
-#include "Platform/Clock.hpp"
 #include "Platform/Sysinfo.hpp"
 
 namespace orlen {
 
-MachineConditions::MachineConditions(const ChannelPresence& presence)
+MachineConditions::MachineConditions(const ChannelPresence& presence, std::shared_ptr<Clock> clock)
     : presence_(presence),
+      clock_(std::move(clock)),
       memory_(GObjectRef<GMemoryMonitor>::adopt(g_memory_monitor_dup_default())),
       power_(GObjectRef<GPowerProfileMonitor>::adopt(g_power_profile_monitor_dup_default())) {
     if (!memory_) return;
     g_signal_connect(memory_.get(), "low-memory-warning",
                      G_CALLBACK(+[](GMemoryMonitor*, GMemoryMonitorWarningLevel, gpointer data) {
-                         static_cast<MachineConditions*>(data)->lastWarning_ = Clock::system()->monotonic();
+                         auto* self = static_cast<MachineConditions*>(data);
+                         self->lastWarning_ = self->clock_->monotonic();
                      }),
                      this);
 }
@@ -25,7 +26,7 @@ MachineConditions::~MachineConditions() {
 WarmConditions MachineConditions::read() const {
     WarmConditions c;
     c.lowPower = power_ && g_power_profile_monitor_get_power_saver_enabled(power_.get());
-    bool pressed = Clock::system()->monotonic() - lastWarning_ < warningSeconds;
+    bool pressed = clock_->monotonic() - lastWarning_ < warningSeconds;
     c.thermal = pressed ? ThermalState::serious : ThermalState::nominal;
     if (auto bytes = Sysinfo::physicalMemoryBytes()) c.physicalGiB = double(*bytes) / double(1ULL << 30);
     if (auto bytes = Sysinfo::availableMemoryBytes()) c.availableMB = double(*bytes) / double(1 << 20);

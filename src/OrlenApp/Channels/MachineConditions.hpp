@@ -4,10 +4,13 @@
 // last one, like a serious thermal state), the memory size and what is still
 // free, and the channels on home. Listens for the warnings while it lives.
 // Main thread only.
+#include <memory>
+
 #include <gio/gio.h>
 
 #include "Channels/GObjectRef.hpp"
 #include "Channels/WarmPlan.hpp"
+#include "Platform/Clock.hpp"
 
 namespace orlen {
 
@@ -15,7 +18,8 @@ class ChannelPresence;
 
 class MachineConditions {
 public:
-    explicit MachineConditions(const ChannelPresence& presence);
+    // `clock` dates the warnings.
+    MachineConditions(const ChannelPresence& presence, std::shared_ptr<Clock> clock);
     ~MachineConditions();
     MachineConditions(const MachineConditions&) = delete;
     MachineConditions& operator=(const MachineConditions&) = delete;
@@ -26,6 +30,7 @@ public:
 
 private:
     const ChannelPresence& presence_;
+    std::shared_ptr<Clock> clock_;
     GObjectRef<GMemoryMonitor> memory_;
     GObjectRef<GPowerProfileMonitor> power_;
     double lastWarning_ = -1e18;  // monotonic seconds

@@ -36,7 +36,8 @@ int ComingSoonDetailSnapshot::write(const std::filesystem::path& folder, const S
         return 2;
     }
     CSPress press(false);
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    // A still picture: no menu in it is pressed, so its clock never moves.
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), std::make_shared<ManualClock>()};
     CSServices services{model, s.upNext, s.arrivals, press, popups, s.notices};
     services.artwork = s.artwork;
     services.channelOf = [&defaults](const std::string& id) { return ChannelCatalog::channel(id, defaults); };

@@ -10,6 +10,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/PellimarCLI.hpp"
 #include "Platform/AppActivation.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/PreferenceStores.hpp"
@@ -123,14 +124,14 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
         {{"--pellimar-rows"}, Arg::optional,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              ChannelPresence presence(services.preferences.standardStore(),
-                                      ChannelModelVerify::read(services.environment).presence);
+                                      ChannelModelVerify::read(services.environment).presence, {{}, Clock::system()});
              return PellimarCLI::printRows(presence, at + 1 < args.size() ? args[at + 1] : std::string(), std::cout);
          },
          {{"--pellimar-rows [QUERY]", "prints the command launcher's rows for QUERY as JSON"}}},
         {{"--selftest-pellimar"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              ChannelPresence presence(services.preferences.standardStore(),
-                                      ChannelModelVerify::read(services.environment).presence);
+                                      ChannelModelVerify::read(services.environment).presence, {{}, Clock::system()});
              PellimarCLI::Check check;
              check.pack = OrlenMain::bundlePath() / PellimarPack::packPath;
              check.paletteRowIDs = [&](std::string& why) { return OrlenMain::paletteRowIDs(why, services); };

@@ -28,7 +28,6 @@ std::string lastComponent(const std::string& path) {
     return name.empty() ? path : name;
 }
 
-double now() { return Clock::system()->wall(); }
 }  // namespace
 
 std::string MeshCoordinator::Status::text() const {
@@ -92,6 +91,8 @@ MeshCoordinator::MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, No
     if (!setup_.makeTMDB || !setup_.makeBrainz)
         throw std::invalid_argument("MeshCoordinator: the TMDB and MusicBrainz makers must be given");
     if (!setup_.roots) throw std::invalid_argument("MeshCoordinator: the library folders' store must be given");
+    if (!setup_.clock) throw std::invalid_argument("MeshCoordinator: the clock must be given");
+    if (!setup_.streams) setup_.streams = std::make_shared<MeshStreamClock>(setup_.clock);
     roots.set(setup_.roots->load());
     OrlenLocalNetwork::adoptEarlierInstall(*setup_.defaults);
     localNetworkAsked.set(OrlenLocalNetwork::asked(*setup_.defaults, setup_.testInstance));
@@ -382,7 +383,7 @@ void MeshCoordinator::finishSweep(int number, std::vector<PeerLibrary> fetched) 
     auto [reachable, unreachable] = MeshComposition::compose(selfLibrary_, fetched, everSeen_);
     shell_.applyMesh(std::move(reachable), std::move(unreachable));
     ++sweepsApplied_;
-    lastSweep = now();
+    lastSweep = setup_.clock->wall();
 }
 
 void MeshCoordinator::watchDropbox() {

@@ -87,7 +87,11 @@ public:
         // running server's advertisement, so that its own service is marked.
         Discover discover;
         std::shared_ptr<MeshRoutes> routes = std::make_shared<MeshRoutes>();
-        std::shared_ptr<MeshStreamClock> streams = std::make_shared<MeshStreamClock>();
+        // Required: when the last sweep ran; the servers' streams and file
+        // caches read it too unless `streams` is given.
+        std::shared_ptr<Clock> clock;
+        // None: one over `clock`.
+        std::shared_ptr<MeshStreamClock> streams;
         // The engine of each enrichment run and naming request, both required:
         // the program gives TMDB with the installed key (null: no film
         // service) and MusicBrainz as the library's client (MetadataClients).

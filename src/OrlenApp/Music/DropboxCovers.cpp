@@ -143,9 +143,9 @@ void DropboxMusic::fetchMissingCovers() {
     auto counts = std::make_shared<CoverCounts>();
     coverThread_ = std::thread([this, link, options = std::move(options), art, counts, waiting,
                                 candidates = std::move(candidates), coverArt = lookups.coverArt,
-                                contact = lookups.contact, version = lookups.version,
+                                contact = lookups.contact, version = lookups.version, clock = services_.clock,
                                 &pacer = lookups.musicBrainzPacer, &images = *images_]() mutable {
-        MusicBrainz brainz("OrlenPlayer", version, contact, pacer, std::move(options));
+        MusicBrainz brainz("OrlenPlayer", version, contact, pacer, clock, std::move(options));
         for (const CoverCandidate& candidate : candidates) {
             if (link->ended()) return;
             std::optional<Recording> match;

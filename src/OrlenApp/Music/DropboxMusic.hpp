@@ -92,8 +92,8 @@ public:
         // temporary folder (g_get_tmp_dir()).
         std::filesystem::path temporary{};
         // How a batch's MusicBrainz client reads the time and waits between
-        // requests; none: the monotonic clock, and a wait that the store's
-        // end cuts short.
+        // requests; none: the services' clock (monotonic), and a wait that
+        // the store's end cuts short.
         std::function<double()> now{};
         std::function<void(double)> pause{};
     };

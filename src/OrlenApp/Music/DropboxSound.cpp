@@ -216,7 +216,7 @@ void DropboxMusic::identifyUntagged() {
                                 contact = lookups.contact, version = lookups.version,
                                 &pacer = lookups.musicBrainzPacer]() mutable {
         removeStaleCopies(temporary, clock->wall());
-        MusicBrainz brainz("OrlenPlayer", version, contact, pacer, std::move(options));
+        MusicBrainz brainz("OrlenPlayer", version, contact, pacer, clock, std::move(options));
         int outages = 0;
         std::optional<std::string> stopText;
         for (const MeshEntry& entry : batch) {

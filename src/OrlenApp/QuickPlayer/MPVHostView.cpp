@@ -52,6 +52,7 @@ void EngineReaper::release(std::shared_ptr<MPVEngine> engine) {
 int EngineReaper::pending() const { return pending_->load(); }
 
 MPVHostView::MPVHostView(Services services) : Gtk::Box(Gtk::Orientation::VERTICAL), services_(std::move(services)) {
+    if (!services_.clock) throw std::invalid_argument("MPVHostView: no clock was given");
     add_css_class("orlen-player-host");
     set_hexpand(true);
     set_vexpand(true);
@@ -79,6 +80,7 @@ void MPVHostView::makeSurface() {
     std::weak_ptr<bool> alive = alive_;
     QuickGLSession::Options options;
     options.onScreenGrace = services_.onScreenGrace;
+    options.clock = services_.clock;
     options.firstFrameDrawn = [this, alive] {
         if (alive.lock()) firstFrameOnScreen_ = true;
     };

@@ -131,7 +131,8 @@ public:
         std::function<std::shared_ptr<MPVEngine>(const MPVEngine::Options&)> makeEngine{};
         // Where the "ORLEN_PLAYER: " lines go; empty: the log.
         std::function<void(const std::string&)> log{};
-        std::shared_ptr<Clock> clock = Clock::system();
+        // Required: the warm-up's and the reports' time, and the picture's.
+        std::shared_ptr<Clock> clock;
         // A player for sound alone: the engine decodes no picture.
         bool videoOff = false;
         // Seconds the shown picture may take to draw an announced frame

@@ -67,7 +67,7 @@ std::shared_ptr<QuickGLSession> QuickGLSession::make(std::unique_ptr<QuickGLCont
 
 QuickGLSession::QuickGLSession(std::unique_ptr<QuickGLContext> context, bool software, Options options)
     : context_(std::move(context)), software_(software), options_(std::move(options)) {
-    if (!options_.clock) options_.clock = Clock::system();
+    if (!options_.clock) throw std::invalid_argument("QuickGLSession: no clock was given");
 }
 
 QuickGLSession::~QuickGLSession() {

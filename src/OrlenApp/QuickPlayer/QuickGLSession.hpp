@@ -68,7 +68,8 @@ public:
     struct Options {
         // Seconds a visible window may take to draw an announced frame.
         double onScreenGrace = QuickGLSession::standardGrace;
-        std::shared_ptr<Clock> clock = Clock::system();
+        // Required: how long render errors have gone on.
+        std::shared_ptr<Clock> clock;
         // The Quick Player's timing log (QuickTiming::mark).
         std::function<void(const std::string&)> timingMark;
         // What the session tells its owner, on the main loop; each may be

@@ -54,6 +54,7 @@ QuickPlayerController::QuickPlayerController(std::vector<std::filesystem::path> 
     : files_(std::move(files)), services_(std::move(services)) {
     if (!services_.popups) throw std::invalid_argument("QuickPlayerController: no popup presenter");
     if (!services_.liveWork) throw std::invalid_argument("QuickPlayerController: no live-work reading");
+    if (!services_.clock) throw std::invalid_argument("QuickPlayerController: no clock");
 }
 
 QuickPlayerController::~QuickPlayerController() {
@@ -97,6 +98,7 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
     auto engine = bootEngine(loads, volume);
 
     QuickGLSession::Options options;
+    options.clock = services_.clock;
     options.timingMark = [timing = services_.timing](const std::string& line) {
         if (timing) timing->mark(line);
     };

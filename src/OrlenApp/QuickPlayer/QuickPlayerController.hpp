@@ -39,6 +39,7 @@
 #include "OrlenApp/QuickPlayer/QuickThumbnailer.hpp"
 #include "OrlenApp/QuickPlayer/QuickTiming.hpp"
 #include "OrlenApp/QuickPlayer/QuickWindowFit.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "QuickPlayerCore/QuickResumeStore.hpp"
@@ -79,6 +80,8 @@ public:
         QuickResumeStore* resume = nullptr;
         // Required: where a film open here stamps the live-work reading.
         OrlenLiveWork* liveWork = nullptr;
+        // Required: how long the picture's render errors have gone on.
+        std::shared_ptr<Clock> clock;
         std::shared_ptr<QuickTiming> timing;  // may be null
         // The run's verification and bench switches.
         QuickPlayerVerify verify;

@@ -147,7 +147,8 @@ int QuickPlayerSnapshot::snapshot(const std::filesystem::path& into, const std::
     if (frame)
         if (auto thumb = cover(*frame, 352, 198)) hover = Gdk::Texture::create_for_pixbuf(thumb);
     // The still pictures open no popup; their overlays get a presenter of their own.
-    qx::QXPopupPresenter popups(std::make_unique<qx::QXPopoverPanelMaker>());
+    // A still picture: no menu in it is pressed, so its clock never moves.
+    qx::QXPopupPresenter popups(std::make_unique<qx::QXPopoverPanelMaker>(), std::make_shared<ManualClock>());
     for (auto& state : states(hover)) {
         Glib::RefPtr<Gdk::Pixbuf> ground;
         if (frame) ground = cover(*frame, static_cast<int>(state.width * 2), static_cast<int>(state.height * 2));

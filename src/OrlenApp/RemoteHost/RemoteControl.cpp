@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 
 #include "ControlNetwork/ControlTLS.hpp"
@@ -11,6 +12,8 @@
 #include "Core/Ascii.hpp"
 #include "Core/Uuid.hpp"
 #include "MediaControl/AccountPairingCode.hpp"
+#include "MediaControl/ControlLimits.hpp"
+#include "MediaControl/RequestVerifier.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/ComputerName.hpp"
 #include "Platform/Defaults.hpp"
@@ -28,6 +31,7 @@ namespace orlen {
 
 RemoteControl::RemoteControl(Environment environment, NotificationCenter& notifications, OrlenLiveWork& liveWork)
     : env_(std::move(environment)), notifications_(notifications), liveWork_(liveWork), log_(env_.logFolder) {
+    if (!env_.clock) throw std::invalid_argument("RemoteControl: no clock was given");
     auto note = [](const std::string& line) { ControlLog::note(line); };
     pagePointer_ = std::make_unique<PagePointer>(env_.pagePointer ? *env_.pagePointer : PagePointer::system(note));
     RemoteNav::Hooks navHooks;
@@ -128,8 +132,8 @@ std::optional<std::string> RemoteControl::startSteps(std::unique_ptr<ControlServ
         note = loaded.note;
         fingerprintText = loaded.fingerprint;
         auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(loaded.identity));
-        pairing_ = std::make_shared<PairingService>(store_, macName(),
-                                                    [tls] { return tls->certFingerprint(); }, 60.0);
+        pairing_ = std::make_shared<PairingService>(
+            store_, macName(), [tls] { return tls->certFingerprint(); }, 60.0, [this] { return now(); });
         // The control server's thread asks for it when a phone confirms an
         // account-mode pairing; none while pairing by account is off.
         pairing_->setAccountCodes([account = env_.accountPairing] {
@@ -146,8 +150,11 @@ std::optional<std::string> RemoteControl::startSteps(std::unique_ptr<ControlServ
             commands_->handle(request).start(reply);
         };
         auto make = [&](std::uint16_t wanted) {
+            auto verifier = std::make_shared<RequestVerifier>(store_, ControlLimits::timestampWindow,
+                                                              ControlLimits::replayWindow,
+                                                              [clock = env_.clock] { return clock->wall(); });
             return std::make_unique<ControlServer>(store_, pairing_, tls,
-                                                   ControlServer::Options(wanted, env_.loopbackOnly), nullptr, handler);
+                                                   ControlServer::Options(wanted, env_.loopbackOnly), verifier, handler);
         };
         server = make(askedPort(preference));
         try {

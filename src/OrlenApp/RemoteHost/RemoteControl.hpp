@@ -24,6 +24,7 @@
 #include "MediaControl/PairingCode.hpp"
 #include "MediaControl/PairingLink.hpp"
 #include "MediaControl/PairingStore.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NetworkPath.hpp"
 #include "Platform/Published.hpp"
@@ -79,6 +80,8 @@ public:
         std::function<std::optional<std::string>()> lanAddress;
         // Seconds since 1970 (the pairing code's age).
         std::function<double()> now;
+        // Required: the time the phones' signed requests are checked against.
+        std::shared_ptr<Clock> clock;
         // The relay links' timers (keep-alive, back-off), scaled for tests.
         double relayTimeScale = 1.0;
         // The bus logind's wake signal is heard on: the system bus when empty.

@@ -55,7 +55,8 @@ SettingsKitSample::SettingsKitSample(const SettingsContext& context) : DensityFo
 
 int SettingsKitSample::snapshot(const std::filesystem::path& folder, Defaults& preferences, const ShotWriter& write) {
     int status = 0;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    // A still picture: no menu in it is pressed, so its clock never moves.
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), std::make_shared<ManualClock>()};
     for (auto [density, name] : {std::pair{SettingsDensity::rows, "rows"}, std::pair{SettingsDensity::dense, "dense"},
                                  std::pair{SettingsDensity::tidy, "tidy"}}) {
         for (bool dark : {false, true}) {

@@ -6,6 +6,8 @@ SettingsSampleMesh::SettingsSampleMesh(Defaults& preferences, std::vector<std::s
     : roots_{std::move(folders)} {
     MeshCoordinator::Setup setup;
     setup.defaults = &preferences;
+    // A sample that never starts: no sweep reads its clock, which never moves.
+    setup.clock = std::make_shared<ManualClock>();
     setup.testInstance = true;
     setup.roots = this;
     // Never started: no enrichment run asks for a client.

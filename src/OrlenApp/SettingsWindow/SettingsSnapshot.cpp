@@ -15,7 +15,8 @@ namespace orlen {
 
 int SettingsSnapshot::write(const std::filesystem::path& folder, Defaults& preferences,
                             const SchemeShot::Writer& write) {
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    // A still picture: no menu in it is pressed, so its clock never moves.
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), std::make_shared<ManualClock>()};
     SettingsPlaceholderPanes panes({});
     SettingsSearchKey searchKey;
     SettingsRequest requests([] {});

@@ -35,7 +35,7 @@ void setLabel(Gtk::Button& button, const std::string& words) {
 
 }  // namespace
 
-SiriRemoteWizardView::SiriRemoteWizardView(SiriRemoteParts parts, Options options)
+SiriRemoteWizardView::SiriRemoteWizardView(SiriRemoteParts parts, std::shared_ptr<Timeline> time, Options options)
     : Glib::ObjectBase("OrlenSiriRemoteWizardView"),
       Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       parts_(parts),
@@ -89,7 +89,7 @@ SiriRemoteWizardView::SiriRemoteWizardView(SiriRemoteParts parts, Options option
     append(*bar_);
 
     // Keeps the window resizable and logs its shape; draws nothing.
-    append(*Gtk::make_managed<WindowShapeReporter>("remote wizard", options_.log, Timeline::system()));
+    append(*Gtk::make_managed<WindowShapeReporter>("remote wizard", options_.log, std::move(time)));
 
     connections_.push_back(parts_.pairing.changed.connect([this] { rebuild(); }));
     connections_.push_back(parts_.input.changed.connect([this] { rebuild(); }));
@@ -338,11 +338,11 @@ void SiriRemoteWizardView::applyDefault() {
 
 int SiriRemoteWizardView::snapshot(const std::filesystem::path& folder, SiriRemotePairing& pairing,
                                    SiriRemoteInput& input, BluetoothPaneAutomation& bluetooth,
-                                   const ShotWriter& write) {
+                                   std::shared_ptr<Timeline> time, const ShotWriter& write) {
     return SchemeShot::eachScheme(write, folder, "wizard", minWidth, RemoteLook::windowGround,
                                   [&](Appearance& appearance) {
                                       auto* view = Gtk::make_managed<SiriRemoteWizardView>(
-                                          SiriRemoteParts{pairing, input, bluetooth, appearance},
+                                          SiriRemoteParts{pairing, input, bluetooth, appearance}, time,
                                           Options{false, nullptr, {}});
                                       view->set_size_request(minWidth, -1);
                                       return view;

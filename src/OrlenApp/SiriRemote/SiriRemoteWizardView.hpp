@@ -10,6 +10,7 @@
 // Main loop only.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "OrlenApp/SiriRemote/RemoteLook.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteDiagram.hpp"
 #include "OrlenApp/SiriRemote/SiriRemotePairingCard.hpp"
+#include "Platform/Timeline.hpp"
 #include "Settings/SchemeShot.hpp"
 #include "Settings/SettingsOpener.hpp"
 
@@ -42,7 +44,8 @@ public:
     static constexpr int idealWidth = 600;
     static constexpr int idealHeight = 660;
 
-    SiriRemoteWizardView(SiriRemoteParts parts, Options options);
+    // `time` paces the report of the window's shape.
+    SiriRemoteWizardView(SiriRemoteParts parts, std::shared_ptr<Timeline> time, Options options);
     ~SiriRemoteWizardView() override;
 
     static bool moving(const SiriRemotePairing::Stage& stage) { return SiriRemotePairingCard::moving(stage); }
@@ -59,7 +62,7 @@ public:
     // attempted; 0 when both were written, else the status of the first that
     // failed.
     static int snapshot(const std::filesystem::path& folder, SiriRemotePairing& pairing, SiriRemoteInput& input,
-                        BluetoothPaneAutomation& bluetooth, const ShotWriter& write);
+                        BluetoothPaneAutomation& bluetooth, std::shared_ptr<Timeline> time, const ShotWriter& write);
 
 private:
     void makeWhere();

@@ -27,6 +27,7 @@
 #include "Platform/Process.hpp"
 #include "Platform/InstanceHold.hpp"
 #include "Platform/RunningInstance.hpp"
+#include "Platform/Timeline.hpp"
 #include "SignInData/SignInCodeStore.hpp"
 #include "SignInData/SignInFormats.hpp"
 #include "SignInData/SiteArchive.hpp"
@@ -71,7 +72,7 @@ struct AccountKit {
                                            services.notifications, schemes, builtInHub(rail),
                                            ORLEN_KEYRING_ACCESS_GROUP,
                                            qx::Seal::teamOfKeys(ORLEN_ENTRY_PUBLISHER_KEYS).value_or(""),
-                                           ORLEN_KEYRING_TOKEN_PREFIX, {}, nullptr,
+                                           ORLEN_KEYRING_TOKEN_PREFIX, Timeline::system(), nullptr,
                                            appName(services.environment)}) {}
 
     // The name our desktop entry gives the program, for the loopback
@@ -106,7 +107,8 @@ int showWindow(std::vector<std::string> args, EntryServices& services) {
 
 // The title-matching evaluation: the set's report written to the report path.
 int metaEvaluation(const std::string& setPath, const std::string& reportPath, EntryServices& services) {
-    MetadataClients clients(services.preferences.standardStore(), services.keychain, services.environment);
+    MetadataClients clients(services.preferences.standardStore(), services.keychain, services.environment,
+                            Clock::system());
     auto tmdb = clients.installedTMDB();
     std::shared_ptr<TitleProposer> proposer;
     if (OnDeviceTitleProposer::available()) proposer = std::make_shared<OnDeviceTitleProposer>();

@@ -44,7 +44,8 @@ Gtk::Separator* divider() { return Gtk::make_managed<Gtk::Separator>(Gtk::Orient
 
 }  // namespace
 
-ClamshellWizardView::ClamshellWizardView(ClamshellControl* control, Appearance& appearance, Options options)
+ClamshellWizardView::ClamshellWizardView(ClamshellControl* control, Appearance& appearance,
+                                         std::shared_ptr<Timeline> time, Options options)
     : Glib::ObjectBase("OrlenClamshellWizardView"),
       Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       control_(control),
@@ -54,7 +55,7 @@ ClamshellWizardView::ClamshellWizardView(ClamshellControl* control, Appearance& 
     set_hexpand(true);
     if (options_.scrolls) set_vexpand(true);
     // Keeps the window resizable and logs its shape; draws nothing.
-    append(*Gtk::make_managed<WindowShapeReporter>("clamshell wizard", options_.log, Timeline::system()));
+    append(*Gtk::make_managed<WindowShapeReporter>("clamshell wizard", options_.log, std::move(time)));
     build();
     appearanceChanged_ = appearance_.changed.connect([this] { build(); });
     signal_unmap().connect([this] { releaseDefault(); });
@@ -204,13 +205,14 @@ void ClamshellWizardView::press() {
     });
 }
 
-int ClamshellWizardView::snapshot(const std::filesystem::path& folder, int floorPercent, const ShotWriter& write) {
+int ClamshellWizardView::snapshot(const std::filesystem::path& folder, int floorPercent,
+                                  std::shared_ptr<Timeline> time, const ShotWriter& write) {
     Options options;
     options.scrolls = false;
     options.floorPercent = floorPercent;
     return SchemeShot::eachScheme(write, folder, "clamshell", minWidth, RemoteLook::windowGround,
                                   [&](Appearance& appearance) {
-                                      auto* view = Gtk::make_managed<ClamshellWizardView>(nullptr, appearance, options);
+                                      auto* view = Gtk::make_managed<ClamshellWizardView>(nullptr, appearance, time, options);
                                       view->set_size_request(minWidth, -1);
                                       return view;
                                   });

@@ -7,6 +7,7 @@
 // height. Main loop only.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 
 #include "OrlenApp/Television/ClamshellControl.hpp"
 #include "Platform/Appearance.hpp"
+#include "Platform/Timeline.hpp"
 #include "Settings/SchemeShot.hpp"
 
 namespace orlen {
@@ -36,7 +38,9 @@ public:
     static constexpr int idealHeight = 880;
 
     // Without a control nothing is read or changed: the state stays "Checking…".
-    ClamshellWizardView(ClamshellControl* control, Appearance& appearance, Options options);
+    // `time` paces the report of the window's shape.
+    ClamshellWizardView(ClamshellControl* control, Appearance& appearance, std::shared_ptr<Timeline> time,
+                        Options options);
     ~ClamshellWizardView() override;
 
     const std::optional<ClamshellControl::Reading>& reading() const { return reading_; }
@@ -50,7 +54,8 @@ public:
     // height on grey, into "clamshell-light.png" and "clamshell-dark.png" of
     // `folder`. Both are attempted; 0 when both were written, else the status
     // of the first that failed.
-    static int snapshot(const std::filesystem::path& folder, int floorPercent, const ShotWriter& write);
+    static int snapshot(const std::filesystem::path& folder, int floorPercent, std::shared_ptr<Timeline> time,
+                        const ShotWriter& write);
 
 private:
     void build();

@@ -114,11 +114,13 @@ bool ArrivalsStore::persist() {
 
 // ---- Start-up ----
 
-ArrivalsStore::ArrivalsStore(Services services) : services_(std::move(services)) {
-    if (!services_.clock) services_.clock = Clock::system();
+ArrivalsStore::ArrivalsStore(std::shared_ptr<Clock> clock, Services services)
+    : clock_(std::move(clock)), services_(std::move(services)) {
+    // The client dates a Retry-After by the store's clock unless told otherwise.
+    if (!services_.setup.now) services_.setup.now = [clock = clock_] { return clock->wall(); };
     if (services_.fixtures) {
-        arrivals = fixtureArrivals(services_.clock->wall());
-        fetchedAt = services_.clock->wall();
+        arrivals = fixtureArrivals(clock_->wall());
+        fetchedAt = clock_->wall();
         keyInstalled = true;
         return;
     }
@@ -233,7 +235,7 @@ void ArrivalsStore::refreshIfStale(bool force) {
         if (force) pendingForcedRefresh_ = true;
         return;
     }
-    const double now = services_.clock->wall();
+    const double now = clock_->wall();
     if (!force) {
         if (retryAfter_ && now < *retryAfter_) return;
         if (fetchedAt.get() && now - *fetchedAt.get() < Policy::refreshEvery) return;
@@ -359,7 +361,7 @@ void ArrivalsStore::saveKey(const std::string& text) {
 
 std::vector<ArrivalsStore::Arrival> ArrivalsStore::upcoming() const {
     const auto host = unicode::ZoneCalendar::host("en_US");
-    const double today = secondsOf(host.startOfDay(instantOf(services_.clock->wall())));
+    const double today = secondsOf(host.startOfDay(instantOf(clock_->wall())));
     const double threshold = today - recentWindow;
     std::vector<Arrival> out;
     for (const Arrival& a : arrivals.get())

@@ -73,12 +73,12 @@ public:
         // keyring (setup.keychain, also where a pasted key goes).
         std::shared_ptr<StreamingAvailability::Transport> transport;
         StreamingAvailability::Setup setup;
-        std::shared_ptr<Clock> clock;
         // Where the store's log lines go (Log::line when empty).
         std::function<void(std::string_view)> log;
     };
 
-    explicit ArrivalsStore(Services services);
+    // `clock` dates the checks and the fixtures' arrivals.
+    ArrivalsStore(std::shared_ptr<Clock> clock, Services services);
     ~ArrivalsStore() override;
     ArrivalsStore(const ArrivalsStore&) = delete;
     ArrivalsStore& operator=(const ArrivalsStore&) = delete;
@@ -157,6 +157,7 @@ private:
     // Runs `work` on a later turn of the main loop while the store lives.
     void later(std::function<void(ArrivalsStore&)> work);
 
+    std::shared_ptr<Clock> clock_;
     Services services_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<double> retryAfter_;

@@ -83,10 +83,8 @@ std::optional<std::string> OrlenHelp::contactTarget() const {
     return std::nullopt;
 }
 
-void OrlenHelp::configure(QXMenuController& controller) const {
-    controller.appName = appName;
-    controller.websiteURL = website();
-    controller.supportEmail = supportEmail();
+QXMenuController::HelpTargets OrlenHelp::helpTargets() const {
+    return {.website = website(), .releaseNotes = std::nullopt, .supportEmail = supportEmail(), .appName = appName};
 }
 
 bool OrlenHelp::numericallyGreater(const std::string& a, const std::string& b) {

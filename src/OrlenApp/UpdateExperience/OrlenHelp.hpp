@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Core/Setting.hpp"
+#include "UpdateExperience/QXMenuController.hpp"
 
 namespace orlen {
 class Defaults;
@@ -27,7 +28,6 @@ class HttpClient;
 
 namespace qx {
 
-class QXMenuController;
 class QXUpdateService;
 
 class OrlenHelp {
@@ -81,8 +81,8 @@ public:
     // support address. With neither, it shows the notice that this build
     // names none and answers none.
     std::optional<std::string> contactTarget() const;
-    // The menu controller's Help fields.
-    void configure(QXMenuController& controller) const;
+    // The menu controller's Help targets, as they are now.
+    QXMenuController::HelpTargets helpTargets() const;
 
     // Fetches the feed on a worker and shows the notice on the main loop;
     // returns at once. Without a feed address no request goes out and the

@@ -28,7 +28,10 @@ Glib::RefPtr<Gio::SimpleAction> plain(const char* name, std::function<void()> ru
 }  // namespace
 
 QXMenuController::QXMenuController(Parts parts)
-    : updater_(parts.updater), store_(parts.updater.store()), openURI_(std::move(parts.openURI)) {
+    : updater_(parts.updater),
+      store_(parts.updater.store()),
+      openURI_(std::move(parts.openURI)),
+      helpTargets_(std::move(parts.helpTargets)) {
     g_weak_ref_init(&statusMenu_, nullptr);
     updater_.wrapOnStatus([life = std::weak_ptr<bool>(alive_), this](std::function<void(const std::string&)> before) {
         return [life, this, before = std::move(before)](const std::string& line) {
@@ -136,9 +139,13 @@ void QXMenuController::open(const std::optional<std::string>& url) {
     openURI_(*url);
 }
 
-void QXMenuController::openHelp() { open(websiteURL); }
-void QXMenuController::openReleaseNotes() { open(releaseNotesURL); }
-void QXMenuController::openWebsite() { open(websiteURL); }
+QXMenuController::HelpTargets QXMenuController::helpTargets() const {
+    return helpTargets_ ? helpTargets_() : HelpTargets{};
+}
+
+void QXMenuController::openHelp() { open(helpTargets().website); }
+void QXMenuController::openReleaseNotes() { open(helpTargets().releaseNotes); }
+void QXMenuController::openWebsite() { open(helpTargets().website); }
 
 std::string QXMenuController::supportSubject(const std::string& appName, const std::string& version, std::int64_t build) {
     return appName + " support (v" + version + " (" + std::to_string(build) + "))";
@@ -147,9 +154,11 @@ std::string QXMenuController::supportSubject(const std::string& appName, const s
 std::string QXMenuController::queryEncoded(const std::string& text) { return orlen::percentEscaped(text, queryKept); }
 
 void QXMenuController::contactSupport() {
-    if (!supportEmail || !openURI_) return;
+    const HelpTargets targets = helpTargets();
+    if (!targets.supportEmail || !openURI_) return;
     const auto v = updater_.currentVersion();
-    openURI_("mailto:" + *supportEmail + "?subject=" + queryEncoded(supportSubject(appName, v.version, v.build)));
+    openURI_("mailto:" + *targets.supportEmail + "?subject=" +
+             queryEncoded(supportSubject(targets.appName, v.version, v.build)));
 }
 
 void QXMenuController::attachStatusItem(const Glib::RefPtr<Gio::Menu>& menu, int index) {

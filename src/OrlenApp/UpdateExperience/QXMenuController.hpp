@@ -38,10 +38,22 @@ class QXUpdateService;
 
 class QXMenuController : public sigc::trackable {
 public:
+    // The host's Help targets; none where it names none.
+    struct HelpTargets {
+        std::optional<std::string> website;
+        std::optional<std::string> releaseNotes;
+        std::optional<std::string> supportEmail;
+        // The product name in the support mail's subject.
+        std::string appName;
+    };
+
     struct Parts {
         QXUpdateService& updater;
         // Opens a link or a mail address with the desktop's default handler.
         std::function<void(const std::string& uri)> openURI;
+        // The Help targets as the host has them now, read each time one
+        // opens; empty: none.
+        std::function<HelpTargets()> helpTargets;
     };
 
     explicit QXMenuController(Parts parts);
@@ -49,12 +61,8 @@ public:
     QXMenuController(const QXMenuController&) = delete;
     QXMenuController& operator=(const QXMenuController&) = delete;
 
-    // The Help targets the host sets (none until it does).
-    std::optional<std::string> websiteURL;
-    std::optional<std::string> releaseNotesURL;
-    std::optional<std::string> supportEmail;
-    // The product name in the support mail's subject.
-    std::string appName;
+    // The Help targets in force.
+    HelpTargets helpTargets() const;
 
     // Whether the updater has a feed to update from. Without one the switch
     // actions are disabled (they would govern nothing).
@@ -104,6 +112,7 @@ private:
     QXUpdateService& updater_;
     orlen::Defaults& store_;
     std::function<void(const std::string&)> openURI_;
+    std::function<HelpTargets()> helpTargets_;
     Glib::RefPtr<Gio::ActionMap> actions_;
     std::map<QXUpdateSwitch, Glib::RefPtr<Gio::SimpleAction>> switches_;
     Glib::RefPtr<Gio::SimpleAction> checkNow_;

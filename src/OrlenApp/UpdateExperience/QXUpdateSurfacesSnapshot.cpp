@@ -94,7 +94,7 @@ int QXUpdateSurfacesSnapshot::write(const std::filesystem::path& folder, const W
                                                    .sessionBus = nullptr, .flow = flow});
     // The switches as a user might have them: automatic, silent off.
     store.set(QXUpdateService::kSilentWhenActive, false);
-    QXMenuController controller({updater, [](const std::string&) {}});
+    QXMenuController controller({updater, [](const std::string&) {}, {}});
     auto actions = Gio::SimpleActionGroup::create();
     controller.installActions(actions);
     auto icon = QXUpdateLook::appIcon(64);

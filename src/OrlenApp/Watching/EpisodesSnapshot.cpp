@@ -34,7 +34,8 @@ int EpisodesSnapshot::write(const std::filesystem::path& folder, double now, con
             status = written;
     }
     // The button itself, closed, beside the film's title.
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    // A still picture: no menu in it is pressed, so its clock never moves.
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), std::make_shared<ManualClock>()};
     for (bool dark : {false, true}) {
         const std::string name = std::string("links-button-") + (dark ? "dark" : "light");
         const Palette& palette = Palette::forScheme(dark);

@@ -16,7 +16,8 @@ int ShowsSettingsSnapshot::write(const std::filesystem::path& folder, const Sour
                                  const UpNextSnapshot::Writer& write, std::ostream& out, std::ostream&) {
     SettingsRequest requests{[] {}};
     SerialQueue searches("watching-snapshot");
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    // A still picture: no menu in it is pressed, so its clock never moves.
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), std::make_shared<ManualClock>()};
     // The calendar's card needs the library server's port; the picture is
     // no review render, so the address reads as it is.
     SupportSettings::meshPort.write(sources.defaults, samplePort);

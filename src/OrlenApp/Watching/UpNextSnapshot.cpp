@@ -18,7 +18,8 @@ int UpNextSnapshot::write(const std::filesystem::path& folder, const Sources& so
     // "Follow a show" and the cards open nothing here.
     SettingsRequest settings{[] {}};
     ChannelState state{std::nullopt, sources.defaults};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    // A still picture: no menu in it is pressed, so its clock never moves.
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), std::make_shared<ManualClock>()};
     return SchemeShot::lightThenDark(write, folder, "upnext-row", width, out, [&](Appearance& appearance,
                                                                                  const Palette& palette) {
         auto* row = Gtk::make_managed<UpNextRow>(

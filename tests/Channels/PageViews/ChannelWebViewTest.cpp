@@ -129,6 +129,7 @@ protected:
     // A pool over the fixture's channels and sessions whose pages reach `services`.
     std::unique_ptr<ChannelViewPool> makePool(ChannelPageServices& services) {
         ChannelViewPool::Setup setup;
+        setup.clock = std::make_shared<ManualClock>(2'000'000'000.0);
         setup.defaults = defaults.get();
         setup.lookup = [this](const std::string& id) -> std::optional<Channel> {
             for (const auto& c : known)
@@ -190,7 +191,8 @@ protected:
     // The page services of a verification run that keeps every open time in a file as well.
     ChannelPageServices reporting{objects.standIns, objects.standIns, objects.standIns,
                                   objects.standIns, objects.standIns.notifications, objects,
-                                  objects.onScreen, objects.liveWork, objects.network, folder / "open-times.txt"};
+                                  objects.onScreen, objects.liveWork, objects.network, *objects.pageClock,
+                                  folder / "open-times.txt"};
     Channel fa, hub, fb;
     std::vector<Channel> known;
     std::unique_ptr<ChannelViewPool> pool;
@@ -366,7 +368,8 @@ TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
     RecentlyWatched recent(Clock::system(), {folder / "recent.json", false, defaults.get()});
     WatchNotes notes(recent, objects.standIns);
     ChannelPageServices toHistory{objects.standIns, notes, objects.standIns, objects.standIns,
-                                  objects.standIns.notifications, objects, objects.onScreen, objects.liveWork, objects.network};
+                                  objects.standIns.notifications, objects, objects.onScreen, objects.liveWork, objects.network,
+                                  *objects.pageClock};
     pool = makePool(toHistory);
     WebKitWebView* web = showLoaded(fa);
     post(web, "{action: 'watching', title: 'A Film', url: 'https://x.example/film'}");

@@ -74,7 +74,8 @@ protected:
     ChannelPresence presence{*defaults, {}, {folder / "signin-events.log", clock}};
     ChannelSignInReader reader{presence, [] { return PoolNote{"light", "netflix"}; }};
     ChannelPageServices services{objects.standIns, objects.standIns, reader, objects.standIns,
-                                 objects.standIns.notifications, objects, objects.onScreen, objects.liveWork, objects.network};
+                                 objects.standIns.notifications, objects, objects.onScreen, objects.liveWork, objects.network,
+                                 *objects.pageClock};
     test::PageHostWindow host;
     test::LogCatcher log;
 };

@@ -212,12 +212,13 @@ TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
     auto timing = std::make_shared<QuickTiming>(Clock::system(), timingOptions);
     QuickPlayerRegistry registry{std::make_shared<ManualTimeline>(), timing};
     QuickResumeStore resume(folder / "quick-resume.json", std::make_shared<ManualClock>());
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     OrlenLiveWork liveWork;
     QuickPlayerController::Services services;
     services.shortcuts = &objects.shortcuts;
     services.popups = &popups;
     services.liveWork = &liveWork;
+    services.clock = std::make_shared<ManualClock>();
     services.registry = &registry;
     services.resume = &resume;
     services.timing = timing;

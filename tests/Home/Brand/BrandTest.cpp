@@ -249,7 +249,7 @@ TEST(OrlenAppearance, TheVariableBeatsThePreferenceAndGtkFollowsTheLook) {
 
 struct TabsFixture {
     Prefs p;
-    ChannelPresence presence{p.defaults, {}};
+    ChannelPresence presence{p.defaults, {}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()}};
     ChannelState channels{std::nullopt, p.defaults};
     test::RecordedShellActions shellActions;
     ShellState shell{shellActions};

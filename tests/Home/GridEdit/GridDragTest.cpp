@@ -89,7 +89,7 @@ TEST_F(GridDrag, ARealDragOfTheThirdTileOntoTheFirstPutsItFirstAndIsSaved) {
     EXPECT_FALSE(f.home->cell(v[2].id)->dragged());
     EXPECT_NEAR(f.home->cell(v[2].id)->get_opacity(), f.home->cell(v[2].id)->focusLook.look().opacity, 0.01);
     // A presence made afresh over the same preferences reads the new order.
-    ChannelPresence again(*f.prefs, {});
+    ChannelPresence again(*f.prefs, {}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
     EXPECT_EQ(ids(again.visible(), 3), (std::vector<std::string>{v[2].id, v[0].id, v[1].id}));
 }
 

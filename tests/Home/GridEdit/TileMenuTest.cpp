@@ -122,7 +122,7 @@ TEST_F(TileMenuTest, BlockingStoresAnExplicitChoiceAndDropsOnlyThatPooledPage) {
     auto root = test::freshFolder("menu-pages");
     test::LocalPages local(root, 1);
     ChannelState state({}, *local.defaults);
-    ChannelPresence presence(*local.defaults, {});
+    ChannelPresence presence(*local.defaults, {}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
     TileMenu menu(presence, *local.defaults, local.pages.get());
 
     Channel site = CustomChannels::add("Mine", *CustomChannels::normalize("example.com"), 0x2C2C2E, std::nullopt,

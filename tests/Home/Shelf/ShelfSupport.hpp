@@ -33,7 +33,7 @@ struct StateFixture {
     explicit StateFixture(const std::function<void(Defaults&)>& preferences = {}) {
         prefs = std::make_unique<Defaults>("com.marivone.orlen", freshFolder("shelf"), Defaults::Mode::File);
         if (preferences) preferences(*prefs);
-        presence = std::make_unique<ChannelPresence>(*prefs, ChannelPresence::Verification{});
+        presence = std::make_unique<ChannelPresence>(*prefs, ChannelPresence::Verification{}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
         state = std::make_unique<ChannelState>(std::nullopt, *prefs);
         shortcuts = std::make_unique<ShortcutStore>(*prefs);
     }

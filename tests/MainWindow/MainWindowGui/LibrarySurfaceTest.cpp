@@ -117,7 +117,8 @@ protected:
     // the player's layer over it.
     void show() {
         LibraryPlayerServices services{state, *watch, [this] {
-            auto quiet = MPVHostView::Services{hosts, *defaults, center, reaper, {}};
+            // The engine's warm-up runs on real time.
+            auto quiet = MPVHostView::Services{hosts, *defaults, center, reaper, {}, {}, {}, {}, Clock::system()};
             quiet.makeEngine = [](const MPVEngine::Options& options) {
                 auto o = options;
                 o.emplace_back("ao", "null");

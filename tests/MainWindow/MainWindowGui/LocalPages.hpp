@@ -94,6 +94,7 @@ private:
             channels.push_back(c);
         }
         ChannelViewPool::Setup setup;
+        setup.clock = std::make_shared<ManualClock>(2'000'000'000.0);
         setup.defaults = defaults.get();
         setup.lookup = [this](const std::string& id) -> std::optional<Channel> {
             for (auto& c : channels)

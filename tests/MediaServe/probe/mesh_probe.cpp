@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         fs::create_directories(dir);
         auto store = LibraryStore::open(dir / "library.sqlite");
         if (!store) return 1;
-        MeshNode node(**store, a[1], dir, std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
+        MeshNode node(**store, a[1], dir, std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>(Clock::system()));
         bool loopback = false;
         double browse = -1;
         for (std::size_t i = 2; i < a.size(); ++i) {
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         if (!store) return 1;
         const bool advertise = a.size() == 2;
         MeshNode node(**store, advertise ? a[1] : "Unadvertised", dir, std::make_shared<MeshRoutes>(),
-                      std::make_shared<MeshStreamClock>());
+                      std::make_shared<MeshStreamClock>(Clock::system()));
         if (!node.start(0, false, advertise)) return 1;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (advertise && !node.advertised() && std::chrono::steady_clock::now() < deadline)

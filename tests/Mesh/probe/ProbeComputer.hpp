@@ -48,6 +48,7 @@ inline MeshCoordinator::Setup computerSetup(const std::string& name, const std::
                                             Defaults& defaults, MemoryRoots& roots) {
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
+    setup.clock = Clock::system();
     setup.support = folder / "support";
     roots.stored = Roots{{(folder / "media").string()}};
     setup.roots = &roots;

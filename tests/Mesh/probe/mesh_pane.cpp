@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     NotificationCenter center;
     EngineReaper reaper;
     LibraryPlayerServices player{state, progress, [&] {
-        auto services = MPVHostView::Services{hosts, defaults, center, reaper, {}, {}, {}, {}};
+        auto services = MPVHostView::Services{hosts, defaults, center, reaper, {}, {}, {}, {}, Clock::system()};
         services.makeEngine = [](const MPVEngine::Options& options) {
             auto o = options;
             o.emplace_back("ao", "null");

@@ -22,6 +22,7 @@
 #include "support/LoopWaits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
+#include "support/WallNow.hpp"
 #include "webharness/WebHarness.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
@@ -109,7 +110,7 @@ TEST(PlayerRemote, TestCopyPairsAndAnswers) {
     const PairingLink& link = *copy.link;
     EXPECT_TRUE(link.controlURL().starts_with("https://127.0.0.1:")) << link.controlURL();
 
-    ControlClient phone(link.controlURL(), "1A2B3C4D-phone", "Phone", std::nullopt, link.fingerprint());
+    ControlClient phone(link.controlURL(), "1A2B3C4D-phone", "Phone", std::nullopt, link.fingerprint(), nullptr, test::wallNow());
     EXPECT_TRUE(phone.pair(link.code()).paired);
     EXPECT_EQ(phone.send(ControlRequest::Command::OpenChannel{"x"}).note, "no channel called x on this computer");
     EXPECT_EQ(phone.send(ControlRequest::Command::OpenSurface{"home"}).note, "showing Home");
@@ -142,7 +143,7 @@ TEST(PlayerRemote, ThePhoneDrivesTheQuickPlayerOnScreen) {
     if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no private display";
     RunningCopy copy("player-remote-quick", false);
     ASSERT_TRUE(copy.link) << "no pairing link was written";
-    ControlClient phone(copy.link->controlURL(), "1A2B3C4D-phone", "Phone", std::nullopt, copy.link->fingerprint());
+    ControlClient phone(copy.link->controlURL(), "1A2B3C4D-phone", "Phone", std::nullopt, copy.link->fingerprint(), nullptr, test::wallNow());
     ASSERT_TRUE(phone.pair(copy.link->code()).paired);
     EXPECT_EQ(phone.state().surface, "home");
     EXPECT_EQ(phone.send(ControlRequest::Command::PlayPause{}).note,

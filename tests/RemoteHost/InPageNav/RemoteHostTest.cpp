@@ -19,6 +19,7 @@
 #include "RemoteHost/RemoteControl.hpp"
 #include "RemoteHostVerify/RemoteHostVerify.hpp"
 #include "support/RemoteHooks.hpp"
+#include "support/WallNow.hpp"
 #include "Support/OrlenLiveWork.hpp"
 
 namespace orlen {
@@ -44,6 +45,7 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
         env.support = root / "support";
         env.defaults = &defaults;
         env.logFolder = root / "logs";
+        env.clock = Clock::system();  // the phone signs on real time
         RemoteHostVerify::read({{"ORLEN_VERIFY_HEADLESS", "1"},
                                 {RemoteHostVerify::relayVariable, "1"},
                                 {RemoteHostVerify::pairingLinkFileVariable, (root / "link").string()}})
@@ -62,7 +64,7 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
         auto link = PairingLink::fromURL(*AtomicFile::read(root / "link"));
         ASSERT_TRUE(link);
 
-        ControlClient phone(link->controlURL(), "9A8B7C6D-phone", "Phone", std::nullopt, link->fingerprint());
+        ControlClient phone(link->controlURL(), "9A8B7C6D-phone", "Phone", std::nullopt, link->fingerprint(), nullptr, test::wallNow());
         const Channel first = ChannelCatalog::builtin()[0];
         auto answers = whileLooping([&] {
             phone.pair(link->code());

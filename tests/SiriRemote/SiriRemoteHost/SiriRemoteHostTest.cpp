@@ -26,6 +26,7 @@
 #include "support/HidFixture.hpp"
 #include "support/RemoteHooks.hpp"
 #include "support/Waits.hpp"
+#include "support/WallNow.hpp"
 #include "Support/OrlenLiveWork.hpp"
 
 namespace orlen {
@@ -56,7 +57,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     auto access = std::make_shared<Granted>();
     Defaults defaults("siri-host", root, Defaults::Mode::Memory);
     ChannelState channels(std::nullopt, defaults);
-    ChannelPresence presence(defaults, {});
+    ChannelPresence presence(defaults, {}, ChannelPresence::LiveSetup{{}, std::make_shared<ManualClock>()});
     const auto visible = presence.visible();
     ASSERT_GE(visible.size(), 8u);
     channels.showingChannels = true;
@@ -69,6 +70,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     env.support = root / "support";
     env.defaults = &defaults;
     env.logFolder = root / "logs";
+    env.clock = Clock::system();  // the phone signs on real time
     env.loopbackOnly = true;
     env.testInstance = true;
     env.relayInTest = true;
@@ -108,7 +110,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
     auto link = PairingLink::fromURL(*AtomicFile::read(root / "link"));
     ASSERT_TRUE(link);
-    ControlClient phone(link->controlURL(), "5E6F7A8B-phone", "Phone", std::nullopt, link->fingerprint());
+    ControlClient phone(link->controlURL(), "5E6F7A8B-phone", "Phone", std::nullopt, link->fingerprint(), nullptr, test::wallNow());
     const std::string op = "1234abcd-5678-4e9f-8a0b-112233445566";
 
     auto started = whileLooping([&] {

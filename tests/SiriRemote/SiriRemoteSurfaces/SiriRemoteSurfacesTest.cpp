@@ -280,7 +280,7 @@ TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
     make();
     int settingsOpened = 0;
     SettingsRequest settings([&] { ++settingsOpened; });
-    auto* view = Gtk::make_managed<SiriRemoteWizardView>(parts(), SiriRemoteWizardView::Options{true, &settings, {}});
+    auto* view = Gtk::make_managed<SiriRemoteWizardView>(parts(), timeline, SiriRemoteWizardView::Options{true, &settings, {}});
     show(*view);
 
     // Nothing connected: the pair button is the default.
@@ -423,7 +423,8 @@ TEST_F(SiriRemoteSurfacesTest, SnapshotAttemptsBothAndKeepsTheFailedStatus) {
     const auto folder = orlen::test::freshFolder("shots");
     std::filesystem::create_directories(folder / "wizard-light.png");  // the light write cannot replace a folder
     stage(P::HoldButtons{0});
-    const int status = SiriRemoteWizardView::snapshot(folder, *pairing, *input, *automation, OffscreenShot::write);
+    const int status = SiriRemoteWizardView::snapshot(folder, *pairing, *input, *automation, timeline,
+                                                      OffscreenShot::write);
     EXPECT_EQ(status, 3);
     EXPECT_EQ(pairing->stageName(), "holdButtons") << "a picture of the window cancels nothing";
     ASSERT_TRUE(std::filesystem::is_regular_file(folder / "wizard-dark.png"));

@@ -21,6 +21,7 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
 #include "support/MockBus.hpp"
 #include "support/TestEnv.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -75,7 +76,8 @@ protected:
         ClamshellWizardView::Options options;
         options.floorPercent = 15;
         options.cost = [] { return ClamshellPolicy::costSentence(true, true, 15.8); };
-        auto* view = Gtk::make_managed<ClamshellWizardView>(control_.get(), appearance_, options);
+        auto* view = Gtk::make_managed<ClamshellWizardView>(control_.get(), appearance_,
+                                                            std::make_shared<ManualTimeline>(), options);
         window_->set_child(*view);
         window_->set_visible(true);
         return *view;
@@ -215,7 +217,7 @@ TEST(ClamshellSnapshot, WritesBothPicturesIntoANewFolderOrSaysTheWriteFailed) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     const auto root = test::freshFolder("clamshell-shots");
     const auto folder = root / "new" / "shots";
-    EXPECT_EQ(ClamshellWizardView::snapshot(folder, 10, OffscreenShot::write), 0);
+    EXPECT_EQ(ClamshellWizardView::snapshot(folder, 10, std::make_shared<ManualTimeline>(), OffscreenShot::write), 0);
     for (auto [name, grey] : {std::pair{"clamshell-light.png", 247}, std::pair{"clamshell-dark.png", 33}}) {
         auto png = qx::QXPixels::readPng(folder / name);
         ASSERT_TRUE(png) << name;
@@ -225,7 +227,8 @@ TEST(ClamshellSnapshot, WritesBothPicturesIntoANewFolderOrSaysTheWriteFailed) {
     }
     // A folder that cannot be made: the write fails, status 3.
     std::ofstream(root / "file") << "x";
-    EXPECT_EQ(ClamshellWizardView::snapshot(root / "file" / "shots", 10, OffscreenShot::write), 3);
+    EXPECT_EQ(ClamshellWizardView::snapshot(root / "file" / "shots", 10, std::make_shared<ManualTimeline>(),
+                                            OffscreenShot::write), 3);
     std::filesystem::remove_all(root);
 }
 

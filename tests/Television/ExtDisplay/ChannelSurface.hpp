@@ -25,6 +25,7 @@ class ChannelSurface {
 public:
     explicit ChannelSurface(const std::filesystem::path& folder) : objects_(*defaults_, folder) {
         ChannelViewPool::Setup setup;
+        setup.clock = std::make_shared<ManualClock>(2'000'000'000.0);
         setup.defaults = defaults_.get();
         setup.lookup = [](const std::string& id) { return test::builtinChannel(id); };
         setup.conditions = [] { return WarmConditions{.physicalGiB = 16, .visibleChannels = 3}; };
