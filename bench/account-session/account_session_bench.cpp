@@ -22,6 +22,7 @@
 #include "Platform/HttpClient.hpp"
 #include "Platform/KeychainItems.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/Timeline.hpp"
 #include "support/BenchStats.hpp"
 
 namespace {
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     HttpClient http;
     marivone::MarivoneAccountGate gate;
     DesktopSchemeHandlers schemes;
-    marivone::MarivonePro kit({gate, items, defaults, http, orlen::Clock::system(), center, schemes, ""});
+    marivone::MarivonePro kit({gate, items, defaults, http, orlen::Clock::system(), center, schemes, "", {}, {}, {},
+                               orlen::Timeline::system()});
     gate.openForTheRunningApp([] {});
 
     const double now = orlen::Clock::system()->wall();

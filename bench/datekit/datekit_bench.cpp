@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
 
     // A date-and-time field at step 5: 288 rows in its time list.
     std::optional<qx::QXInstant> value = day;
-    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     qx::QXDateField field("When", qx::QXDateBinding::optional([&] { return value; }, [&](auto v) { value = v; }),
                           qx::QXDateComponents::dateTime, std::nullopt, 5, la, presenter);
     Gtk::Window window;

@@ -20,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/BatteryGuard.hpp"
 #include "OrlenApp/Television/IdleQuit.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
 #include "support/BenchStats.hpp"
 
 using namespace orlen;
@@ -64,7 +66,7 @@ int evaluate() {
     o.logFolder = dir;
     o.busAddress = "unix:path=" + (dir / "no-bus").string();
     NotificationCenter notifications;
-    BatteryGuard guard(defaults, host, notifications, std::move(o));
+    BatteryGuard guard(defaults, host, notifications, Timeline::system(), std::move(o));
     std::vector<double> us;
     for (int i = 0; i < 10000; ++i) {
         const auto t0 = Steady::now();
@@ -85,11 +87,10 @@ int idle() {
     auto time = std::make_shared<ManualTimeline>();
     IdleQuit::Options o;
     o.logFolder = dir;
-    o.time = time;
     // Never quits, home or away, so every tick runs whole.
-    defaults.set(IdleQuitPolicy::key, 0);
-    defaults.set(IdleQuitPolicy::awayKey, 0);
-    IdleQuit quit(defaults, host, std::move(o));
+    defaults.set(ChannelKeysSettings::autoQuitIdleMinutes.key(), 0);
+    defaults.set(ChannelKeysSettings::autoQuitIdleMinutesAway.key(), 0);
+    IdleQuit quit(defaults, host, time, std::move(o));
     // The ordinary tick (the place read less than 300 s ago), then the tick
     // that reads the route and neighbour tables again.
     for (const bool reread : {false, true}) {
@@ -195,7 +196,7 @@ int card(const char* config) {
     o.logFolder = dir;
     o.busAddress = address;
     NotificationCenter notifications;
-    BatteryGuard guard(defaults, host, notifications, std::move(o));
+    BatteryGuard guard(defaults, host, notifications, Timeline::system(), std::move(o));
     guard.start();
     MainQueue::runUntil([&] { return guard.reading().has_value(); }, 30);
     auto setPercent = [&](double p) {

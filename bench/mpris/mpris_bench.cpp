@@ -18,6 +18,7 @@
 #include "OrlenApp/QuickPlayer/NowPlayingBridge.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
@@ -109,13 +110,13 @@ int main(int argc, char** argv) {
     {
         Defaults defaults("bench", work / "prefs", Defaults::Mode::Memory);
         ShortcutStore shortcuts(defaults);
-        QuickResumeStore resume(work / "quick-resume.json");
+        QuickResumeStore resume(work / "quick-resume.json", Clock::system());
         QuickPlayerRegistry registry(std::make_shared<ManualTimeline>(), nullptr);
         NowPlayingBridge::Setup setup;
         setup.busName = Mpris::busNameFor(NowPlayingBridge::playerName, true);
-        auto bridge = std::make_unique<NowPlayingBridge>(std::move(setup));
+        auto bridge = std::make_unique<NowPlayingBridge>(Clock::system(), std::move(setup));
 
-        qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+        qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
         OrlenLiveWork liveWork;
         QuickPlayerController::Services services;
         services.shortcuts = &shortcuts;

@@ -20,6 +20,7 @@
 #include "OrlenAccount/AccountSession.hpp"
 #include "OrlenApp/Ledger/MacLedger.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -27,6 +28,8 @@
 #include "UpNext/LocalDays.hpp"
 #include "UpNext/ShowsFile.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
+#include "UpNext/UpNextRun.hpp"
+#include "UpNext/UpNextSettings.hpp"
 #include "support/FakeService.hpp"
 #include "support/LedgerBench.hpp"
 #include "support/NoHistory.hpp"
@@ -113,7 +116,7 @@ int main(int argc, char** argv) {
 
     NotificationCenter center;
     Defaults defaults("bench-schedule", support, Defaults::Mode::Memory);
-    defaults.set(UpNextLedgerStore::autoFollowKey, false);
+    defaults.set(UpNextSettings::autoFollow.key(), false);
     test::TestAccount signedOut(defaults, center, {"https://127.0.0.1:9"});
     AccountSession account(signedOut.kit);
     auto time = std::make_shared<ManualTimeline>(kNow);
@@ -151,15 +154,17 @@ int main(int argc, char** argv) {
     LiveCheck::Clients clients;
     clients.tmdb = [&]() -> std::unique_ptr<TMDB> {
         auto base = *ServiceBase::parse(tmdb.origin());
-        return std::make_unique<TMDB>("bench-key", TMDB::Endpoints{base, base}, cooldown);
+        return std::make_unique<TMDB>("bench-key", TMDB::Endpoints{base, base}, cooldown, Clock::system());
     };
-    clients.tvmaze = [&] { return std::make_unique<TVmaze>(session, pacer, *ServiceBase::parse(tvmaze.origin())); };
+    clients.tvmaze = [&] {
+        return std::make_unique<TVmaze>(session, pacer, *ServiceBase::parse(tvmaze.origin()), Clock::system());
+    };
     clients.now = [&] { return time->wall(); };
 
     MeshRoutes routes;
     bench::NoHistory history;
     UpNextLedgerStore store(UpNextLedgerStore::Services{
-        ledger, center, time, routes, support, UpNextVerify{},
+        ledger, center, time, routes, support, UpNextRun{},
         [&](const std::string& id) { return ChannelCatalog::channel(id, defaults); }, "orlen.watchTick", clients,
         support / "live.txt", {}, history, defaults, WatchEvidence::publicDomains()});
     MainQueue::runUntil([] { return false; }, 0.05);

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     const char* home = std::getenv("XDG_RUNTIME_DIR");
     Defaults preferences("stream-logins-bench", home ? home : "/tmp", Defaults::Mode::Memory);
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     SecretKeychainItems items;
     auto clock = Clock::system();
     const std::string service = "orlen-stream-logins-bench";

@@ -20,6 +20,7 @@
 #include "UpNext/LocalDays.hpp"
 #include "UpNext/ShowsFile.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
+#include "UpNext/UpNextRun.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/LedgerBench.hpp"
 #include "support/TestAccount.hpp"
@@ -70,7 +71,7 @@ struct Stores {
         ledger = std::make_unique<MacLedger>(MacLedger::Options{support, account, center, time, transport, marks});
         ledger->migrateIfNeeded(support / ShowsFile::fileName, support / EvidenceRecord::fileName);
         store = std::make_unique<UpNextLedgerStore>(UpNextLedgerStore::Services{
-            *ledger, center, time, routes, support, UpNextVerify{},
+            *ledger, center, time, routes, support, UpNextRun{},
             [this](const std::string& id) { return ChannelCatalog::channel(id, defaults); }, "orlen.watchTick",
             LiveCheck::Clients{}, support / "live.txt", {}, titles, defaults, {}});
     }
