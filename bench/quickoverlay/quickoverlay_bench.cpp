@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
         services.liveWork = &liveWork;
         services.registry = &registry;
         services.resume = &resume;
+        services.clock = Clock::system();
         services.verify.timingBench = true;
         auto player = QuickPlayerController::make({film}, std::nullopt, services);
         registry.opened(player);
