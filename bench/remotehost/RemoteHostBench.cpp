@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     RemoteControl::Environment env;
     env.support = root / "support";
     env.defaults = &defaults;
+    env.clock = Clock::system();
     env.logFolder = root / "logs";
     env.loopbackOnly = true;
     env.testInstance = true;
