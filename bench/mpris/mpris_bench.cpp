@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
         services.shortcuts = &shortcuts;
         services.popups = &popups;
         services.liveWork = &liveWork;
+        services.clock = Clock::system();
         services.registry = &registry;
         services.resume = &resume;
         // A bench player, asked to claim Now Playing.
