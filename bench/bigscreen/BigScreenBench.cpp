@@ -10,6 +10,7 @@
 #include <gdk/x11/gdkx.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/BigScreenCard.hpp"
 #include "OrlenApp/Television/BigScreenOffer.hpp"
 #include "OrlenApp/Television/TelevisionMode.hpp"
@@ -113,8 +114,8 @@ int measure() {
     NotificationCenter center;
     DisplayRoster roster(drm);
     GtkWindow* w = plainWindow();
-    TelevisionMode mode({defaults, center, nullptr, [&] { return roster.read(); }, [&] { return w; }, nullptr,
-                         nullptr, {}});
+    TelevisionMode mode(Timeline::system(),
+                        {defaults, center, nullptr, [&] { return roster.read(); }, [&] { return w; }, nullptr, {}});
     Host host(mode, w);
     BigScreenCardSurfaces cards({defaults, [] { return nullptr; }, [] { return std::string("Shift+Ctrl+B"); }});
     BigScreenOffer::Options o;
@@ -122,7 +123,7 @@ int measure() {
     o.drmRoot = drm;
     o.reportFolder = folder;
     o.log = [](const std::string&) {};
-    BigScreenOffer offer(defaults, host, cards, center, std::move(o));
+    BigScreenOffer offer(defaults, host, cards, center, Timeline::system(), std::move(o));
     offer.start();
 
     constexpr int runs = 9;
@@ -168,7 +169,7 @@ int measure() {
             if (MainQueue::runUntil([&] { return onTv(w); }, 30)) click.push_back(bench::elapsedMs(t0, Steady::now()));
             mode.exit(w, "asked");
             MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 30);
-            defaults.set(BigScreenArrival::alwaysKey, std::vector<std::string>{});
+            ChannelKeysSettings::bigScreenAlways.write(defaults, std::vector<std::string>{});
         }
         xrandr({"--delmonitor", "HDMI-1"});
         connector(drm, "card0-HDMI-A-1", "enabled", edid("SONY TV", std::uint8_t(10 + i)), "disconnected");
