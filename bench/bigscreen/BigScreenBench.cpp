@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
 #include <gtkmm/window.h>
 #include <gdk/x11/gdkx.h>
 #include <X11/extensions/Xrandr.h>
@@ -102,6 +103,9 @@ int measure() {
         std::cerr << "bench bigscreen: no Xvfb with openbox\n";
         return 1;
     }
+    // The card is a gtkmm window: its wrappers need gtkmm's type table, as a
+    // test program's display set-up gives it.
+    Gtk::init_gtkmm_internals();
     // The windows are drawn as the program draws its own (renderer and frame memory).
     orlen::bench::ProgramDrawing drawing;
     xrandr({"--setmonitor", "eDP-1", "1920/344x1200/194+0+0", "screen"});

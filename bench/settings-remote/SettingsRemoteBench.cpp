@@ -80,6 +80,7 @@ int main() {
     RemoteControl::Environment e;
     e.support = root / "support";
     e.defaults = &preferences;
+    e.clock = Clock::system();
     e.testInstance = true;
     e.loopbackOnly = true;
     e.logFolder = root / "logs";
