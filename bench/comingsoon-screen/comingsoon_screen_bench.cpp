@@ -426,7 +426,7 @@ int main(int argc, char** argv) {
         bool done = false;
         void quit(int) override { done = true; }
     } quit;
-    ComingSoonRenderVerify ask;
+    ComingSoonRenderRequest ask;
     ask.dir = (test::freshFolder("comingsoon-render-bench")).string();
     ask.layoutForced = true;
     ComingSoonRender render(

@@ -48,9 +48,11 @@
 #include "ControlIdentity/IdentityStore.hpp"
 #include "ControlNetwork/ControlServer.hpp"
 #include "ControlNetwork/InMemoryPairingStore.hpp"
+#include "MediaControl/ControlLimits.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
 
 using namespace orlen;
@@ -87,10 +89,13 @@ int serve(const std::string& dir) {
     for (int i = 0; i < deviceCount; ++i)
         store->save(Pairing{deviceId(i), "Bench", Pairing::keyHashOf(deviceKey(i)), 0}, deviceKey(i));
     auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(made.identity));
-    auto pairing = std::make_shared<PairingService>(store, "Bench", [tls] { return tls->certFingerprint(); }, 60);
+    const RequestSigner::Now wallNow = [clock = Clock::system()] { return clock->wall(); };
+    auto pairing = std::make_shared<PairingService>(store, "Bench", [tls] { return tls->certFingerprint(); }, 60, wallNow);
     // The flood benchmark's phones pair in account mode, which needs no window.
     pairing->setAccountCodes([] { return std::vector<std::string>{"424242"}; });
-    ControlServer server(store, pairing, tls, {0, true}, nullptr,
+    auto verifier = std::make_shared<RequestVerifier>(store, ControlLimits::timestampWindow,
+                                                      ControlLimits::replayWindow, wallNow);
+    ControlServer server(store, pairing, tls, {0, true}, verifier,
                          [](const ControlRequest&, ControlServer::Reply reply) {
                              ControlState state("netflix", "A title of some length", 1234.5, false, "state", "bench-mac");
                              reply(state);
@@ -124,9 +129,10 @@ void loadThread(int index, std::uint16_t port, const std::string& path, double s
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int round = 0;
     char buffer[16384];
+    const RequestSigner::Now now = [clock = Clock::system()] { return clock->wall(); };
     while (std::chrono::steady_clock::now() < end) {
         int device = (index * 61 + round++) % deviceCount;
-        RequestSigner signer(deviceId(device), deviceKey(device));
+        RequestSigner signer(deviceId(device), deviceKey(device), now);
         std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
         for (auto& [name, value] : signer.headers("GET", path, "")) request += name + ": " + value + "\r\n";
         request += "\r\n";

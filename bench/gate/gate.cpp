@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Environment.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "Updater/LaunchGate.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
     std::ofstream(bundle / qx::BundleIdentity::kRelativePath)
         << qx::BundleIdentity{"com.marivone.orlen", "Orlen Player", "1.0", "1"}.json();
 
-    qx::LaunchGate gate;
+    // The environment the process entry hands down, read after the folders above were set.
+    qx::LaunchGate gate(orlen::Environment::current());
     auto measure = [&] {
         std::vector<double> ms;
         for (int i = 0; i <= runs; ++i) {

@@ -107,14 +107,14 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     Defaults prefs("bench", folder, Defaults::Mode::Memory);
     {
-        ChannelPresence count(prefs, {});
+        ChannelPresence count(prefs, {}, ChannelPresence::LiveSetup{{}, Clock::system()});
         for (size_t i = count.visible().size(); i < 60; ++i) {
             std::string name = "site" + std::to_string(i);
             CustomChannels::add(name, *CustomChannels::normalize(name + ".example/watch"),
                                 static_cast<std::uint32_t>(0x204060 + 0x0B1713 * i) & 0xFFFFFF, std::nullopt, prefs);
         }
     }
-    ChannelPresence presence(prefs, {});
+    ChannelPresence presence(prefs, {}, ChannelPresence::LiveSetup{{}, Clock::system()});
     if (presence.visible().size() != 60) {
         std::fprintf(stderr, "bench_gridedit: expected 60 tiles, got %zu\n", presence.visible().size());
         return 2;
@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
         RecentlyWatched::Setup setup;
         setup.file = file;
         setup.defaults = &prefs;
-        RecentlyWatched recent(setup);
+        RecentlyWatched recent(Clock::system(), setup);
         BrandSquares icons;
         auto fillStyle = Gtk::CssProvider::create();
         fillStyle->load_from_data("box.bench-fill { background-color: #336699; }");

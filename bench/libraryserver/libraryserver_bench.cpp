@@ -52,7 +52,7 @@ static int serve(const fs::path& dir, const fs::path& db, const fs::path& portFi
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     auto store = LibraryStore::open(db);
     if (!store) return 1;
-    MeshNode node(**store, "bench", dir, std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
+    MeshNode node(**store, "bench", dir, std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>(Clock::system()));
     node.servedRoots = {dir.string()};
     if (!node.start(0, true, false) || node.port() == 0) return 1;
     std::ofstream(portFile) << node.port() << "\n";

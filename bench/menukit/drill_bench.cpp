@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     logFrames(gdk_surface_get_frame_clock(gtk_native_get_surface(GTK_NATIVE(window.gobj()))));
     MainQueue::runFor(0.3);
 
-    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     qx::QXContextMenu menus{presenter};
     std::vector<Presented> kit, stock, stockRefitted;
     std::vector<double> work, refit;

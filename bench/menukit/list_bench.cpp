@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2000; ++i) options.emplace_back(strings[i], i);
     Gtk::Window kitWindow;
     auto* list = Gtk::make_managed<qx::QXMenuList<int>>(options, std::nullopt, "Names", false, 12,
-                                                        [](const int&) {}, [] {});
+                                                        [](const int&) {}, [] {}, orlen::Clock::system());
     kitWindow.set_child(*list);
     kitWindow.set_default_size(320, 456);
     kitWindow.present();
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     // A 300-option picker from activation to its popup's first frame.
     std::optional<int> value = 150;
     std::vector<qx::QXMenuOption<int>> three(options.begin(), options.begin() + 300);
-    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     qx::QXMenuPicker<int> picker("Names", {[&] { return value; }, [&](const int& v) { value = v; }}, three, 12,
                                  presenter);
     Gtk::Window pickerWindow;

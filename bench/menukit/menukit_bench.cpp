@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     }
     window.insert_action_group("bench", actions);
     Gtk::Label kitLabel("Kit menu");
-    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>(), orlen::Clock::system()};
     qx::QXActionMenu kit("Kit menu", {qx::QXMenuSection(rows)}, kitLabel, presenter);
     Gtk::MenuButton peer;
     peer.set_label("Toolkit menu");

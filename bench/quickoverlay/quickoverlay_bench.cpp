@@ -225,9 +225,9 @@ int main(int argc, char** argv) {
     {
         Defaults defaults("bench", work / "prefs", Defaults::Mode::Memory);
         ShortcutStore shortcuts(defaults);
-        QuickResumeStore resume(work / "quick-resume.json");
+        QuickResumeStore resume(work / "quick-resume.json", Clock::system());
         QuickPlayerRegistry registry(std::make_shared<ManualTimeline>(), nullptr);
-        qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+        qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
         OrlenLiveWork liveWork;
         // The round whose film draws are stamped, once the rounds begin.
         std::atomic<BubblePaint*> filmWatch{nullptr};
@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
         services.liveWork = &liveWork;
         services.registry = &registry;
         services.resume = &resume;
+        services.clock = Clock::system();
         services.verify.timingBench = true;
         auto player = QuickPlayerController::make({film}, std::nullopt, services);
         registry.opened(player);

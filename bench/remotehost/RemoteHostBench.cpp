@@ -14,6 +14,7 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "ControlNetwork/ControlClient.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -26,7 +27,7 @@
 #include "Support/OrlenLiveWork.hpp"
 
 using namespace orlen;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     RemoteControl::Environment env;
     env.support = root / "support";
     env.defaults = &defaults;
+    env.clock = Clock::system();
     env.logFolder = root / "logs";
     env.loopbackOnly = true;
     env.testInstance = true;
@@ -73,19 +75,20 @@ int main(int argc, char** argv) {
     channels.open(ChannelCatalog::builtin()[0]);
     auto link = PairingLink::fromURL(AtomicFile::read(root / "link").value_or(""));
     if (!host.running() || !link) return 1;
-    ControlClient phone(link->controlURL(), "5E6F7A8B-bench", "Bench", std::nullopt, link->fingerprint());
+    ControlClient phone(link->controlURL(), "5E6F7A8B-bench", "Bench", std::nullopt, link->fingerprint(), nullptr,
+                        [clock = Clock::system()] { return clock->wall(); });
     whileLooping([&] { return phone.pair(link->code()).paired; });
 
     // The pointer command in the handler.
     std::vector<double> handler;
     for (int i = 0; i < 2000; ++i) {
-        auto t0 = Clock::now();
+        auto t0 = Steady::now();
         bool done = false;
         host.commands().handle(ControlRequest::fresh(ControlRequest::Command::Pointer{0, 0})).start([&](ControlState) {
             done = true;
         });
         if (!done) MainQueue::runUntil([&] { return done; }, 30);
-        handler.push_back(bench::elapsedMs(t0, Clock::now()));
+        handler.push_back(bench::elapsedMs(t0, Steady::now()));
     }
 
     // The same end to end (a signed round trip that touches no page: the
@@ -93,14 +96,14 @@ int main(int argc, char** argv) {
     std::vector<double> pointerTls, state;
     whileLooping([&] {
         for (int i = 0; i < 300; ++i) {
-            auto t0 = Clock::now();
+            auto t0 = Steady::now();
             phone.send(ControlRequest::Command::Pointer{0, 0});
-            pointerTls.push_back(bench::elapsedMs(t0, Clock::now()));
+            pointerTls.push_back(bench::elapsedMs(t0, Steady::now()));
         }
         for (int i = 0; i < 30; ++i) {
-            auto t0 = Clock::now();
+            auto t0 = Steady::now();
             phone.state();
-            state.push_back(bench::elapsedMs(t0, Clock::now()));
+            state.push_back(bench::elapsedMs(t0, Steady::now()));
         }
         return true;
     });
@@ -113,12 +116,12 @@ int main(int argc, char** argv) {
         return late;
     };
     std::vector<double> gaps;
-    auto last = Clock::now();
+    auto last = Steady::now();
     auto ticking = [&] {
         gaps.clear();
-        last = Clock::now();
+        last = Steady::now();
         return MainQueue::every(1.0 / 60, [&] {
-            auto now = Clock::now();
+            auto now = Steady::now();
             gaps.push_back(bench::elapsedMs(last, now));
             last = now;
             return true;
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
     tick = ticking();
     std::atomic<bool> stop{false};
     auto stream = std::async(std::launch::async, [&] {
-        auto next = Clock::now();
+        auto next = Steady::now();
         while (!stop) {
             phone.send(ControlRequest::Command::Pointer{1, 0});
             next += std::chrono::microseconds(16667);

@@ -9,6 +9,7 @@
 #include "ControlNetwork/ControlClient.hpp"
 #include "OrlenApp/SiriRemote/SiriRemotePairing.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     RemoteControl::Environment env;
     env.support = root / "support";
     env.defaults = &defaults;
+    env.clock = Clock::system();
     env.logFolder = root / "logs";
     env.loopbackOnly = true;
     env.testInstance = true;
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
     host.start(nullptr);
     auto link = PairingLink::fromURL(AtomicFile::read(root / "link").value_or(""));
     if (!host.running() || !link) return 1;
-    ControlClient phone(link->controlURL(), "5E6F7A8B-bench", "Bench", std::nullopt, link->fingerprint());
+    ControlClient phone(link->controlURL(), "5E6F7A8B-bench", "Bench", std::nullopt, link->fingerprint(), nullptr,
+                        [clock = Clock::system()] { return clock->wall(); });
     whileLooping([&] { return phone.pair(link->code()).paired; });
 
     std::vector<double> commands, states;

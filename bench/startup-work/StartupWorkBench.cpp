@@ -14,11 +14,22 @@
 
 #include "App/AppGraph.hpp"
 #include "App/TelevisionBinding.hpp"
-#include "App/NotBuilt.hpp"
+#include "App/BrandBinding.hpp"
+#include "App/CloudSyncBinding.hpp"
+#include "App/DiagnosticsBinding.hpp"
+#include "App/NotBuiltLog.hpp"
+#include "App/PermissionsBinding.hpp"
+#include "Diagnostics/EngineHubMaker.hpp"
+#include "Diagnostics/OrlenDiagnosticsApp.hpp"
+#include "OrlenAccount/AccountSession.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/KeychainItems.hpp"
+#include "Channels/ResourceFolder.hpp"
+#include "support/TestAccount.hpp"
 #include "Channels/WatchProbe.hpp"
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
-#include "Commands/CommandsVerify.hpp"
+#include "CommandsVerify/CommandsVerify.hpp"
 #include "Commands/StartupWork.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/PreferenceStores.hpp"
@@ -29,7 +40,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Shell/LifeLimit.hpp"
-#include "Shell/ShellVerify.hpp"
+#include "ShellVerify/ShellVerify.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "support/ProgramDrawing.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
@@ -60,33 +71,57 @@ int main() {
     Defaults& defaults = preferences.standardStore();
     FakeAppearance appearance;
     qx::QXDialog dialogs{appearance};
-    NotBuilt notBuilt{dialogs};
+    NotBuiltLog notBuilt;
     PageOnScreen pageOnScreen;
     TelevisionBinding television(defaults, notifications, pageOnScreen);
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     // The bench opens no other window: the application around the graph answers with nothing.
     SettingsRequest settings([] {});
     OrlenLiveWork liveWork;
     struct BenchApplication final : AppGraph::Application {
-        explicit BenchApplication(NotBuilt& notBuilt) : notBuilt(notBuilt) {}
+        explicit BenchApplication(NotBuiltLog& notBuilt) : notBuilt(notBuilt) {}
         void openWindow(const std::string&) override {}
         Gtk::Widget* clamshellWizard() override { return nullptr; }
         std::optional<std::string> bigScreenName() override { return std::nullopt; }
-        void installNowPlaying(ShellState&) override { notBuilt.tell("the Now Playing bridge"); }
-        NotBuilt& notBuilt;
+        RemoteSettingsCompact::Television remoteTelevision() override { return {}; }
+        UsageCounting* usageCounters() override { return nullptr; }
+        std::vector<std::shared_ptr<QuickPlayerController>> quickPlayers() override { return {}; }
+        void quit() override {}
+        std::vector<Gtk::Window*> list() override { return {}; }
+        void installNowPlaying(ShellState&, MusicQueue*) override { notBuilt.tell("the Now Playing bridge"); }
+        NotBuiltLog& notBuilt;
     } application{notBuilt};
+    // Signed out: the account row reads no account, and nothing here signs in.
+    struct SignedOut final : AccountServices {
+        const AccountReading* account() const override { return nullptr; }
+        void signIn() override {}
+        void checkForUpdates() override {}
+    } account;
+    test::TestAccount kit(defaults, notifications, {});
+    AccountSession session(kit.kit);
+    PermissionsBinding permissions(
+        PermissionsBinding::Setup::system(env, {}, nullptr, {[] {}, [] { return std::optional<std::string>(); }}),
+        defaults);
+    // Diagnostics stay off, as in a user's launch without them.
+    EngineHubMaker hubMaker;
+    OrlenDiagnosticsApp diagnostics(hubMaker, notifications);
+    DiagnosticsBinding diagnosticsBinding(diagnostics);
+    BrandBinding brand(defaults, appearance, MarkFiles{ResourceFolder::path()}, session);
+    CloudSyncBinding cloudSync;
+    MemoryKeychainItems signInCodes;
     AppGraph graph(notBuilt, television, pageOnScreen, defaults, std::make_shared<MemoryKeychain>(), notifications,
-                   dialogs, popups, appearance, env, homeVerify, playerVerify, paths, notBuilt,
-                   AppGraph::Host{settings, notBuilt, liveWork, application});
+                   dialogs, popups, appearance, env, homeVerify, playerVerify, paths,
+                   AppGraph::Host{settings, account, liveWork, application, permissions, session, diagnosticsBinding,
+                                  brand, cloudSync, signInCodes});
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),
-                                 graph.objects().rate, defaults, graph.menu(), notBuilt, notifications},
+                                 graph.objects().rate, defaults, graph.menu(), graph.television(), notifications},
                 MenuBar::Owners{});
-    VerificationHooks hooks(env);
+    VerificationHooks hooks(env, Timeline::system());
     StartupHooks::install(hooks, graph.pool(), {});
     StartupWork work(CommandsVerify::read(env).settingsRender, hooks,
-                     StartupWork::Handlers{[&] { LifeLimit::arm(ShellVerify::read(env).lifeLimit, [] {}); },
+                     StartupWork::Handlers{[&] { LifeLimit::arm(ShellVerify::read(env).lifeLimit, [] {}, Timeline::system()); },
                                            [&](const std::string& owner) { notBuilt.tell(owner); }});
     work.set(StartupWork::Step::poolAdapting, [&] { graph.pool().beginAdapting(); });
     work.set(StartupWork::Step::shortcutHooks, [&] { graph.routeKeys(); });

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     bench::NoHistory history;
     LiveCheck::Clients live;
     UpNextLedgerStore store(UpNextLedgerStore::Services{
-        ledger, center, time, *routes, support, UpNextVerify{},
+        ledger, center, time, *routes, support, UpNextRun{},
         [](const std::string& id) {
             std::optional<Channel> c;
             if (id == "netflix") c = Channel{.id = "netflix", .name = "Netflix"};
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     std::ofstream(served / "upnext.ics", std::ios::binary) << text;
     auto libraryFile = LibraryStore::open(folder / "library.sqlite");
     if (!libraryFile) return 1;
-    MeshNode node(**libraryFile, "bench", folder, routes, std::make_shared<MeshStreamClock>());
+    MeshNode node(**libraryFile, "bench", folder, routes, std::make_shared<MeshStreamClock>(Clock::system()));
     if (!node.start(0, true, false) || node.port() == 0) return 1;
 
     bench::PythonStaticServer peer(served, "/upnext.ics");

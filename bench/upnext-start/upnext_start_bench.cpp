@@ -19,6 +19,7 @@
 #include "Platform/Timeline.hpp"
 #include "UpNext/ShowsFile.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
+#include "UpNext/UpNextRun.hpp"
 #include "support/TestAccount.hpp"
 #include "support/LedgerBench.hpp"
 #include "support/NoHistory.hpp"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     auto make = [&] {
         LiveCheck::Clients live;
         return std::make_unique<UpNextLedgerStore>(UpNextLedgerStore::Services{
-            ledger, center, time, routes, support, UpNextVerify{},
+            ledger, center, time, routes, support, UpNextRun{},
             [](const std::string&) { return std::optional<Channel>(); }, "orlen.watchTick", live,
             support / "live.txt", {}, history, defaults, {}});
     };
