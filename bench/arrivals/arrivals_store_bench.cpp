@@ -15,6 +15,7 @@
 #include <gtkmm/window.h>
 
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/MainQueue.hpp"
 #include "UpNext/ArrivalsStore.hpp"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
         services.setup.keychain = std::make_shared<MemoryKeychain>();
         services.log = [](std::string_view) {};
         const auto start = Steady::now();
-        ArrivalsStore store(std::move(services));
+        ArrivalsStore store(Clock::system(), std::move(services));
         const std::size_t shown = store.arrivals->size();
         starts.push_back(bench::elapsedMs(start, Steady::now()));
         store.refreshIfStale(false);  // an hour after the last fetch: nothing asked

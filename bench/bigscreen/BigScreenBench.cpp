@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
 #include <gtkmm/window.h>
 #include <gdk/x11/gdkx.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/BigScreenCard.hpp"
 #include "OrlenApp/Television/BigScreenOffer.hpp"
 #include "OrlenApp/Television/TelevisionMode.hpp"
@@ -101,6 +103,9 @@ int measure() {
         std::cerr << "bench bigscreen: no Xvfb with openbox\n";
         return 1;
     }
+    // The card is a gtkmm window: its wrappers need gtkmm's type table, as a
+    // test program's display set-up gives it.
+    Gtk::init_gtkmm_internals();
     // The windows are drawn as the program draws its own (renderer and frame memory).
     orlen::bench::ProgramDrawing drawing;
     xrandr({"--setmonitor", "eDP-1", "1920/344x1200/194+0+0", "screen"});
@@ -113,8 +118,8 @@ int measure() {
     NotificationCenter center;
     DisplayRoster roster(drm);
     GtkWindow* w = plainWindow();
-    TelevisionMode mode({defaults, center, nullptr, [&] { return roster.read(); }, [&] { return w; }, nullptr,
-                         nullptr, {}});
+    TelevisionMode mode(Timeline::system(),
+                        {defaults, center, nullptr, [&] { return roster.read(); }, [&] { return w; }, nullptr, {}});
     Host host(mode, w);
     BigScreenCardSurfaces cards({defaults, [] { return nullptr; }, [] { return std::string("Shift+Ctrl+B"); }});
     BigScreenOffer::Options o;
@@ -122,7 +127,7 @@ int measure() {
     o.drmRoot = drm;
     o.reportFolder = folder;
     o.log = [](const std::string&) {};
-    BigScreenOffer offer(defaults, host, cards, center, std::move(o));
+    BigScreenOffer offer(defaults, host, cards, center, Timeline::system(), std::move(o));
     offer.start();
 
     constexpr int runs = 9;
@@ -168,7 +173,7 @@ int measure() {
             if (MainQueue::runUntil([&] { return onTv(w); }, 30)) click.push_back(bench::elapsedMs(t0, Steady::now()));
             mode.exit(w, "asked");
             MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 30);
-            defaults.set(BigScreenArrival::alwaysKey, std::vector<std::string>{});
+            ChannelKeysSettings::bigScreenAlways.write(defaults, std::vector<std::string>{});
         }
         xrandr({"--delmonitor", "HDMI-1"});
         connector(drm, "card0-HDMI-A-1", "enabled", edid("SONY TV", std::uint8_t(10 + i)), "disconnected");

@@ -159,7 +159,8 @@ int main() {
     ChannelSessions sessions({folder / "WebsiteData", folder / "cache", [](const Channel& c) { return c.storeChannelID(); }});
     ChannelJarRead jarRead(sessions, [](double s, std::function<void()> fn) { return MainQueue::after(s, std::move(fn)); });
     SignInProvenance provenance(*defaults, [](const std::string& id) { return id; }, Clock::system());
-    ChannelPresence presence(*defaults, {});
+    ChannelPresence presence(*defaults, {},
+                             ChannelPresence::LiveSetup{folder / "support" / ChannelPresence::eventLogName, Clock::system()});
     struct NoPages : StorePages {
         void releaseStore(const std::string&) override {}
     } pages;

@@ -17,6 +17,7 @@
 #include "MediaServe/MeshNode.hpp"
 #include "OrlenAccount/AccountSession.hpp"
 #include "OrlenApp/Ledger/MacLedger.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
         if (id == "netflix") c = Channel{.id = "netflix", .name = "Netflix", .startURL = "https://www.netflix.com/"};
         return c;
     };
-    UpNextLedgerStore store(UpNextLedgerStore::Services{ledger, center, storeTime, *routes, support, UpNextVerify{},
+    UpNextLedgerStore store(UpNextLedgerStore::Services{ledger, center, storeTime, *routes, support, UpNextRun{},
                                                         channelOf, "orlen.watchTick", live, support / "live.txt", {},
                                                         history, defaults, {}});
     ArrivalsStore::Services arrivalServices;
@@ -118,9 +119,8 @@ int main(int argc, char** argv) {
     arrivalServices.transport = StreamingAvailability::over();
     arrivalServices.setup.base = *ServiceBase::parse("http://127.0.0.1:9");
     arrivalServices.setup.keychain = std::make_shared<MemoryKeychain>();
-    arrivalServices.clock = storeTime;
     arrivalServices.log = [](std::string_view) {};
-    ArrivalsStore arrivals(std::move(arrivalServices));
+    ArrivalsStore arrivals(storeTime, std::move(arrivalServices));
     MainQueue::runUntil([] { return false; }, 0.2);
     store.shows = shows;
     arrivals.arrivals = arriving;
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
 
     auto libraryFile = LibraryStore::open(folder / "library.sqlite");
     if (!libraryFile) return 1;
-    MeshNode node(**libraryFile, "bench", folder, routes, std::make_shared<MeshStreamClock>());
+    MeshNode node(**libraryFile, "bench", folder, routes, std::make_shared<MeshStreamClock>(Clock::system()));
     if (!node.start(0, true, false) || node.port() == 0) return 1;
     bench::PythonStaticServer peer(served, "/comingsoon.json");
     const std::uint16_t peerPort = peer.port();

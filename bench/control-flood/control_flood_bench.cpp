@@ -35,11 +35,13 @@
 
 #include "ControlNetwork/ControlClient.hpp"
 #include "LoopbackFlood.hpp"
+#include "support/WallNow.hpp"
 
 using namespace orlen;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
+
 
 // The flood of one kind, in full swing (every slot opened once); null for
 // "none"; an unknown kind is reported and ends the program.
@@ -58,26 +60,27 @@ std::unique_ptr<test::LoopbackFlood> flood(std::uint16_t port, const std::string
     }
     if (slots <= 0 || kind == "none") return nullptr;
     auto out = std::make_unique<test::LoopbackFlood>(port, mix, addresses, 1 << 30, true, attackers);
-    auto warm = Clock::now() + std::chrono::seconds(60);
-    while (out->opened() < slots && Clock::now() < warm) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto warm = Steady::now() + std::chrono::seconds(60);
+    while (out->opened() < slots && Steady::now() < warm) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return out;
 }
 
 int probe(std::uint16_t port, const std::string& kind, int slots, int addresses, double seconds, const std::string& label,
           int attackers) {
     ControlClient client("https://127.0.0.1:" + std::to_string(port), "bench-100", "Bench", Bytes(32, 100),
-                         std::nullopt);
+                         std::nullopt, nullptr, test::wallNow());
     std::unique_ptr<test::LoopbackFlood> flood = ::flood(port, kind, slots, addresses, attackers);
     std::vector<double> answered;
     int sent = 0, failed = 0;
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    for (auto next = Clock::now(); next < end; next += std::chrono::milliseconds(200)) {
+    const auto end =
+        Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+    for (auto next = Steady::now(); next < end; next += std::chrono::milliseconds(200)) {
         std::this_thread::sleep_until(next);
-        auto started = Clock::now();
+        auto started = Steady::now();
         ++sent;
         try {
             client.state();
-            answered.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            answered.push_back(std::chrono::duration<double, std::milli>(Steady::now() - started).count());
         } catch (const std::exception& e) {
             if (failed++ < 5) std::fprintf(stderr, "%s: a probe failed: %s\n", label.c_str(), e.what());
         }
@@ -104,19 +107,19 @@ int pair(std::uint16_t port, const std::string& kind, int slots, int addresses, 
     for (int round = 0; round < rounds; ++round) {
         ControlClient phone("https://127.0.0.1:" + std::to_string(port),
                             "bench-pair-" + std::to_string(::getpid()) + "-" + std::to_string(round), "Bench Phone",
-                            std::nullopt, std::nullopt);
-        const auto started = Clock::now();
+                            std::nullopt, std::nullopt, nullptr, test::wallNow());
+        const auto started = Steady::now();
         const auto until = started + std::chrono::seconds(20);
         bool paired = false;
-        while (!paired && Clock::now() < until) {
+        while (!paired && Steady::now() < until) {
             try {
                 paired = phone.pair("424242", "account").paired;
             } catch (const std::exception& e) {
-                if (Clock::now() >= until) std::fprintf(stderr, "%s: pairing failed: %s\n", label.c_str(), e.what());
+                if (Steady::now() >= until) std::fprintf(stderr, "%s: pairing failed: %s\n", label.c_str(), e.what());
             }
         }
         if (paired)
-            took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            took.push_back(std::chrono::duration<double, std::milli>(Steady::now() - started).count());
         else
             ++failed;
     }
@@ -154,28 +157,29 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 64; ++i)
         clients.push_back(std::make_unique<ControlClient>("https://127.0.0.1:" + std::to_string(port),
                                                           "bench-" + std::to_string(i), "Bench",
-                                                          Bytes(32, static_cast<std::uint8_t>(i)), std::nullopt));
+                                                          Bytes(32, static_cast<std::uint8_t>(i)), std::nullopt,
+                                                          nullptr, test::wallNow()));
     std::unique_ptr<test::LoopbackFlood> flood;
     if (hostile > 0) {
         flood = std::make_unique<test::LoopbackFlood>(port, hostile / 3, addresses, hostile);
         // In full swing before the first read.
-        auto warm = Clock::now() + std::chrono::seconds(30);
-        while (flood->opened() < std::min(hostile, 1000) && Clock::now() < warm)
+        auto warm = Steady::now() + std::chrono::seconds(30);
+        while (flood->opened() < std::min(hostile, 1000) && Steady::now() < warm)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::vector<double> seconds;
     long failed = 0;
-    auto limit = Clock::now() + std::chrono::seconds(120);
+    auto limit = Steady::now() + std::chrono::seconds(120);
     auto more = [&] {
-        if (Clock::now() >= limit) return false;
+        if (Steady::now() >= limit) return false;
         if (!flood) return seconds.size() + static_cast<std::size_t>(failed) < 200;
         return flood->opened() < hostile || seconds.size() + static_cast<std::size_t>(failed) < 50;
     };
     while (more()) {
-        auto started = Clock::now();
+        auto started = Steady::now();
         try {
             clients[(seconds.size() + static_cast<std::size_t>(failed)) % clients.size()]->state();
-            seconds.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+            seconds.push_back(std::chrono::duration<double>(Steady::now() - started).count());
         } catch (const std::exception& e) {
             if (failed++ < 5) std::fprintf(stderr, "%s: a read failed: %s\n", label.c_str(), e.what());
         }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Dropbox/DropboxSettings.hpp"
 #include "Dropbox/SignInStandIn.hpp"
+#include "DropboxCore/DropboxCoreSettings.hpp"
 #include "DropboxCore/FakeDropbox.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
@@ -54,8 +56,8 @@ struct World {
         });
         fake.api("files/list_folder/continue",
                  test::FakeReply::json(R"({"entries":[],"cursor":"c-next","has_more":false})"));
-        defaults.set(DropboxFolderPrefs::byOwnerKey, json::Value{{owner(), folders}});
-        defaults.set(DropboxSource::lastScanKey, timeline->wall());
+        defaults.set(DropboxCoreSettings::foldersByOwner.key(), json::Value{{owner(), folders}});
+        defaults.set(DropboxSettings::lastScan.key(), timeline->wall());
     }
     std::string owner() const { return *DropboxCredentials::owner(accountID); }
     std::unique_ptr<DropboxSource> make() {

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::filesystem::path file = work / "support" / "quick-resume.json";
     std::filesystem::path peerFolder = work / "peer";
     std::filesystem::create_directories(peerFolder);
-    QuickResumeStore store(file);
+    QuickResumeStore store(file, Clock::system());
     // 299 episodes and the film recorded in the rounds below: 300 entries.
     for (int i = 0; i < 299; ++i)
         store.record("/home/user/Videos/Series/Season 1/episode " + std::to_string(i) + ".mkv|1234567890|1700000000",

@@ -32,7 +32,8 @@ int configuredPass(const fs::path& library, const fs::path& artwork) {
     // The services, key and addresses this user's program would use.
     NotificationCenter notices;
     PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notices);
-    MetadataClients clients(preferences.standardStore(), Keychain::standardFor(false), Environment::current());
+    MetadataClients clients(preferences.standardStore(), Keychain::standardFor(false), Environment::current(),
+                            Clock::system());
     auto tmdb = clients.installedTMDB();
     auto brainz = clients.libraryMusicBrainz();
     Enricher enricher(**store, artwork, tmdb.get(), *brainz, nullptr, nullptr, clients.enricherOptions());
@@ -111,11 +112,11 @@ int generatedPass(const fs::path& work) {
 
     ProviderCooldown cooldown;
     auto base = *ServiceBase::parse(tmdbFake.fake.origin());
-    TMDB tmdb("bench-key", TMDB::Endpoints{base, base}, cooldown);
+    TMDB tmdb("bench-key", TMDB::Endpoints{base, base}, cooldown, Clock::system());
     MusicBrainz::Options mbOptions;
     mbOptions.base = *ServiceBase::parse(brainzFake.origin());
     RequestPacer pacer{RequestPacer::musicBrainzFloor};
-    MusicBrainz brainz("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, mbOptions);
+    MusicBrainz brainz("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, Clock::system(), mbOptions);
     Enricher::Options options;
     options.coverArtBase = base;
     Enricher enricher(**store, work / "art", &tmdb, brainz, nullptr, nullptr, options);

@@ -17,6 +17,7 @@
 #include "MediaMetadata/ModelTerms.hpp"
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/TMDB.hpp"
+#include "Platform/Clock.hpp"
 #include "support/FakeService.hpp"
 
 using namespace orlen;
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
     });
     auto base = *ServiceBase::parse(fake.origin());
     ProviderCooldown table;
-    TMDB tmdb("bench-key", TMDB::Endpoints{base, base}, table);
+    TMDB tmdb("bench-key", TMDB::Endpoints{base, base}, table, Clock::system());
     tmdb.setPause([](double) {});
     tmdb.memoizeSearches();
     std::vector<TMDB::ParsedName> parsed;

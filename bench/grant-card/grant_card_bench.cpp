@@ -15,6 +15,7 @@
 #include <gtkmm/window.h>
 
 #include "OrlenApp/Permissions/QXDragHelperCard.hpp"
+#include "OrlenApp/Permissions/PermissionsSettings.hpp"
 #include "OrlenApp/Permissions/QXPermissionDragHelper.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     Host host;
     host.slot = slot;
     Defaults defaults("org.orlenplayer.Player", g_get_tmp_dir(), Defaults::Mode::Memory);
-    defaults.set(qx::QXDragStyles::settingKey, "card");
+    qx::PermissionsSettings::dragPanelStyle.write(defaults, "card");
     qx::QXPermissionDragHelper::Setup setup{host, defaults};
     setup.appName = "Orlen Player";
     qx::QXPermissionDragHelper helper(std::move(setup));

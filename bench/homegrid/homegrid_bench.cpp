@@ -23,6 +23,7 @@
 #include "Home/ChannelsHome.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Platform/Appearance.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailFocus.hpp"
@@ -56,14 +57,14 @@ int main(int argc, char** argv) {
     Defaults prefs("bench", std::filesystem::temp_directory_path() / "orlen-bench-homegrid-none",
                    Defaults::Mode::Memory);
     {
-        ChannelPresence count(prefs, {});
+        ChannelPresence count(prefs, {}, {{}, Clock::system()});
         for (size_t i = count.visible().size(); i < 60; ++i) {
             std::string name = "site" + std::to_string(i);
             CustomChannels::add(name, *CustomChannels::normalize(name + ".example/watch"),
                                 static_cast<std::uint32_t>(0x204060 + 0x0B1713 * i) & 0xFFFFFF, std::nullopt, prefs);
         }
     }
-    ChannelPresence presence(prefs, {});
+    ChannelPresence presence(prefs, {}, {{}, Clock::system()});
     const auto visible = presence.visible();
     if (visible.size() != 60) {
         std::fprintf(stderr, "bench_homegrid: expected 60 tiles, got %zu\n", visible.size());

@@ -49,7 +49,7 @@ static int serve(const fs::path& dir, const fs::path& db, const fs::path& portFi
         items.push_back(MediaItem{p.string(), i % 5 == 0 ? MediaKind::audio : MediaKind::video, 1, 0});
     }
     if (!(*store)->upsertAll(items)) return 1;
-    MeshNode node(**store, "bench", dir, std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
+    MeshNode node(**store, "bench", dir, std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>(Clock::system()));
     node.servedRoots = {dir.string()};
     if (!node.start(0, true, false) || node.port() == 0) return 1;
     std::ofstream(portFile) << node.port() << "\n";

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     }
     Gtk::init_gtkmm_internals();
     Defaults prefs("bench", std::filesystem::temp_directory_path() / "orlen-bench-jump-none", Defaults::Mode::Memory);
-    ChannelPresence presence(prefs, {});
+    ChannelPresence presence(prefs, {}, ChannelPresence::LiveSetup{{}, Clock::system()});
     ChannelState state({}, prefs);
     // The bench only shows the library: no action is asked for.
     ShowOnlyActions shellActions;

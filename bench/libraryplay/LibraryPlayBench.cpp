@@ -22,6 +22,7 @@
 #include "MediaServe/MeshNode.hpp"
 #include "MediaServe/MeshWire.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -46,7 +47,7 @@ struct Served {
         if (!store->upsert(MediaItem{path.string(), MediaKind::video, static_cast<std::int64_t>(fs::file_size(path)), 0}))
             throw std::runtime_error("library entry");
         node = std::make_unique<MeshNode>(*store, "Bench", folder / "art", std::make_shared<MeshRoutes>(),
-                                          std::make_shared<MeshStreamClock>());
+                                          std::make_shared<MeshStreamClock>(Clock::system()));
         node->servedRoots = {path.parent_path().string()};
         if (!node->start(0, true, false) || node->port() == 0) throw std::runtime_error("library server");
         item.peer = "Bench";
@@ -103,7 +104,7 @@ int play(const fs::path& clip, int runs) {
     NotificationCenter center;
     EngineReaper reaper;
     auto services = [&] {
-        MPVHostView::Services s{hosts, defaults, center, reaper, true};
+        MPVHostView::Services s{hosts, defaults, center, reaper, true, {}, {}, {}, Clock::system()};
         s.log = [](const std::string&) {};
         return s;
     };

@@ -22,6 +22,7 @@
 #include "MainWindow/WindowFacts.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
 #include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
@@ -82,7 +83,8 @@ int main() {
         } screens;
         Gtk::Window window;
         window.set_default_size(1180, 760);
-        auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects);
+        auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects,
+                                                     Timeline::system());
         window.set_child(*view);
         window.present();
         MainQueue::runFor(0.5);

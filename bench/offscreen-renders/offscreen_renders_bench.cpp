@@ -19,8 +19,10 @@
 #include "Home/ChannelIcons.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "MenuKit/AccountMenu.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/Timeline.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "Settings/SettingsRequest.hpp"
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
     }
     Gtk::init_gtkmm_internals();
     Defaults prefs("bench", scratch, Defaults::Mode::Memory);
-    ChannelPresence presence(prefs, {});
+    ChannelPresence presence(prefs, {}, {{}, Clock::system()});
     ChannelState channels({}, prefs);
     NotificationCenter notifications;
     RailFocus focus;
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
     RecentlyWatched::Setup setup;
     setup.file = scratch / "recent.json";
     setup.defaults = &prefs;
-    RecentlyWatched recent(setup);
+    RecentlyWatched recent(Clock::system(), setup);
     const auto visible = presence.visible();
     for (int i = 0; i < 20; ++i)
         recent.note(visible[std::size_t(i) % visible.size()], "Episode title " + std::to_string(i),
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
     }
 
     SidebarSources sources;
-    sources.makeRail = [&] { return std::make_unique<RailState>(prefs, notifications, RailState::Overrides{}, focus); };
+    sources.makeRail = [&] { return std::make_unique<RailState>(prefs, notifications, RailState::Overrides{}, focus,
+                                                                 Timeline::system()); };
     sources.makeParts = [&](RailState& rail) {
         OrlenRail::Parts parts{shell, channels, rail, presence, icons, recent, focus, shortcuts, prefs, settings};
         parts.addFolder = [] {};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "Watching/WatchNotes.hpp"
@@ -48,7 +49,7 @@ int main() {
     };
     std::vector<double> saved, floor, memory;
     {
-        RecentlyWatched recent({.file = folder / "recent.json", .defaults = &prefs});
+        RecentlyWatched recent(Clock::system(), {.file = folder / "recent.json", .defaults = &prefs});
         WatchNotes notes(recent, upNext);
         fill(notes);
         const std::string bytes = *AtomicFile::read(folder / "recent.json");
@@ -64,7 +65,7 @@ int main() {
     }
     {
         // Fixture mode never writes: the note's own work.
-        RecentlyWatched recent({.file = folder / "unused.json", .fixtures = true, .defaults = &prefs});
+        RecentlyWatched recent(Clock::system(), {.file = folder / "unused.json", .fixtures = true, .defaults = &prefs});
         WatchNotes notes(recent, upNext);
         fill(notes);
         for (int i = 0; i < runs; ++i) {

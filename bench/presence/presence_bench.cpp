@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         if (i % 10 == 1) parent = "marvel";
         CustomChannels::add(name, *CustomChannels::normalize(name + ".example/watch"), 0x2C2C2E, parent, prefs);
     }
-    ChannelPresence presence(prefs, {});
+    ChannelPresence presence(prefs, {}, ChannelPresence::LiveSetup{{}, Clock::system()});
     presence.show("udio");
     presence.hide("netflix");
     presence.move("tubi", "disneyplus");

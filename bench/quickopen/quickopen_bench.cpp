@@ -31,6 +31,7 @@
 #include <gtkmm/init.h>
 
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/KeySink.hpp"
 #include "Platform/MainQueue.hpp"
@@ -135,11 +136,11 @@ int main(int argc, char** argv) {
     {
         Defaults defaults("bench", work / "prefs", Defaults::Mode::Memory);
         ShortcutStore shortcuts(defaults);
-        QuickResumeStore resume(work / "quick-resume.json");
+        QuickResumeStore resume(work / "quick-resume.json", Clock::system());
         QuickTiming::Options timingOptions;
         timingOptions.log = work / "quickplayer.log";
-        auto timing = std::make_shared<QuickTiming>(timingOptions);
-        qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+        auto timing = std::make_shared<QuickTiming>(Clock::system(), timingOptions);
+        qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
         OrlenLiveWork liveWork;
         // What every player of the run is made with, over `registry`.
         auto servicesFor = [&](QuickPlayerRegistry& registry) {

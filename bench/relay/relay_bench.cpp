@@ -26,18 +26,21 @@
 #include "ControlNetwork/InMemoryPairingStore.hpp"
 #include "ControlNetwork/RelayClient.hpp"
 #include "ControlNetwork/RelayLink.hpp"
+#include "MediaControl/ControlLimits.hpp"
 #include "MediaControl/RelayKeys.hpp"
 #include "MediaControl/RelaySeal.hpp"
 #include "MediaControl/RequestSigner.hpp"
+#include "MediaControl/RequestVerifier.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/FakeRelay.hpp"
+#include "support/WallNow.hpp"
 
 using namespace orlen;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -88,8 +91,11 @@ int main(int argc, char** argv) {
     auto store = std::make_shared<InMemoryPairingStore>();
     store->save(Pairing{device, "Bench", Pairing::keyHashOf(key), 0}, key);
     auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(made.identity));
-    auto pairing = std::make_shared<PairingService>(store, "Bench", [tls] { return tls->certFingerprint(); }, 60);
-    ControlServer server(store, pairing, tls, {0, true}, nullptr, [](const ControlRequest&, ControlServer::Reply reply) {
+    auto pairing = std::make_shared<PairingService>(store, "Bench", [tls] { return tls->certFingerprint(); }, 60,
+                                                    test::wallNow());
+    auto verifier = std::make_shared<RequestVerifier>(store, ControlLimits::timestampWindow,
+                                                      ControlLimits::replayWindow, test::wallNow());
+    ControlServer server(store, pairing, tls, {0, true}, verifier, [](const ControlRequest&, ControlServer::Reply reply) {
         reply(ControlState("netflix", "A title of some length", 1234.5, false, "state", "bench-computer"));
     });
     server.start();
@@ -122,21 +128,21 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             ControlClient direct("https://127.0.0.1:" + std::to_string(server.port()), device, "Bench", key,
-                                 std::nullopt);
+                                 std::nullopt, nullptr, test::wallNow());
             RelayClient phone(relay.origin(), key, 30, ca.certificate());
             RelayClient echoPhone(relay.origin(), echoKey, 30, ca.certificate());
             std::vector<double> viaDirect, viaRelay, viaEcho;
             const std::string path = "/control/v1/state";
             for (int round = 0; round < 220; ++round) {
-                auto t0 = Clock::now();
+                auto t0 = Steady::now();
                 auto a = direct.signedRequest("GET", path, "");
-                auto t1 = Clock::now();
-                RequestSigner signer(device, key);
+                auto t1 = Steady::now();
+                RequestSigner signer(device, key, test::wallNow());
                 auto b = phone.exchange("GET", path, signer.headers("GET", path, ""), "");
-                auto t2 = Clock::now();
-                RequestSigner echoSigner("bench-phone-echo", echoKey);
+                auto t2 = Steady::now();
+                RequestSigner echoSigner("bench-phone-echo", echoKey, test::wallNow());
                 auto c = echoPhone.exchange("GET", path, echoSigner.headers("GET", path, ""), "");
-                auto t3 = Clock::now();
+                auto t3 = Steady::now();
                 if (a.status != 200 || b.status != 200 || c.status != 200) {
                     std::fprintf(stderr, "bench_relay: answers %d and %d\n", a.status, b.status);
                     status = 1;

@@ -26,6 +26,7 @@
 
 #include "Channels/ChannelViewPool.hpp"
 #include "Platform/Appearance.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/ProcStatus.hpp"
@@ -111,7 +112,7 @@ int main() {
     ShortcutStore shortcuts(preferences);
     Observable history;
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     std::vector<double> frames;
     for (int round = 0; round < 15; ++round) {
         Gtk::Window window;

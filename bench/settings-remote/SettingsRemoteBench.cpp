@@ -80,6 +80,7 @@ int main() {
     RemoteControl::Environment e;
     e.support = root / "support";
     e.defaults = &preferences;
+    e.clock = Clock::system();
     e.testInstance = true;
     e.loopbackOnly = true;
     e.logFolder = root / "logs";
@@ -105,7 +106,7 @@ int main() {
                                                  },
                                                  [] {}};
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     double now = 1'800'000'000;
     Gtk::Window window;
     window.set_default_size(900, 1400);

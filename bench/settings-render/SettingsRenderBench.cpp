@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     Gtk::init_gtkmm_internals();
 
     Defaults suite{SettingsRender::suiteName(1), scratch, Defaults::Mode::Memory};
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     SettingsPlaceholderPanes panes({});
     SettingsSearchKey searchKey;
     SettingsRequest requests([] {});

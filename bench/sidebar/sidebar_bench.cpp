@@ -9,6 +9,7 @@
 // Prints "<figure> <value> <unit>".
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +31,9 @@
 #include "Home/ChannelIcons.hpp"
 #include "Home/SymbolView.hpp"
 #include "MediaShell/ShellState.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "RailView/OrlenRail.hpp"
@@ -38,6 +41,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/WatchingSettings.hpp"
 #include "support/FramePaints.hpp"
 #include "support/ProgramDrawing.hpp"
 
@@ -101,7 +105,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     Defaults prefs("bench", folder, Defaults::Mode::Memory);
     {
-        ChannelPresence count(prefs, {});
+        ChannelPresence count(prefs, {}, {{}, Clock::system()});
         // Music channels go: every channel row below is a TV row. So do the
         // channels a hub holds: they are rows only while their hub is open.
         for (auto& c : count.visible())
@@ -112,19 +116,19 @@ int main(int argc, char** argv) {
                                 static_cast<std::uint32_t>(0x204060 + 0x0B1713 * i) & 0xFFFFFF, std::nullopt, prefs);
         }
     }
-    prefs.set(RecentlyWatched::kCapKey, 50);
-    ChannelPresence presence(prefs, {});
+    WatchingSettings::recentCap.write(prefs, std::int64_t{50});
+    ChannelPresence presence(prefs, {}, {{}, Clock::system()});
     ChannelState channels({}, prefs);
     NotificationCenter notifications;
     RailFocus focus;
-    RailState railState(prefs, notifications, {}, focus);
+    RailState railState(prefs, notifications, {}, focus, Timeline::system());
     // The bench only shows the library: no action is asked for.
     ShowOnlyActions shellActions;
     ShellState shell{shellActions};
     RecentlyWatched::Setup setup;
     setup.file = folder / "recent.json";
     setup.defaults = &prefs;
-    RecentlyWatched recent(setup);
+    RecentlyWatched recent(Clock::system(), setup);
     const auto visible = presence.visible();
     for (int i = 0; i < 50; ++i)
         recent.note(visible[static_cast<size_t>(i) % visible.size()], "Episode title " + std::to_string(i),
@@ -219,7 +223,7 @@ int main(int argc, char** argv) {
         const bool want = !check->showsCheck();
         int before = painted.count;
         auto start = Steady::now();
-        SignInOverrides(prefs, presence.overrideKey).set(id, want);
+        SignInOverrides(prefs).set(id, want);
         presence.refresh();
         if (!MainQueue::runUntil([&] { return check->showsCheck() == want && painted.count > before; }, 30)) continue;
         signin.push_back(ms(start, painted.at));

@@ -24,6 +24,7 @@
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/BenchStats.hpp"
 #include "support/QuietRemoteInput.hpp"
@@ -183,17 +184,20 @@ int main(int argc, char** argv) {
     SiriRemotePairing pairing({input, automation, access, timeline, {}, {}});
     FakeAppearance appearance;
     const SiriRemoteParts parts{pairing, input, automation, appearance};
+    // The window's time, as the program gives it.
+    const std::shared_ptr<Timeline> time = Timeline::system();
+    auto makeWizard = [&] {
+        return Gtk::make_managed<SiriRemoteWizardView>(parts, time, SiriRemoteWizardView::Options{true, {}, {}});
+    };
 
     // One warm-up of each, then the rounds alternating.
     openOnce([] { return Gtk::make_managed<Gtk::Box>(); });
-    openOnce([&] { return Gtk::make_managed<SiriRemoteWizardView>(parts, SiriRemoteWizardView::Options{true, {}, {}}); });
+    openOnce(makeWizard);
     std::vector<double> wizardOpen, emptyOpen;
     OpenPhases wizardPhases, emptyPhases;
     for (int i = 0; i < rounds; ++i) {
         emptyOpen.push_back(openOnce([] { return Gtk::make_managed<Gtk::Box>(); }, &emptyPhases));
-        wizardOpen.push_back(openOnce(
-            [&] { return Gtk::make_managed<SiriRemoteWizardView>(parts, SiriRemoteWizardView::Options{true, {}, {}}); },
-            &wizardPhases));
+        wizardOpen.push_back(openOnce(makeWizard, &wizardPhases));
     }
 
     // The card with its idle actions and a label above it, in one window.

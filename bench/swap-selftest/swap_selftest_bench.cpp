@@ -18,7 +18,7 @@
 
 int main(int argc, char** argv, char** envp) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] != "--bench") return qx::SwapMain::program(args, {}, orlen::Environment::of(envp));
+    if (args.empty() || args[0] != "--bench") return qx::SwapMain::program(args, {}, orlen::Environment::of(envp), qx::SelfTest::of);
 
     qx::SwapRun program({"--selftest"}, qx::Seal({}), {}, std::nullopt);
     qx::SelfTest test(program);

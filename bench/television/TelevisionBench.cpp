@@ -27,7 +27,7 @@ void tearDownRoot();
 }  // namespace orlen::test
 
 using namespace orlen;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
 const ScreenRect kTv{1920, 0, 1280, 720};
@@ -60,21 +60,21 @@ int measure() {
     TelevisionAudio audio({outputs, defaults, nullptr, folder});
     DisplayRoster roster(folder / "drm");
     GtkWindow* w = plainWindow();
-    TelevisionMode mode({defaults, center, nullptr, [&] { return roster.read(); }, [&] { return w; }, nullptr,
-                         nullptr, {}});
+    TelevisionMode mode(Timeline::system(),
+                        {defaults, center, nullptr, [&] { return roster.read(); }, [&] { return w; }, nullptr, {}});
 
     constexpr int runs = 9;
     std::vector<double> enter, follow, pactl, check;
     for (int i = 0; i < runs; ++i) {
-        auto t0 = Clock::now();
+        auto t0 = Steady::now();
         mode.enter(w);
         MainQueue::runUntil([&] { return onTv(w); }, 30);
-        enter.push_back(bench::elapsedMs(t0, Clock::now()));
+        enter.push_back(bench::elapsedMs(t0, Steady::now()));
         for (int k = 0; k < 200; ++k) {
-            auto c0 = Clock::now();
+            auto c0 = Steady::now();
             volatile bool held = mode.holding();
             (void)held;
-            check.push_back(bench::elapsedMs(c0, Clock::now()) * 1000.0);
+            check.push_back(bench::elapsedMs(c0, Steady::now()) * 1000.0);
         }
         mode.exit(w, "asked");
         MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 30);
@@ -87,13 +87,13 @@ int measure() {
     const auto peer = bench::stockFullScreen(kTv, runs, wmctrl);
 
     for (int i = 0; i < runs; ++i) {
-        auto t0 = Clock::now();
+        auto t0 = Steady::now();
         audio.follow("SONY TV");
-        follow.push_back(bench::elapsedMs(t0, Clock::now()));
+        follow.push_back(bench::elapsedMs(t0, Steady::now()));
         audio.giveBack();
-        t0 = Clock::now();
+        t0 = Steady::now();
         server.pulse({"pactl", "set-default-sink", "hdmi-sony"});
-        pactl.push_back(bench::elapsedMs(t0, Clock::now()));
+        pactl.push_back(bench::elapsedMs(t0, Steady::now()));
         server.setDefault("BuiltInSpeakerDevice");
     }
 

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
     // Warm: the first connection.
     ProviderCooldown cooldown;  // the holds every client of this run shares
-    TMDB client("bench-key", TMDB::Endpoints{base, base}, cooldown);
+    TMDB client("bench-key", TMDB::Endpoints{base, base}, cooldown, Clock::system());
     client.get("search/movie", {{"query", "warm"}});
     double start = seconds();
     for (int i = 0; i < requests; ++i)
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     // Decoded film searches, memo off, beside python3-requests plus json doing
     // the same and curl fetching the same addresses.
     {
-        TMDB films("bench-key", TMDB::Endpoints{base, base}, cooldown);
+        TMDB films("bench-key", TMDB::Endpoints{base, base}, cooldown, Clock::system());
         films.search("warm", std::nullopt, 5);
         double t = seconds();
         std::size_t decoded = 0;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
 
         // Memo on: 1,000 searches over 50 titles.
         std::size_t before = fake.count();
-        TMDB memo("bench-key", TMDB::Endpoints{base, base}, cooldown);
+        TMDB memo("bench-key", TMDB::Endpoints{base, base}, cooldown, Clock::system());
         memo.memoizeSearches();
         for (int i = 0; i < requests; ++i) memo.search("title " + std::to_string(i % 50), std::nullopt, 5);
         std::printf("memo_requests_for_1000_searches_over_50_titles %zu requests (target exactly 50)\n",

@@ -20,6 +20,7 @@
 #include "ChannelKeys/TouchDecision.hpp"
 #include "support/BenchStats.hpp"
 #include "OrlenApp/Television/TouchReady.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/ProgramDrawing.hpp"
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     }
 
     {
-        TouchReady touch({folder, nullptr});
+        TouchReady touch(Clock::system(), {folder});
         touch.install("Orlen Player", true, true);
         GtkEventController* ours = named(window, "orlen-touch-events");
         GtkEventController* empty = gtk_event_controller_legacy_new();

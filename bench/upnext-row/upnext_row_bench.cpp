@@ -13,7 +13,7 @@
 
 #include "UpNext/UpNextFixture.hpp"
 #include "ChannelModel/ChannelState.hpp"
-#include "MediaMetadata/TMDB.hpp"
+#include "MediaMetadata/MediaMetadataSettings.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/HttpClient.hpp"
@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
     Gtk::init_gtkmm_internals();
     Store fixture;
     test::FakeService images;
-    fixture.defaults.set(TMDB::imageBaseSetting, images.origin());
+    MediaMetadataSettings::tmdbImageBase.write(fixture.defaults, images.origin());
     auto store = fixture.makeStore();
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     SettingsRequest settings{[] {}};
     ChannelState state{std::nullopt, fixture.defaults};
     HttpClient http;

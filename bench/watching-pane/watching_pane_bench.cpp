@@ -24,6 +24,7 @@
 #include "MediaMetadata/Fixtures.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
 #include "Platform/Appearance.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/SecretKeychain.hpp"
@@ -126,9 +127,8 @@ int main(int argc, char** argv) {
     services.transport = StreamingAvailability::over();
     services.setup.base = *ServiceBase::parse("http://127.0.0.1:9");
     services.setup.keychain = std::make_shared<MemoryKeychain>();
-    services.clock = fixture.time;
     services.log = [](std::string_view) {};
-    ArrivalsStore arrivals(std::move(services));
+    ArrivalsStore arrivals(fixture.time, std::move(services));
 
     // TMDB: every request answered 150 ms late.
     test::FakeService tmdb;
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
                    late(test::FakeReply::json(R"({"results":{"US":{"flatrate":[{"provider_id":8}]}}})")));
 
     FakeAppearance appearance;
-    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>(), Clock::system()};
     SettingsRequest requests{[] {}};
     SerialQueue searches("bench-watching-search");
     HttpClient http;
@@ -279,9 +279,8 @@ int main(int argc, char** argv) {
         saving.setup.base = *ServiceBase::parse(service.origin());
         saving.setup.keychain = keyring;
         saving.setup.now = [t = fixture.time] { return t->wall(); };
-        saving.clock = fixture.time;
         saving.log = [](std::string_view) {};
-        ArrivalsStore saved(std::move(saving));
+        ArrivalsStore saved(fixture.time, std::move(saving));
         // The start-up look in the keyring has found no key.
         MainQueue::runFor(0.5);
         if (saved.keyInstalled.get()) {
