@@ -342,6 +342,22 @@ SPOKEN_DAY = re.compile(r"^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Su
 MORE_EPISODES = re.compile(r"^\d+ more episodes on [A-Z][a-z]+day, [A-Z][a-z]{2} \d{1,2}$")
 
 
+def outline(window):
+    nodes = []
+    walk(window, nodes)
+    return [(role(n), named(n)) for n in nodes]
+
+
+def settle(window):
+    last, deadline = None, time.monotonic() + CEILING
+    while time.monotonic() < deadline:
+        now = outline(window)
+        if now == last:
+            return
+        last = now
+        time.sleep(0.2)
+
+
 def pressable(nodes):
     """The buttons a screen reader cannot press: those without an action."""
     return [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and not actions(n)]
@@ -363,8 +379,9 @@ def check_coming_soon(app):
         else:
             faults.append(f"pressing the {layout!r} capsule did not select it")
             continue
-        # The page is built again for the layout: read it once it has settled.
-        time.sleep(1)
+        # The page is built again for the layout: read it once it has settled,
+        # when two readings of the window a moment apart name the same things.
+        settle(window)
         nodes, layout_faults = check(window, COMING_SOON)
         layout_faults += [f"a button without an action: {describe(n)}" for n in pressable(nodes)]
         if layout == "Month grid":
