@@ -122,8 +122,10 @@ QXModalLayer::QXModalLayer(Gtk::Window& window, Gtk::Widget* content)
     signal_get_child_position().connect(sigc::mem_fun(*this, &QXModalLayer::position), false);
 }
 
-QXModalLayer* QXModalLayer::of(Gtk::Window& window) {
-    return static_cast<QXModalLayer*>(g_object_get_qdata(G_OBJECT(window.gobj()), layerQuark()));
+QXModalLayer* QXModalLayer::of(Gtk::Window& window) { return of(window.gobj()); }
+
+QXModalLayer* QXModalLayer::of(GtkWindow* window) {
+    return static_cast<QXModalLayer*>(g_object_get_qdata(G_OBJECT(window), layerQuark()));
 }
 
 QXModalLayer& QXModalLayer::attach(Gtk::Window& window) {

@@ -54,6 +54,9 @@ public:
     static QXModalLayer& attach(Gtk::Window& window);
     // The window's layer when it has one.
     static QXModalLayer* of(Gtk::Window& window);
+    // The same for a window seen only from C (a key press's window), with no
+    // gtkmm wrapper made for it.
+    static QXModalLayer* of(GtkWindow* window);
 
     // Puts a dim and `frame` (a card with its shadow room) over the content;
     // the content becomes insensitive.

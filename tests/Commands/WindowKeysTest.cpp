@@ -131,6 +131,29 @@ TEST_F(WindowKeysTest, CtrlWClosesEveryWindowButTheMainOne) {
     EXPECT_EQ(behind, (std::vector<std::string>{"library Ctrl+W", "page Ctrl+W", "grid Escape"}));
 }
 
+// A window made in C (the toolkit's file chooser is one) is answered from the
+// C window itself: Ctrl+W closes it, its other keys pass, and no gtkmm wrapper
+// is made for it (one would outlive the window).
+TEST_F(WindowKeysTest, AWindowMadeInCClosesWithCtrlWAndGainsNoWrapper) {
+    GtkWindow* raw = GTK_WINDOW(gtk_window_new());
+    gtk_window_present(raw);
+    int closes = 0;
+    g_signal_connect(raw, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer count) -> gboolean {
+                         ++*static_cast<int*>(count);
+                         return TRUE;
+                     }),
+                     &closes);
+    EXPECT_FALSE(press(raw, GDK_KEY_Escape));
+    EXPECT_FALSE(press(raw, GDK_KEY_Return));
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(press(raw, GDK_KEY_w, GDK_CONTROL_MASK));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(raw)), nullptr)
+        << "a key press made a gtkmm wrapper for the window";
+    EXPECT_TRUE(behind.empty()) << behind.front();
+    gtk_window_destroy(raw);
+}
+
 TEST_F(WindowKeysTest, ACardTakesReturnAndEscapeAndNothingReachesTheWindowBehind) {
     CountedWindow main(Scenes::mainID);
     auto* content = Gtk::make_managed<Gtk::Button>("a tile");

@@ -1,7 +1,6 @@
 #include "Commands/WindowKeys.hpp"
 
 #include <gtk/gtk.h>
-#include <gtkmm/window.h>
 
 #include "ChannelModel/ChannelState.hpp"
 #include "QXMenuKit/QXDialog.hpp"
@@ -32,7 +31,9 @@ KeyRouter::WindowAnswer WindowKeys::answer(const KeyRouter::Press& press, const 
                                            ChannelState& channels) {
     using A = KeyRouter::WindowAnswer;
     if (!press.window) return A::none;
-    Gtk::Window& window = *Glib::wrap(press.window);
+    // Read from the C window: a gtkmm wrapper made here for a window made in C
+    // (the toolkit's file chooser) would outlive it.
+    GtkWindow* window = press.window;
     if (auto* layer = qx::QXModalLayer::of(window); layer && layer->mounted() > 0) {
         if (auto* card = layer->topCard(); card && card->press(press.keyval)) return A::taken;
         return A::pass;
@@ -46,17 +47,17 @@ KeyRouter::WindowAnswer WindowKeys::answer(const KeyRouter::Press& press, const 
     }
     if (!chord) return A::pass;
     if (CommandTable::is("closeWindow", *chord)) {
-        window.close();
+        gtk_window_close(window);
         return A::taken;
     }
     if (CommandTable::is("closeSettings", *chord) && scene == Scenes::settingsID) {
-        GtkWidget* focus = gtk_window_get_focus(press.window);
+        GtkWidget* focus = gtk_window_get_focus(window);
         if (inPopover(focus)) return A::pass;
         if (GtkEditable* field = editableAround(focus); field && *gtk_editable_get_text(field)) {
             gtk_editable_set_text(field, "");
             return A::taken;
         }
-        window.close();
+        gtk_window_close(window);
         return A::taken;
     }
     return chord->command || chord->control ? A::actionsOnly : A::pass;

@@ -70,8 +70,10 @@ void Scenes::markScene(Gtk::Window& window, const std::string& id) {
     g_object_set_data_full(G_OBJECT(window.gobj()), sceneKey, g_strdup(id.c_str()), g_free);
 }
 
-std::string Scenes::sceneOf(Gtk::Window& window) {
-    const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(window.gobj()), sceneKey));
+std::string Scenes::sceneOf(Gtk::Window& window) { return sceneOf(window.gobj()); }
+
+std::string Scenes::sceneOf(GtkWindow* window) {
+    const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(window), sceneKey));
     return id ? id : "";
 }
 

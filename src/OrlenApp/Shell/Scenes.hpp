@@ -73,6 +73,7 @@ public:
     // The id of the scene a window was made for; empty for a window the
     // scenes did not make (a Quick Player, a card's own window).
     static std::string sceneOf(Gtk::Window& window);
+    static std::string sceneOf(GtkWindow* window);
     // Names the scene a window shows (the scenes name every window they make).
     static void markScene(Gtk::Window& window, const std::string& id);
     static bool isPanel(Gtk::Window& window);
