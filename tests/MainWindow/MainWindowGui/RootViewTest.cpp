@@ -26,7 +26,6 @@
 #include "MainWindow/WindowFullscreenObserver.hpp"
 #include "support/TestApplication.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/ToolkitWarnings.hpp"
 #include "support/WmDisplay.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
@@ -168,13 +167,6 @@ void installPageStyle() {
 
 class RootViewTest : public ::testing::Test {
 protected:
-    // Not mended yet: after the sidebar's service sheet was shown twice and a
-    // channel opened (TheSidebarsServicePickerIsTheHomesOne), the frames ask
-    // a finalized window for its size (the toolkit's cast of it fails, then
-    // each measure of it), then and at the next test's first frames. Where
-    // that window comes from is still to be found.
-    test::OpenToolkitFault finalizedWindow_{
-        {"invalid unclassed pointer in cast to", "gtk_widget_measure: assertion 'GTK_IS_WIDGET (widget)' failed"}};
     void SetUp() override {
         if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "needs Xvfb and openbox";
         installPageStyle();
