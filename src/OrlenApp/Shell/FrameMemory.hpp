@@ -54,6 +54,9 @@ public:
     void serve(GdkDisplay* display);
     // The frame size served, bytes (0 before `serve`).
     std::size_t servedFrameBytes() const { return frameBytes_; }
+    // Whether the allocator took the raised thresholds (an allocator other
+    // than the C library's, such as a sanitizer's, refuses them).
+    bool tunedAllocator() const { return tuned_; }
 
 private:
     cairo_surface_t* keeper_ = nullptr;

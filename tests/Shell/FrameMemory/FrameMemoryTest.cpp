@@ -140,19 +140,26 @@ TEST_F(FrameMemoryTest, FramesReuseOneSegmentAndTheirPagesOnlyWhileServed) {
     draw(2);
     const std::set<long> held = ownSegments();
     const Frames served = draw(count);
-    EXPECT_LT(served.faults, count * framePages / 4);
+    const bool tuned = memory->tunedAllocator();
     // Reused memory shows the same last frame.
     EXPECT_EQ(middlePixel(), shown);
     int opcode = 0, event = 0, error = 0;
-    if (!XQueryExtension(gdk_x11_display_get_xdisplay(display), "MIT-SHM", &opcode, &event, &error))
-        GTEST_SKIP() << "the display offers no MIT-SHM";
-    EXPECT_EQ(held.size(), 1u);
-    EXPECT_EQ(served.segments, held);
+    const bool shm = XQueryExtension(gdk_x11_display_get_xdisplay(display), "MIT-SHM", &opcode, &event, &error);
+    if (shm) {
+        EXPECT_EQ(held.size(), 1u);
+        EXPECT_EQ(served.segments, held);
+    }
 
     // Released, the pool goes with its last image.
     memory.reset();
     draw(2);
     EXPECT_TRUE(ownSegments().empty());
+    // The heap's share of the reuse is the C library allocator's, kept by the
+    // thresholds FrameMemory gives it; an allocator put in its place (the
+    // sanitizer build's) refuses them and faults in its own pages.
+    if (!tuned) GTEST_SKIP() << "the allocator in use refused the thresholds; the frames' page faults are not its figure";
+    EXPECT_LT(served.faults, count * framePages / 4);
+    if (!shm) GTEST_SKIP() << "the display offers no MIT-SHM";
 }
 
 TEST(FrameMemoryLimits, OneFrameStaysBelowTheMappingThresholdUpToTheLibrarysCeiling) {
