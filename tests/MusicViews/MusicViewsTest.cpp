@@ -314,7 +314,9 @@ TEST_F(MusicViewsTest, TileLinesAreCutAtTheTileWidth) {
     // The dark palette's colours are the lines' own.
     auto* tile = tiles.front();
     ASSERT_NE(tile, nullptr);
-    const std::string attrs = pango_attr_list_to_string(tile->titleLayout()->get_attributes().gobj());
+    char* listed = pango_attr_list_to_string(tile->titleLayout()->get_attributes().gobj());
+    const std::string attrs = listed ? listed : "";
+    g_free(listed);
     EXPECT_NE(attrs.find("foreground"), std::string::npos) << attrs;
     const auto c = Palette::dark().textPrimary;
     char hex[16];

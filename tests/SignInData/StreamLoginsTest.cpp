@@ -18,6 +18,7 @@
 #include "Platform/SecretHandles.hpp"
 #include "SignInData/StreamLogins.hpp"
 #include "support/Keyring.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -35,19 +36,39 @@ std::string serviceOf() {
     return name;
 }
 
-// The labels of the session's items of `service` (the keyring only).
+// The labels of the session's items of `service` (the keyring only). Searched
+// on the main context: the blocking search runs a context of its own and drops
+// it, and GLib then never frees what the found items' D-Bus proxies subscribed
+// with once they go.
 std::vector<std::string> labelsOf(const std::string& service) {
-    GError* error = nullptr;
-    GList* found = secret_password_search_sync(&secret::anyItemSchema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
-                                               service.c_str(), nullptr);
+    struct Search {
+        GList* found = nullptr;
+        GError* error = nullptr;
+        bool done = false;
+    };
+    // Left to a search that outlives the wait.
+    auto* search = new Search;
+    secret_password_search(
+        &secret::anyItemSchema(), SECRET_SEARCH_ALL, nullptr,
+        +[](GObject*, GAsyncResult* result, gpointer data) {
+            auto* s = static_cast<Search*>(data);
+            s->found = secret_password_search_finish(result, &s->error);
+            s->done = true;
+        },
+        search, "service", service.c_str(), nullptr);
+    if (!test::waitFor([&] { return search->done; })) {
+        ADD_FAILURE() << "the keyring's search gave no answer";
+        return {};
+    }
     std::vector<std::string> labels;
-    for (GList* l = found; l; l = l->next) {
+    for (GList* l = search->found; l; l = l->next) {
         gchar* label = secret_retrievable_get_label(static_cast<SecretRetrievable*>(l->data));
         labels.push_back(label ? label : "");
         g_free(label);
     }
-    g_list_free_full(found, g_object_unref);
-    g_clear_error(&error);
+    g_list_free_full(search->found, g_object_unref);
+    g_clear_error(&search->error);
+    delete search;
     return labels;
 }
 
