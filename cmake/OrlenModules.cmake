@@ -136,7 +136,7 @@ function(orlen_unity target switch)
 endfunction()
 
 # orlen_tests(LINK libs... [GUI] [SERIAL] [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK names...]
-#             [TESTS_PER_ENTRY n] [PER_TEST] [EXTRA_SOURCES ...])
+#             [TESTS_PER_ENTRY n] [PER_TEST] [SANITIZE_WHOLE_STACKS] [EXTRA_SOURCES ...])
 # One GoogleTest program per folder, test_<folder>, from every *Test.cpp beside
 # this CMakeLists.txt. ctest runs each test suite in one process (an entry
 # named after the suite; see cmake/OrlenSuiteDiscovery.cmake), so its tests
@@ -151,8 +151,16 @@ endfunction()
 # each other (and as any other entry holding that lock), for tests that share
 # one outside thing such as a keyring item with a fixed name; a list names
 # several locks.
+# SANITIZE_WHOLE_STACKS: in the sanitizer tree (ORLEN_SANITIZE), the program's
+# entries record whole allocation stacks, for a leak of a library built
+# without frame pointers that the fast stacks end before naming (say which
+# where it is used; scripts/sanitize-suppressions/lsan.supp names it). They
+# draw with GSK's cairo renderer: the software GL driver's compiler registers
+# unwinding tables for the code it makes, and the C++ runtime's unwinder
+# allocates while it holds its own lock, so a whole stack taken there waits on
+# that lock for good.
 function(orlen_tests)
-  cmake_parse_arguments(ARG "GUI;SERIAL;PER_TEST" "TIMEOUT;TESTS_PER_ENTRY" "LINK;LABELS;EXTRA_SOURCES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL;PER_TEST;SANITIZE_WHOLE_STACKS" "TIMEOUT;TESTS_PER_ENTRY" "LINK;LABELS;EXTRA_SOURCES;RESOURCE_LOCK" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(NOT tests)
     return()
@@ -176,6 +184,9 @@ function(orlen_tests)
   endif()
   if(ARG_RESOURCE_LOCK)
     string(APPEND props " RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\"")
+  endif()
+  if(ARG_SANITIZE_WHOLE_STACKS AND ORLEN_SANITIZE)
+    string(APPEND props " ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0;GSK_RENDERER=set:cairo\"")
   endif()
   if(NOT ARG_TESTS_PER_ENTRY)
     set(ARG_TESTS_PER_ENTRY 0)
