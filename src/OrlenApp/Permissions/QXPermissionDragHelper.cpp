@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <gtk/gtk.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/native.h>
@@ -263,15 +264,24 @@ void QXPermissionDragHelper::show() {
         panel_->set_opacity(0);
         slot->add_overlay(*panel_);
         // The card's frame is known once it is mapped and allocated: the
-        // first frame after that delivers the hand-off.
-        landingTick_ = panel_->add_tick_callback([this, g](const Glib::RefPtr<Gdk::FrameClock>&) {
+        // first frame after that delivers the hand-off, once it is laid out
+        // and drawn (the card's picture is drawn then; at the frame's start a
+        // child of the card may still wait for its place).
+        landingPaint_.disconnect();
+        landingTick_ = panel_->add_tick_callback([this, g](const Glib::RefPtr<Gdk::FrameClock>& clock) {
             if (g != arrivalGeneration_ || !panel_ || !landingArrival_) {
                 landingTick_ = 0;
                 return false;
             }
             if (!panel_->get_mapped() || panel_->get_width() <= 0 || panel_->get_height() <= 0) return true;
             landingTick_ = 0;
-            landArrival(g);
+            // After the window's own drawing of this frame.
+            landingPaint_ = clock->signal_paint().connect(
+                [this, g] {
+                    landingPaint_.disconnect();
+                    landArrival(g);
+                },
+                true);
             return false;
         });
         fallback_ = orlen::MainQueue::afterCommon(fallbackSeconds, [this, g, alive = alive_] {
@@ -342,6 +352,7 @@ void QXPermissionDragHelper::hide() {
     timer_.cancel();
     fallback_.cancel();
     routeChanged_.disconnect();
+    landingPaint_.disconnect();
     if (panel_) {
         if (landingTick_) panel_->remove_tick_callback(landingTick_);
         if (fadeTick_) panel_->remove_tick_callback(fadeTick_);

@@ -198,6 +198,7 @@ private:
     Arrival landingArrival_;
     int arrivalGeneration_ = 0;
     guint landingTick_ = 0;
+    sigc::connection landingPaint_;  // the landing frame's end, while awaited
     guint fadeTick_ = 0;
     orlen::ScopedTimer timer_;
     orlen::ScopedTimer fallback_;

@@ -36,7 +36,6 @@
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
-#include "support/ToolkitWarnings.hpp"
 #include "support/Waits.hpp"
 #include "support/WizardTestBrand.hpp"
 
@@ -519,10 +518,6 @@ TEST_F(WizardWindowTest, PresentWhenBroughtForwardWaitsForTheNextActivation) {
 }
 
 TEST_F(WizardWindowTest, EndToEndAllowFliesIntoTheCardAndTheGrantFliesHome) {
-    // Not mended yet: now and then a flight's row is drawn in the frame
-    // before it is given its place ("Trying to snapshot ... without a current
-    // allocation").
-    test::OpenToolkitFault unplaced{{"without a current allocation"}};
     Animations on(true);
     const test::HelperInstall install;
     const test::StubPkexec pkexec("exit 0");
