@@ -1,6 +1,7 @@
 // The window-shape report over a manual time line into a control-log sink:
 // the resizable line, the reads every quarter second for five seconds that
-// write only changes, and the number format with its self-test.
+// write only changes, a watch that goes with its time line, and the number
+// format with its self-test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,6 +81,25 @@ TEST(WindowShapeReporter, AResizeAfterOneSecondIsWrittenAtItsQuarter) {
     EXPECT_EQ(m[3].str(), "1.25");
     scene.time->advance(10);
     EXPECT_EQ(scene.lines.size(), 3u) << scene.lines.back();
+}
+
+void markFinalized(gpointer done, GObject*) { *static_cast<bool*>(done) = true; }
+
+// A watch whose time line goes before its last read (a test's, let go) goes
+// with it and lets go of the window it holds.
+TEST(WindowShapeReporter, AWatchGoesWithItsTimeLineAndLetsGoOfTheWindow) {
+    auto time = std::make_shared<ManualTimeline>();
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    bool finalized = false;
+    g_object_weak_ref(G_OBJECT(window), markFinalized, &finalized);
+    WindowShapeReporter::watch(window, "test", WindowShapeReporter::watchSeconds, {}, time);
+    EXPECT_EQ(time->waiting(), 1u) << "the next read waits";
+    const std::weak_ptr<ManualTimeline> line = time;
+    time.reset();
+    EXPECT_TRUE(line.expired()) << "the watch kept its time line";
+    gtk_window_destroy(window);
+    EXPECT_TRUE(finalized) << "the watch kept the window";
+    if (!finalized) g_object_weak_unref(G_OBJECT(window), markFinalized, &finalized);
 }
 
 TEST(WindowShapeReporter, SizesPrintAsTheirIntegerPartOrUnbounded) {

@@ -17,7 +17,10 @@ struct ShapeWatch {
     std::string label;
     double seconds = 0;
     WindowShapeReporter::Log log;
-    std::shared_ptr<Timeline> time;
+    // Not owned: the time line's waiting work holds the watch, so a watch
+    // holding its time line would keep both for good once that time line
+    // stops (a test's, let go before the watch's last read).
+    std::weak_ptr<Timeline> time;
     std::string last;
     double elapsed = 0;
     MainQueue::Timer next;
@@ -36,8 +39,9 @@ void read(const std::shared_ptr<ShapeWatch>& watch) {
     }
     watch->elapsed += WindowShapeReporter::readInterval;
     // The watch keeps itself alive through its next read, and ends after its last.
-    if (watch->elapsed <= watch->seconds)
-        watch->next = watch->time->after(WindowShapeReporter::readInterval, [watch] { read(watch); });
+    auto time = watch->time.lock();
+    if (time && watch->elapsed <= watch->seconds)
+        watch->next = time->after(WindowShapeReporter::readInterval, [watch] { read(watch); });
     else
         watch->next = {};
 }
@@ -91,7 +95,7 @@ void WindowShapeReporter::watch(GtkWindow* window, const std::string& label, dou
     state->label = label;
     state->seconds = seconds;
     state->log = std::move(log);
-    state->time = std::move(time);
+    state->time = time;
     read(state);
 }
 
