@@ -8,7 +8,9 @@ SCREEN is "home" (the main window with its sidebar), "rowmenus" (a
 channel row's and a section header's menus), "picker" (the service picker),
 "strip" (the sidebar closed to its icon strip), "wizard" (the permission
 window the Remote pane opens), "libraryitems" (a library of generated
-media), "music" (a song of it playing), "settings" (the
+media), "music" (a song of it playing), "channel:ADDRESS" (a channel of
+the page at ADDRESS), "channelerror:ADDRESS" (the error card of a channel
+whose page does not arrive), "settings" (the
 Settings window, each pane in turn), "comingsoon" (Coming Soon in each of its
 five layouts), "library" (the Library rows, an empty library), "menu" (the
 Orlen menu, run from the reader), "quickplayer:CLIP" (the Quick Player
@@ -34,7 +36,7 @@ import pyatspi
 
 # What GTK falls back to when a widget has no accessible label: its widget name,
 # which is its type name unless set.
-TYPE_NAME = re.compile(r"^(gtkmm__)?(Gtk|Gdk|Adw|Orlen|QX)[A-Z][A-Za-z0-9]*$|^gtkmm__CustomObject_\w+$")
+TYPE_NAME = re.compile(r"^(gtkmm__)?(Gtk|Gdk|Adw|Orlen|QX|WebKit)[A-Z][A-Za-z0-9]*$|^gtkmm__CustomObject_\w+$")
 
 # The labels each screen must carry: (role, name, states the element must have).
 HOME = [
@@ -714,6 +716,84 @@ def check_music(app):
     return nodes, faults
 
 
+def add_site(app, address, name):
+    """Adds the site `address` as the channel `name` through the service
+    picker's form, as a person types it."""
+    window = window_named(app, "Orlen")
+    press(find(window, "Add a service", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    sheet = window_named(app, "Add a service")
+    press(find(sheet, "Add a site by URL\u2026", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    fields = []
+    deadline = time.monotonic() + CEILING
+    while len(fields) < 2 and time.monotonic() < deadline:
+        nodes = []
+        walk(sheet, nodes)
+        fields = [n for n in nodes if role(n) == pyatspi.ROLE_TEXT and pyatspi.STATE_EDITABLE in states(n)
+                  and pyatspi.STATE_VISIBLE in states(n)]
+        time.sleep(0.2)
+    if len(fields) < 2:
+        raise SystemExit(f"FAILED: the add-site form shows {len(fields)} fields")
+    fields[0].queryEditableText().setTextContents(address)
+    fields[1].queryEditableText().setTextContents(name)
+    nodes = []
+    walk(sheet, nodes)
+    # The form's own Add, outside every service's group.
+    adds = [n for n in nodes if named(n) == "Add" and role(n) == pyatspi.ROLE_PUSH_BUTTON and "click" in actions(n)
+            and not any(role(p) == pyatspi.ROLE_PANEL and named(p) for p in ancestors(n))]
+    if not adds:
+        raise SystemExit("FAILED: no Add button of the add-site form")
+    press(adds[0], "click")
+    return window
+
+
+def ancestors(node):
+    out = []
+    try:
+        n = node.parent
+        while n is not None and len(out) < 50:
+            out.append(n)
+            n = n.parent
+    except Exception:
+        pass
+    return out
+
+
+def check_channel(app, address):
+    """A channel page of the tests' own, served on loopback, added through
+    the service picker and opened from its sidebar row."""
+    window = add_site(app, address, "Loopback Page")
+    press(find(window, "Loopback Page", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    # The channel's bar: back home, its name, reload.
+    find(window, "Reload", pyatspi.ROLE_PUSH_BUTTON, "click")
+    settle(window)
+    nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Home", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_LABEL, "Loopback Page", set()),
+                                   (pyatspi.ROLE_FILLER, "Loopback Page", set()),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Reload", {pyatspi.STATE_FOCUSABLE})])
+    if any(named(n) == "Try again" and pyatspi.STATE_VISIBLE in states(n) for n in nodes):
+        faults.append("the page did not arrive: the error card shows")
+    return nodes, faults
+
+
+def check_channel_error(app, address):
+    """The card a channel shows when its page does not arrive: a loopback
+    address nothing answers on. Read with its title as a heading, its two
+    buttons, the focus on "Try again"."""
+    window = add_site(app, address, "Silent Page")
+    press(find(window, "Silent Page", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    again = find(window, "Try again", pyatspi.ROLE_PUSH_BUTTON, "click")
+    settle(window)
+    nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Try again", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Back to channels", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Reload", {pyatspi.STATE_FOCUSABLE})])
+    headings = [named(n) for n in nodes if role(n) == pyatspi.ROLE_HEADING and named(n)]
+    if not headings:
+        faults.append("the card's title is not read as a heading")
+    if pyatspi.STATE_FOCUSED not in states(again):
+        faults.append("the focus is not on Try again as the card shows")
+    return nodes, faults
+
+
 def main():
     pid, screen = int(sys.argv[1]), sys.argv[2]
     app = find_app(pid)
@@ -767,6 +847,10 @@ def main():
         "libraryitems": (lambda: check_library_items(app), "library with items"),
         "music": (lambda: check_music(app), "music playing"),
     }
+    if screen.startswith("channelerror:"):
+        walks[screen] = (lambda: check_channel_error(app, screen.split(":", 1)[1]), "channel error card")
+    if screen.startswith("channel:"):
+        walks[screen] = (lambda: check_channel(app, screen.split(":", 1)[1]), "channel page")
     if screen.startswith("quickplayer:"):
         walks[screen] = (lambda: check_quick_player(app, screen.split(":", 1)[1]), "quick player")
     if screen not in walks:
