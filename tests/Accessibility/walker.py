@@ -537,6 +537,24 @@ def open_pane(app, pane):
     return settings
 
 
+def open_menu(window, owner, action, name):
+    """Runs `action` on `owner` until the menu `name` shows, asking again every
+    few seconds: on a loaded machine a first request has been seen to leave no
+    menu (the window not ready to hold a popup yet)."""
+    deadline = time.monotonic() + CEILING
+    while time.monotonic() < deadline:
+        press(owner, action)
+        again = time.monotonic() + 5
+        while time.monotonic() < min(again, deadline):
+            nodes = []
+            walk(window, nodes)
+            for n in nodes:
+                if role(n) == pyatspi.ROLE_MENU and named(n) == name and pyatspi.STATE_VISIBLE in states(n):
+                    return n
+            time.sleep(0.2)
+    raise SystemExit(f"FAILED: the menu {name!r} did not open")
+
+
 def check_row_menus(app):
     """The sidebar's own menus (GTK's popover menus): a channel row's and a
     section header's, each read by the row it belongs to, none by a type name."""
@@ -544,8 +562,7 @@ def check_row_menus(app):
     walked, faults = 0, []
     for row, action, menu_name, entry in (("Netflix", "menu.popup", "Netflix", "Remove from home"),
                                           ("TV Channels, expanded", "menu.popup", "TV Channels", None)):
-        press(find(window, row, pyatspi.ROLE_PUSH_BUTTON, action), action)
-        menu = find(window, menu_name, pyatspi.ROLE_MENU)
+        menu = open_menu(window, find(window, row, pyatspi.ROLE_PUSH_BUTTON, action), action, menu_name)
         expected = [(pyatspi.ROLE_MENU, menu_name, set())]
         if entry:
             expected.append((pyatspi.ROLE_MENU_ITEM, entry, {pyatspi.STATE_FOCUSABLE}))
