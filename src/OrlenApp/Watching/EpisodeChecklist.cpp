@@ -17,6 +17,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "I18n/ZoneCalendar.hpp"
+#include "MenuKit/PopoverMenuName.hpp"
 #include "QXMenuKit/QXDisplayStyle.hpp"
 #include "UpNext/EpisodeWhen.hpp"
 #include "UpNext/ScheduledEpisode.hpp"
@@ -328,6 +329,7 @@ void EpisodeChecklist::openMenu(const EpisodeKey& key, double x, double y) {
     auto model = Gio::Menu::create();
     model->append(throughTitle(key), "checklist.through");
     menu_->set_menu_model(model);
+    PopoverMenuName::set(*menu_, show_.name);
     Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
     menu_->set_pointing_to(at);
     menu_->popup();
