@@ -159,26 +159,37 @@ pid = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freede
                     Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
 app = walker.find_app(pid)
 main = walker.window_named(app, "Orlen")
-quiet = time.monotonic()
-while time.monotonic() - quiet < 3:
+def waited(done, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if done():
+            return True
+        time.sleep(0.2)
+    return done()
+def cards():
     nodes = []
     walker.walk(main, nodes)
-    cards = [n for n in nodes if walker.role(n) == pyatspi.ROLE_DIALOG]
-    if not cards:
-        time.sleep(0.2)
+    return [n for n in nodes if walker.role(n) == pyatspi.ROLE_DIALOG]
+# The lock choice comes once the sign-in's card is answered, and is the last.
+lock_answered = False
+deadline = time.monotonic() + 120
+while not (lock_answered and not cards()):
+    if time.monotonic() > deadline:
+        raise SystemExit("FAILED: cards still open: " + ", ".join(repr(walker.named(c)) for c in cards()))
+    if not waited(lambda: cards(), 1):
         continue
-    card = cards[-1]
+    card = cards()[-1]
+    title = walker.named(card)
     buttons = []
     walker.walk(card, buttons)
     answers = [b for b in buttons if walker.role(b) == pyatspi.ROLE_PUSH_BUTTON and "click" in walker.actions(b)
                and walker.named(b) in ("OK", "Account holds them")]
     if not answers:
-        raise SystemExit(f"FAILED: the card {walker.named(card)!r} has no answer this user gives")
-    print(f"answered {walker.named(card)!r} with {walker.named(answers[0])!r} "
-          f"({sorted(str(x) for x in walker.states(card))})", flush=True)
+        raise SystemExit(f"FAILED: the card {title!r} has no answer this user gives")
+    print(f"answered {title!r} with {walker.named(answers[0])!r}", flush=True)
+    lock_answered = lock_answered or walker.named(answers[0]) == "Account holds them"
     walker.press(answers[0], "click")
-    time.sleep(0.5)
-    quiet = time.monotonic()
+    waited(lambda: title not in [walker.named(c) for c in cards()])
 walker.app_action(pid, "settings")
 settings = walker.window_named(app, "Settings")
 sections = walker.find(settings, "Settings sections", pyatspi.ROLE_LIST)
@@ -195,13 +206,6 @@ if pyatspi.STATE_CHECKED in walker.states(tick):
     raise SystemExit(f"FAILED: {episode!r} was ticked already")
 # A check box offers the reader no action: the user tabs to it and presses
 # space, as a keyboard user does.
-def waited(done, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if done():
-            return True
-        time.sleep(0.2)
-    return done()
 for _ in range(40):
     if waited(lambda: pyatspi.STATE_FOCUSED in walker.states(tick), 1):
         break
@@ -674,9 +678,9 @@ TEST(TwoCopiesSync, AChannelSignInReachesACopySigningInLaterAndItsSeenMarkComesB
         << site.described() << b.logs();
 
     // A seen mark made on B: once B's schedule lists Dark's episodes, the
-    // user answers the cards still open (the sign-in's and the copy's; the
-    // program holds its timers while one is up, the push's among them) and
-    // ticks S1E3 in the show's episode list.
+    // user answers the cards still open (the copy's, the sign-in's, then the
+    // lock choice that follows it; the program holds its timers while one is
+    // up, the push's among them) and ticks S1E3 in the show's episode list.
     ASSERT_TRUE(pollUntil([&] { return b.episodesKnown(1) == 3 || !b.running(); }, startCeiling))
         << metadata.tmdbPaths().size() << " TMDB calls\n" << b.logs();
     const fs::path reader = test::freshFolder("two-copies-reader") / "tick";
