@@ -268,6 +268,10 @@ void EpisodeChecklist::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
     // Dates only for the rows on screen, in calendars made once per panel.
     view->date.set_text(shownDate(line.key));
     view->check.set_name(controlName(line.key));
+    // Its label is a child of its own, which the toolkit does not read as the
+    // button's name: a screen reader would read the type name instead.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(view->check.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   line.text.c_str(), -1);
     view->check.set_active(progress_.isSeen(line.key));
     const EpisodeKey key = line.key;
     view->toggled = view->check.signal_toggled().connect([this, view, key] { toggled(key, view->check.get_active()); });
