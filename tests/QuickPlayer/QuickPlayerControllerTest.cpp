@@ -459,19 +459,20 @@ TEST_F(QuickPlayerControllerTest, APlayingFilmStampsTheLiveWorkReading) {
 
 // The position of a paused player once the engine has been read. A real
 // span: the engine announces no end to its settling while paused, so settled
-// is the same position read twice 0.1 s apart.
+// is the same position read twice 0.1 s apart (0 too: paused at the start).
 double settledPosition(QuickPlayerController& player) {
     double last = -1, now = -1;
-    MainQueue::runUntil(
+    EXPECT_TRUE(MainQueue::runUntil(
         [&] {
             player.onTick();
             MainQueue::runFor(0.1);
             now = readPosition(player);
-            bool same = now > 0 && now == last;
+            bool same = now >= 0 && now == last;
             last = now;
             return same;
         },
-        20);
+        test::waitCeiling))
+        << "the paused position never read the same twice: last " << last;
     return now;
 }
 
@@ -1000,7 +1001,7 @@ TEST_F(QuickPlayerControllerTest, OpensOnThePointersMonitorAndCascades) {
         ~Restore() {
             xrandr({"--delmonitor", "RIGHT"});
             xrandr({"--delmonitor", "LEFT"});
-            MainQueue::runUntil([] { return QuickX11Window::monitors().size() == 1; }, 10);
+            EXPECT_TRUE(MainQueue::runUntil([] { return QuickX11Window::monitors().size() == 1; }, 10));
         }
     } restore{xrandr};
     ASSERT_TRUE(test::waitFor([] { return QuickX11Window::monitors().size() == 2; }, test::engineWaitCeiling));
