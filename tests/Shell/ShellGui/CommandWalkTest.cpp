@@ -376,12 +376,29 @@ TEST_F(KeyboardWalkInProcess, TheGridAPageAlertsComingSoonAndAFilm) {
         EXPECT_TRUE(app.onMain([&] { return !app.active() && !app.cursor(); }).value_or(false))
             << "Return opened the tile behind the focus: " << app.whereNow();
 
-        // Coming Soon, as its sidebar row opens it.
-        app.onMain([&] {
-            app.graph().channels().showComingSoon();
-            return true;
-        });
-        ASSERT_TRUE(step("Coming Soon is on screen", [&] {
+        // The sidebar open by its key, Tab along its rows to Coming soon, and
+        // Return opens it.
+        key("ctrl+shift+Left");
+        ASSERT_TRUE(step("Ctrl+Shift+Left opens the sidebar", [&] { return !app.graph().rail().collapsed.get(); }));
+        auto onComingSoon = [&] {
+            return app.onMain([&] {
+                       auto* row = dynamic_cast<RailRowFrame*>(app.focus());
+                       return row && row->key() == "row:Coming soon";
+                   })
+                .value_or(false);
+        };
+        std::vector<std::string> tabbed;
+        for (int tabs = 0; tabs < 60 && !onComingSoon(); ++tabs) {
+            Gtk::Widget* was = app.onMain([&] { return app.focus(); }).value_or(nullptr);
+            tabbed.push_back(app.onMain([&] { return describe(was); }).value_or("?"));
+            key("Tab");
+            ASSERT_TRUE(step("Tab " + std::to_string(tabs) + " moves one mark",
+                             [&] { return app.focus() != was && app.focus() && !app.cursor(); }));
+        }
+        ASSERT_TRUE(onComingSoon()) << "Tab never reached the sidebar's Coming soon, only "
+                                    << ::testing::PrintToString(tabbed);
+        key("Return");
+        ASSERT_TRUE(step("Return opens Coming Soon, the focused row", [&] {
             return app.graph().channels().showingComingSoon.get() && !app.active() && !app.cursor();
         }));
 
@@ -394,10 +411,12 @@ TEST_F(KeyboardWalkInProcess, TheGridAPageAlertsComingSoonAndAFilm) {
                 return model && model->layout.get() == want;
             }));
             bool inside = false;
-            for (int tabs = 0; tabs < 6 && !inside; ++tabs) {
+            // Past the sidebar's rows into the layout, one mark all the way.
+            for (int tabs = 0; tabs < 80 && !inside; ++tabs) {
+                Gtk::Widget* was = app.onMain([&] { return app.focus(); }).value_or(nullptr);
                 key("Tab");
-                ASSERT_TRUE(step(std::string(want.title()) + ": Tab focuses a widget and no cursor",
-                                 [&] { return app.focus() != nullptr && !app.cursor(); }));
+                ASSERT_TRUE(step(std::string(want.title()) + ": Tab moves the focus and no cursor",
+                                 [&] { return app.focus() != was && app.focus() != nullptr && !app.cursor(); }));
                 inside = app.onMain([&] { return within<ComingSoonScreen>(app.focus()); }).value_or(false);
             }
             EXPECT_TRUE(inside) << std::string(want.title()) << ": Tab never reached the layout: " << app.whereNow();
