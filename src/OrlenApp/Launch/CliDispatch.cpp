@@ -9,6 +9,7 @@
 #include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/PellimarCLI.hpp"
+#include "ChannelModelSelftest/PellimarCLISelftest.hpp"
 #include "Platform/AppActivation.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -132,10 +133,10 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              ChannelPresence presence(services.preferences.standardStore(),
                                       ChannelModelVerify::read(services.environment).presence, {{}, Clock::system()});
-             PellimarCLI::Check check;
+             PellimarCLISelftest::Check check;
              check.pack = OrlenMain::bundlePath() / PellimarPack::packPath;
              check.paletteRowIDs = [&](std::string& why) { return OrlenMain::paletteRowIDs(why, services); };
-             return PellimarCLI::selftest(presence, services.preferences.standardStore(), check, std::cout);
+             return PellimarCLISelftest::selftest(presence, services.preferences.standardStore(), check, std::cout);
          },
          {{"--selftest-pellimar", "checks the command launcher's rows and catalogue"}}},
         {{"--selftest-local-network"}, Arg::none,

@@ -1,4 +1,4 @@
-#include "ChannelModel/PellimarCLI.hpp"
+#include "ChannelModelSelftest/PellimarCLISelftest.hpp"
 #include "Core/CompilerAlarms.hpp"
 
 #include <set>
@@ -11,7 +11,7 @@
 
 namespace orlen {
 
-std::vector<std::string> PellimarCLI::failures(const ChannelPresence& presence, const Defaults& defaults,
+std::vector<std::string> PellimarCLISelftest::failures(const ChannelPresence& presence, const Defaults& defaults,
                                                const Check& check, size_t& rowCount) {
     std::vector<std::string> failures;
     std::error_code ec;
@@ -59,7 +59,7 @@ ORLEN_STRING_COPY_ALARMS_ON
     return failures;
 }
 
-int PellimarCLI::selftest(const ChannelPresence& presence, const Defaults& defaults, const Check& check,
+int PellimarCLISelftest::selftest(const ChannelPresence& presence, const Defaults& defaults, const Check& check,
                           std::ostream& out) {
     size_t rowCount = 0;
     auto lines = failures(presence, defaults, check, rowCount);
