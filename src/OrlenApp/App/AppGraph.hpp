@@ -24,7 +24,7 @@
 #include "Channels/ChannelViewPool.hpp"
 #include "ChannelsVerify/ChannelsVerify.hpp"
 #include "Channels/PageOnScreen.hpp"
-#include "Home/HomeVerify.hpp"
+#include "HomeVerify/HomeVerify.hpp"
 #include "Home/WatchHistoryView.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
 #include "MainWindowVerify/MainWindowVerify.hpp"
@@ -353,7 +353,7 @@ private:
                                                     [this](ChannelState& state, const Palette& palette) {
                                                         return comingSoon_->screen(state, palette, artwork_.get());
                                                     }},
-                             homeVerify_};
+                             homeVerify_.run()};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};
     StoreIcons railIcons_{iconStore_};

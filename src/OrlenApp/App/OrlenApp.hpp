@@ -32,7 +32,7 @@
 #include "App/DiagnosticsBinding.hpp"
 #include "Diagnostics/EngineHubMaker.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
-#include "Home/HomeVerify.hpp"
+#include "HomeVerify/HomeVerify.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/EntryServices.hpp"

@@ -3,10 +3,11 @@
 // entry handed down: the only place of this folder that knows their names.
 // Each is armed by its variable being present, whatever its text (an empty
 // text included); they reach the home grid and the jump palette through their
-// construction values and public operations.
+// construction values (HomeRun, the palette's setup) and public operations.
 #include <optional>
 #include <string>
 
+#include "Home/HomeRun.hpp"
 #include "Platform/Environment.hpp"
 
 namespace orlen {
@@ -30,6 +31,9 @@ struct HomeVerify {
     std::optional<std::string> appearance;
 
     static HomeVerify read(const EnvMap& environment);
+
+    // What every home grid is made with.
+    HomeRun run() const { return {homeStyle, scrollTo}; }
 
     // Drives a home just made: its scroll on every showing.
     void apply(ChannelsHome& home) const;

@@ -1,4 +1,4 @@
-#include "Home/HomeVerify.hpp"
+#include "HomeVerify/HomeVerify.hpp"
 
 #include "Home/ChannelsHome.hpp"
 #include "Home/JumpPalette.hpp"
