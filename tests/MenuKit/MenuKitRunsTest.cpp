@@ -13,6 +13,7 @@
 #include "../QXMenuKit/Pictures.hpp"
 #include "MenuKit/AccountRowLabel.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
+#include "MenuKitSelftest/MenuKitBridgeSelftest.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "support/TestEnv.hpp"
 
@@ -21,7 +22,7 @@ using namespace orlen;
 namespace {
 
 TEST(MenuKitSelftest, ShippedPalettesPassWithTheDarkRedButtonTightest) {
-    auto r = MenuKitBridge::selftest(false);
+    auto r = MenuKitBridgeSelftest::selftest(false);
     EXPECT_EQ(r.report,
               "selftest-menu-kit: 2 themes, 14 pairings, 0 under the bar; tightest dark: text on red button 5.08:1 "
               "(bar 4.5); control 2.85:1 correctly fails");
@@ -29,7 +30,7 @@ TEST(MenuKitSelftest, ShippedPalettesPassWithTheDarkRedButtonTightest) {
 }
 
 TEST(MenuKitSelftest, SabotageFailsBothThemesAndTheLightPairStaysTightest) {
-    auto r = MenuKitBridge::selftest(true);
+    auto r = MenuKitBridgeSelftest::selftest(true);
     EXPECT_EQ(r.report,
               "selftest-menu-kit: 2 themes, 14 pairings, 2 under the bar; tightest light: muted text on panel 1.00:1 "
               "(bar 4.5); control 2.85:1 correctly fails\n"
@@ -41,7 +42,7 @@ TEST(MenuKitSelftest, SabotageFailsBothThemesAndTheLightPairStaysTightest) {
 TEST(MenuKitSelftest, OnlyExactlyOneSabotages) {
     const std::pair<std::optional<std::string>, bool> cases[] = {
         {"1", true}, {"true", false}, {"01", false}, {"", false}, {" 1", false}, {std::nullopt, false}};
-    for (auto& [value, on] : cases) EXPECT_EQ(MenuKitBridge::sabotageRequested(value), on) << value.value_or("(unset)");
+    for (auto& [value, on] : cases) EXPECT_EQ(MenuKitBridgeSelftest::sabotageRequested(value), on) << value.value_or("(unset)");
 }
 
 TEST(MenuKitIdentity, BuildIsAWholeSignedDecimalElseZero) {

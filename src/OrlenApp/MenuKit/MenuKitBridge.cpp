@@ -14,7 +14,6 @@
 #include "Core/Json.hpp"
 #include "OrlenMarkKit/OrlenMarkArt.hpp"
 #include "OrlenMarkKit/OrlenMarkPaths.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
@@ -243,12 +242,6 @@ std::optional<int> MenuKitBridge::runCLI(const std::vector<std::string>& args, s
             if (args[i] == flag) return i;
         return std::nullopt;
     };
-    if (has("--selftest-menu-kit")) {
-        auto result = selftest(sabotageRequested(Environment::value("MENU_KIT_SABOTAGE")));
-        out << result.report << "\n";
-        out.flush();
-        return result.code;
-    }
     auto at = has("--shot-menu-kit");
     if (!at || *at + 1 >= args.size()) return std::nullopt;
     const auto written = writeShots(args[*at + 1], Identity::installed());

@@ -99,16 +99,6 @@ struct MenuKitBridge {
 
     // ----- the kit's command-line runs
 
-    struct SelftestResult {
-        std::string report;  // the summary line, then one "FAIL …" line per pair under its bar
-        int code = 0;        // 0 when every pair passes, else 1
-    };
-    // The seven text and ring pairs of both themes measured by the contrast
-    // rule; with `sabotage` the muted colour is the panel itself.
-    static SelftestResult selftest(bool sabotage);
-    // "MENU_KIT_SABOTAGE" turns the sabotage on only when it is exactly "1".
-    static bool sabotageRequested(const std::optional<std::string>& value) { return value && *value == "1"; }
-
     // What the install says of itself, for the up-to-date card of the shots.
     struct Identity {
         int build = 0;
@@ -136,10 +126,9 @@ struct MenuKitBridge {
     static std::vector<std::string> writeShotItems(const std::filesystem::path& folder,
                                                    const std::vector<ShotItem>& items);
 
-    // "--selftest-menu-kit" (which wins) or "--shot-menu-kit <folder>": runs
-    // it, prints its lines on `out` and answers the exit status; nothing when
-    // neither applies (the application starts normally). The self-test reads
-    // only the palettes and "MENU_KIT_SABOTAGE", before any toolkit exists.
+    // "--shot-menu-kit <folder>": runs it, prints its lines on `out` and
+    // answers the exit status; nothing when it does not apply. (Its
+    // contrast self-test, "--selftest-menu-kit", is a tool of its own.)
     static std::optional<int> runCLI(const std::vector<std::string>& args, std::ostream& out);
 
     struct UpdaterWords {

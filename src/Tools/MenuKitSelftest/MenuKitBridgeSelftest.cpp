@@ -1,9 +1,12 @@
-#include "MenuKit/MenuKitBridge.hpp"
+#include "MenuKitSelftest/MenuKitBridgeSelftest.hpp"
 
 #include <cstdio>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/Environment.hpp"
 
 namespace orlen {
 
@@ -28,7 +31,7 @@ MenuKitBridge::Rgba over(const MenuKitBridge::Rgba& fg, const MenuKitBridge::Rgb
 
 }  // namespace
 
-MenuKitBridge::SelftestResult MenuKitBridge::selftest(bool sabotage) {
+MenuKitBridgeSelftest::Result MenuKitBridgeSelftest::selftest(bool sabotage) {
     struct Pair {
         std::string name;
         double ratio, bar;
@@ -38,16 +41,16 @@ MenuKitBridge::SelftestResult MenuKitBridge::selftest(bool sabotage) {
     std::string tightest;
     for (const char* name : {"light", "dark"}) {
         const bool dark = std::string(name) == "dark";
-        const Tokens t = tokens(dark ? Palette::dark() : Palette::light(), dark);
-        const Rgba muted = sabotage ? t.panel : t.muted;
+        const MenuKitBridge::Tokens t = MenuKitBridge::tokens(dark ? Palette::dark() : Palette::light(), dark);
+        const MenuKitBridge::Rgba muted = sabotage ? t.panel : t.muted;
         const Pair pairs[] = {
-            {"text on panel", contrast(t.ink, t.panel), 4.5},
-            {"muted text on panel", contrast(muted, t.panel), 4.5},
-            {"chosen row text", contrast(t.accentInk, over(t.accentSoft, t.panel)), 4.5},
-            {"text on accent button", contrast(t.onAccent, t.accent), 4.5},
-            {"text on red button", contrast(t.onDanger, t.danger), 4.5},
-            {"red menu text on panel", contrast(t.dangerInk, t.panel), 4.5},
-            {"focus ring on panel", contrast(t.accent, t.panel), 3.0},
+            {"text on panel", MenuKitBridge::contrast(t.ink, t.panel), 4.5},
+            {"muted text on panel", MenuKitBridge::contrast(muted, t.panel), 4.5},
+            {"chosen row text", MenuKitBridge::contrast(t.accentInk, over(t.accentSoft, t.panel)), 4.5},
+            {"text on accent button", MenuKitBridge::contrast(t.onAccent, t.accent), 4.5},
+            {"text on red button", MenuKitBridge::contrast(t.onDanger, t.danger), 4.5},
+            {"red menu text on panel", MenuKitBridge::contrast(t.dangerInk, t.panel), 4.5},
+            {"focus ring on panel", MenuKitBridge::contrast(t.accent, t.panel), 3.0},
         };
         for (const Pair& p : pairs) {
             const double k = p.ratio / p.bar;
@@ -61,13 +64,24 @@ MenuKitBridge::SelftestResult MenuKitBridge::selftest(bool sabotage) {
                                    bar(p.bar));
         }
     }
-    const double control = contrast({0.6, 0.6, 0.6, 1}, white);
-    SelftestResult result;
+    const double control = MenuKitBridge::contrast({0.6, 0.6, 0.6, 1}, MenuKitBridge::white);
+    Result result;
     result.report = "selftest-menu-kit: 2 themes, 14 pairings, " + std::to_string(failures.size()) +
                     " under the bar; tightest " + tightest + "; control " + twoDecimals(control) + ":1 correctly fails";
     for (const auto& line : failures) result.report += "\n" + line;
     result.code = failures.empty() ? 0 : 1;
     return result;
+}
+
+std::optional<int> MenuKitBridgeSelftest::runCLI(const std::vector<std::string>& args, std::ostream& out) {
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "--selftest-menu-kit") {
+            auto result = selftest(sabotageRequested(Environment::value("MENU_KIT_SABOTAGE")));
+            out << result.report << "\n";
+            out.flush();
+            return result.code;
+        }
+    return std::nullopt;
 }
 
 }  // namespace orlen
