@@ -20,6 +20,7 @@
 #include "UpdateExperience/QXUpdateSurfacesSnapshot.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "MainWindow/OffscreenShot.hpp"
+#include "MainWindowSelftest/OffscreenShotSelftest.hpp"
 #include "MarivoneAccountUI/MarivoneSignInChooserSnapshot.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
@@ -253,7 +254,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         return 2;
     }
     Gtk::init_gtkmm_internals();
-    if (args[0] == "--selftest-offscreen-shot") return OffscreenShot::selftestCLI();
+    if (args[0] == "--selftest-offscreen-shot") return OffscreenShotSelftest::selftestCLI();
     if (args[0] == "--snapshot-wizard" && args.size() > 1) return snapshotWizard(args[1], defaults);
     if (args[0] == "--snapshot-clamshell-wizard" && args.size() > 1) {
         // The battery off-ramp names the floor the user set.

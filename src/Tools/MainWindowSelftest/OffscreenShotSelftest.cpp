@@ -1,4 +1,4 @@
-#include "MainWindow/OffscreenShot.hpp"
+#include "MainWindowSelftest/OffscreenShotSelftest.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -100,7 +100,7 @@ std::string size(const OffscreenShot::Frame& f) {
 
 }  // namespace
 
-OffscreenShot::Selftest OffscreenShot::selftest() {
+OffscreenShotSelftest::Result OffscreenShotSelftest::selftest() {
     std::vector<std::string> lines, failures;
     namespace fs = std::filesystem;
 
@@ -217,7 +217,7 @@ OffscreenShot::Selftest OffscreenShot::selftest() {
     return {std::move(failures), std::move(lines)};
 }
 
-int OffscreenShot::selftestCLI() {
+int OffscreenShotSelftest::selftestCLI() {
     auto [failures, measured] = selftest();
     for (auto& line : measured) std::cout << "  " << line << "\n";
     for (auto& f : failures) std::cout << "FAIL: " << f << "\n";
