@@ -1,4 +1,4 @@
-// The grant card's own check of its rules (`QXPermissionDragHelper::selftest`):
+// The grant card's own check of its rules (`QXDragHelperSelftest::selftest`):
 // placement, pane links, the terminal command, names, style and skins, texts,
 // the accent guard, the yield rule, frame churn and the focus refusal. It
 // builds its fixtures in memory, touches no card and schedules nothing.
@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include <gdk/gdk.h>
+
+#include "PermissionsSelftest/QXDragHelperSelftest.hpp"
 
 #include "OrlenApp/Permissions/QXDragHelperContrast.hpp"
 #include "Platform/AppActivation.hpp"
@@ -45,7 +47,7 @@ std::string modeCase(QXDragMode m) { return m == QXDragMode::add ? "add" : "notI
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-void placement(Cases& c, const QXPermissionDragHelper::Placer& place) {
+void placement(Cases& c, const QXDragHelperSelftest::Placer& place) {
     const QXRect screen{0, 0, 1728, 1080};
     const QXRect s{400, 300, 715, 640};
     const auto p = place(132, s, screen, std::nullopt);
@@ -126,7 +128,7 @@ void styles(Cases& c) {
     c.check("skin decoy: an unknown app is standard", plain.cornerScale == 1.0 && !plain.alwaysDark && !plain.groundHex);
 }
 
-void glass(Cases& c, const QXPermissionDragHelper::Placer& place) {
+void glass(Cases& c, const QXDragHelperSelftest::Placer& place) {
     const QXRect screen{0, 0, 1728, 1080};
     const QXRect s{400, 300, 715, 640};
     const auto p = place(84, s, screen, 380.0);
@@ -248,8 +250,11 @@ void key(Cases& c) {
 
 }  // namespace
 
-bool QXPermissionDragHelper::selftest(std::ostream& out, const std::filesystem::path& helper, Placer placer) {
-    if (!placer) placer = [](double h, const QXRect& s, const QXRect& v, std::optional<double> w) { return place(h, s, v, w); };
+bool QXDragHelperSelftest::selftest(std::ostream& out, const std::filesystem::path& helper, Placer placer) {
+    if (!placer)
+        placer = [](double h, const QXRect& s, const QXRect& v, std::optional<double> w) {
+            return QXPermissionDragHelper::place(h, s, v, w);
+        };
     Cases c;
     placement(c, placer);
     panes(c);
@@ -271,6 +276,6 @@ bool QXPermissionDragHelper::selftest(std::ostream& out, const std::filesystem::
     return c.ok();
 }
 
-bool QXPermissionDragHelper::selftest(const std::filesystem::path& helper) { return selftest(std::cout, helper); }
+bool QXDragHelperSelftest::selftest(const std::filesystem::path& helper) { return selftest(std::cout, helper); }
 
 }  // namespace qx
