@@ -5,6 +5,7 @@
 
 #include "Platform/Defaults.hpp"
 #include "Settings/RenderSample.hpp"
+#include "SettingsVerify/SettingsVerify.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;

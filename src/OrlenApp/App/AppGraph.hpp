@@ -73,7 +73,7 @@
 #include "Settings/RenderSample.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Settings/SettingsRequest.hpp"
-#include "Settings/SettingsVerify.hpp"
+#include "SettingsVerify/SettingsVerify.hpp"
 #include "SettingsWindow/SettingsPlaceholderPane.hpp"
 #include "SettingsWindow/SettingsRender.hpp"
 #include "WindowChecks/HomeRender.hpp"

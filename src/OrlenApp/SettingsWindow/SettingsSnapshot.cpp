@@ -20,7 +20,7 @@ int SettingsSnapshot::write(const std::filesystem::path& folder, Defaults& prefe
     SettingsPlaceholderPanes panes({});
     SettingsSearchKey searchKey;
     SettingsRequest requests([] {});
-    const SettingsVerify verify;
+    const SettingsRun verify;
     // The library panes' coordinator: never started, its preferences in memory.
     Defaults sampleSuite{"com.marivone.orlen.settings-snapshot", preferences.file().parent_path(),
                          Defaults::Mode::Memory};

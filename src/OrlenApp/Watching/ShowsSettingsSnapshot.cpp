@@ -21,7 +21,7 @@ int ShowsSettingsSnapshot::write(const std::filesystem::path& folder, const Sour
     // The calendar's card needs the library server's port; the picture is
     // no review render, so the address reads as it is.
     SupportSettings::meshPort.write(sources.defaults, samplePort);
-    const SettingsVerify verify;
+    const SettingsRun verify;
     const RenderSample render(verify, sources.defaults);
     return SchemeShot::lightThenDark(write, folder, "watching", width, out, [&](Appearance& appearance,
                                                                                const Palette&) {

@@ -1,4 +1,4 @@
-#include "Settings/SettingsVerify.hpp"
+#include "SettingsVerify/SettingsVerify.hpp"
 
 #include <algorithm>
 #include <cmath>
