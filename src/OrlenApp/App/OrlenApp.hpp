@@ -33,6 +33,7 @@
 #include "Diagnostics/EngineHubMaker.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
 #include "HomeVerify/HomeVerify.hpp"
+#include "OrlenDiagnosticsVerify/DiagnosticsVerify.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/EntryServices.hpp"

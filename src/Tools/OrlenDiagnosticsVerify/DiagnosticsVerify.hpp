@@ -2,6 +2,7 @@
 // The diagnostics folder's one verification rule: a verification or probe
 // instance (any environment variable named with either prefix, whatever its
 // value) never touches the diagnostics folder, never counts and never sends.
+// The root reads it once and hands the diagnostics `testInstance`.
 #include "Platform/Environment.hpp"
 
 namespace orlen {
@@ -13,12 +14,7 @@ struct DiagnosticsVerify {
     // Whether some variable's name begins with either prefix (exact case).
     bool testInstance = false;
 
-    static DiagnosticsVerify read(const EnvMap& environment) {
-        DiagnosticsVerify out;
-        for (auto& [name, value] : environment)
-            if (name.starts_with(verifyPrefix) || name.starts_with(probePrefix)) out.testInstance = true;
-        return out;
-    }
+    static DiagnosticsVerify read(const EnvMap& environment);
 };
 
 }  // namespace orlen
