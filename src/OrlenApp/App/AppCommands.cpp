@@ -23,7 +23,7 @@
 #include "SiriRemote/SiriRemoteCommands.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "SignInData/SignInCodeStore.hpp"
-#include "SignInData/SignInFormats.hpp"
+#include "SignInDataSelftest/SignInFormats.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "Television/ExtDisplayProbe.hpp"
 #include "Television/TelevisionVerify.hpp"

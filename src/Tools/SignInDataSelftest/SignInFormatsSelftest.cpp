@@ -1,4 +1,4 @@
-#include "SignInData/SignInFormats.hpp"
+#include "SignInDataSelftest/SignInFormats.hpp"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "SignInData/StreamLogins.hpp"
+#include "SignInDataSelftest/StreamLoginsSelftest.hpp"
 #include "Core/CompilerAlarms.hpp"
 
 #include <ostream>
@@ -16,7 +16,7 @@ std::string status(int s) { return std::to_string(s); }
 
 }  // namespace
 
-int StreamLogins::selftestCLI(KeychainItems& items, const std::string& group, std::ostream& out) {
+int StreamLoginsSelftest::selftestCLI(KeychainItems& items, const std::string& group, std::ostream& out) {
     auto clock = Clock::system();
     // Test items only, under a service of the run's own: the user's logins
     // are never read, changed or removed.
@@ -29,7 +29,7 @@ ORLEN_STRING_COPY_ALARMS_ON
     return selftestRun(logins, items, StreamLoginContract::selftest(), out);
 }
 
-int StreamLogins::selftestRun(StreamLogins& logins, KeychainItems& items, std::vector<std::string> failures,
+int StreamLoginsSelftest::selftestRun(StreamLogins& logins, KeychainItems& items, std::vector<std::string> failures,
                               std::ostream& out) {
     const std::string testID = "selftest-" + Uuid::random().text().substr(0, 8);
     const std::string sentinelID = testID + "-sentinel";
