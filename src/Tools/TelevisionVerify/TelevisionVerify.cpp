@@ -1,4 +1,4 @@
-#include "Television/TelevisionVerify.hpp"
+#include "TelevisionVerify/TelevisionVerify.hpp"
 
 #include <charconv>
 #include <cmath>
