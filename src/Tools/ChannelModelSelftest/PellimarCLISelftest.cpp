@@ -5,6 +5,7 @@
 
 #include "ChannelKeys/OrlenLink.hpp"
 #include "ChannelKeys/PellimarPack.hpp"
+#include "ChannelKeysSelftest/PellimarPackSelftest.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/CustomChannels.hpp"
@@ -22,7 +23,7 @@ std::vector<std::string> PellimarCLISelftest::failures(const ChannelPresence& pr
 ORLEN_STRING_COPY_ALARMS_OFF
         failures.push_back(std::string("bundle: ") + PellimarPack::packPath + " is missing");
 ORLEN_STRING_COPY_ALARMS_ON
-    for (auto& line : PellimarPack::selftest(readWhole(check.pack))) failures.push_back(std::move(line));
+    for (auto& line : PellimarPackSelftest::selftest(readWhole(check.pack))) failures.push_back(std::move(line));
 
     const auto rows = PellimarRows::rows(channelRows(presence), "");
     rowCount = rows.size();

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "ChannelKeys/SignInFreshness.hpp"
+#include "ChannelKeysSelftest/SignInFreshnessSelftest.hpp"
 #include "ChannelKeys/SignInPhrase.hpp"
 #include "ChannelKeys/SignInSeal.hpp"
 
@@ -19,7 +19,7 @@ SignInFormats::SealPrimitives SignInFormats::SealPrimitives::ofSignInSeal() {
 std::vector<std::string> SignInFormats::allLines(const SealPrimitives& primitives, const std::filesystem::path& workRoot) {
     std::vector<std::string> lines = cryptoSelftest(primitives);
     for (auto& line : archiveSelftest(workRoot)) lines.push_back(std::move(line));
-    for (auto& line : SignInFreshness::selftest()) lines.push_back(std::move(line));
+    for (auto& line : SignInFreshnessSelftest::selftest()) lines.push_back(std::move(line));
     return lines;
 }
 

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "ChannelKeysSelftest/StreamLoginContractSelftest.hpp"
 #include "Core/Uuid.hpp"
 #include "Platform/Clock.hpp"
 
@@ -26,7 +27,7 @@ int StreamLoginsSelftest::selftestCLI(KeychainItems& items, const std::string& g
 ORLEN_STRING_COPY_ALARMS_OFF
     StreamLogins logins(items, group, *clock, std::string(StreamLoginContract::keychainService) + ".selftest");
 ORLEN_STRING_COPY_ALARMS_ON
-    return selftestRun(logins, items, StreamLoginContract::selftest(), out);
+    return selftestRun(logins, items, StreamLoginContractSelftest::selftest(), out);
 }
 
 int StreamLoginsSelftest::selftestRun(StreamLogins& logins, KeychainItems& items, std::vector<std::string> failures,

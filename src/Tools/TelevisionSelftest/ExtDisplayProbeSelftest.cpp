@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <string>
 
-#include "ChannelKeys/DisplayVerdict.hpp"
+#include "ChannelKeysSelftest/DisplayVerdictSelftest.hpp"
 #include "Platform/AtomicFile.hpp"
 
 namespace orlen {
 
 int ExtDisplayProbeSelftest::selftest(const ExtDisplayProbe& probe) {
     const ExtDisplayProbe::Host& host = probe.host();
-    auto failures = DisplayVerdict::selftest();
+    auto failures = DisplayVerdictSelftest::selftest();
     auto list = host.screens();
     if (list.empty()) failures.emplace_back("no screens enumerated at all");
     if (std::none_of(list.begin(), list.end(), [](const ExtDisplayProbe::Screen& s) { return s.builtin; }))

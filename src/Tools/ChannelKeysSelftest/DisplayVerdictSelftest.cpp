@@ -1,10 +1,10 @@
-#include "ChannelKeys/DisplayVerdict.hpp"
+#include "ChannelKeysSelftest/DisplayVerdictSelftest.hpp"
 
 namespace orlen {
 
 using R = DisplayVerdict::Reading;
 
-std::vector<std::string> DisplayVerdict::selftest() {
+std::vector<std::string> DisplayVerdictSelftest::selftest() {
     std::vector<std::string> failures;
     auto expect = [&](const std::string& name, const std::string& verdict, const std::string& wanted) {
         if (verdict.find(wanted) == std::string::npos)

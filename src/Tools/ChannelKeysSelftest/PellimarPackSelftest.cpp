@@ -1,11 +1,11 @@
-#include "ChannelKeys/PellimarPack.hpp"
+#include "ChannelKeysSelftest/PellimarPackSelftest.hpp"
 
 #include "ChannelKeys/OrlenLink.hpp"
 #include "Core/Json.hpp"
 
 namespace orlen {
 
-std::vector<std::string> PellimarPack::selftest(const std::optional<std::string>& pack) {
+std::vector<std::string> PellimarPackSelftest::selftest(const std::optional<std::string>& pack) {
     std::vector<std::string> failures;
     if (!pack) {
         failures.push_back("pack file: could not be read");

@@ -1,10 +1,10 @@
-#include "ChannelKeys/StreamLoginContract.hpp"
+#include "ChannelKeysSelftest/StreamLoginContractSelftest.hpp"
 
 #include <chrono>
 
 namespace orlen {
 
-std::vector<std::string> StreamLoginContract::selftest() {
+std::vector<std::string> StreamLoginContractSelftest::selftest() {
     std::vector<std::string> failures;
     {
         std::vector<std::string_view> ids;

@@ -1,8 +1,8 @@
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "ChannelKeysSelftest/OrlenEnvPolicySelftest.hpp"
 
 namespace orlen {
 
-std::vector<std::string> OrlenEnvPolicy::selftestFailures() {
+std::vector<std::string> OrlenEnvPolicySelftest::selftest() {
     std::vector<std::string> failures;
     auto expect = [&](bool got, bool want, const std::string& line) {
         if (got != want) failures.push_back(line);

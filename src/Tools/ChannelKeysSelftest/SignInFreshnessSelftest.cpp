@@ -1,4 +1,4 @@
-#include "ChannelKeys/SignInFreshness.hpp"
+#include "ChannelKeysSelftest/SignInFreshnessSelftest.hpp"
 
 namespace orlen {
 
@@ -36,7 +36,7 @@ std::string keptFrom(const std::vector<MergeRecord>& records) {
 
 }  // namespace
 
-std::vector<std::string> SignInFreshness::selftest() {
+std::vector<std::string> SignInFreshnessSelftest::selftest() {
     std::vector<std::string> fails;
     auto check = [&](bool holds, const std::string& line) {
         if (!holds) fails.push_back(line);

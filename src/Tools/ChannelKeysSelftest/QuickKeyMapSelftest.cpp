@@ -1,10 +1,11 @@
-#include "ChannelKeys/QuickKeyMap.hpp"
+#include "ChannelKeysSelftest/QuickKeyMapSelftest.hpp"
 
-namespace orlen::QuickKeyMap {
+namespace orlen {
 
-std::vector<std::string> selftest() { return selftest(&action); }
+std::vector<std::string> QuickKeyMapSelftest::selftest() { return selftest(&QuickKeyMap::action); }
 
-std::vector<std::string> selftest(const Lookup& lookup) {
+std::vector<std::string> QuickKeyMapSelftest::selftest(const Lookup& lookup) {
+    using namespace QuickKeyMap;
     std::vector<std::string> failures;
     const Bindings& d = Bindings::defaults();
     using K = Action::Kind;
@@ -91,4 +92,4 @@ std::vector<std::string> selftest(const Lookup& lookup) {
     return failures;
 }
 
-}  // namespace orlen::QuickKeyMap
+}  // namespace orlen
