@@ -1,4 +1,4 @@
-#include "PermissionKit/QXLegacySelftest.hpp"
+#include "PermissionKitSelftest/QXLegacySelftest.hpp"
 #include "Core/CompilerAlarms.hpp"
 
 #include <algorithm>
