@@ -29,7 +29,7 @@
 #include "MainWindow/HomeGridScreens.hpp"
 #include "MainWindowVerify/MainWindowVerify.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
-#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
+#include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"

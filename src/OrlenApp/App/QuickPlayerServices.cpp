@@ -9,6 +9,7 @@
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "QuickPlayer/QuickPlayerSettings.hpp"
+#include "QuickPlayerVerify/QuickKeyVerify.hpp"
 
 namespace orlen {
 
@@ -51,6 +52,7 @@ void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const Shortc
     services.clock = Clock::system();
     services.timing = timing_;
     services.verify = verify_;
+    services.keyCheck = &QuickKeyVerify::run;
     services.toolkitRenderer = toolkitRenderer_;
     services.toolkitDebug = toolkitDebug_;
     services.volume = QuickPlayerSettings::volume.stored(defaults);

@@ -1,4 +1,4 @@
-#include "OrlenApp/QuickPlayer/QuickKeyVerify.hpp"
+#include "QuickPlayerVerify/QuickKeyVerify.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,5 @@
-#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
+#include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 
-#include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 
 namespace orlen {
@@ -33,10 +32,6 @@ QuickPlayerVerify QuickPlayerVerify::read(const EnvMap& environment) {
     if (auto report = nonEmpty(environment, timingVariable)) v.timingReport = std::filesystem::path(*report);
     v.backstopOff = exactlyOne(environment, backstopOffVariable);
     return v;
-}
-
-double QuickPlayerVerify::onScreenGrace() const {
-    return backstopOff ? QuickGLSession::backstopOffGrace : QuickGLSession::standardGrace;
 }
 
 }  // namespace orlen
