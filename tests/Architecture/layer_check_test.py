@@ -647,24 +647,37 @@ class LayerCheckTest(unittest.TestCase):
                 "src/Platform/SelfTestFixtures.cpp": "",
                 "src/OrlenApp/Model/Verifying.txt": "",  # not a source
                 "src/OrlenApp/Model/ChannelVerify.cpp": "",
+                # Demos and snapshot tools are tool code too; the product's
+                # own screenshots and a word that only begins with "Shot"
+                # are not.
+                "src/OrlenApp/Channels/GridDemo.cpp": "",
+                "src/OrlenApp/Channels/GridSnapshot.hpp": "#pragma once\n",
+                "src/OrlenApp/Channels/MenuShots.cpp": "",
+                "src/OrlenApp/Channels/ScreenshotStore.cpp": "",
+                "src/OrlenApp/Channels/OffscreenShot.cpp": "",
+                "src/OrlenApp/Channels/Shotgun.cpp": "",
             }, lists={RUNS_TOOLS: dispatch[RUNS_TOOLS] + [("`src/Gone`", "nothing"),
                                                           ("`src/Tools/ModelSelftest`", "itself")],
                       TOOLS_TO_MOVE: [("`src/OrlenApp/Model`", "src/Tools/ModelVerify"),
                                       ("`kits/MenuKit`", "src/Tools/MenuKitSelftest")]})
             code, out, err = self.run_check()
             self.assertEqual(code, 1, err)
-            here = "tool code in a product module (self-tests and verification hooks live in a tool module under src/Tools)"
+            here = ("tool code in a product module (self-tests, verification hooks, demos and snapshot tools live in a "
+                    "tool module under src/Tools)")
             self.assertEqual(out, [
                 f"docs/architecture.md:{self.doc_line('| `src/Gone`')}: src/Gone is listed but no longer exists: "
                 "remove the row",
                 f"docs/architecture.md:{self.doc_line('| `src/Tools/ModelSelftest` | itself')}: src/Tools/ModelSelftest "
                 "is a tool module: it is not the dispatch",
                 f"src/OrlenApp/Channels/ChannelsVerify.hpp: {here}",
+                f"src/OrlenApp/Channels/GridDemo.cpp: {here}",
                 f"src/OrlenApp/Channels/GridSelftest.cpp: {here}",
+                f"src/OrlenApp/Channels/GridSnapshot.hpp: {here}",
+                f"src/OrlenApp/Channels/MenuShots.cpp: {here}",
                 f"src/Platform/SelfTestFixtures.cpp: {here}",
                 f"docs/architecture.md:{self.doc_line('| `kits/MenuKit` | src/Tools')}: kits/MenuKit holds no tool "
                 "code any more: remove the row",
-                "layer-check: 14 files, 13 includes, 6 violations; still listed to move: 2 folders holding tool code",
+                "layer-check: 20 files, 13 includes, 9 violations; still listed to move: 2 folders holding tool code",
             ])
 
     def test_the_system_clock_only_where_listed(self):
