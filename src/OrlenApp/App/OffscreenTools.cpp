@@ -21,7 +21,7 @@
 #include "Updater/QXUpdate.hpp"
 #include "MainWindow/OffscreenShot.hpp"
 #include "MainWindowSelftest/OffscreenShotSelftest.hpp"
-#include "MarivoneAccountUI/MarivoneSignInChooserSnapshot.hpp"
+#include "MarivoneAccountUISnapshot/MarivoneSignInChooserSnapshot.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "RailView/AccountRow.hpp"

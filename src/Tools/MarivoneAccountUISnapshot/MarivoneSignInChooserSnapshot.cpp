@@ -1,4 +1,4 @@
-#include "MarivoneAccountUI/MarivoneSignInChooserSnapshot.hpp"
+#include "MarivoneAccountUISnapshot/MarivoneSignInChooserSnapshot.hpp"
 #include "Core/CompilerAlarms.hpp"
 
 #include <gtkmm/box.h>
