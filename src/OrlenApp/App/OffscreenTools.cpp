@@ -11,7 +11,7 @@
 #include "ChannelSignIns/SignInSyncFlows.hpp"
 #include "ChannelSignIns/StreamLoginRows.hpp"
 #include "Dropbox/DropboxAuth.hpp"
-#include "ComingSoonScreen/ComingSoonDetailSnapshot.hpp"
+#include "ComingSoonScreenSnapshot/ComingSoonDetailSnapshot.hpp"
 #include "DropboxSignIn/DropboxSignInSnapshot.hpp"
 #include "App/FeedbackBinding.hpp"
 #include "App/UpNextFixtureStore.hpp"

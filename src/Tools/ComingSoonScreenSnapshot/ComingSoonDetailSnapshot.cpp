@@ -1,4 +1,4 @@
-#include "ComingSoonScreen/ComingSoonDetailSnapshot.hpp"
+#include "ComingSoonScreenSnapshot/ComingSoonDetailSnapshot.hpp"
 
 #include <ostream>
 
