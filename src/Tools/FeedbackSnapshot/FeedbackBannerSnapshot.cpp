@@ -1,4 +1,4 @@
-#include "Feedback/FeedbackBannerSnapshot.hpp"
+#include "FeedbackSnapshot/FeedbackBannerSnapshot.hpp"
 
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>

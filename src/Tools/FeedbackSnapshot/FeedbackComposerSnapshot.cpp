@@ -1,4 +1,4 @@
-#include "Feedback/FeedbackComposerSnapshot.hpp"
+#include "FeedbackSnapshot/FeedbackComposerSnapshot.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
