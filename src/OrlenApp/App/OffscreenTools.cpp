@@ -17,7 +17,7 @@
 #include "App/UpNextFixtureStore.hpp"
 #include "FeedbackSnapshot/FeedbackBannerSnapshot.hpp"
 #include "FeedbackSnapshot/FeedbackComposerSnapshot.hpp"
-#include "UpdateExperience/QXUpdateSurfacesSnapshot.hpp"
+#include "UpdateExperienceSnapshot/QXUpdateSurfacesSnapshot.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "MainWindow/OffscreenShot.hpp"
 #include "MainWindowSelftest/OffscreenShotSelftest.hpp"

@@ -1,4 +1,4 @@
-#include "UpdateExperience/QXUpdateSurfacesSnapshot.hpp"
+#include "UpdateExperienceSnapshot/QXUpdateSurfacesSnapshot.hpp"
 
 #include <iostream>
 
