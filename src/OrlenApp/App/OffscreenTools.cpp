@@ -26,7 +26,7 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "RailView/AccountRow.hpp"
 #include "Settings/SchemeShot.hpp"
-#include "QuickPlayer/QuickPlayerSnapshot.hpp"
+#include "QuickPlayerSnapshot/QuickPlayerSnapshot.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/BluetoothControl.hpp"
 #include "Platform/Clock.hpp"

@@ -1,4 +1,4 @@
-#include "OrlenApp/QuickPlayer/QuickPlayerSnapshot.hpp"
+#include "QuickPlayerSnapshot/QuickPlayerSnapshot.hpp"
 
 #include <algorithm>
 #include <cmath>
