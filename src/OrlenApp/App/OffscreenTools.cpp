@@ -12,7 +12,7 @@
 #include "ChannelSignIns/StreamLoginRows.hpp"
 #include "Dropbox/DropboxAuth.hpp"
 #include "ComingSoonScreenSnapshot/ComingSoonDetailSnapshot.hpp"
-#include "DropboxSignIn/DropboxSignInSnapshot.hpp"
+#include "DropboxSignInSnapshot/DropboxSignInSnapshot.hpp"
 #include "App/FeedbackBinding.hpp"
 #include "App/UpNextFixtureStore.hpp"
 #include "FeedbackSnapshot/FeedbackBannerSnapshot.hpp"

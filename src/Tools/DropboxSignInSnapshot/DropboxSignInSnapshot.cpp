@@ -1,4 +1,4 @@
-#include "DropboxSignIn/DropboxSignInSnapshot.hpp"
+#include "DropboxSignInSnapshot/DropboxSignInSnapshot.hpp"
 
 #include <iostream>
 #include <memory>
