@@ -43,9 +43,9 @@
 #include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "Television/BatteryGuard.hpp"
 #include "Television/ClamshellWizardView.hpp"
-#include "Watching/EpisodesSnapshot.hpp"
-#include "Watching/ShowsSettingsSnapshot.hpp"
-#include "Watching/UpNextSnapshot.hpp"
+#include "WatchingSnapshot/EpisodesSnapshot.hpp"
+#include "WatchingSnapshot/ShowsSettingsSnapshot.hpp"
+#include "WatchingSnapshot/UpNextSnapshot.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
 #include "MusicViews/MusicViewsSnapshot.hpp"
 

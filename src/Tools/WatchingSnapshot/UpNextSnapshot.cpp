@@ -1,4 +1,4 @@
-#include "Watching/UpNextSnapshot.hpp"
+#include "WatchingSnapshot/UpNextSnapshot.hpp"
 
 #include "ChannelModel/ChannelState.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"

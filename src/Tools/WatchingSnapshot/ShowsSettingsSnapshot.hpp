@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "Watching/UpNextSnapshot.hpp"
+#include "WatchingSnapshot/UpNextSnapshot.hpp"
 
 namespace orlen {
 

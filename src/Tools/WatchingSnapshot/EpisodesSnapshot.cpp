@@ -1,4 +1,4 @@
-#include "Watching/EpisodesSnapshot.hpp"
+#include "WatchingSnapshot/EpisodesSnapshot.hpp"
 
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>

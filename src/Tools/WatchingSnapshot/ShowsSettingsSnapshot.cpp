@@ -1,4 +1,4 @@
-#include "Watching/ShowsSettingsSnapshot.hpp"
+#include "WatchingSnapshot/ShowsSettingsSnapshot.hpp"
 
 #include "Platform/Defaults.hpp"
 #include "Platform/SerialQueue.hpp"
