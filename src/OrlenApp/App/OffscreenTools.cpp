@@ -47,7 +47,7 @@
 #include "WatchingSnapshot/ShowsSettingsSnapshot.hpp"
 #include "WatchingSnapshot/UpNextSnapshot.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
-#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "MusicViewsSnapshot/MusicViewsSnapshot.hpp"
 
 namespace orlen {
 

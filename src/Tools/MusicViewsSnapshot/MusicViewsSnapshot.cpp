@@ -1,4 +1,4 @@
-#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "MusicViewsSnapshot/MusicViewsSnapshot.hpp"
 
 #include <gtkmm/box.h>
 
