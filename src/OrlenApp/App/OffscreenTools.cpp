@@ -36,7 +36,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
 #include "Settings/SettingsKitSample.hpp"
-#include "SettingsWindow/SettingsSnapshot.hpp"
+#include "SettingsWindowSnapshot/SettingsSnapshot.hpp"
 #include "SiriRemote/BluetoothPaneAutomation.hpp"
 #include "SiriRemote/SiriRemoteInput.hpp"
 #include "SiriRemote/SiriRemotePairing.hpp"

@@ -1,4 +1,4 @@
-#include "SettingsWindow/SettingsSnapshot.hpp"
+#include "SettingsWindowSnapshot/SettingsSnapshot.hpp"
 
 #include "MediaShell/Palette.hpp"
 #include "Platform/Timeline.hpp"
