@@ -10,6 +10,7 @@
 #include "ChannelSignIns/SignInFileFlows.hpp"
 #include "ChannelSignIns/SignInSyncFlows.hpp"
 #include "ChannelSignIns/StreamLoginRows.hpp"
+#include "ChannelSignInsSnapshot/StreamLoginSnapshot.hpp"
 #include "Dropbox/DropboxAuth.hpp"
 #include "ComingSoonScreenSnapshot/ComingSoonDetailSnapshot.hpp"
 #include "DropboxSignInSnapshot/DropboxSignInSnapshot.hpp"
@@ -272,7 +273,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-signin-cards" && args.size() > 1) return snapshotSignInCards(args[1]);
     // The stream-login rows of the review render and the entry sheet.
     if (args[0] == "--snapshot-stream-logins" && args.size() > 1)
-        return StreamLoginRows::snapshot(args[1], defaults, OffscreenShot::write, std::cout);
+        return StreamLoginSnapshot::write(args[1], defaults, OffscreenShot::write, std::cout);
     // The episode checklist of fixture show 1 and an open links menu.
     if (args[0] == "--snapshot-episodes" && args.size() > 1)
         return EpisodesSnapshot::write(args[1], Clock::system()->wall(), OffscreenShot::write, std::cout, std::cerr);

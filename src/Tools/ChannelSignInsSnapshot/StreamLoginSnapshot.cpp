@@ -1,3 +1,5 @@
+#include "ChannelSignInsSnapshot/StreamLoginSnapshot.hpp"
+
 #include <ostream>
 
 #include "ChannelSignIns/StreamLoginRows.hpp"
@@ -12,8 +14,8 @@
 
 namespace orlen {
 
-int StreamLoginRows::snapshot(const std::filesystem::path& folder, Defaults& preferences,
-                              const SchemeShot::Writer& write, std::ostream& out) {
+int StreamLoginSnapshot::write(const std::filesystem::path& folder, Defaults& preferences,
+                               const SchemeShot::Writer& write, std::ostream& out) {
     // A keyring of the run's own: the rows read none in the render, and the
     // filled sheet's save meets a locked store.
     MemoryKeychainItems items;
@@ -31,9 +33,9 @@ int StreamLoginRows::snapshot(const std::filesystem::path& folder, Defaults& pre
                                    [&](Appearance& appearance, const Palette&) -> Gtk::Widget* {
                                        SettingsContext context{appearance, preferences, popups};
                                        auto* rows = Gtk::make_managed<StreamLoginRows>(context, logins,
-                                                                                       Source::renderSample);
+                                                                                       StreamLoginRows::Source::renderSample);
                                        auto* section = Gtk::make_managed<DSection>(
-                                           context, sectionTitle, std::vector<Gtk::Widget*>{rows});
+                                           context, StreamLoginRows::sectionTitle, std::vector<Gtk::Widget*>{rows});
                                        return Gtk::make_managed<DensityForm>(context,
                                                                              std::vector<Gtk::Widget*>{section});
                                    }));
