@@ -14,6 +14,7 @@
 #include "MenuKit/AccountRowLabel.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "MenuKitSelftest/MenuKitBridgeSelftest.hpp"
+#include "MenuKitSnapshot/MenuKitShots.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "support/TestEnv.hpp"
 
@@ -59,14 +60,14 @@ TEST(MenuKitIdentity, BuildIsAWholeSignedDecimalElseZero) {
         {"not json", 0, "0.0.0"},
     };
     for (auto& [text, build, version] : cases) {
-        auto id = MenuKitBridge::Identity::parse(text);
+        auto id = MenuKitShots::Identity::parse(text);
         EXPECT_EQ(id.build, build) << text;
         EXPECT_EQ(id.version, version) << text;
     }
 }
 
 TEST(MenuKitIdentity, TheUpToDateCardCarriesTheInstallsBuild) {
-    auto items = MenuKitBridge::shotItems({0, "0.0.0"});
+    auto items = MenuKitShots::shotItems({0, "0.0.0"});
     ASSERT_EQ(items.size(), 11u);
     EXPECT_EQ(items.front().name, "pick-close-after");
     EXPECT_EQ(items.back().name, "dialog-signins-note");
@@ -84,7 +85,7 @@ TEST(AccountRowLabel, SpokenLabelFollowsTheState) {
 
 std::string runOut(const std::vector<std::string>& args, std::optional<int>* status) {
     std::ostringstream out;
-    *status = MenuKitBridge::runCLI(args, out);
+    *status = MenuKitShots::runCLI(args, out);
     return out.str();
 }
 

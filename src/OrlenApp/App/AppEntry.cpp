@@ -30,6 +30,7 @@
 #include "UpdateExperience/OrlenHelp.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "MenuKitSelftest/MenuKitBridgeSelftest.hpp"
+#include "MenuKitSnapshot/MenuKitShots.hpp"
 #include "Settings/WindowShapeReporter.hpp"
 #include "SettingsSelftest/WindowShapeReporterSelftest.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
@@ -99,7 +100,7 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_menu_kit_cli(int
     std::vector<std::string> args(argv, argv + argc);
     // The self-test wins over the screenshot run.
     auto status = orlen::MenuKitBridgeSelftest::runCLI(args, std::cout);
-    if (!status) status = orlen::MenuKitBridge::runCLI(args, std::cout);
+    if (!status) status = orlen::MenuKitShots::runCLI(args, std::cout);
     return status ? *status : -1;
 }
 

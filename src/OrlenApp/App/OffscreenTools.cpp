@@ -24,6 +24,7 @@
 #include "MainWindowSelftest/OffscreenShotSelftest.hpp"
 #include "MarivoneAccountUISnapshot/MarivoneSignInChooserSnapshot.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
+#include "MenuKitSnapshot/MenuKitShots.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "RailView/AccountRow.hpp"
 #include "Settings/SchemeShot.hpp"
@@ -122,7 +123,7 @@ int snapshotAccountSignedIn(const std::filesystem::path& folder) {
     }
     const auto notice = MenuKitBridge::noticeContent(ChannelCloudSync::signedInTitle(AccountRowReader::sampleEmail),
                                                      ChannelCloudSync::signedInMessage);
-    auto written = MenuKitBridge::writeShotItems(
+    auto written = MenuKitShots::writeShotItems(
         folder, {{"notice-account-signed-in", qx::QXMenuKitPreview::dialog(notice, 620, 300)}});
     for (const auto& path : written) std::cout << path << "\n";
     if (written.size() != 2 && status == 0) {
@@ -137,7 +138,7 @@ int snapshotAccountSignedIn(const std::filesystem::path& folder) {
 // light and dark.
 int snapshotSignInCards(const std::filesystem::path& folder) {
     using F = SignInSyncFlows;
-    const std::vector<MenuKitBridge::ShotItem> items = {
+    const std::vector<MenuKitShots::ShotItem> items = {
         {"signin-lock-choice",
          qx::QXMenuKitPreview::dialog(SignInCards::chooseContent(F::lockTitle, F::lockMessage, F::lockVerb,
                                                                  F::accountVerb),
@@ -158,7 +159,7 @@ int snapshotSignInCards(const std::filesystem::path& folder) {
          qx::QXMenuKitPreview::dialog(SignInCards::confirmContent(F::replaceTitle, F::replaceMessage, "Replace"), 620,
                                       320)},
     };
-    const auto written = MenuKitBridge::writeShotItems(folder, items);
+    const auto written = MenuKitShots::writeShotItems(folder, items);
     for (const auto& path : written) std::cout << path << "\n";
     if (written.size() != 2 * items.size()) {
         std::cerr << "snapshot: could not write every sign-in card\n";

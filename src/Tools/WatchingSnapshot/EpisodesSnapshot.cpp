@@ -5,6 +5,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "MenuKit/MenuKitBridge.hpp"
+#include "MenuKitSnapshot/MenuKitShots.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXMenuKitPreview.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
@@ -58,7 +59,7 @@ int EpisodesSnapshot::write(const std::filesystem::path& folder, double now, con
     const auto links = TitleLinks::links("TEST: Sample film 1", TitleLinks::Kind::film, 900001,
                                          std::string("tt0000001"), TitleLinks::Hosts{});
     auto sections = TitleLinksMenu::sectionsFor(links, [](const std::string&) {});
-    auto written = MenuKitBridge::writeShotItems(
+    auto written = MenuKitShots::writeShotItems(
         folder, {{"links-menu", qx::QXMenuKitPreview::actions(sections, "Links", std::string("IMDb"))}});
     for (const auto& path : written) out << path << "\n";
     if (written.size() != 2) {

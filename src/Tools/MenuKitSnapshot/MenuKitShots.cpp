@@ -1,6 +1,9 @@
 // The screenshot run's scenes and their writing.
+#include "MenuKitSnapshot/MenuKitShots.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <system_error>
 
 #include <gtk/gtk.h>
@@ -10,6 +13,8 @@
 #include "MenuKit/AccountRowLabel.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "MenuKit/OPicker.hpp"
+#include "Core/Json.hpp"
+#include "Platform/AtomicFile.hpp"
 #include "QXMenuKit/QXFieldFace.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXPanelSurface.hpp"
@@ -141,7 +146,7 @@ constexpr const char* kSampleCode = "7KQ2M-XR4PD";
 
 }  // namespace
 
-std::vector<MenuKitBridge::ShotItem> MenuKitBridge::shotItems(const Identity& identity) {
+std::vector<MenuKitShots::ShotItem> MenuKitShots::shotItems(const Identity& identity) {
     using Content = qx::QXDialogContent;
     Content codeShow{"Your sign-in code",
                      "Type this ten-character code once on each of your other computers. It keeps your Marivone "
@@ -188,12 +193,12 @@ std::vector<MenuKitBridge::ShotItem> MenuKitBridge::shotItems(const Identity& id
     };
 }
 
-std::vector<std::string> MenuKitBridge::writeShots(const std::filesystem::path& folder, const Identity& identity) {
+std::vector<std::string> MenuKitShots::writeShots(const std::filesystem::path& folder, const Identity& identity) {
     return writeShotItems(folder, shotItems(identity));
 }
 
-std::vector<std::string> MenuKitBridge::writeShotItems(const std::filesystem::path& folder,
-                                                       const std::vector<ShotItem>& items) {
+std::vector<std::string> MenuKitShots::writeShotItems(const std::filesystem::path& folder,
+                                                      const std::vector<ShotItem>& items) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);  // each write below fails on its own
     std::vector<std::string> written;
@@ -216,6 +221,48 @@ std::vector<std::string> MenuKitBridge::writeShotItems(const std::filesystem::pa
         }
     }
     return written;
+}
+
+MenuKitShots::Identity MenuKitShots::Identity::parse(const std::string& text) {
+    Identity id;
+    auto doc = json::parse(text);
+    if (!doc || !doc->is_object()) return id;
+    if (auto version = json::stringMember(*doc, "version")) id.version = *version;
+    std::string build;
+    if (auto b = json::stringMember(*doc, "build")) build = *b;
+    else if (auto n = json::strictInt(*doc, "build")) build = std::to_string(*n);
+    // A whole decimal number with an optional sign; anything else reads as 0.
+    size_t digits = (!build.empty() && (build[0] == '+' || build[0] == '-')) ? 1 : 0;
+    if (build.size() > digits && build.find_first_not_of("0123456789", digits) == std::string::npos) {
+        try {
+            id.build = std::stoi(build);
+        } catch (const std::exception&) {
+            id.build = 0;  // out of range
+        }
+    }
+    return id;
+}
+
+MenuKitShots::Identity MenuKitShots::Identity::installed() {
+    const auto file = std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player/bundle.json";
+    auto text = AtomicFile::read(file);
+    return text ? parse(*text) : Identity{};
+}
+
+std::optional<int> MenuKitShots::runCLI(const std::vector<std::string>& args, std::ostream& out) {
+    auto has = [&](const std::string& flag) -> std::optional<size_t> {
+        for (size_t i = 1; i < args.size(); ++i)
+            if (args[i] == flag) return i;
+        return std::nullopt;
+    };
+    auto at = has("--shot-menu-kit");
+    if (!at || *at + 1 >= args.size()) return std::nullopt;
+    const auto written = writeShots(args[*at + 1], Identity::installed());
+    for (const auto& path : written) out << "wrote " << path << "\n";
+    const size_t due = 2 * shotItems(Identity::installed()).size();
+    out << "shot-menu-kit: " << written.size() << " of " << due << " pictures\n";
+    out.flush();
+    return written.size() == due ? 0 : 1;
 }
 
 }  // namespace orlen
