@@ -23,8 +23,6 @@ struct QXDragDemo {
     static constexpr const char* outputName = "drag-demo.jsonl";
     static constexpr const char* refusedText = "needs QX_DRAG_DEMO=1 and 120 s with nobody at this computer";
 
-    // The argument after the first "--drag-demo", or "accessibility".
-    static std::string paneName(const std::vector<std::string>& arguments);
     // The whole number after the first "--seconds" (an optional sign), else 30.
     static int runLength(const std::vector<std::string>& arguments);
     // The folder after the first "--out", or none.

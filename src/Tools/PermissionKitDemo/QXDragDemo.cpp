@@ -1,4 +1,4 @@
-#include "PermissionKit/QXDragDemo.hpp"
+#include "PermissionKitDemo/QXDragDemo.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -22,12 +22,6 @@ nlohmann::json rect(const QXRowFrame& f) {
 }
 
 }  // namespace
-
-std::string QXDragDemo::paneName(const std::vector<std::string>& arguments) {
-    auto at = firstAfter(arguments, flag);
-    if (at && *at + 1 < arguments.size()) return arguments[*at + 1];
-    return "accessibility";
-}
 
 int QXDragDemo::runLength(const std::vector<std::string>& arguments) {
     auto at = firstAfter(arguments, "--seconds");

@@ -1,4 +1,4 @@
-#include "PermissionKit/QXChecklistDemo.hpp"
+#include "PermissionKitDemo/QXChecklistDemo.hpp"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
