@@ -78,7 +78,7 @@ std::shared_ptr<QuickPlayerController> QuickPlayerController::make(std::vector<s
 }
 
 void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
-    const QuickPlayerRun& verify = services_.verify;
+    const QuickRun& verify = services_.verify;
     headless_ = verify.headless;
     undrawn_ = verify.headless && verify.undrawn;
     isBench_ = verify.bench();
@@ -182,7 +182,7 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
 
 std::shared_ptr<MPVEngine> QuickPlayerController::bootEngine(const std::vector<QuickPlayerEngine::LoadItem>& loads,
                                                              double volume) {
-    const QuickPlayerRun& verify = services_.verify;
+    const QuickRun& verify = services_.verify;
     auto options = QuickPlayerEngine::baseOptions(volume);
     if (verify.silent()) options.emplace_back("ao", "null");
     if (verify.engineLog) {

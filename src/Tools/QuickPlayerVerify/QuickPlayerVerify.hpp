@@ -2,18 +2,18 @@
 // The Quick Player's verification and bench switches, read once from the
 // run's environment by the composition root: the only code of this folder
 // that knows their names and when each is armed. What they ask is a
-// QuickPlayerRun, which the root hands the controllers; none of them reads
+// QuickRun, which the root hands the controllers; none of them reads
 // the environment.
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "OrlenApp/QuickPlayer/QuickPlayerRun.hpp"
+#include "OrlenApp/QuickPlayer/QuickRun.hpp"
 #include "Platform/Environment.hpp"
 
 namespace orlen {
 
-struct QuickPlayerVerify : QuickPlayerRun {
+struct QuickPlayerVerify : QuickRun {
     static constexpr const char* undrawnVariable = "ORLEN_VERIFY_UNDRAWN";
     static constexpr const char* nowPlayingVariable = "ORLEN_VERIFY_NOWPLAYING";
     static constexpr const char* backstopOffVariable = "ORLEN_VERIFY_BACKSTOP_OFF";

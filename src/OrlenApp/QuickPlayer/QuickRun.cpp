@@ -1,10 +1,10 @@
-#include "OrlenApp/QuickPlayer/QuickPlayerRun.hpp"
+#include "OrlenApp/QuickPlayer/QuickRun.hpp"
 
 #include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
 
 namespace orlen {
 
-double QuickPlayerRun::onScreenGrace() const {
+double QuickRun::onScreenGrace() const {
     return backstopOff ? QuickGLSession::backstopOffGrace : QuickGLSession::standardGrace;
 }
 

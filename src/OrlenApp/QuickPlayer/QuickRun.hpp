@@ -11,7 +11,7 @@
 
 namespace orlen {
 
-struct QuickPlayerRun {
+struct QuickRun {
     // Players stay off screen, lowered and never moved.
     bool headless = false;
     // With headless: the window is never drawn either.
