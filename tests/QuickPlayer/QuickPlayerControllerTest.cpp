@@ -469,7 +469,7 @@ double settledPosition(QuickPlayerController& player) {
             player.onTick();
             MainQueue::runFor(0.1);
             now = readPosition(player);
-            bool same = now > 0 && now == last;
+            bool same = now >= 0 && now == last;
             last = now;
             return same;
         },
