@@ -11,7 +11,7 @@
 #include "MusicViews/MusicHome.hpp"
 #include "MusicViews/MusicRules.hpp"
 #include "MusicViews/MusicTransport.hpp"
-#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "MusicViewsSnapshot/MusicViewsSnapshot.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"

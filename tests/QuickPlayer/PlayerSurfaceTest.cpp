@@ -21,7 +21,7 @@
 #include "MediaServe/MeshWire.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
-#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
+#include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"

@@ -579,7 +579,8 @@ void OrlenApp::startDiagnostics() {
     // The report names the version and build the install folder says it is.
     OrlenDiagnosticsApp::Build build;
     if (auto bundle = qx::BundleIdentity::read(qx::QXUpdate::mainBundlePath())) build = {bundle->version, bundle->build};
-    diagnostics_.start(std::string(kBundleIdentifier), build, environment_, args_, defaults_, paths_.support());
+    diagnostics_.start(std::string(kBundleIdentifier), build, environment_, DiagnosticsVerify::read(environment_).testInstance,
+                       args_, defaults_, paths_.support());
 }
 
 bool OrlenApp::hasCountingWindow() {
