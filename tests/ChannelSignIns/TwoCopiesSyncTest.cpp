@@ -401,6 +401,26 @@ std::string described(const test::FakeAccountService& service) {
     return out;
 }
 
+// What an activation pull brings: the copy is left and brought back (an
+// activation pulls at most once a minute) until `arrived` holds.
+template <class Copy> bool pulledByComingBack(Copy& copy, const std::function<bool()>& arrived, double seconds) {
+    double lastStep = -1e9;
+    bool away = false;
+    return MainQueue::runUntil(
+               [&] {
+                   if (arrived() || !copy.running()) return true;
+                   const double now = Clock::system()->monotonic();
+                   if (now - lastStep >= 1.5) {
+                       away ? copy.comeBack() : copy.leave();
+                       away = !away;
+                       lastStep = now;
+                   }
+                   return false;
+               },
+               seconds) &&
+           arrived();
+}
+
 // Runs this test again inside a namespace of its own with loopback up, on two
 // displays started out here; true when it ran there (its outcome checked
 // here), false in the inner run. With `names`, a veth pair with an address
@@ -489,20 +509,7 @@ TEST(TwoCopiesSync, HistoryGoesBothWaysAndASignInIsFollowedByItsPull) {
     // A's next activation pull brings B's history. An activation pulls at
     // most once a minute: A is left and brought back until one does.
     ASSERT_EQ(a.shows(), "Dark S1E2") << "A has nothing new before it pulls";
-    double lastStep = -1e9;
-    bool away = false;
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            if (a.shows().find("Ozark") != std::string::npos || !a.running()) return true;
-            const double now = Clock::system()->monotonic();
-            if (now - lastStep >= 1.5) {
-                away ? a.comeBack() : a.leave();
-                away = !away;
-                lastStep = now;
-            }
-            return false;
-        },
-        pullCeiling))
+    EXPECT_TRUE(pulledByComingBack(a, [&] { return a.shows().find("Ozark") != std::string::npos; }, pullCeiling))
         << a.shows() << "\n" << described(service) << a.logs();
     EXPECT_EQ(a.shows(), "Dark S1E2, Ozark");
 
@@ -676,6 +683,11 @@ TEST(TwoCopiesSync, AChannelSignInReachesACopySigningInLaterAndItsSeenMarkComesB
         << site.described() << b.logs();
     EXPECT_EQ(site.shown(visitsOfA), std::vector<std::string>{ChannelSite::signedInText})
         << site.described() << b.logs();
+    // A runs again (its page's later visits are its own, after the count
+    // above); its launch pull finds what it wrote.
+    ASSERT_TRUE(a.start()) << a.logs();
+    ASSERT_TRUE(pollUntil([&] { return a.shows() == "Dark S1E2" || !a.running(); }, startCeiling))
+        << a.shows() << "\n" << a.logs();
 
     // A seen mark made on B: once B's schedule lists Dark's episodes, the
     // user answers the cards still open (the copy's, the sign-in's, then the
@@ -692,7 +704,7 @@ TEST(TwoCopiesSync, AChannelSignInReachesACopySigningInLaterAndItsSeenMarkComesB
     ASSERT_EQ(tick.status, 0) << tick.out << tick.err << b.logs();
     EXPECT_TRUE(pollUntil([&] { return b.shows() == "Dark S1E3"; }, startCeiling))
         << b.shows() << "\n" << tick.out;
-    // B's write that follows carries it; A, started again, pulls it at launch.
+    // B's write that follows carries it; A's next activation pull brings it.
     auto writtenSince = [&](double at) {
         for (const auto& r : documentRequests(service))
             if (r.method == "PUT" && r.at >= at) return true;
@@ -701,8 +713,7 @@ TEST(TwoCopiesSync, AChannelSignInReachesACopySigningInLaterAndItsSeenMarkComesB
     ASSERT_TRUE(pollUntil([&] { return writtenSince(ticked) || !b.running(); }, pushCeiling))
         << described(service) << tick.out << b.logs();
     EXPECT_TRUE(b.running()) << b.logs();
-    ASSERT_TRUE(a.start()) << a.logs();
-    EXPECT_TRUE(pollUntil([&] { return a.shows() == "Dark S1E3" || !a.running(); }, startCeiling))
+    EXPECT_TRUE(pulledByComingBack(a, [&] { return a.shows() == "Dark S1E3"; }, pullCeiling))
         << a.shows() << "\n" << described(service) << a.logs();
     EXPECT_TRUE(a.running()) << a.logs();
 }
