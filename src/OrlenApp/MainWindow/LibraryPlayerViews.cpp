@@ -239,7 +239,9 @@ AudioSurface::AudioSurface(LibraryPlayerServices& services) : services_(services
     host_->set_can_target(false);
     host_->set_focusable(false);
     append(*host_);
-    host_->attach();
+    // Its engine is made with the first item that is not a video (the view's
+    // update attaches it): most runs play none, and an engine held from the
+    // start costs its core thread and several megabytes for the whole run.
 }
 
 void AudioSurface::follow(bool active) {

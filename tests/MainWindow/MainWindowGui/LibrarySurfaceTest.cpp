@@ -342,6 +342,9 @@ TEST_F(LibraryPlayerLayerTest, TheOverlayFadesUnlessMotionIsReduced) {
 
 TEST_F(LibraryPlayerLayerTest, AudioPlaysWithoutOverlayThenAVideoTakesOverAlone) {
     show();
+    // The audio player makes its engine when its first item comes, not with
+    // the layer (the window is shown and drawn by now).
+    EXPECT_FALSE(layer->audio().host().engine());
     auto track = fileItem(fs::path(ORLEN_MAINWINDOW_MEDIA) / "tone.opus", "audio");
     state.play(track, true);
     state.startAt = 16.0;
