@@ -15,7 +15,6 @@
 #include "App/AppGraph.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "App/BrandBinding.hpp"
-#include "App/CloudSyncBinding.hpp"
 #include "App/DiagnosticsBinding.hpp"
 #include "App/NotBuiltLog.hpp"
 #include "App/PermissionsBinding.hpp"
@@ -107,12 +106,11 @@ int main() {
     OrlenDiagnosticsApp diagnostics(hubMaker, notifications);
     DiagnosticsBinding diagnosticsBinding(diagnostics);
     BrandBinding brand(defaults, appearance, MarkFiles{ResourceFolder::path()}, session);
-    CloudSyncBinding cloudSync;
     MemoryKeychainItems signInCodes;
     AppGraph graph(notBuilt, television, pageOnScreen, defaults, std::make_shared<MemoryKeychain>(), notifications,
                    dialogs, popups, appearance, env, homeVerify, playerVerify, paths,
                    AppGraph::Host{settings, account, liveWork, application, permissions, session, diagnosticsBinding,
-                                  brand, cloudSync, signInCodes});
+                                  brand, signInCodes});
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),

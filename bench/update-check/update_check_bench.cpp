@@ -19,6 +19,7 @@
 #include "QXUSwap/Seal.hpp"
 #include "UpdaterService/QXUpdateFlow.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 #include "support/FakeService.hpp"
 #include "support/FileBytes.hpp"
 #include "support/UpdateRelease.hpp"
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     orlen::HttpClient http(options);
     orlen::Defaults store("com.marivone.orlen", top / "prefs", orlen::Defaults::Mode::File);
     // Held once staged: the figure is the check, not an install.
-    store.set(qx::QXUpdateService::kAutoInstall, false);
+    store.set(orlen::UpdaterServiceSettings::autoInstall.key(), false);
     orlen::SerialQueue q("qx.update");
     orlen::ManualTimeline clock;
     const orlen::EnvMap environment{{"HOME", home.string()}, {"XDG_RUNTIME_DIR", (top / "run").string()}};

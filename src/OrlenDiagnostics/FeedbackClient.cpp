@@ -309,17 +309,16 @@ bool FeedbackClient::validContact(std::string_view candidate) {
 
 std::string FeedbackClient::resolveContactEmail(const Defaults& store,
                                                 const std::optional<std::vector<std::string>>& keys) const {
-    if (const auto shared = keyValueStore_.string(contactKey); shared && validContact(*shared))
+    const auto usable = [](const std::optional<std::string>& value) { return value && validContact(*value); };
+    if (const auto shared = OrlenDiagnosticsSettings::contactEmail.stored(keyValueStore_); usable(shared))
         return std::string(trimmed(*shared));
-    std::vector<std::string> walk;
     if (keys) {
-        walk = *keys;
-    } else {
-        walk.push_back(contactKey);
-        for (std::string_view key : contactEmailDefaultsKeys) walk.emplace_back(key);
+        for (const std::string& key : *keys)
+            if (const auto value = store.string(key); usable(value)) return std::string(trimmed(*value));
+        return {};
     }
-    for (const std::string& key : walk)
-        if (const auto value = store.string(key); value && validContact(*value)) return std::string(trimmed(*value));
+    for (const Setting<std::string>& source : contactEmailSources)
+        if (const auto value = source.stored(store); usable(value)) return std::string(trimmed(*value));
     return {};
 }
 
@@ -327,8 +326,8 @@ void FeedbackClient::rememberContact(std::string_view contact) {
     const std::string text(trimmed(contact));
     if (text.find('@') == std::string::npos || text.find('.') == std::string::npos || text.find(' ') != std::string::npos)
         return;
-    standard_.set(contactKey, text);
-    keyValueStore_.set(contactKey, text);
+    OrlenDiagnosticsSettings::contactEmail.write(standard_, text);
+    OrlenDiagnosticsSettings::contactEmail.write(keyValueStore_, text);
     keyValueStore_.synchronize();
     std::lock_guard hold(lock_);
     assignedContact_ = text;

@@ -31,6 +31,7 @@
 #include "OrlenDiagnostics/FeedbackOutbox.hpp"
 #include "OrlenDiagnostics/FeedbackRewards.hpp"
 #include "OrlenDiagnostics/FeedbackScreenshot.hpp"
+#include "OrlenDiagnostics/OrlenDiagnosticsSettings.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/PlatformSettings.hpp"
 
@@ -44,11 +45,13 @@ class FeedbackClient {
 public:
     static constexpr std::size_t replyLimit = 64 * 1024;
     static constexpr std::size_t refusalLimit = 300;
-    static constexpr const char* contactKey = "feedback.contact.email";
-    // The keys under which others publish the signed-in e-mail, the account
+    // Where the contact address is looked for, in order: the one the person
+    // gave, then the places others publish the signed-in e-mail, the account
     // client's first.
-    static constexpr std::string_view contactEmailDefaultsKeys[] = {
-        PlatformSettings::accountEmail.key(), "marivoneAccountEmail", "account.email", "signedInEmail"};
+    static constexpr Setting<std::string> contactEmailSources[] = {
+        OrlenDiagnosticsSettings::contactEmail, PlatformSettings::accountEmail,
+        OrlenDiagnosticsSettings::accountEmailCamel, OrlenDiagnosticsSettings::accountEmailDotted,
+        OrlenDiagnosticsSettings::signedInEmail};
 
     // An sRGB colour.
     struct Color {
@@ -190,8 +193,8 @@ public:
     // ".", does not begin with "@" and holds no space.
     static bool validContact(std::string_view candidate);
     // The key-value store's address when valid, else the first valid one of
-    // `keys` in `store` (by default "feedback.contact.email" and then
-    // contactEmailDefaultsKeys); trimmed; empty when none is.
+    // `keys` in `store` (by default contactEmailSources); trimmed; empty
+    // when none is.
     std::string resolveContactEmail(const Defaults& store,
                                     const std::optional<std::vector<std::string>>& keys = std::nullopt) const;
     // Keeps an address that holds "@" and "." and no space, in the

@@ -1,13 +1,8 @@
 #include "OrlenDiagnostics/FeedbackRewards.hpp"
 
 #include "Core/Json.hpp"
-#include "OrlenDiagnostics/OrlenDiagnosticsSettings.hpp"
 
 namespace orlen {
-
-std::string FeedbackRewards::cacheKey(std::string_view appKey) {
-    return OrlenDiagnosticsSettings::rewardsReply.at(appKey).key();
-}
 
 FeedbackRewards FeedbackRewards::builtin() {
     return {

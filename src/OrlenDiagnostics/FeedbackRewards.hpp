@@ -24,8 +24,7 @@ struct FeedbackRewards {
     std::string source;        // "source"
     Copy copy;                 // "copy"
 
-    // Where the last good reply is kept: OrlenDiagnosticsSettings::rewardsReply.at(the app key).
-    static std::string cacheKey(std::string_view appKey);
+    // The last good reply is kept as OrlenDiagnosticsSettings::rewardsReply.at(the app key).
 
     static FeedbackRewards builtin();
     // The record when `text` is a JSON object with every member of its type

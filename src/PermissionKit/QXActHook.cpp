@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "PermissionKit/QXForcedWindowSwitch.hpp"
 #include "PermissionKit/QXPermissionState.hpp"
 #include "PermissionKit/QXSurvivalCore.hpp"
@@ -77,7 +78,7 @@ std::filesystem::path QXActHook::receiptPath() const { return s_.state.besideRec
 
 std::set<std::string> QXActHook::fixtures(const orlen::Defaults& store) {
     std::set<std::string> out;
-    if (auto listed = store.value(fixturesKey); listed && listed->is_array())
+    if (auto listed = PermissionKitSettings::actHookFixtures.stored(store))
         for (const Value& id : *listed)
             if (id.is_string() && !id.get<std::string>().empty()) out.insert(id.get<std::string>());
     if (out.empty()) out.insert(QXSurvivalCore::defaultActFixture);

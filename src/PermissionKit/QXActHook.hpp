@@ -67,7 +67,6 @@ public:
     static constexpr const char* requestName = "permission-act.json";
     static constexpr const char* receiptName = "permission-act-receipt.json";
     // The wizard's setting that lists the fixture applications (a list of ids).
-    static constexpr const char* fixturesKey = "QXActHook.fixtureBundleIDs";
     static constexpr const char* pointerPrefix = "orlen-act-";
     static constexpr double pollSeconds = 2;
     static constexpr double appearSeconds = 1;

@@ -9,6 +9,7 @@
 #include "Core/Json.hpp"
 #include "I18n/Graphemes.hpp"
 #include "I18n/Utf8.hpp"
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "PermissionKit/QXSurvivalCore.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Clock.hpp"
@@ -43,13 +44,13 @@ bool QXDecisionFile::thisCopyMayStore() const {
 double QXDecisionFile::buildFirstSeen() {
     if (firstSeen_) return *firstSeen_;
     const std::string build = s_.identity.build.empty() ? "?" : s_.identity.build;
-    const std::string key = firstSeenKeyPrefix + s_.wizard.product().slug + "." + build;
-    const double stored = s_.store.numberOr(key, 0);
+    const auto firstSeen = PermissionKitSettings::buildFirstSeen.at(s_.wizard.product().slug + "." + build);
+    const double stored = firstSeen.read(s_.store);
     if (stored > 0) {
         firstSeen_ = stored;
     } else {
         firstSeen_ = s_.clock.wall();
-        if (thisCopyMayStore()) s_.store.set(key, *firstSeen_);
+        if (thisCopyMayStore()) firstSeen.write(s_.store, *firstSeen_);
     }
     return *firstSeen_;
 }

@@ -44,7 +44,6 @@ public:
     static constexpr const char* lockName = "permission-decisions.jsonl.lock";
     static constexpr const char* unreadableName = "permission-decisions.jsonl.unreadable";
     static constexpr const char* queueName = "QXDecisionFile";
-    static constexpr const char* firstSeenKeyPrefix = "QXPermissionWizard.buildFirstSeen.";
     static constexpr const char* busyLine = "permissions: decision log busy; line not written";
     // User-perceived characters of a decision kept in its line.
     static constexpr std::size_t decisionCharacters = 1000;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "PermissionKit/QXLossNotice.hpp"
 #include "PermissionKit/QXPermissionState.hpp"
 #include "PermissionKit/QXPermissionWizard.hpp"
@@ -75,7 +76,7 @@ void QXLaunchDecision::decideAndPresent(std::optional<double> settleUntil, doubl
     std::set<std::string> stillSkipped, cleared;
     for (const auto& id : skipped) (held.count(id) ? cleared : stillSkipped).insert(id);
     if (!cleared.empty()) {
-        s_.store.set(QXPermissionWizard::skippedKeyPrefix + w.product().slug, sorted(stillSkipped));
+        PermissionKitSettings::skipped.at(w.product().slug).write(s_.store, sorted(stillSkipped));
         w.emitDecision("wizard: granted since it was skipped, so the skip is cleared: " + joinedIDs(sorted(cleared)));
     }
     w.forgiveRestarts(held);
@@ -162,10 +163,8 @@ void QXLaunchDecision::presentOrSurface(const std::vector<std::string>& outstand
         return;
     }
     const bool active = s_.host.isActive();
-    double stamp = 0;
-    if (auto value = s_.store.value(QXPermissionWizard::midSetupRelaunchKey); value && value->is_number())
-        stamp = value->get<double>();
-    s_.store.remove(QXPermissionWizard::midSetupRelaunchKey);
+    const double stamp = PermissionKitSettings::midSetupRelaunchAt.read(s_.store);
+    PermissionKitSettings::midSetupRelaunchAt.remove(s_.store);
     const bool midSetup = stamp > 0 && s_.clock.wall() - stamp < midSetupWindow;
     if (QXPermissionWizard::launchPresentation(active, midSetup) == QXPermissionWizard::LaunchPresentation::now) {
         wizard.present(s_.host.isActive());

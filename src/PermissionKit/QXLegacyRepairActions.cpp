@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "PermissionKit/QXSystemSettingsRefresh.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
@@ -55,8 +56,7 @@ QXLegacyRepairActions::ToolResult QXLegacyRepairActions::run(const std::string& 
 
 std::set<std::string> QXLegacyRepairActions::stubDone(const std::string& slug) const {
     std::set<std::string> done;
-    auto value = s_.store.value(stubResetKeyPrefix + slug);
-    if (value && value->is_array())
+    if (auto value = PermissionKitSettings::stubReset.at(slug).stored(s_.store))
         for (const auto& item : *value)
             if (item.is_string()) done.insert(item.get<std::string>());
     return done;
@@ -65,7 +65,7 @@ std::set<std::string> QXLegacyRepairActions::stubDone(const std::string& slug) c
 void QXLegacyRepairActions::markStubDone(const std::string& bundleID, const std::string& slug) {
     std::set<std::string> done = stubDone(slug);
     done.insert(bundleID);
-    s_.store.set(stubResetKeyPrefix + slug, orlen::Defaults::Value(std::vector<std::string>(done.begin(), done.end())));
+    PermissionKitSettings::stubReset.at(slug).write(s_.store, std::vector<std::string>(done.begin(), done.end()));
 }
 
 fs::path QXLegacyRepairActions::stubFolder(const std::string& slug) const {

@@ -32,7 +32,6 @@ public:
     using OwnedAction = QXLegacyIdentityRepair::OwnedAction;
     using Log = std::function<void(const std::string&)>;
 
-    static constexpr const char* stubResetKeyPrefix = "QXLegacyIdentityRepair.stubReset.";
     static constexpr const char* stubScript = "#!/bin/sh\nexit 0\n";
     static constexpr const char* tccutilPath = "/usr/bin/tccutil";
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "PermissionKit/QXPermissionWizard.hpp"
 #include "PermissionKit/RestartSurvival.hpp"
 #include "Platform/Defaults.hpp"
@@ -24,17 +25,19 @@ std::string joined(const std::vector<std::string>& parts, const std::string& by)
 QXLossNotice::QXLossNotice(QXPermissionWizard& wizard, orlen::Defaults& store, QXLossNoticeDelivery& delivery)
     : wizard_(wizard), store_(store), delivery_(delivery) {}
 
-std::string QXLossNotice::key() const { return surfacedKeyPrefix + wizard_.product().slug; }
+orlen::KeyedSetting<orlen::SettingList> QXLossNotice::surfacedSetting() const {
+    return PermissionKitSettings::lossSurfaced.at(wizard_.product().slug);
+}
 
 std::set<std::string> QXLossNotice::surfaced() const {
     std::set<std::string> out;
-    if (auto list = store_.value(key()); list && list->is_array())
+    if (auto list = surfacedSetting().stored(store_))
         for (const auto& id : *list)
             if (id.is_string()) out.insert(id.get<std::string>());
     return out;
 }
 
-void QXLossNotice::setSurfaced(const std::set<std::string>& ids) { store_.set(key(), sorted(ids)); }
+void QXLossNotice::setSurfaced(const std::set<std::string>& ids) { surfacedSetting().write(store_, sorted(ids)); }
 
 void QXLossNotice::surface(const std::vector<std::string>& ids) {
     const std::set<std::string> lost(ids.begin(), ids.end());

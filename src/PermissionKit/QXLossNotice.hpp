@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/Setting.hpp"
+
 namespace orlen {
 class Defaults;
 }
@@ -34,7 +36,6 @@ public:
 
 class QXLossNotice {
 public:
-    static constexpr const char* surfacedKeyPrefix = "QXPermissionWizard.lossSurfaced.";
     static constexpr const char* noticeID = "qx-permission-loss";
     static constexpr const char* body = "Click to turn it back on.";
 
@@ -70,7 +71,7 @@ public:
     static void selftest(const std::function<void(const std::string&, bool)>& check);
 
 private:
-    std::string key() const;
+    orlen::KeyedSetting<orlen::SettingList> surfacedSetting() const;
     QXPermissionWizard& wizard_;
     orlen::Defaults& store_;
     QXLossNoticeDelivery& delivery_;

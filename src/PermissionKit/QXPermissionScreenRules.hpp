@@ -26,7 +26,7 @@ struct QXScreenFacts {
     bool forcedDidAsk = false;
     bool forcedRelaunched = false;
     bool didAsk = false;
-    // The store's "QXPermWizard.relaunchTried." + id.
+    // The store's `PermissionKitSettings::relaunchTried` for the permission.
     bool fixTried = false;
     bool restarting = false;
     int waitedSeconds = 0;
@@ -37,7 +37,6 @@ struct QXScreenFacts {
 enum class QXScreenState { granted, restarting, needsRelaunch, repair, waiting, notAsked };
 
 struct QXPermissionScreenRules {
-    static constexpr const char* relaunchTriedKeyPrefix = "QXPermWizard.relaunchTried.";
     static constexpr const char* quitAndReopenURL = "qx-wizard://quit-and-reopen";
     static constexpr const char* quitAndReopenText = "Quit and Reopen";
     static constexpr const char* continueLabel = "Continue";
@@ -51,8 +50,6 @@ struct QXPermissionScreenRules {
     static constexpr int freshStopSeconds = 600;
     static constexpr int staleHintFrom = 45;
     static constexpr int alreadyOnFrom = 25;
-
-    static std::string relaunchTriedKey(const std::string& id) { return relaunchTriedKeyPrefix + id; }
 
     static bool asked(const QXScreenFacts& f) { return f.didAsk || f.forcedDidAsk; }
     static bool relaunched(const QXScreenFacts& f) { return f.forcedRelaunched || f.fixTried; }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Core/Json.hpp"
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "PermissionKit/QXSurvivalCore.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Clock.hpp"
@@ -137,7 +138,7 @@ QXPermissionState::WriteOutcome QXPermissionState::write(const std::vector<QXPer
     heldOnce_ = QXSurvivalCore::mergeHeldOnce(storedHeldOnce_, readsOnNow, confirmedLost_);
     storedHeldOnce_ = heldOnce_;
     const std::vector<std::string> sorted(heldOnce_.begin(), heldOnce_.end());
-    if (!s_.fileOverride) s_.store.set(mirrorKeyPrefix + s_.wizard.product().slug, sorted);
+    if (!s_.fileOverride) PermissionKitSettings::heldOnce.at(s_.wizard.product().slug).write(s_.store, sorted);
 
     const Value record = {
         {"app_path", me.bundlePath},

@@ -34,7 +34,6 @@ class QXPermissionState {
 public:
     static constexpr const char* defaultFileName = "permissions.json";
     static constexpr const char* busyLine = "permissions: record busy; not written";
-    static constexpr const char* mirrorKeyPrefix = "QXPermissionWizard.heldOnce.";
     // How long a write waits for another writer's lock, and how often it looks.
     static constexpr double lockWaitSeconds = 0.5;
     static constexpr double lockRetrySeconds = 0.01;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <ostream>
 
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "PermissionKit/QXDecisionFile.hpp"
 #include "PermissionKit/QXForcedWindowSwitch.hpp"
 #include "PermissionKit/QXPermissionSpecLint.hpp"
@@ -24,6 +25,8 @@
 namespace qx {
 
 namespace {
+
+using Settings = PermissionKitSettings;
 
 constexpr std::array<std::string_view, 4> kWizardTools = {"--permission-lint", "--permission-check",
                                                           "--permission-windowshot", "--permission-repair-legacy"};
@@ -69,12 +72,12 @@ void QXPermissionWizard::configure(const QXWizardProduct& product, const QXWizar
     std::vector<std::string> ids;
     for (const auto& p : permissions_) ids.push_back(p.id());
     std::optional<std::vector<std::string>> mirror;
-    if (auto held = s_.store.value(QXPermissionState::mirrorKeyPrefix + product_.slug);
-        held && held->is_array() && std::all_of(held->begin(), held->end(), [](const auto& v) { return v.is_string(); }))
+    if (auto held = Settings::heldOnce.at(product_.slug).stored(s_.store);
+        held && std::all_of(held->begin(), held->end(), [](const auto& v) { return v.is_string(); }))
         mirror = held->get<std::vector<std::string>>();
     const auto& me = s_.identity;
     const auto prior = QXSurvivalCore::prior(s_.state.recordBytes(), me.bundleID, s_.state.ownTeamID(),
-                                             s_.store.boolOr(key(launchedInstalledKeyPrefix), false), ids, mirror);
+                                             Settings::launchedInstalled.at(product_.slug).read(s_.store), ids, mirror);
     priorGranted_ = prior.decision;
     priorRecordReason_ = prior.reason;
     s_.state.setStoredHeldOnce(prior.stored);
@@ -82,11 +85,11 @@ void QXPermissionWizard::configure(const QXWizardProduct& product, const QXWizar
     const bool cli = isCLIQuestion();
     if (!cli && QXSurvivalCore::writerKind(me.bundlePath, me.resolvedPath, me.arguments, me.home) ==
                     QXSurvivalCore::WriterKind::installed)
-        s_.store.set(key(launchedInstalledKeyPrefix), true);
+        Settings::launchedInstalled.at(product_.slug).write(s_.store, true);
     priorRecordWriter_ = s_.state.recordWrittenByOtherIdentity();
     if (writeState) {
         if (priorRecordWriter_ && !cli)
-            s_.store.set(key(QXSystemSettingsRefresh::epochKeyPrefix), me.launchTime.value_or(s_.clock.wall()));
+            Settings::identityEpoch.at(product_.slug).write(s_.store, me.launchTime.value_or(s_.clock.wall()));
         if (!cli) s_.state.write(permissions_, skippedIDs());
     }
     if (s_.startActHook) s_.startActHook();
@@ -179,7 +182,7 @@ std::vector<std::string> QXPermissionWizard::permissionTitles(const std::set<std
 
 std::set<std::string> QXPermissionWizard::skippedIDs() const {
     std::set<std::string> out;
-    if (auto list = s_.store.value(key(skippedKeyPrefix)); list && list->is_array())
+    if (auto list = Settings::skipped.at(product_.slug).stored(s_.store))
         for (const auto& id : *list)
             if (id.is_string()) out.insert(id.get<std::string>());
     return out;
@@ -188,7 +191,7 @@ std::set<std::string> QXPermissionWizard::skippedIDs() const {
 void QXPermissionWizard::markSkipped(const std::string& id) {
     auto skipped = skippedIDs();
     skipped.insert(id);
-    s_.store.set(key(skippedKeyPrefix), std::vector<std::string>(skipped.begin(), skipped.end()));
+    Settings::skipped.at(product_.slug).write(s_.store, std::vector<std::string>(skipped.begin(), skipped.end()));
     s_.state.write(permissions_, skipped);
 }
 
@@ -414,13 +417,13 @@ bool QXPermissionWizard::restartInBackground() {
     }
     emitDecision("wizard: PERMISSION HELD BUT UNSEEN: a fresh copy of " + product_.name +
                  " holds what this one reads as off; restarting in the background instead of asking");
-    s_.store.set(midSetupRelaunchKey, s_.clock.wall());
+    Settings::midSetupRelaunchAt.write(s_.store, s_.clock.wall());
     s_.host.terminateAfter(terminateDelaySeconds);
     return true;
 }
 
 void QXPermissionWizard::relaunchApp(bool background) {
-    if (background) s_.store.set(midSetupRelaunchKey, s_.clock.wall());
+    if (background) Settings::midSetupRelaunchAt.write(s_.store, s_.clock.wall());
     std::string why;
     if (QXSuccessor::start(s_.pid, s_.program, background, s_.environment, &why)) {
         s_.host.terminateAfter(0);

@@ -76,9 +76,6 @@ public:
     static constexpr double contentHeight = 700;
     static constexpr const char* permissionCheckFlag = QXFreshCopy::flag;
     static constexpr const char* switchOnlyPaneID = "com.apple.LoginItems-Settings.extension";
-    static constexpr const char* launchedInstalledKeyPrefix = "QXPermissionWizard.launchedInstalled.";
-    static constexpr const char* skippedKeyPrefix = "QXPermissionWizard.skipped.";
-    static constexpr const char* midSetupRelaunchKey = "QXPermWizard.midSetupRelaunchAt";
     static constexpr const char* anyLaunchVariable = "QX_WIZARD_ANY_LAUNCH";
     static constexpr const char* suiteVariable = "FLEET_CAPTURE_DEFAULTS_SUITE";
     static constexpr const char* notConfiguredLine = "permission-check: NOT MEASURED (configure() has not run)";
@@ -235,7 +232,6 @@ private:
     bool freshHoldsAll(const std::vector<std::string>& outstanding, const std::optional<QXFreshCopy::Readings>& fresh,
                        const Budget& budget) const;
     std::map<std::string, bool> readings() const;
-    std::string key(const char* prefix) const { return prefix + product_.slug; }
 
     Services s_;
     QXWizardProduct product_ = QXWizardProduct::placeholder();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "PermissionKit/PermissionKitSettings.hpp"
+
 namespace qx {
 
 std::string_view QXSystemSettingsRefresh::rawValue(QuitResult result) {
@@ -58,14 +60,14 @@ bool QXSystemSettingsRefresh::shouldRelaunchForPane(bool settingsRunning, const 
 }
 
 std::optional<double> QXSystemSettingsRefresh::epoch(const std::string& slug) const {
-    auto value = store_.number(std::string(epochKeyPrefix) + slug);
+    auto value = PermissionKitSettings::identityEpoch.at(slug).stored(store_);
     if (!value || !(*value > 0)) return std::nullopt;
     return value;
 }
 
 void QXSystemSettingsRefresh::recordIdentityChange(const std::string& slug, double at) {
     if (auto stored = epoch(slug); stored && *stored >= at) return;
-    store_.set(std::string(epochKeyPrefix) + slug, at);
+    PermissionKitSettings::identityEpoch.at(slug).write(store_, at);
 }
 
 std::string QXSystemSettingsRefresh::logLine(std::string_view url, bool identityChanged, QuitResult result) {

@@ -26,7 +26,6 @@ class QXSystemSettingsRefresh {
 public:
     // The desktop's settings application (GNOME's), which `quit` would take.
     static constexpr std::string_view bundleID = "org.gnome.Settings";
-    static constexpr const char* epochKeyPrefix = "QXSystemSettingsRefresh.identityEpoch.";
 
     enum class QuitResult { notRunning, quit, forced, failed };
     static std::string_view rawValue(QuitResult result);

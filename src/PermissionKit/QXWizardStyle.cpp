@@ -1,5 +1,6 @@
 #include "PermissionKit/QXWizardStyle.hpp"
 
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "Platform/Defaults.hpp"
 
 namespace qx {
@@ -18,7 +19,7 @@ QXWizardStyle QXWizardStyles::current(const orlen::EnvMap& environment, const or
                                       std::optional<QXWizardStyle> appPreference) {
     if (auto it = environment.find(environmentVariable); it != environment.end())
         if (auto style = fromRaw(it->second)) return *style;
-    if (auto stored = standard.string(defaultsKey))
+    if (auto stored = PermissionKitSettings::wizardStyle.stored(standard))
         if (auto style = fromRaw(*stored)) return *style;
     return appPreference.value_or(fleetDefault);
 }

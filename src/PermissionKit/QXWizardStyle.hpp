@@ -1,7 +1,7 @@
 #pragma once
 // The wizard's two looks: the checklist (the default) and the stepper. The
 // environment's "QX_PERMISSION_WIZARD_STYLE" wins, then the standard store's
-// "QXPermissionWizardStyle", then the application's own preference; each
+// `PermissionKitSettings::wizardStyle`, then the application's own preference; each
 // counts only when it is exactly a raw value ("checklist", "stepper").
 #include <optional>
 #include <string_view>
@@ -18,7 +18,6 @@ enum class QXWizardStyle { stepper, checklist };
 
 struct QXWizardStyles {
     static constexpr const char* environmentVariable = "QX_PERMISSION_WIZARD_STYLE";
-    static constexpr const char* defaultsKey = "QXPermissionWizardStyle";
     static constexpr QXWizardStyle fleetDefault = QXWizardStyle::checklist;
 
     static std::string_view rawValue(QXWizardStyle style);

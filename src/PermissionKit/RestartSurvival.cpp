@@ -6,11 +6,14 @@
 #include <limits>
 
 #include "I18n/ZoneCalendar.hpp"
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "Platform/Defaults.hpp"
 
 namespace qx {
 
 namespace {
+
+using Settings = PermissionKitSettings;
 
 std::string sortedJoined(std::vector<std::string> ids) {
     std::sort(ids.begin(), ids.end());
@@ -41,11 +44,11 @@ RestartSurvival::RestartSurvival(orlen::Defaults& store, std::string slug) : sto
 
 RestartSurvival::Map RestartSurvival::failures() const {
     Map out;
-    if (auto list = store_.value(key(listKeyPrefix)); list && list->is_array())
+    if (auto list = Settings::restartDidNotHold.at(slug_).stored(store_))
         for (const auto& id : *list)
             if (id.is_string()) out[id.get<std::string>()] = {1, 0};
-    auto map = store_.value(key(mapKeyPrefix));
-    if (!map || !map->is_object()) return out;
+    auto map = Settings::restartDidNotHoldAt.at(slug_).stored(store_);
+    if (!map) return out;
     for (const auto& [id, value] : map->items()) {
         if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) continue;
         double count = value[0].get<double>();
@@ -60,24 +63,24 @@ RestartSurvival::Map RestartSurvival::failures() const {
 }
 
 void RestartSurvival::store(const Map& map) {
-    store_.remove(key(listKeyPrefix));
+    Settings::restartDidNotHold.at(slug_).remove(store_);
     if (map.empty()) {
-        store_.remove(key(mapKeyPrefix));
+        Settings::restartDidNotHoldAt.at(slug_).remove(store_);
         return;
     }
     nlohmann::json out = nlohmann::json::object();
     for (const auto& [id, f] : map) out[id] = nlohmann::json::array({f.count, f.at});
-    store_.set(key(mapKeyPrefix), out);
+    Settings::restartDidNotHoldAt.at(slug_).write(store_, std::move(out));
 }
 
 void RestartSurvival::recordPending(const std::vector<std::string>& ids, bool early, double now) {
-    store_.set(key(pendingKeyPrefix), {{"ids", ids}, {"at", now}, {"early", early}});
+    Settings::restartPending.at(slug_).write(store_, orlen::Defaults::Value{{"ids", ids}, {"at", now}, {"early", early}});
 }
 
-void RestartSurvival::removePending() { store_.remove(key(pendingKeyPrefix)); }
+void RestartSurvival::removePending() { Settings::restartPending.at(slug_).remove(store_); }
 
 std::optional<std::string> RestartSurvival::settle(const std::vector<std::string>& stillOutstanding, double now) {
-    auto pending = store_.value(key(pendingKeyPrefix));
+    auto pending = Settings::restartPending.at(slug_).value(store_);
     if (!pending) return std::nullopt;
     removePending();
     if (!pending->is_object()) return std::nullopt;

@@ -26,9 +26,6 @@ namespace qx {
 
 class RestartSurvival {
 public:
-    static constexpr const char* pendingKeyPrefix = "QXPermissionWizard.restartPending.";
-    static constexpr const char* mapKeyPrefix = "QXPermissionWizard.restartDidNotHoldAt.";
-    static constexpr const char* listKeyPrefix = "QXPermissionWizard.restartDidNotHold.";
     static constexpr std::array<double, 5> backoff = {120, 300, 900, 1800, 3600};
     // A pending mark older than this is dropped without a line.
     static constexpr double pendingLifetime = 600;
@@ -60,7 +57,6 @@ public:
     static std::optional<double> nextRetry(const Map& map, const std::vector<std::string>& ids);
 
 private:
-    std::string key(const char* prefix) const { return prefix + slug_; }
     orlen::Defaults& store_;
     std::string slug_;
 };

@@ -114,10 +114,10 @@ void browserThatNotes(const fs::path& home, const fs::path& log) {
         const std::size_t asked = AtomicFile::read(browserLog).value_or("").size();
         app.application()->activate_action("sign-in");
         std::string page;
-        test::pollFor([&] {
+        EXPECT_TRUE(test::pollFor([&] {
             page = AtomicFile::read(browserLog).value_or("").substr(asked);
             return page.ends_with("\n");
-        });
+        }));
         if (!page.ends_with("\n")) {
             trail += " sign-in " + std::to_string(signIn) + ": the browser was not opened;";
             continue;

@@ -48,10 +48,10 @@ public:
             std::lock_guard g(*lock);
             *address = std::move(a);
         });
-        test::pollFor([&] {
+        EXPECT_TRUE(test::pollFor([&] {
             std::lock_guard g(*lock);
             return address->has_value();
-        });
+        }));
         std::lock_guard g(*lock);
         return address->has_value() && **address ? ***address : std::string();
     }

@@ -42,7 +42,7 @@ std::string clipboardText(GdkClipboard* clipboard) {
             r->done = true;
         },
         &read);
-    MainQueue::runUntil([&] { return read.done; }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return read.done; }, test::waitCeiling));
     return read.text;
 }
 
@@ -56,7 +56,7 @@ TEST(SignInCardsLive, TheCodeIsShownReadOnlyAndOfferedAsASecret) {
     window.set_child(button);
     window.set_default_size(900, 600);
     window.present();
-    MainQueue::runUntil([&] { return window.is_active(); }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active(); }, test::waitCeiling));
     SignInCards cards(dialogs);
 
     whenCardUp(dialogs, [](qx::QXDialogCard& card) {

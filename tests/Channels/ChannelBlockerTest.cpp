@@ -31,7 +31,7 @@ std::vector<std::string> storedIdentifiers(WebKitUserContentFilterStore* store) 
             *c->done = true;
         },
         &ctx);
-    MainQueue::runUntil([&] { return done; }, 30);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return done; }, 30));
     std::sort(out.begin(), out.end());
     return out;
 }

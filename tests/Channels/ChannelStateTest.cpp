@@ -61,7 +61,7 @@ TEST(ChannelState, NavigationTimesChannelUse) {
     EXPECT_FALSE(state.showingChannels.get());
     EXPECT_FALSE(state.active.get());
     EXPECT_EQ(homes, 0) << "the pool hand-off runs after home() returns";
-    MainQueue::runUntil([&] { return homes == 1; }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return homes == 1; }, test::waitCeiling));
     EXPECT_EQ(homes, 1);
 
     state.open(netflix);
@@ -136,7 +136,7 @@ TEST_F(AddSiteRun, AnAddressWithoutAHostDoesNothing) {
     bool probed = false;
     auto check = run("https://", [&](const std::string&, ChannelAddSite::ProbeResult) { return probed = true; });
     // Well past the add and probe times of a run that started.
-    MainQueue::runUntil([&] { return probed; }, 0.5);
+    EXPECT_FALSE(MainQueue::runUntil([&] { return probed; }, 0.5));
     EXPECT_FALSE(probed);
     EXPECT_TRUE(CustomChannels::all(*prefs).empty());
     EXPECT_FALSE(state.active.get());

@@ -277,7 +277,7 @@ TEST_F(PoolTest, ReturningHomeForgetsThePageShownAndWarmsTwoSecondsLater) {
     scheduled.clear();
     state.home();
     EXPECT_EQ(pool->activeID, "netflix") << "the pool hears of it on the main loop, after home()";
-    MainQueue::runUntil([&] { return !pool->activeID; }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !pool->activeID; }, test::waitCeiling));
     EXPECT_FALSE(pool->activeID);
     EXPECT_EQ(delays(), std::vector<double>{2});
 }
@@ -294,7 +294,7 @@ TEST_F(PoolTest, PagesOffScreenGiveBackTheirCachesAndTheShownOneKeepsThem) {
     EXPECT_EQ(released, std::vector<WebKitWebView*>{netflix});
     released.clear();
     state.home();
-    MainQueue::runUntil([&] { return !pool->activeID; }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !pool->activeID; }, test::waitCeiling));
     std::sort(released.begin(), released.end());
     std::vector<WebKitWebView*> both{netflix, youtube};
     std::sort(both.begin(), both.end());

@@ -78,7 +78,7 @@ struct ServerRig {
 // Runs `f` on a worker while the main loop turns (so the handler can run).
 template <class F> auto whileLooping(F f) {
     auto future = std::async(std::launch::async, std::move(f));
-    MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60));
     return future.get();
 }
 

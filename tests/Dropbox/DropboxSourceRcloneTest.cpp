@@ -64,7 +64,7 @@ struct RcloneWorld {
     }
     ~RcloneWorld() {
         source.reset();
-        test::drainPosted();
+        EXPECT_TRUE(test::drainPosted());
     }
     void choose(std::vector<std::string> folders) {
         defaults.set("orlen.dropbox.foldersByOwner", json::Value{{"rclone", folders}});
@@ -186,14 +186,14 @@ TEST(DropboxSourceRclone, VideosTakeWhatTheirLibraryStoreMatchedInOneRunAtATime)
     // The pass asked for a run; a second request while it runs is dropped.
     world.source->enrichVideos();
     ASSERT_TRUE(test::waitFor([&] { return !world.source->enriching() && !world.source->enrichment.get().empty(); }));
-    test::drainPosted();
+    EXPECT_TRUE(test::drainPosted());
     int afterRun = world.changed;
     EXPECT_EQ(world.source->enrichment.get().size(), 1u);
     // A second run republishes once.
     world.source->enrichVideos();
     world.source->enrichVideos();
     ASSERT_TRUE(test::waitFor([&] { return world.changed > afterRun && !world.source->enriching(); }));
-    test::drainPosted();
+    EXPECT_TRUE(test::drainPosted());
     EXPECT_EQ(world.changed, afterRun + 1);
 
     // The library: serving through rclone once the child listens.
@@ -276,11 +276,11 @@ TEST(DropboxSourceRclone, AListingWithoutVideosStartsNoRun) {
     world.make();
     world.source->scan();
     ASSERT_TRUE(world.passDone(1));
-    test::drainPosted();
+    EXPECT_TRUE(test::drainPosted());
     int before = world.changed;
     world.source->enrichVideos();
     EXPECT_FALSE(world.source->enriching());
-    test::drainPosted();
+    EXPECT_TRUE(test::drainPosted());
     EXPECT_EQ(world.changed, before);
     EXPECT_TRUE(world.source->enrichment.get().empty());
 }

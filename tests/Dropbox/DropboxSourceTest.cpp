@@ -81,7 +81,7 @@ struct SourceWorld {
     }
     virtual ~SourceWorld() {
         source.reset();
-        test::drainPosted();
+        EXPECT_TRUE(test::drainPosted());
     }
 
     virtual FakeReply listing(const FakeRequest& request, std::size_t) {
@@ -593,7 +593,7 @@ TEST(DropboxSource, TheSpeakerCheckFindsTheGateClosedToAKeylessURL) {
     // Once per process.
     std::filesystem::remove(report);
     world.source->verifySpeakerPathIfAsked();
-    test::drainPosted();
+    EXPECT_TRUE(test::drainPosted());
     EXPECT_FALSE(std::filesystem::exists(report));
 }
 

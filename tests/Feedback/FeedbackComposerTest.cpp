@@ -28,6 +28,7 @@
 #include "Feedback/FeedbackView.hpp"
 #include "Feedback/FeedbackWindowSnapshot.hpp"
 #include "OrlenDiagnostics/FeedbackServer.hpp"
+#include "OrlenDiagnostics/OrlenDiagnosticsSettings.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -216,7 +217,7 @@ TEST_F(FeedbackComposerTest, SendIsOfferedOnlyForAVisibleCharacterAndTheIntentCh
     EXPECT_EQ(json::stringMember(document(sent[0]), "message"), "Fix the rail");
     EXPECT_EQ(json::stringMember(document(sent[0]), "contact"), "me@example.org");
     EXPECT_EQ(json::stringMember(document(sent[0]), "intent"), "praise");
-    EXPECT_EQ(standard.string(FeedbackClient::contactKey), "me@example.org");
+    EXPECT_EQ(standard.string(OrlenDiagnosticsSettings::contactEmail.key()), "me@example.org");
     EXPECT_EQ(view.nextLabel()->get_text(), "It goes straight to the people who build Orlen Player.");
     EXPECT_EQ(view.pages().get_visible_child_name(), "thanks");
 }
@@ -297,7 +298,7 @@ TEST_F(FeedbackComposerTest, TheServiceWordsAreShownAsTheyAreWritten) {
     json::Value rewards = {{"base_usd", 20}, {"max_usd", 80}, {"source", "hub"},
                            {"copy", {{"settings_line", "s"}, {"sheet_line", sheet}, {"confirm_bug", "Bug cash lands at"},
                                      {"confirm_idea", "Idea cash lands at"}}}};
-    standard.set(FeedbackRewards::cacheKey("orlen-player"), json::write(rewards));
+    OrlenDiagnosticsSettings::rewardsReply.at("orlen-player").write(standard, json::write(rewards));
     server.script("/report", {Reply{403, json::write(json::Value{{"refusal", "rule"}, {"message", refusal}})},
                               Reply{500, "{}"}, Reply{201, R"({"code":"A&B<i>"})"}});
 
@@ -318,7 +319,7 @@ TEST_F(FeedbackComposerTest, TheServiceWordsAreShownAsTheyAreWritten) {
     ASSERT_TRUE(test::waitFor([&] { return !view.sending(); }));
     EXPECT_EQ(view.errorText(), "The feedback service couldn't take your message (it answered 500). Try again later.")
         << "a service's error is not the connection's";
-    EXPECT_FALSE(standard.string(FeedbackClient::contactKey).has_value());
+    EXPECT_FALSE(standard.string(OrlenDiagnosticsSettings::contactEmail.key()).has_value());
 
     sendAndWait(view);
     ASSERT_EQ(view.code(), "A&B<i>");
@@ -326,7 +327,7 @@ TEST_F(FeedbackComposerTest, TheServiceWordsAreShownAsTheyAreWritten) {
     EXPECT_EQ(shown(*view.codeLabel()), "A&B<i>");
     EXPECT_EQ(accessibleLabelError(*view.codeChip(), "Copy reference code A&B<i>"), "");
     EXPECT_EQ(view.nextLabel()->get_text(), "Bug cash lands at bug@example.org.");
-    EXPECT_EQ(standard.string(FeedbackClient::contactKey), "bug@example.org");
+    EXPECT_EQ(standard.string(OrlenDiagnosticsSettings::contactEmail.key()), "bug@example.org");
     EXPECT_EQ(reports().size(), 3u);
     // The seal grows in once the screen shows.
     EXPECT_TRUE(test::waitFor([&] { return view.sealShown(); }));
@@ -339,7 +340,7 @@ TEST_F(FeedbackComposerTest, EachCopyOfTheCodeShowsTheCheckMarkForItsOwnTime) {
     sendAndWait(view);
     ASSERT_NE(view.codeChip(), nullptr);
     EXPECT_EQ(view.nextLabel()->get_text(), "We read every idea. Hang onto the code above; it's your reference.");
-    EXPECT_FALSE(standard.string(FeedbackClient::contactKey).has_value());
+    EXPECT_FALSE(standard.string(OrlenDiagnosticsSettings::contactEmail.key()).has_value());
 
     click(*view.codeChip());
     EXPECT_TRUE(view.copiedCode());
@@ -420,7 +421,7 @@ TEST_F(FeedbackComposerTest, AFailureIsInViewAboveTheSendBarAndNamesItsCause) {
 }
 
 TEST_F(FeedbackComposerTest, ThereIsOneComposerWindowAndClosingItForgetsIt) {
-    standard.set(FeedbackClient::contactKey, "stored@example.org");
+    standard.set(OrlenDiagnosticsSettings::contactEmail.key(), "stored@example.org");
     composer = std::make_unique<FeedbackComposerWindow>(
         FeedbackComposerWindow::Services{services(), standard, {}, {}});
     composer->present(FeedbackIntent::idea, std::nullopt);
@@ -469,12 +470,12 @@ TEST_F(FeedbackComposerTest, ThereIsOneComposerWindowAndClosingItForgetsIt) {
     click(view->closeButton());
     EXPECT_EQ(composer->window(), nullptr);
     release();
-    ASSERT_TRUE(test::waitFor([&] { return standard.string(FeedbackClient::contactKey) == "new@example.org"; }));
+    ASSERT_TRUE(test::waitFor([&] { return standard.string(OrlenDiagnosticsSettings::contactEmail.key()) == "new@example.org"; }));
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(json::stringMember(document(reports()[0]), "message"), "Sound drops");
 
     // This run's remembered address prefills the next composer.
-    kvs.set(FeedbackClient::contactKey, "other@example.org");
+    kvs.set(OrlenDiagnosticsSettings::contactEmail.key(), "other@example.org");
     composer->present(FeedbackIntent::idea, std::nullopt);
     EXPECT_EQ(composer->view()->contactField().get_text(), "new@example.org");
 }

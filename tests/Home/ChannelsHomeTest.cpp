@@ -55,7 +55,7 @@ TEST_F(ChannelsHomeTest, HeaderShowsTheAddButtonOnlyWithoutASidebar) {
     EXPECT_TRUE(f.home->addButton().get_visible());
     EXPECT_EQ(f.home->addButton().get_tooltip_text().raw(), "Every other service you could connect");
     f.home->addButton().activate();
-    MainQueue::runUntil([&] { return f.pickersAsked > 0; }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.pickersAsked > 0; }, test::waitCeiling));
     EXPECT_EQ(f.pickersAsked, 1);
     EXPECT_TRUE(f.home->showPicker());
     f.home->pickerDismissed();
@@ -415,7 +415,7 @@ TEST_F(ChannelsHomeTest, TilesShowSignInAndOpenTheirChannel) {
     auto seal = pixels.at(static_cast<int>(frame.maxX() - 10 - 9), static_cast<int>(frame.y + 10 + 4));
     EXPECT_TRUE(test::near(seal, ChannelTile::sealColor, 40)) << seal.r << "," << seal.g << "," << seal.b;
     cell->activate();
-    MainQueue::runUntil([&] { return f.state->active.get().has_value(); }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.state->active.get().has_value(); }, test::waitCeiling));
     ASSERT_TRUE(f.state->active.get());
     EXPECT_EQ(f.state->active.get()->id, "netflix");
 }

@@ -142,7 +142,7 @@ struct HomeFixture {
         window->set_child(*host);
         qx::QXEnvironment::setAppearance(*window, appearance);
         window->present();
-        MainQueue::runUntil([&] { return home->grid().get_mapped() && home->grid().get_width() == gridWidth; }, waitCeiling);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return home->grid().get_mapped() && home->grid().get_width() == gridWidth; }, waitCeiling));
         settle();
     }
     ~HomeFixture() {

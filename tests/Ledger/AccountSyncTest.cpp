@@ -49,7 +49,7 @@ struct Computer {
     bool push() {
         std::optional<bool> result;
         store.flush([&](bool ok) { result = ok; });
-        MainQueue::runUntil([&] { return result.has_value(); }, kCeiling);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return result.has_value(); }, kCeiling));
         return result.value_or(false);
     }
     bool waitForLine(const std::string& prefix) {

@@ -62,7 +62,7 @@ HttpClient::Response browse(const std::string& url) {
         request.totalLimit = 30;
         return http.get(request);
     });
-    MainQueue::runUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 40);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 40));
     return pending.get();
 }
 

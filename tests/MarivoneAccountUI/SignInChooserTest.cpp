@@ -72,7 +72,7 @@ protected:
                                                                  results.callback());
         window.set_child(*chooser);
         window.present();
-        test::waitFrames(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj())));
         return chooser;
     }
 

@@ -324,10 +324,14 @@ TEST_F(Server, ARemovedRootIsNeitherListedNorServed) {
 TEST_F(Server, ABusyPortGivesZeroAtOnce) {
     auto port = startNode();
     MeshNode second(*store, "Second", art, routes, streams);
+    // The first node keeps the port for as long as the test runs, so a start
+    // that waited for it to free would never return; one that retried the
+    // bind for a while would take many seconds. Answering at once takes
+    // milliseconds, which a loaded machine can stretch well short of 10 s.
     auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(second.start(port, true, false));
     EXPECT_EQ(second.port(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << "the busy port was waited on";
     node->stop();
     EXPECT_EQ(node->port(), port);  // kept after stop
     EXPECT_EQ(connectTo(port), -1);

@@ -78,16 +78,16 @@ TEST_F(ShellStateTest, PlayAndStopAnnounceInOrderAndRebuildOnce) {
     shell.isPlaying.willSet.connect([&](bool v) { heard.push_back(v ? "isPlaying 1" : "isPlaying 0"); });
     // Announced before the value is stored.
     shell.nowPlaying.willSet.connect([&](const auto&) { EXPECT_FALSE(shell.nowPlaying.get()); });
-    MainQueue::runUntil([] { return false; }, 0.05);
+    MainQueue::runFor(0.05);
     int changes = 0;
     shell.changed.connect([&] { ++changes; });
 
     progress({progressRecord("Den", "a", 40, 3000)});
-    MainQueue::runUntil([&] { return changes > 0; }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return changes > 0; }, test::waitCeiling));
     changes = 0;
     shell.play(item("Den", "a"), false);
     ASSERT_TRUE(MainQueue::runUntil([&] { return changes > 0; }, test::waitCeiling));
-    MainQueue::runUntil([] { return false; }, 0.05);
+    MainQueue::runFor(0.05);
     EXPECT_EQ(changes, 1) << "three assignments, one rebuild";
     EXPECT_EQ(heard, (std::vector<std::string>{"startAt 40", "nowPlaying a", "isPlaying 1"}));
 

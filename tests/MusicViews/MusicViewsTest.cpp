@@ -455,7 +455,7 @@ TEST_F(MusicViewsTest, ThePageWarmedOffScreenLeavesNothingBehind) {
     music.setAlbums(MusicViewsSnapshot::fixtureAlbums(40));
     ASSERT_TRUE(settle());
     ASSERT_TRUE(waitFor([&] {
-        waitFrames(GTK_WIDGET(window.gobj()), 1);
+        EXPECT_TRUE(waitFrames(GTK_WIDGET(window.gobj()), 1));
         return home.pageWarmed();
     }));
     EXPECT_EQ(home.page(), nullptr);

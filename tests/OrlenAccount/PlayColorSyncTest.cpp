@@ -152,7 +152,7 @@ TEST_F(PlayColorSyncTest, WithoutASyncTokenNothingGoesOutAndAPushOnlyStamps) {
     // A request would have been queued by now; a marker through the main loop shows none came.
     bool marker = false;
     MainQueue::post([&] { marker = true; });
-    MainQueue::runUntil([&] { return marker; }, kCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return marker; }, kCeiling));
     EXPECT_EQ(requests(), before);
     EXPECT_FALSE(defaults.has(kKey));
 }

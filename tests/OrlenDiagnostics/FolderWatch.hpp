@@ -27,12 +27,12 @@ public:
     // instances for a while (each toolkit and web process keeps some): the
     // watch waits up to 30 s for one to come free.
     explicit FolderWatch(const std::filesystem::path& folder) {
-        MainQueue::runUntil(
+        EXPECT_TRUE(MainQueue::runUntil(
             [this] {
                 fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
                 return fd_ >= 0 || (errno != EMFILE && errno != ENFILE);
             },
-            30);
+            30));
         if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
             ::close(fd_);
             fd_ = -1;

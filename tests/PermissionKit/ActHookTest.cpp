@@ -338,7 +338,7 @@ TEST(ActHook, OnlyATestMachineOutsideTheToolsEverLooks) {
 TEST(ActHook, FixtureSettingAndPointerName) {
     orlen::Defaults store("qx", orlen::test::freshFolder("act-store"), orlen::Defaults::Mode::Memory);
     EXPECT_EQ(QXActHook::fixtures(store), std::set<std::string>{"com.marivone.permission-fixture"});
-    store.set(QXActHook::fixturesKey, Value{"org.example.A", 3, "", "org.example.B"});
+    store.set("QXActHook.fixtureBundleIDs", Value{"org.example.A", 3, "", "org.example.B"});
     EXPECT_EQ(QXActHook::fixtures(store), (std::set<std::string>{"org.example.A", "org.example.B"}));
     EXPECT_EQ(QXActHook::pointerName("abc/def ghi-1234567890XYZ"), "orlen-act-abcdefghi-123456");
     EXPECT_EQ(QXActHook::pointerName("\xc3\xa9t\xc3\xa9"), "orlen-act-t");

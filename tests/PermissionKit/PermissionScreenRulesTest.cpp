@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "PermissionKit/QXDragCompanionRules.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "PermissionKit/QXPermissionScreenRules.hpp"
@@ -92,7 +93,7 @@ TEST(PermissionScreenRules, TheStateTableWithItsLabelSkipAndStatus) {
     EXPECT_EQ(Rules::accessibilityLabel({}, "Pointer control"), "Allow Pointer control…");
     EXPECT_EQ(Rules::skipLabel(true), "Skip");
     EXPECT_EQ(Rules::skipLabel(false), "Skip for now");
-    EXPECT_EQ(Rules::relaunchTriedKey("accessibility"), "QXPermWizard.relaunchTried.accessibility");
+    EXPECT_EQ(PermissionKitSettings::relaunchTried.at("accessibility").key(), "QXPermWizard.relaunchTried.accessibility");
 }
 
 TEST(PermissionScreenRules, FreshChecksBackOffAndStopAfterTenMinutes) {

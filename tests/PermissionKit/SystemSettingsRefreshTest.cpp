@@ -86,11 +86,11 @@ std::string freshID() {
 
 std::optional<orlen::RunningApps::App> listed(const orlen::RunningApps& apps, const LaunchedCopy& copy) {
     std::optional<orlen::RunningApps::App> found;
-    orlen::test::pollFor([&] {
+    EXPECT_TRUE(orlen::test::pollFor([&] {
         for (const auto& app : apps.list(copy.id))
             if (app.pid == copy.pid) found = app;
         return found.has_value();
-    });
+    }));
     return found;
 }
 

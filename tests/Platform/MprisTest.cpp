@@ -132,7 +132,7 @@ TEST_F(MprisTest, OnePropertiesChangedNamesOnlyWhatChanged) {
     EXPECT_TRUE(service->publish(faster));
     service->seeked(7'000'000);
     print(player, "PlaybackStatus");  // every signal sent before has arrived with this reply
-    MainQueue::runUntil([&] { return log.signals.size() >= 4; }, test::peerCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return log.signals.size() >= 4; }, test::peerCeiling));
     ASSERT_EQ(log.signals.size(), 4u);
     EXPECT_EQ(log.signals[0].changed(), (std::vector<std::string>{"Metadata", "PlaybackStatus"}));
     EXPECT_EQ(log.signals[1].changed(), (std::vector<std::string>{"PlaybackStatus"}));

@@ -64,7 +64,7 @@ TEST(MainQueue, APostWhileTheProcessEndsIsTakenSafely) {
     EXPECT_EXIT(
         {
             MainQueue::post([] {});
-            MainQueue::runUntil([] { return false; }, 0.05);
+            MainQueue::runFor(0.05);
             postAfterExit = true;
             std::exit(0);
         },

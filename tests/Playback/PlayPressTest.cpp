@@ -221,7 +221,7 @@ TEST_F(PlayPressTest, NoEventReachesAViewThatIsNoLongerTheTarget) {
         {"a popover over the view",
          [&] {
              gtk_popover_popup(GTK_POPOVER(popover));
-             MainQueue::runUntil([&] { return gtk_widget_get_mapped(popover); }, test::waitCeiling);
+             EXPECT_TRUE(MainQueue::runUntil([&] { return gtk_widget_get_mapped(popover); }, test::waitCeiling));
          },
          [&] { gtk_popover_popdown(GTK_POPOVER(popover)); }},
         {"the view unmapped", [&] { gtk_widget_set_visible(GTK_WIDGET(page->view()), false); },

@@ -103,7 +103,7 @@ protected:
     static std::optional<T> settled(MainTask<T> task) {
         auto out = std::make_shared<std::optional<T>>();
         std::move(task).start([out](T v) { *out = std::move(v); });
-        MainQueue::runUntil([&] { return out->has_value(); }, test::waitCeiling);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return out->has_value(); }, test::waitCeiling));
         return *out;
     }
     // The button comes up a moment after the press: waits for the first

@@ -43,7 +43,7 @@ bool settle(MainTask<T> task, ManualTimeline& time) {
     auto done = std::make_shared<bool>(false);
     std::move(task).start([done](T) { *done = true; });
     for (int moves = 0; !*done && moves < 100000; ++moves) {
-        MainQueue::runUntil([&] { return *done || time.waiting() > 0; }, test::waitCeiling);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return *done || time.waiting() > 0; }, test::waitCeiling));
         if (*done) break;
         auto due = time.nextDue();
         if (!due) return false;
@@ -504,7 +504,7 @@ protected:
         for (int i = 0; i < starts; ++i) sweep.startIfAsked(channels);
         // The run is one task: it has ended once the time line holds no wait.
         for (int moves = 0; moves < 10000; ++moves) {
-            MainQueue::runUntil([&] { return time->waiting() > 0; }, 0.5);
+            (void)MainQueue::runUntil([&] { return time->waiting() > 0; }, 0.5);  // none: the run has ended
             auto due = time->nextDue();
             if (!due) break;
             time->advance(*due);

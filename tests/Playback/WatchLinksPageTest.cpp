@@ -100,7 +100,7 @@ protected:
         page.reset();
         hooks.reset();
         if (window) gtk_window_destroy(GTK_WINDOW(window));
-        test::drainPosted();
+        EXPECT_TRUE(test::drainPosted());
         sessions.reset();
     }
 
@@ -173,7 +173,7 @@ protected:
             const auto armed = time->waiting();
             const auto ended = reads.size();
             time->advance(1);
-            test::waitFor([&] { return time->waiting() >= armed || reads.size() != ended; }, 10);
+            EXPECT_TRUE(test::waitFor([&] { return time->waiting() >= armed || reads.size() != ended; }, 10));
         }
     }
 
@@ -266,7 +266,7 @@ TEST_F(WatchLinksPageTest, ReadsEachLegsPageInTheChannelsStore) {
     EXPECT_EQ(held, 1);
     EXPECT_EQ(released, 1);
     EXPECT_FALSE(page->holding()) << "a finished read lets its page go";
-    test::drainPosted();
+    EXPECT_TRUE(test::drainPosted());
     EXPECT_EQ(gtk_widget_get_first_child(host), nullptr);
 }
 
@@ -320,7 +320,7 @@ TEST_F(WatchLinksPageTest, FreshJarReadsSignedOutAndLeavesNoStore) {
         EXPECT_NE(trace().find(std::string("  ") + id + ": CONTROL, a fresh jar ("), std::string::npos) << id;
     }
     EXPECT_EQ(count("): expect NOT SIGNED IN\n"), 2);
-    test::drainPosted();
+    EXPECT_TRUE(test::drainPosted());
     EXPECT_EQ(listing(), before) << "no store folder made for the control";
 }
 
@@ -381,7 +381,7 @@ TEST_F(WatchLinksPageTest, EarlyEndsAndFailedLoads) {
     EXPECT_TRUE(reads[0].note.starts_with("navigation failed before loading: ")) << reads[0].note;
     EXPECT_EQ(reads[0].stage, "done");
     // The FINISHED after the failure starts no polling; only the 60 s limit was armed, now gone.
-    test::drainPosted();
+    EXPECT_TRUE(test::drainPosted());
     time->advance(60);
     test::drainMainLoop(1);
     EXPECT_EQ(reads.size(), 1u);
@@ -457,7 +457,7 @@ TEST_F(WatchLinksPageTest, ReadsOverOneStoreShareOneWebProcessUntilLetGo) {
         EXPECT_TRUE(rowsDrawn());
         pass(6);
         EXPECT_TRUE(test::waitFor([&] { return reads.size() == n + 1; }));
-        test::drainPosted();
+        EXPECT_TRUE(test::drainPosted());
         return reads.size() == n + 1 && reads.back().url == server->urlA("/play/resume-1");
     };
     const auto before = webProcesses();
@@ -477,7 +477,7 @@ TEST_F(WatchLinksPageTest, ReadsOverOneStoreShareOneWebProcessUntilLetGo) {
     EXPECT_EQ(page->keeping(), 1u);
     page->letGo();
     EXPECT_EQ(page->keeping(), 0u);
-    test::drainPosted();
+    EXPECT_TRUE(test::drainPosted());
     EXPECT_EQ(firstView, nullptr) << "the run's end lets the kept view go";
 
     make({}, true);
@@ -491,7 +491,7 @@ TEST_F(WatchLinksPageTest, ReadsOverOneStoreShareOneWebProcessUntilLetGo) {
         EXPECT_FALSE(without(now, seen).empty()) << "control read " << i + 1 << " has a process of its own";
         seen.insert(now.begin(), now.end());
         EXPECT_EQ(page->keeping(), 0u);
-        test::drainPosted();
+        EXPECT_TRUE(test::drainPosted());
     }
 }
 

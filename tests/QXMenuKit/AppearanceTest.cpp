@@ -109,7 +109,7 @@ TEST(Appearance, FakeAnnouncesOnceAfterSeveralChanges) {
     fake.set({ColorScheme::dark, true, true, 1.5});
     EXPECT_TRUE(fake.isDark());
     EXPECT_EQ(changed, 0);  // announced on the main loop
-    MainQueue::runUntil([&] { return changed > 0; }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return changed > 0; }, test::waitCeiling));
     ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(announced, std::vector<ColorScheme>{ColorScheme::dark});

@@ -88,8 +88,8 @@ struct ActionMenuScene {
         window.set_child(box);
         window.set_default_size(900, 700);
         window.present();
-        MainQueue::runUntil([&] { return window.is_active() && first->get_width() > 0; }, 10);
-        orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && first->get_width() > 0; }, 10));
+        EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~ActionMenuScene() {
         presenter.close(QXPopupClose::replaced);
@@ -103,11 +103,11 @@ struct ActionMenuScene {
         WmDisplay::shared().xdotool("mousemove " + std::to_string(static_cast<int>(r->midX())) + " " +
                                     std::to_string(static_cast<int>(r->midY())));
         WmDisplay::shared().xdotool("click 1");
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
     void key(const std::string& name) {
         WmDisplay::shared().xdotool("key " + name);
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
     Gtk::Popover* popover() const { return dynamic_cast<Gtk::Popover*>(presenter.openSurface()); }
     bool waitShown() {
@@ -214,7 +214,7 @@ TEST(QXActionMenuLive, EndInALongMenuShowsItsLastRow) {
     // The panel is capped: the surface is at most 420 high.
     EXPECT_LE(s.popover()->get_child()->get_height(), 420);
     s.key("End");
-    orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()));
+    EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj())));
     ASSERT_EQ(s.list()->highlighted(), "Row 60");
     auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(&dynamic_cast<QXPopupFrame*>(s.popover()->get_child())->content());
     ASSERT_TRUE(scroller);
@@ -252,7 +252,7 @@ TEST(QXActionMenuLive, TheLiveSurfaceEqualsItsStillRender) {
     s.key("Down");
     // Past the fade.
     ASSERT_TRUE(MainQueue::runUntil([&] { return s.popover()->get_opacity() >= 1; }, orlen::test::waitCeiling));
-    orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()));
+    EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj())));
     Gtk::Popover& p = *s.popover();
     auto live = test::picturePath("action-menu-live.png");
     ASSERT_FALSE(QXRender::png(live, p));
@@ -343,7 +343,7 @@ TEST(QXActionMenuLive, RefitGrowsWithItsContentAndKeepsItsTop) {
     content->append(*wide);
     for (int i = 0; i < 4; ++i) content->append(*Gtk::make_managed<Gtk::Label>("More"));
     s.presenter.refit();
-    orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()), 3);
+    EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()), 3));
     auto after = QXScreen::toScreen(*frame, {0, 0, 1.0 * frame->get_width(), 1.0 * frame->get_height()});
     ASSERT_TRUE(after);
     EXPECT_GT(after->width, before->width);
@@ -352,7 +352,7 @@ TEST(QXActionMenuLive, RefitGrowsWithItsContentAndKeepsItsTop) {
     // Smaller content later never narrows it.
     wide->set_text("Short");
     s.presenter.refit();
-    orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()), 3);
+    EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()), 3));
     EXPECT_NEAR(frame->get_width(), after->width, 1.0);
     s.presenter.close(QXPopupClose::dismissed, s.presenter.ledger().current);
     EXPECT_EQ(seen, std::vector<QXPopupClose>{QXPopupClose::dismissed});

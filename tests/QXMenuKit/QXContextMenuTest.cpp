@@ -96,8 +96,8 @@ struct ContextMenuScene {
         window.set_child(button);
         window.set_default_size(900, 700);
         window.present();
-        MainQueue::runUntil([&] { return window.is_active() && button.get_width() > 0; }, 10);
-        orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && button.get_width() > 0; }, 10));
+        EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~ContextMenuScene() {
         presenter.close(QXPopupClose::replaced);
@@ -115,8 +115,8 @@ struct ContextMenuScene {
     void show(std::vector<QXMenuSection> sections, std::optional<std::string> title = std::nullopt,
               std::optional<ColorScheme> scheme = std::nullopt) {
         menus.show(std::move(sections), std::move(title), window, {100, 120}, QXMenuStyle::fleet(), scheme);
-        MainQueue::runUntil([this] { return surface() && surface()->get_mapped(); }, 10);
-        orlen::test::waitFrames(surface()->gobj());
+        EXPECT_TRUE(MainQueue::runUntil([this] { return surface() && surface()->get_mapped(); }, 10));
+        EXPECT_TRUE(orlen::test::waitFrames(surface()->gobj()));
     }
     Gtk::Widget* surface() const { return presenter.openSurface(); }
     QXDrillList* drill() const {
@@ -126,11 +126,11 @@ struct ContextMenuScene {
     }
     void key(const std::string& name) {
         WmDisplay::shared().xdotool("key " + name);
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
     void type(const std::string& text) {
         WmDisplay::shared().xdotool("type " + text);
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
 };
 
@@ -156,7 +156,7 @@ TEST(QXContextMenuLive, FilterFieldFromThirteenRows) {
     qx::test::keepPicture(png);
     // Return in the field runs the first shown row.
     s.key("Return");
-    MainQueue::runUntil([&] { return !s.ran.empty(); }, orlen::test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !s.ran.empty(); }, orlen::test::waitCeiling));
     EXPECT_EQ(s.ran, std::vector<std::string>{"Row 13"});
     EXPECT_FALSE(s.presenter.isOpen());
 }
@@ -181,8 +181,8 @@ TEST(QXContextMenuLive, SubmenusBackAndRefit) {
     EXPECT_EQ(d->stack().size(), 1u);
     EXPECT_EQ(d->titleLine(), std::optional<std::string>("More rows"));
     ASSERT_TRUE(d->backButton() && d->filterField());
-    MainQueue::runUntil([&] { return d->refits() >= 1; }, orlen::test::waitCeiling);
-    orlen::test::waitFrames(s.surface()->gobj());
+    EXPECT_TRUE(MainQueue::runUntil([&] { return d->refits() >= 1; }, orlen::test::waitCeiling));
+    EXPECT_TRUE(orlen::test::waitFrames(s.surface()->gobj()));
     const auto png = qx::test::picturePath("context-submenu.png");
     ASSERT_FALSE(QXRender::png(png, *s.surface(), 1));
     qx::test::keepPicture(png);
@@ -198,19 +198,19 @@ TEST(QXContextMenuLive, SubmenusBackAndRefit) {
     ASSERT_TRUE(d->backButton());
     EXPECT_EQ(QXDrillList::rowCount(d->level()), 0u);
     d->backButton()->activate();
-    MainQueue::runUntil([&] { return d->stack().empty(); }, orlen::test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return d->stack().empty(); }, orlen::test::waitCeiling));
     EXPECT_TRUE(d->stack().empty());
     // Left at the top passes on: the menu stays at the top, still open.
     d->list()->grab_focus();
     s.key("Left");
     EXPECT_TRUE(s.presenter.isOpen());
-    MainQueue::runUntil([&] { return d->refits() >= 3; }, orlen::test::waitCeiling);
-    orlen::test::waitFrames(s.surface()->gobj());
+    EXPECT_TRUE(MainQueue::runUntil([&] { return d->refits() >= 3; }, orlen::test::waitCeiling));
+    EXPECT_TRUE(orlen::test::waitFrames(s.surface()->gobj()));
     EXPECT_GE(s.surface()->get_width(), widthBefore);
     // Choosing a row closes the menu, then runs it once with the window focused.
     s.key("End");
     s.key("Return");
-    MainQueue::runUntil([&] { return !s.ran.empty(); }, orlen::test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !s.ran.empty(); }, orlen::test::waitCeiling));
     EXPECT_EQ(s.ran, std::vector<std::string>{"Plain"});
     EXPECT_FALSE(s.popoverDuringAction);
     EXPECT_TRUE(s.focusedDuringAction);

@@ -55,8 +55,8 @@ struct DateFieldScene {
         window.set_child(box);
         window.set_default_size(width, height);
         window.present();
-        MainQueue::runUntil([&] { return window.is_active() && content.get_mapped(); }, 10);
-        orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && content.get_mapped(); }, 10));
+        EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~DateFieldScene() {
         window.hide();
@@ -64,7 +64,7 @@ struct DateFieldScene {
     }
     void keys(const std::string& names) {
         WmDisplay::shared().xdotool("key --delay 20 " + names);
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
     void type(const std::string& text) {
         // xdotool's words are split at spaces: type each word, then a space key.
@@ -77,14 +77,14 @@ struct DateFieldScene {
             WmDisplay::shared().xdotool("key space");
             from = space + 1;
         }
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
     void clickAt(Gtk::Widget& w, double x, double y) {
         auto r = QXScreen::toScreen(w, {x, y, 1, 1});
         ASSERT_TRUE(r);
         WmDisplay::shared().xdotool("mousemove " + std::to_string(int(r->x)) + " " + std::to_string(int(r->y)));
         WmDisplay::shared().xdotool("click 1");
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
     void clickOn(Gtk::Widget& w) { clickAt(w, w.get_width() / 2.0, w.get_height() / 2.0); }
 };
@@ -167,7 +167,7 @@ TEST(QXTimeListLive, TypedTimesRefusalsAndEscape) {
     s.keys("Return");
     EXPECT_EQ(view->refusal(), "2:30am is skipped that day (the clocks move forward)");
     EXPECT_TRUE(picks.empty());
-    orlen::test::waitFrames(GTK_WIDGET(s.window.gobj()));
+    EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(s.window.gobj())));
     savePicture(*view, "time-list-refusal.png");
     s.keys("ctrl+a BackSpace");
     s.type("9:10 P.M.");

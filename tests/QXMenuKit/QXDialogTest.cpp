@@ -48,7 +48,7 @@ QXDialogContent prompt() {
 
 void key(const std::string& name, Gtk::Widget& w) {
     WmDisplay::shared().xdotool("key " + name);
-    orlen::test::waitInputDelivered(w.gobj());
+    EXPECT_TRUE(orlen::test::waitInputDelivered(w.gobj()));
 }
 
 void clickOn(Gtk::Widget& w, Gtk::Widget& frameOf) {
@@ -57,7 +57,7 @@ void clickOn(Gtk::Widget& w, Gtk::Widget& frameOf) {
     WmDisplay::shared().xdotool("mousemove " + std::to_string(static_cast<int>(r->midX())) + " " +
                                 std::to_string(static_cast<int>(r->midY())));
     WmDisplay::shared().xdotool("click 1");
-    orlen::test::waitInputDelivered(frameOf.gobj());
+    EXPECT_TRUE(orlen::test::waitInputDelivered(frameOf.gobj()));
 }
 
 // ---------------------------------------------------------------- keys rule
@@ -147,8 +147,8 @@ struct CardScene {
         window.set_child(*frame);
         window.set_default_size(544, height);
         window.present();
-        MainQueue::runUntil([&] { return window.is_active() && card->get_width() > 0; }, 10);
-        orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && card->get_width() > 0; }, 10));
+        EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~CardScene() {
         window.set_visible(false);
@@ -294,8 +294,8 @@ TEST(QXDialogCardLive, StillRenderOfAPrompt) {
     QXEnvironment::setStaticRender(*frame, true);
     window.set_child(*frame);
     window.present();
-    MainQueue::runUntil([&] { return card->get_width() > 0; }, 10);
-    orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return card->get_width() > 0; }, 10));
+    EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     const auto png = qx::test::picturePath("dialog-prompt-still.png");
     ASSERT_FALSE(QXRender::png(png, *frame, 1));
     qx::test::keepPicture(png);
@@ -332,9 +332,9 @@ struct ModalScene {
         other.set_default_size(200, 100);
         other.present();
         window.present();
-        MainQueue::runUntil([&] { return window.is_active() && box.get_width() > 0; }, 10);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && box.get_width() > 0; }, 10));
         second.grab_focus();
-        orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~ModalScene() {
         other.set_visible(false);
@@ -381,7 +381,7 @@ TEST(QXDialogModal, OverTheWindowThenEverythingComesBack) {
         qx::test::keepPicture(png);
         // A click on the dim gives the keyboard back to the card.
         clickOn(*layer->dimOf(*frame), s.window);
-        MainQueue::runUntil([&] { return card->focusedSlot().has_value(); }, orlen::test::waitCeiling);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return card->focusedSlot().has_value(); }, orlen::test::waitCeiling));
         key("Return", s.window);
     });
     const QXDialogResult result = s.dialogs.runModal(confirmation(false), QXMenuStyle::fleet(), &s.window);
@@ -396,7 +396,7 @@ TEST(QXDialogModal, OverTheWindowThenEverythingComesBack) {
     EXPECT_FALSE(seen.otherSensitive);
     EXPECT_TRUE(seen.focusOnConfirm);
     // Afterwards: no layer, everything sensitive, the old focus back.
-    orlen::test::waitFrames(GTK_WIDGET(s.window.gobj()));
+    EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(s.window.gobj())));
     EXPECT_EQ(QXModalLayer::of(s.window), nullptr);
     EXPECT_EQ(s.window.get_child(), &s.box);
     EXPECT_TRUE(s.box.is_sensitive());
@@ -483,18 +483,18 @@ TEST(QXDialogModal, StandardTimersWaitForTheAnswerCommonOnesDoNot) {
     MainQueue::Timer standard = MainQueue::after(0.05, [&] { fired.push_back("standard"); });
     MainQueue::Timer later = MainQueue::after(0.08, [&] { fired.push_back("standard later"); });
     MainQueue::post([&] {
-        MainQueue::runUntil([&] { return cardUp(s.dialogs); }, 10);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return cardUp(s.dialogs); }, 10));
         MainQueue::Timer common = MainQueue::afterCommon(0.1, [&] { fired.push_back("common"); });
-        MainQueue::runUntil([&] { return !fired.empty(); }, 10);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return !fired.empty(); }, 10));
         // Long past the standard timers' time; they are held, still active.
         EXPECT_TRUE(standard.active());
         MainQueue::Timer poke = MainQueue::afterCommon(0.1, [] {});
-        MainQueue::runUntil([&] { return !poke.active(); }, 10);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return !poke.active(); }, 10));
         fired.push_back("answer");
         s.dialogs.currentCard()->press(GDK_KEY_Return);
     });
     s.dialogs.runModal(notice(), QXMenuStyle::fleet(), &s.window);
-    MainQueue::runUntil([&] { return fired.size() == 4; }, 10);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return fired.size() == 4; }, 10));
     EXPECT_EQ(fired, (std::vector<std::string>{"common", "answer", "standard", "standard later"}));
 }
 
@@ -511,7 +511,7 @@ TEST(QXDialogHost, ShowsReplacesAndTidiesUp) {
         host.show(confirmation(false), QXMenuStyle::fleet(), ColorScheme::dark, &s.window,
                   [&](const QXDialogResult& r) { answers.push_back(r); });
         EXPECT_EQ(QXModalLayer::of(s.window)->mounted(), 1u);
-        MainQueue::runUntil([&] { return host.card() && host.card()->get_mapped(); }, 10);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return host.card() && host.card()->get_mapped(); }, 10));
         EXPECT_EQ(QXEnvironment::of(*host.card()).colorScheme(), ColorScheme::dark);
         host.card()->press(GDK_KEY_Escape);
         EXPECT_FALSE(host.showing());

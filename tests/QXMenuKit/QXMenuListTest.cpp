@@ -148,8 +148,8 @@ struct ListScene {
         window.set_child(*list);
         window.set_default_size(300, 400);
         window.present();
-        MainQueue::runUntil([&] { return window.is_active() && list->get_mapped(); }, 10);
-        orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && list->get_mapped(); }, 10));
+        EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~ListScene() {
         window.hide();
@@ -157,11 +157,11 @@ struct ListScene {
     }
     void keys(const std::string& names) {
         WmDisplay::shared().xdotool("key --delay 20 " + names);
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
     void type(const std::string& text) {
         WmDisplay::shared().xdotool("type --delay 20 " + text);
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
     std::string lit() const {
         auto h = list->highlighted();
@@ -260,19 +260,19 @@ TEST(QXMenuListLive, FirstHighlightAndPagesWithDisabledOptions) {
             ASSERT_TRUE(r);
             WmDisplay::shared().xdotool("mousemove " + std::to_string(int(r->midX())) + " " +
                                         std::to_string(int(r->midY())));
-            orlen::test::waitInputDelivered(GTK_WIDGET(s.window.gobj()));
+            EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(s.window.gobj())));
         };
         pointTo(2);  // Bhutan, disabled
         EXPECT_EQ(s.lit(), "Egypt");
         pointTo(3);
         EXPECT_EQ(s.lit(), "Brazil");
         WmDisplay::shared().xdotool("mousemove 1900 1060");
-        orlen::test::waitInputDelivered(GTK_WIDGET(s.window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(s.window.gobj())));
         EXPECT_EQ(s.lit(), "Brazil");
         // A click picks the row under it.
         pointTo(5);
         WmDisplay::shared().xdotool("click 1");
-        orlen::test::waitInputDelivered(GTK_WIDGET(s.window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(s.window.gobj())));
         EXPECT_EQ(s.picks, std::vector<std::string>{"Denmark"});
         // Clearing the highlight: Page Down with no highlight lands on the fifth enabled.
         EXPECT_TRUE(s.list->press(GDK_KEY_Escape, 9, 0));
@@ -301,7 +301,7 @@ TEST(QXMenuListLive, AnEnabledSelectionFarDownIsScrolledIntoView) {
     std::vector<QXMenuOption<std::string>> many;
     for (int i = 0; i < 80; ++i) many.emplace_back("Option " + std::to_string(i), std::to_string(i));
     ListScene s(many, "70");
-    orlen::test::waitFrames(GTK_WIDGET(s.window.gobj()));
+    EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(s.window.gobj())));
     EXPECT_EQ(s.lit(), "Option 70");
     auto frame = s.list->frameOf(70);
     ASSERT_TRUE(frame);
@@ -343,8 +343,8 @@ struct PickerScene {
         window.set_child(box);
         window.set_default_size(800, 600);
         window.present();
-        MainQueue::runUntil([&] { return window.is_active() && picker->get_width() > 0; }, 10);
-        orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && picker->get_width() > 0; }, 10));
+        EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~PickerScene() {
         presenter.close(QXPopupClose::replaced);
@@ -356,11 +356,11 @@ struct PickerScene {
         ASSERT_TRUE(r);
         WmDisplay::shared().xdotool("mousemove " + std::to_string(int(r->midX())) + " " + std::to_string(int(r->midY())));
         WmDisplay::shared().xdotool("click 1");
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
     void keys(const std::string& names) {
         WmDisplay::shared().xdotool("key --delay 20 " + names);
-        orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
+        EXPECT_TRUE(orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj())));
     }
     // The label of the list's highlighted row.
     std::string labelAt(const QXOptionList& list) const {

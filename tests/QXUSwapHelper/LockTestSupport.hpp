@@ -44,7 +44,7 @@ public:
         }
         ::close(fds[0]);
         in_ = fds[1];
-        waitFor([&] { return heldByOthers(file); });
+        EXPECT_TRUE(waitFor([&] { return heldByOthers(file); }));
     }
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;

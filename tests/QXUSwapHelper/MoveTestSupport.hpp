@@ -38,10 +38,10 @@ public:
             ::_exit(127);
         }
         const std::string link = "/proc/" + std::to_string(pid_) + "/exe";
-        waitFor([&] {
+        EXPECT_TRUE(waitFor([&] {
             std::error_code ec;
             return fs::read_symlink(link, ec) == program;
-        });
+        }));
     }
     Sleeper(const Sleeper&) = delete;
     Sleeper& operator=(const Sleeper&) = delete;
@@ -50,10 +50,10 @@ public:
     // Killed, not reaped: a zombie once this returns.
     void kill() {
         ::kill(pid_, SIGKILL);
-        waitFor([&] {
+        EXPECT_TRUE(waitFor([&] {
             auto r = qx::procRecord(pid_, qx::SwapRun({}, qx::Seal({}), qx::RehearsalSwitches{}, std::nullopt));
             return r && r->zombie;
-        });
+        }));
     }
     void end() {
         if (pid_ <= 0) return;

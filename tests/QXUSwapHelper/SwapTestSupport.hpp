@@ -49,7 +49,7 @@ inline qx::Seal::KeyPair testPublisher() {
 inline std::string helperProgram() { return (test::binaryDir() / "libexec/orlen-player/qxu-swap").string(); }
 
 // Waits for `condition` (another process's file) for at most 30 s.
-inline bool waitFor(const std::function<bool()>& condition) { return test::pollFor(condition, 30); }
+[[nodiscard]] inline bool waitFor(const std::function<bool()>& condition) { return test::pollFor(condition, 30); }
 
 inline std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> out;

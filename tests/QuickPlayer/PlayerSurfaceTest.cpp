@@ -97,7 +97,7 @@ protected:
             window->destroy();
             delete window;
         }
-        MainQueue::runUntil([this] { return reaper.pending() == 0; }, 30);
+        EXPECT_TRUE(MainQueue::runUntil([this] { return reaper.pending() == 0; }, 30));
     }
     MPVHostView::Services services() {
         return MPVHostView::Services{

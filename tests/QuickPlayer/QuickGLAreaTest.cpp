@@ -244,7 +244,7 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
     session->detach();
     engine.reset();
     window->destroy();
-    MainQueue::runUntil([] { return false; }, 0.1);
+    MainQueue::runFor(0.1);
     delete window;
 }
 

@@ -125,7 +125,7 @@ bool runUntil(const std::function<bool()>& done) { return MainQueue::runUntil(do
 void runPast(double seconds) {
     bool fired = false;
     MainQueue::after(seconds, [&] { fired = true; });
-    runUntil([&] { return fired; });
+    EXPECT_TRUE(runUntil([&] { return fired; }));
 }
 
 TEST(QuickGLSession, SoftwareRenderersAreKnownByName) {
@@ -261,7 +261,7 @@ TEST(QuickGLSession, ASecondRunOfFailuresIsNotReported) {
     auto* source = f.attachStandIn(*session);
     source->result = -1;
     source->announce();
-    runUntil([&] { return !f.errors.empty(); });
+    EXPECT_TRUE(runUntil([&] { return !f.errors.empty(); }));
     source->result = 0;  // the retry succeeds
     ASSERT_TRUE(runUntil([&] { return session->counters().hiddenDraws >= 2 && source->result == 0 && source->renders >= 2; }));
     runPast(0.05);

@@ -462,7 +462,7 @@ TEST_F(QuickPlayerControllerTest, APlayingFilmStampsTheLiveWorkReading) {
 // is the same position read twice 0.1 s apart.
 double settledPosition(QuickPlayerController& player) {
     double last = -1, now = -1;
-    MainQueue::runUntil(
+    EXPECT_TRUE(MainQueue::runUntil(
         [&] {
             player.onTick();
             MainQueue::runFor(0.1);
@@ -471,7 +471,7 @@ double settledPosition(QuickPlayerController& player) {
             last = now;
             return same;
         },
-        20);
+        20));
     return now;
 }
 
@@ -1000,7 +1000,7 @@ TEST_F(QuickPlayerControllerTest, OpensOnThePointersMonitorAndCascades) {
         ~Restore() {
             xrandr({"--delmonitor", "RIGHT"});
             xrandr({"--delmonitor", "LEFT"});
-            MainQueue::runUntil([] { return QuickX11Window::monitors().size() == 1; }, 10);
+            EXPECT_TRUE(MainQueue::runUntil([] { return QuickX11Window::monitors().size() == 1; }, 10));
         }
     } restore{xrandr};
     ASSERT_TRUE(test::waitFor([] { return QuickX11Window::monitors().size() == 2; }, test::engineWaitCeiling));

@@ -96,7 +96,7 @@ struct RailFixture {
         rail = Gtk::make_managed<OrlenRail>(parts, options.chrome, Palette::light());
         window->set_child(*rail);
         window->present();
-        MainQueue::runUntil([&] { return rail->get_mapped() && rail->get_width() > 0; }, waitCeiling);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return rail->get_mapped() && rail->get_width() > 0; }, waitCeiling));
         settle();
     }
     ~RailFixture() {

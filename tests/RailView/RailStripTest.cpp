@@ -33,7 +33,7 @@ struct StripFixture {
         strip = Gtk::make_managed<RailStrip>(parts, chrome, Palette::dark());
         window->set_child(*strip);
         window->present();
-        MainQueue::runUntil([&] { return strip->get_mapped() && strip->get_width() > 0; }, test::waitCeiling);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return strip->get_mapped() && strip->get_width() > 0; }, test::waitCeiling));
         settle();
     }
     ~StripFixture() {

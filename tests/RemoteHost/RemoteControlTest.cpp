@@ -333,24 +333,24 @@ TEST_F(RemoteControlStart, TheLinkFileIsReplacedAtStartAndRemovedWithTheHost) {
 
 TEST_F(RemoteControlStart, NoLinkWithoutALiveCodeOrAFingerprint) {
     Defaults defaults("nolink", root, Defaults::Mode::Memory);
-    double clock = 1'800'000'000;
+    auto clock = std::make_shared<ManualClock>(1'800'000'000);
     RemoteControl::Environment e = envFor("nolink", defaults);
     e.loopbackOnly = false;
     e.lanAddress = [] { return std::optional<std::string>("192.168.1.20"); };
-    e.now = [&] { return clock; };
+    e.pairingClock = clock;
     RemoteControl host(e, notifications, liveWork);
     EXPECT_FALSE(host.pairLink());  // not listening
     host.start(nullptr);
     ASSERT_TRUE(host.running());
     host.beginPairing();
     ASSERT_TRUE(host.code.get());
-    clock = host.code.get()->issuedAt + 30;
+    clock->setWall(host.code.get()->issuedAt + 30);
     auto link = host.pairLink();
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->url().starts_with("orlen://pair?u=https://192.168.1.20:" + std::to_string(host.port.get())));
-    clock = host.code.get()->issuedAt + 60;
+    clock->setWall(host.code.get()->issuedAt + 60);
     EXPECT_FALSE(host.pairLink());
-    clock = host.code.get()->issuedAt - 1;
+    clock->setWall(host.code.get()->issuedAt - 1);
     EXPECT_FALSE(host.pairLink());
 }
 

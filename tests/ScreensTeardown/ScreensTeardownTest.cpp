@@ -105,7 +105,9 @@ int touch(Gtk::Widget& root) {
                                          (adjustment->get_upper() - adjustment->get_lower()) / 10);
             // As drawn: a list scrolled before its first frame since it was
             // filled has no rows placed to scroll to.
-            if (auto* top = dynamic_cast<Gtk::Widget*>(r->get_root())) test::waitFrames(top->gobj(), 2);
+            if (auto* top = dynamic_cast<Gtk::Widget*>(r->get_root())) {
+                EXPECT_TRUE(test::waitFrames(top->gobj(), 2));
+            }
             r->set_value(was + step <= adjustment->get_upper() ? was + step : was - step);
             test::drainMainLoop();
             r->set_value(was);

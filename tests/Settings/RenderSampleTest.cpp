@@ -5,6 +5,7 @@
 
 #include "Platform/Defaults.hpp"
 #include "Settings/RenderSample.hpp"
+#include "Settings/RenderSampleSettings.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -39,7 +40,7 @@ TEST(RenderSample, SwitchesOverEnvironments) {
         {"settings render", {{"ORLEN_VERIFY_SETTINGS_RENDER", "rows"}}, true, true, false},
     };
     Suite suite;
-    suite.store.set(RenderSample::providerKeyStateKey, "offline");
+    suite.store.set(RenderSampleSettings::providerKeyState.key(), "offline");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RenderSample sample(SettingsVerify::read(c.environment), suite.store);
@@ -116,13 +117,13 @@ TEST(RenderSample, SeededKeyStateIsReadAtEachQuestion) {
     };
     for (const auto& s : seeds) {
         SCOPED_TRACE(s.seed.value_or("(none)"));
-        if (s.seed) suite.store.set(RenderSample::providerKeyStateKey, *s.seed);
-        else suite.store.remove(RenderSample::providerKeyStateKey);
+        if (s.seed) suite.store.set(RenderSampleSettings::providerKeyState.key(), *s.seed);
+        else suite.store.remove(RenderSampleSettings::providerKeyState.key());
         EXPECT_EQ(sample.providerKeyState(), s.state);
         EXPECT_EQ(sample.watchingProblem(), s.problem);
     }
     // A value that is not text reads as no state.
-    suite.store.set(RenderSample::providerKeyStateKey, 3);
+    suite.store.set(RenderSampleSettings::providerKeyState.key(), 3);
     EXPECT_EQ(sample.providerKeyState(), std::nullopt);
 }
 

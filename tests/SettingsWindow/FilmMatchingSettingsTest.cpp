@@ -22,6 +22,7 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Settings/HelpLine.hpp"
 #include "Settings/RenderSample.hpp"
+#include "Settings/RenderSampleSettings.hpp"
 #include "Settings/WebLink.hpp"
 #include "SettingsWindow/FilmMatchingSettingsCompact.hpp"
 #include "SettingsFixture.hpp"
@@ -392,7 +393,7 @@ TEST_F(FilmPane, ReviewRendersShowTheirSeededSampleWithoutACheck) {
     } cases[] = {{"works", true, KS::works}, {"invalid", true, KS::invalid}, {"missing", false, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
-        suite.set(RenderSample::providerKeyStateKey, std::string(c.seed));
+        suite.set(RenderSampleSettings::providerKeyState.key(), std::string(c.seed));
         window = std::make_unique<Gtk::Window>();
         auto& p = open(std::make_shared<SecretKeychain>(), &sample);
         EXPECT_TRUE(p.answered());

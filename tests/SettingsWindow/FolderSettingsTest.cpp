@@ -151,7 +151,7 @@ protected:
     void TearDown() override {
         close();
         source.reset();
-        test::drainPosted();
+        EXPECT_TRUE(test::drainPosted());
         if (armed) clearItems();
     }
     static void clearItems() {
@@ -336,7 +336,7 @@ TEST_F(FolderPane, TheDropboxRowsFollowSignInKeyAndRclone) {
         close();
         source.reset();
         auth.reset();
-        test::drainPosted();
+        EXPECT_TRUE(test::drainPosted());
     }
 }
 

@@ -123,7 +123,7 @@ struct RemotePaneRig {
         e.testInstance = true;
         e.loopbackOnly = true;
         e.logFolder = root / (name + "-logs");
-        e.now = [this] { return clock; };
+        e.pairingClock = std::make_shared<ReadsClock>(clock);
         e.clock = Clock::system();  // the phones sign on real time
         withoutPages(e.commands);
         return std::make_unique<RemoteControl>(std::move(e), notifications, liveWork);
@@ -135,6 +135,13 @@ struct RemotePaneRig {
     }
     std::filesystem::path root;
     double clock = 1'800'000'000;
+    // The pairing code's age on `clock`, which the tests set directly.
+    struct ReadsClock final : Clock {
+        explicit ReadsClock(const double& seconds) : seconds(seconds) {}
+        double wall() const override { return seconds; }
+        double monotonic() const override { return seconds; }
+        const double& seconds;
+    };
     Defaults preferences{"com.marivone.orlen.remote-pane-test", freshFolder("remote-pane-prefs"),
                          Defaults::Mode::Memory};
     FakeAppearance appearance;

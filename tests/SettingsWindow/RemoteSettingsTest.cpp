@@ -37,6 +37,7 @@
 #include "RemoteHost/RemoteControl.hpp"
 #include "RemoteHost/RemoveAccessControl.hpp"
 #include "Settings/RenderSample.hpp"
+#include "Settings/RenderSampleSettings.hpp"
 #include "Settings/SettingsValue.hpp"
 #include "RemotePaneRig.hpp"
 #include "SettingsFixture.hpp"
@@ -367,8 +368,8 @@ TEST_F(RemotePane, ReviewSamples) {
         {"loading", true, true, std::nullopt, Copy::starting, false},
     };
     for (const auto& c : cases) {
-        suite.remove(RenderSample::remoteFailureKey);
-        if (c.flag) suite.set(RenderSample::remoteFailureKey, *c.flag);
+        suite.remove(RenderSampleSettings::remoteFailure.key());
+        if (c.flag) suite.set(RenderSampleSettings::remoteFailure.key(), *c.flag);
         render.setLoadingPhase(c.loading);
         auto& p = open(std::array{true, false, false, false});
         EXPECT_EQ(p.failureText(), c.failure) << c.name;

@@ -10,13 +10,19 @@
 #include "ChannelModel/ChannelModelSettings.hpp"
 #include "Channels/ChannelsSettings.hpp"
 #include "MarivoneAccount/MarivoneAccountSettings.hpp"
+#include "OrlenDiagnostics/OrlenDiagnosticsSettings.hpp"
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/PlatformSettings.hpp"
+#include "Playback/PlaybackSettings.hpp"
 #include "QuickPlayer/QuickPlayerSettings.hpp"
 #include "Rail/RailSettings.hpp"
+#include "Settings/RenderSampleSettings.hpp"
 #include "Shell/ShellSettings.hpp"
 #include "Shortcuts/ShortcutsSettings.hpp"
 #include "Support/SupportSettings.hpp"
+#include "UpdateExperience/UpdateExperienceSettings.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 #include "Watching/WatchingSettings.hpp"
 #include "support/TestEnv.hpp"
 
@@ -61,6 +67,30 @@ TEST(SettingHandles, AFileWrittenKeyByKeyReadsAndWritesBackTheSame) {
         old.set("orlen.shortcuts.refused.2", Defaults::Value::array({1, "two"}));
         old.set("marivone.person.holdoff.cid:abc", 1700000000.25);
         old.set("marivone.account.email", "ana@example.com");
+        // The permission wizard's keys (its own store, the same file format),
+        // the updater's, the feedback client's and the verification runs'.
+        old.set("QXPermissionWizardStyle", "stepper");
+        old.set("QXPermissionWizard.heldOnce.orlen", Defaults::Value::array({"accessibility", "input"}));
+        old.set("QXPermissionWizard.launchedInstalled.orlen", true);
+        old.set("QXPermissionWizard.restartPending.orlen",
+                Defaults::Value{{"ids", {"input"}}, {"at", 1700000100.5}, {"early", false}});
+        old.set("QXPermissionWizard.restartDidNotHoldAt.orlen", Defaults::Value{{"input", {2, 1700000000}}});
+        old.set("QXPermissionWizard.buildFirstSeen.orlen.1.54", 1700000200.0);
+        old.set("QXSystemSettingsRefresh.identityEpoch.orlen", 1700000300.0);
+        old.set("QXLegacyIdentityRepair.stubReset.orlen", Defaults::Value::array({"com.marivone.orlen"}));
+        old.set("QXPermWizard.relaunchTried.accessibility", true);
+        old.set("QXPermWizard.midSetupRelaunchAt", 1700000400.0);
+        old.set("QXActHook.fixtureBundleIDs", Defaults::Value::array({"org.example.A"}));
+        old.set("QXUpdateAutoDownload", false);
+        old.set("QXUpdateSilentWhenActive", true);
+        old.set("QXUpdateSwapFailVersion", "1.4.0");
+        old.set("QXUpdateSwapFailCount", 2);
+        old.set("qx.update.cardShownVersion", "1.4.0");
+        old.set("feedback.contact.email", "me@example.org");
+        old.set("signedInEmail", "signed@example.org");
+        old.set("orlen.verify.providerKeyState", "offline");
+        old.set("orlen.verify.remoteFailure", true);
+        old.set("orlen.sweep.ownerName", "Sam");
         old.synchronize();
     }
     const std::string oldFile = bytes(before / (std::string(domain) + ".json"));
@@ -90,6 +120,35 @@ TEST(SettingHandles, AFileWrittenKeyByKeyReadsAndWritesBackTheSame) {
     EXPECT_EQ(refused, Defaults::Value::array({1, "two"}));
     EXPECT_EQ(marivone::MarivoneAccountSettings::personHoldOff.at("cid:abc").read(read), 1700000000.25);
     EXPECT_EQ(PlatformSettings::accountEmail.read(read), "ana@example.com");
+    using Wizard = qx::PermissionKitSettings;
+    EXPECT_EQ(Wizard::wizardStyle.read(read), "stepper");
+    const auto heldOnce = Wizard::heldOnce.at("orlen").read(read);
+    const auto pending = Wizard::restartPending.at("orlen").read(read);
+    const auto didNotHold = Wizard::restartDidNotHoldAt.at("orlen").read(read);
+    const auto stubReset = Wizard::stubReset.at("orlen").read(read);
+    const auto fixtures = Wizard::actHookFixtures.read(read);
+    EXPECT_EQ(heldOnce, Defaults::Value::array({"accessibility", "input"}));
+    EXPECT_TRUE(Wizard::launchedInstalled.at("orlen").read(read));
+    EXPECT_EQ(pending.value("at", 0.0), 1700000100.5);
+    EXPECT_EQ(didNotHold, (Defaults::Value{{"input", {2, 1700000000}}}));
+    EXPECT_EQ(Wizard::buildFirstSeen.at("orlen.1.54").read(read), 1700000200.0);
+    EXPECT_EQ(Wizard::identityEpoch.at("orlen").read(read), 1700000300.0);
+    EXPECT_EQ(stubReset, Defaults::Value::array({"com.marivone.orlen"}));
+    EXPECT_TRUE(Wizard::relaunchTried.at("accessibility").read(read));
+    EXPECT_EQ(Wizard::midSetupRelaunchAt.read(read), 1700000400.0);
+    EXPECT_EQ(fixtures, Defaults::Value::array({"org.example.A"}));
+    using Updater = UpdaterServiceSettings;
+    EXPECT_FALSE(Updater::autoDownload.read(read));
+    EXPECT_TRUE(Updater::autoCheck.read(read)) << "unset reads on";
+    EXPECT_TRUE(Updater::silentWhenActive.read(read));
+    EXPECT_EQ(Updater::swapFailVersion.read(read), "1.4.0");
+    EXPECT_EQ(Updater::swapFailCount.read(read), 2);
+    EXPECT_EQ(UpdateExperienceSettings::cardShownVersion.read(read), "1.4.0");
+    EXPECT_EQ(OrlenDiagnosticsSettings::contactEmail.read(read), "me@example.org");
+    EXPECT_EQ(OrlenDiagnosticsSettings::signedInEmail.read(read), "signed@example.org");
+    EXPECT_EQ(RenderSampleSettings::providerKeyState.read(read), "offline");
+    EXPECT_TRUE(RenderSampleSettings::remoteFailure.read(read));
+    EXPECT_EQ(PlaybackSettings::sweepOwnerName.read(read), "Sam");
 
     const fs::path after = test::freshFolder("setting-handles-after");
     {
@@ -112,6 +171,27 @@ TEST(SettingHandles, AFileWrittenKeyByKeyReadsAndWritesBackTheSame) {
         ShortcutsSettings::refusedAgain.at("2").write(fresh, refused);
         marivone::MarivoneAccountSettings::personHoldOff.at("cid:abc").write(fresh, 1700000000.25);
         PlatformSettings::accountEmail.write(fresh, "ana@example.com");
+        Wizard::wizardStyle.write(fresh, "stepper");
+        Wizard::heldOnce.at("orlen").write(fresh, heldOnce);
+        Wizard::launchedInstalled.at("orlen").write(fresh, true);
+        Wizard::restartPending.at("orlen").write(fresh, pending);
+        Wizard::restartDidNotHoldAt.at("orlen").write(fresh, didNotHold);
+        Wizard::buildFirstSeen.at("orlen.1.54").write(fresh, 1700000200.0);
+        Wizard::identityEpoch.at("orlen").write(fresh, 1700000300.0);
+        Wizard::stubReset.at("orlen").write(fresh, stubReset);
+        Wizard::relaunchTried.at("accessibility").write(fresh, true);
+        Wizard::midSetupRelaunchAt.write(fresh, 1700000400.0);
+        Wizard::actHookFixtures.write(fresh, fixtures);
+        Updater::autoDownload.write(fresh, false);
+        Updater::silentWhenActive.write(fresh, true);
+        Updater::swapFailVersion.write(fresh, "1.4.0");
+        Updater::swapFailCount.write(fresh, 2);
+        UpdateExperienceSettings::cardShownVersion.write(fresh, "1.4.0");
+        OrlenDiagnosticsSettings::contactEmail.write(fresh, "me@example.org");
+        OrlenDiagnosticsSettings::signedInEmail.write(fresh, "signed@example.org");
+        RenderSampleSettings::providerKeyState.write(fresh, "offline");
+        RenderSampleSettings::remoteFailure.write(fresh, true);
+        PlaybackSettings::sweepOwnerName.write(fresh, "Sam");
         fresh.synchronize();
     }
     EXPECT_EQ(bytes(after / (std::string(domain) + ".json")), oldFile);

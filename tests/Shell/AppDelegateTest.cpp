@@ -289,7 +289,7 @@ TEST(AppDelegate, ShouldTerminate) {
     EXPECT_EQ(launch.delegate->applicationShouldTerminate([&](bool ok) { replies.push_back(ok); }),
               AppDelegate::TerminateReply::later);
     EXPECT_TRUE(replies.empty()) << "replied before the restore ran";
-    MainQueue::runUntil([&] { return !replies.empty(); }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !replies.empty(); }, test::waitCeiling));
     EXPECT_EQ(replies, std::vector<bool>{true});
     EXPECT_EQ(launch.services.restores, 1);
 }

@@ -62,7 +62,7 @@ struct Scene {
     }
     ~Scene() {
         window->destroy();
-        MainQueue::runUntil([] { return false; }, 0.05);
+        MainQueue::runFor(0.05);
     }
     Gtk::Button* button(const std::string& id, const std::string& label) {
         for (auto* b : rows->buttonsOf(id))

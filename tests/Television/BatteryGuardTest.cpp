@@ -106,7 +106,7 @@ TEST_F(BatteryGuardTest, WarnsThenShowsTheFloorCardThenAsksLogindToSleepAndNotes
     ASSERT_TRUE(waitReading(21, true));
 
     televisionOn(true);  // 0 s, 21 %: nothing yet
-    MainQueue::runUntil([&] { return false; }, 0.2);
+    MainQueue::runFor(0.2);
     time_->advance(60);
     EXPECT_EQ(guard.card(), std::nullopt);
 
@@ -143,7 +143,7 @@ TEST_F(BatteryGuardTest, WarnsThenShowsTheFloorCardThenAsksLogindToSleepAndNotes
     // Another wake, not asked for by the guard: nothing.
     const auto before = log().size();
     mock_.emitPrepareForSleep(false);
-    MainQueue::runUntil([&] { return false; }, 0.5);
+    MainQueue::runFor(0.5);
     EXPECT_EQ(log().size(), before);
 }
 
@@ -230,7 +230,7 @@ TEST_F(BatteryGuardTest, AJournalThatHangsGivesNoneReadAtTheLimitAndTheLoopRunsM
     int ran = 0;
     for (int i = 0; i < 5; ++i) MainQueue::post([&] { ++ran; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return ran == 5; }, kWait));
-    MainQueue::runUntil([&] { return false; }, 0.5);
+    MainQueue::runFor(0.5);
     for (const auto& line : log()) EXPECT_EQ(line.find("woke"), std::string::npos) << line;
     time_->advance(2);
     ASSERT_TRUE(MainQueue::runUntil(

@@ -803,7 +803,7 @@ TEST_F(BigScreen, WithNoWindowOnScreenTheCardIsANotificationWhoseButtonsAnswer) 
                 sessionCall(session.get(), kName, kPath, "org.freedesktop.DBus.Mock", "EmitSignal",
                             g_variant_new("(sss@av)", kName, "ActionInvoked", "us",
                                           g_variant_new_parsed("[<uint32 1>, <%s>]", words[0].c_str())));
-                MainQueue::runUntil([&] { return !answers.empty(); }, 1);
+                (void)MainQueue::runUntil([&] { return !answers.empty(); }, 1);  // asked again if not
                 return !answers.empty();
             },
             30);

@@ -297,7 +297,7 @@ TEST(ArrivalsStoreKilled, DISABLED_Child) {
     ArrivalsStore store(std::make_shared<ManualClock>(kStart), std::move(services));
     store.refreshIfStale(false);
     // Killed while this waits.
-    MainQueue::runUntil([&] { return !store.fetching.get(); }, 60);
+    (void)MainQueue::runUntil([&] { return !store.fetching.get(); }, 60);
 }
 
 TEST_F(ArrivalsStoreTest, AnUnsavableCountAsksNothing) {

@@ -21,7 +21,9 @@
 #include "UpdateExperience/QXUpdateCardView.hpp"
 #include "UpdateExperience/QXUpdateCardWindow.hpp"
 #include "UpdateExperience/QXUpdateExperience.hpp"
+#include "UpdateExperience/UpdateExperienceSettings.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 #include "support/FakeService.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestApplication.hpp"
@@ -166,12 +168,12 @@ TEST_F(ExperienceTest, ACardShowsOnceAcrossRestartsButACriticalOneEveryTime) {
     // Nothing pending: no card.
     present("1.4.0", false);
     EXPECT_EQ(experience->card(), nullptr);
-    EXPECT_FALSE(standard->has(QXUpdateExperience::kCardShownVersion));
+    EXPECT_FALSE(standard->has(orlen::UpdateExperienceSettings::cardShownVersion.key()));
 
     stage("1.4.0", false);
     present("1.4.0", false);
     ASSERT_NE(experience->card(), nullptr);
-    EXPECT_EQ(standard->string(QXUpdateExperience::kCardShownVersion), "1.4.0");
+    EXPECT_EQ(standard->string(orlen::UpdateExperienceSettings::cardShownVersion.key()), "1.4.0");
     ASSERT_NE(experience->card()->laterButton(), nullptr);
     click(*experience->card()->laterButton());
     EXPECT_EQ(experience->card(), nullptr);
@@ -236,7 +238,7 @@ TEST(ExperienceProcesses, TheCardShownInOneProcessStaysShownInTheNext) {
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_NE(second.out.find("card: none"), std::string::npos) << "not again after a restart\n" << second.out;
     orlen::Defaults written("org.orlen.player", shared, orlen::Defaults::Mode::File);
-    EXPECT_EQ(written.string(QXUpdateExperience::kCardShownVersion), "1.4.0");
+    EXPECT_EQ(written.string(orlen::UpdateExperienceSettings::cardShownVersion.key()), "1.4.0");
 }
 
 TEST_F(ExperienceTest, WhileACardIsUpEveryRequestIsRefusedPreviewsIncluded) {
@@ -247,7 +249,7 @@ TEST_F(ExperienceTest, WhileACardIsUpEveryRequestIsRefusedPreviewsIncluded) {
     present("9.9.9", true);
     present("1.5.0", false);
     EXPECT_EQ(cardTitle(), "Orlen Player 1.4.0 is ready");
-    EXPECT_EQ(standard->string(QXUpdateExperience::kCardShownVersion), "1.4.0");
+    EXPECT_EQ(standard->string(orlen::UpdateExperienceSettings::cardShownVersion.key()), "1.4.0");
     experience->dismissCard();
     experience->dismissCard();  // none up: nothing
     // The preview reads and writes no shown version and only closes.
@@ -256,7 +258,7 @@ TEST_F(ExperienceTest, WhileACardIsUpEveryRequestIsRefusedPreviewsIncluded) {
     click(experience->card()->updateNowButton());
     EXPECT_EQ(experience->card(), nullptr);
     EXPECT_EQ(installsNow, 0);
-    EXPECT_EQ(standard->string(QXUpdateExperience::kCardShownVersion), "1.4.0");
+    EXPECT_EQ(standard->string(orlen::UpdateExperienceSettings::cardShownVersion.key()), "1.4.0");
 }
 
 // The only button of a critical card installs: while live work holds the
@@ -268,7 +270,7 @@ TEST_F(ExperienceTest, NoCardWhileLiveWorkHoldsTheInstall) {
     liveWork = true;
     present("1.4.0", false);
     EXPECT_EQ(experience->card(), nullptr);
-    EXPECT_FALSE(standard->has(QXUpdateExperience::kCardShownVersion)) << "a held card is not counted as shown";
+    EXPECT_FALSE(standard->has(orlen::UpdateExperienceSettings::cardShownVersion.key())) << "a held card is not counted as shown";
     liveWork = false;
     present("1.4.0", false);
     EXPECT_NE(experience->card(), nullptr);
@@ -375,22 +377,22 @@ TEST_F(ExperienceTest, PreviewsComeFromTheEnvironmentOnlyForExactlyOne) {
         experience->dismissCard();
     }
     rig.environment.erase(QXUpdateExperience::kPreviewCard);
-    EXPECT_FALSE(standard->has(QXUpdateExperience::kCardShownVersion));
+    EXPECT_FALSE(standard->has(orlen::UpdateExperienceSettings::cardShownVersion.key()));
 }
 
 TEST_F(ExperienceTest, TheSelftestPassesAndRestoresWhatItChanged) {
     adoptAsLaunch(*experience);
-    store->set(QXUpdateService::kSilentWhenActive, true);
+    store->set(orlen::UpdaterServiceSettings::silentWhenActive.key(), true);
     experience->setInUseSnapshot(false);
     EXPECT_EQ(experience->selftest(), std::vector<std::string>{});
-    EXPECT_EQ(store->boolean(QXUpdateService::kSilentWhenActive), true);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::silentWhenActive.key()), true);
     EXPECT_FALSE(experience->inUseSnapshot());
     EXPECT_EQ(app->get_menubar(), nullptr) << "the probe menu was taken away";
 
     // Unset stays unset.
-    store->remove(QXUpdateService::kSilentWhenActive);
+    store->remove(orlen::UpdaterServiceSettings::silentWhenActive.key());
     EXPECT_EQ(experience->selftest(), std::vector<std::string>{});
-    EXPECT_FALSE(store->has(QXUpdateService::kSilentWhenActive));
+    EXPECT_FALSE(store->has(orlen::UpdaterServiceSettings::silentWhenActive.key()));
 
     // The deferral hook replaced behind the experience's back.
     service->adopt([] { return false; }, nullptr, nullptr);

@@ -18,6 +18,7 @@
 #include "UpdateExperience/QXUpdatePrimaryButtonStyle.hpp"
 #include "UpdateExperience/QXUpdateSwitches.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 
@@ -113,13 +114,13 @@ TEST_F(SwitchesTest, FreshInstallThenCheckOffThenMasterOnAgain) {
     QXUpdateSwitches::set(*store, S::silent, true);
     QXUpdateSwitches::toggle(*store, S::check);
     relaunch();
-    EXPECT_EQ(store->boolean(QXUpdateService::kAutoCheck), false);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::autoCheck.key()), false);
     EXPECT_FALSE(QXUpdateSwitches::value(*store, S::master));
     // The master on again turns the three on and leaves silent as it was.
     QXUpdateSwitches::toggle(*store, S::master);
     relaunch();
     EXPECT_EQ(values(), (std::vector<bool>{true, true, true, true, true}));
-    for (const char* key : {QXUpdateService::kAutoCheck, QXUpdateService::kAutoDownload, QXUpdateService::kAutoInstall})
+    for (const char* key : {orlen::UpdaterServiceSettings::autoCheck.key(), orlen::UpdaterServiceSettings::autoDownload.key(), orlen::UpdaterServiceSettings::autoInstall.key()})
         EXPECT_EQ(store->boolean(key), true) << key;
     QXUpdateSwitches::toggle(*store, S::master);
     EXPECT_EQ(values(), (std::vector<bool>{false, false, false, false, true}));
@@ -127,20 +128,20 @@ TEST_F(SwitchesTest, FreshInstallThenCheckOffThenMasterOnAgain) {
 
 TEST_F(SwitchesTest, AnUnsetSwitchToggledStoresOff) {
     for (auto which : {S::check, S::download, S::install}) {
-        SCOPED_TRACE(QXUpdateSwitches::key(which));
-        EXPECT_FALSE(store->has(QXUpdateSwitches::key(which)));
+        SCOPED_TRACE(QXUpdateSwitches::setting(which)->key());
+        EXPECT_FALSE(store->has(QXUpdateSwitches::setting(which)->key()));
         QXUpdateSwitches::toggle(*store, which);
-        EXPECT_EQ(store->boolean(QXUpdateSwitches::key(which)), false);
+        EXPECT_EQ(store->boolean(QXUpdateSwitches::setting(which)->key()), false);
         QXUpdateSwitches::toggle(*store, which);
-        EXPECT_EQ(store->boolean(QXUpdateSwitches::key(which)), true);
+        EXPECT_EQ(store->boolean(QXUpdateSwitches::setting(which)->key()), true);
     }
     // A value of another type counts as unset.
-    store->set(QXUpdateService::kAutoInstall, "yes");
+    store->set(orlen::UpdaterServiceSettings::autoInstall.key(), "yes");
     QXUpdateSwitches::toggle(*store, S::install);
-    EXPECT_EQ(store->boolean(QXUpdateService::kAutoInstall), false);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::autoInstall.key()), false);
     // Silent: unset reads off, so its first toggle stores on.
     QXUpdateSwitches::toggle(*store, S::silent);
-    EXPECT_EQ(store->boolean(QXUpdateService::kSilentWhenActive), true);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::silentWhenActive.key()), true);
 }
 
 TEST_F(SwitchesTest, EnablingFollowsTheChain) {
@@ -154,9 +155,9 @@ TEST_F(SwitchesTest, EnablingFollowsTheChain) {
         {false, false, false, false, false, false},
     };
     for (const auto& c : cases) {
-        store->set(QXUpdateService::kAutoCheck, c.check);
-        store->set(QXUpdateService::kAutoDownload, c.download);
-        store->set(QXUpdateService::kAutoInstall, c.install);
+        store->set(orlen::UpdaterServiceSettings::autoCheck.key(), c.check);
+        store->set(orlen::UpdaterServiceSettings::autoDownload.key(), c.download);
+        store->set(orlen::UpdaterServiceSettings::autoInstall.key(), c.install);
         SCOPED_TRACE(std::to_string(c.check) + std::to_string(c.download) + std::to_string(c.install));
         EXPECT_TRUE(QXUpdateSwitches::enabled(*store, S::master));
         EXPECT_TRUE(QXUpdateSwitches::enabled(*store, S::check));
@@ -260,17 +261,17 @@ TEST_F(ControllerTest, TheSwitchActionsWriteTheStoreAndShowWhatItHolds) {
     controller->installActions(actions);
     EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, false}));
     actions->activate_action(QXUpdateSwitches::actionName(S::check));
-    EXPECT_EQ(store->boolean(QXUpdateService::kAutoCheck), false);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::autoCheck.key()), false);
     EXPECT_EQ(states(), (std::vector<bool>{false, false, true, true, false}));
     actions->activate_action(QXUpdateSwitches::actionName(S::master));
     EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, false}));
     // A state asked for is written as asked.
     actions->change_action_state(QXUpdateSwitches::actionName(S::download), Glib::Variant<bool>::create(false));
-    EXPECT_EQ(store->boolean(QXUpdateService::kAutoDownload), false);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::autoDownload.key()), false);
     EXPECT_EQ(states(), (std::vector<bool>{false, true, false, true, false}));
     actions->change_action_state(QXUpdateSwitches::actionName(S::download), Glib::Variant<bool>::create(true));
     // A write from elsewhere in the process shows on the next turn of the main loop.
-    store->set(QXUpdateService::kSilentWhenActive, true);
+    store->set(orlen::UpdaterServiceSettings::silentWhenActive.key(), true);
     ASSERT_TRUE(test::waitFor([&] { return state(S::silent); }));
     // "Check for Updates…" asks for an interactive check.
     actions->activate_action(QXStandard::checkNowAction);
@@ -294,7 +295,7 @@ TEST(UpdateSubmenu, WithoutAFeedTheSwitchesAreDisabledUnderOneLine) {
         EXPECT_FALSE(actions->get_action_enabled(QXUpdateSwitches::actionName(which))) << QXUpdateSwitches::actionName(which);
     EXPECT_TRUE(actions->get_action_enabled(QXStandard::checkNowAction)) << "Check for Updates… still answers";
     actions->activate_action(QXUpdateSwitches::actionName(S::check));
-    EXPECT_EQ(store->boolean(QXUpdateService::kAutoCheck), std::nullopt) << "a disabled switch writes nothing";
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::autoCheck.key()), std::nullopt) << "a disabled switch writes nothing";
 
     auto menu = QXStandard::updateMenu("Probe", controller.hasFeed());
     ASSERT_EQ(menu->get_n_items(), 3);
@@ -317,7 +318,7 @@ TEST_F(ControllerTest, TheMarksFollowAnotherProcessWritingTheStore) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(test::waitFor([&] { return !state(S::install) && state(S::silent); }));
     EXPECT_FALSE(state(S::master));
-    EXPECT_EQ(store->boolean(QXUpdateService::kAutoInstall), false);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::autoInstall.key()), false);
 }
 
 TEST_F(ControllerTest, HelpTargetsAndTheSupportMail) {

@@ -20,6 +20,7 @@
 #include "UpdateExperience/QXUpdateToastPanel.hpp"
 #include "UpdateExperience/QXUpdateToastView.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 #include "support/FakeNotifications.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -116,7 +117,7 @@ TEST_F(CardTest, ACriticalUpdateHasNoLaterAndEscapeDoesNothing) {
 TEST_F(CardTest, TickingTheBoxThenLaterLeavesSilentOn) {
     stage(std::string("Faster channel switching."), std::string("https://orlen.example/notes/1.4.0"), false);
     auto view = card();
-    EXPECT_FALSE(store->has(QXUpdateService::kSilentWhenActive)) << "showing writes nothing";
+    EXPECT_FALSE(store->has(orlen::UpdaterServiceSettings::silentWhenActive.key())) << "showing writes nothing";
     EXPECT_FALSE(view->silentFromNowOn());
     EXPECT_EQ(view->bodyLabel().get_text(), "Faster channel switching.");
     ASSERT_NE(view->laterButton(), nullptr);
@@ -124,12 +125,12 @@ TEST_F(CardTest, TickingTheBoxThenLaterLeavesSilentOn) {
     auto win = shown(*view, host);
     test::pointTo(*win, view->silentBox(), "click 1");
     ASSERT_TRUE(test::waitFor([&] { return view->silentFromNowOn(); }));
-    EXPECT_EQ(store->boolean(QXUpdateService::kSilentWhenActive), true) << "written at once";
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::silentWhenActive.key()), true) << "written at once";
     key("Escape", *win);
     EXPECT_TRUE(test::waitFor([&] { return laters == 1; }));
     EXPECT_EQ(updates, 0);
     store->synchronize();
-    EXPECT_EQ(rig.openStore()->boolean(QXUpdateService::kSilentWhenActive), true);
+    EXPECT_EQ(rig.openStore()->boolean(orlen::UpdaterServiceSettings::silentWhenActive.key()), true);
     // The update's own page.
     ASSERT_NE(view->link(), nullptr);
     test::pointTo(*win, *view->link(), "click 1");
@@ -301,8 +302,8 @@ TEST_F(ToastTest, WithNoWindowOneNotification) {
 struct ControlsTest : UpdateScreensTest {};
 
 TEST_F(ControlsTest, WithDownloadOffInstallAndSilentAreGreyedButShowTheirValues) {
-    store->set(QXUpdateService::kAutoDownload, false);
-    store->set(QXUpdateService::kSilentWhenActive, true);
+    store->set(orlen::UpdaterServiceSettings::autoDownload.key(), false);
+    store->set(orlen::UpdaterServiceSettings::silentWhenActive.key(), true);
     QXUpdateControls controls(*service, "Orlen Player");
     EXPECT_FALSE(controls.master().get_active());
     EXPECT_TRUE(controls.check().get_active());
@@ -317,19 +318,19 @@ TEST_F(ControlsTest, WithDownloadOffInstallAndSilentAreGreyedButShowTheirValues)
     EXPECT_EQ(controls.status().get_text(), "v1.3.9 (139)");
     // The master on writes the three and frees the chain.
     controls.master().set_active(true);
-    EXPECT_EQ(store->boolean(QXUpdateService::kAutoDownload), true);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::autoDownload.key()), true);
     EXPECT_TRUE(controls.install().get_sensitive());
     EXPECT_TRUE(controls.silent().get_sensitive());
     EXPECT_TRUE(controls.silent().get_active()) << "the master leaves silent alone";
     // Any other switch writes all four keys from the switches.
     controls.check().set_active(false);
-    EXPECT_EQ(store->boolean(QXUpdateService::kAutoCheck), false);
-    EXPECT_EQ(store->boolean(QXUpdateService::kAutoInstall), true);
-    EXPECT_EQ(store->boolean(QXUpdateService::kSilentWhenActive), true);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::autoCheck.key()), false);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::autoInstall.key()), true);
+    EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::silentWhenActive.key()), true);
     EXPECT_FALSE(controls.master().get_active());
     EXPECT_FALSE(controls.download().get_sensitive());
     // A change of the store elsewhere shows.
-    store->set(QXUpdateService::kAutoCheck, true);
+    store->set(orlen::UpdaterServiceSettings::autoCheck.key(), true);
     ASSERT_TRUE(test::waitFor([&] { return controls.check().get_active(); }));
     EXPECT_TRUE(controls.master().get_active());
     controls.checkNow();

@@ -92,7 +92,7 @@ TEST(SwapGate, WaitsWhileHeldAndReportsTheRelease) {
     // the wait must end after that, and well before its limit.
     std::atomic<bool> released{false};
     std::thread releaser([&] {
-        pollFor([&] { return logSince(mark).find("this launch waits for it") != std::string::npos; });
+        EXPECT_TRUE(pollFor([&] { return logSince(mark).find("this launch waits for it") != std::string::npos; }));
         released = true;
         holder->release();
     });

@@ -40,7 +40,7 @@ protected:
     std::string recorder() const { return (dir_ / "open-recorder").string(); }
     // What the opener was started with, once it ran.
     std::string opened(double seconds = 10) {
-        pollFor([&] { return slurp(record_).find('\n') != std::string::npos; }, seconds);
+        EXPECT_TRUE(pollFor([&] { return slurp(record_).find('\n') != std::string::npos; }, seconds));
         return slurp(record_);
     }
     // Waits until the relauncher has ended: its end of the socket is closed.

@@ -17,6 +17,7 @@
 #include "Updater/QXUpdate.hpp"
 #include "UpdaterService/HandOver.hpp"
 #include "UpdaterService/QXUpdateFlow.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 #include "support/FakeService.hpp"
 
 using namespace updaterservicetest;
@@ -119,7 +120,7 @@ struct Bed {
                   orlen::Base64::encode(orlen::asBytes(*qx::Seal::sign(key, bytes))) + "\"}");
     }
     void setSwitches(bool on) {
-        for (const char* key : {QXUpdateService::kAutoCheck, QXUpdateService::kAutoDownload, QXUpdateService::kAutoInstall})
+        for (const char* key : {orlen::UpdaterServiceSettings::autoCheck.key(), orlen::UpdaterServiceSettings::autoDownload.key(), orlen::UpdaterServiceSettings::autoInstall.key()})
             store->set(key, on);
     }
     void serveFeed(const std::string& doc) { server.route("/orlen-player/appcast.json", test::FakeReply::json(doc)); }
@@ -212,9 +213,9 @@ TEST(UpdateCheck, ReportsWithoutDownloadingWhenNothingIsToBeInstalled) {
         {"the disk holds it", feedDoc("1.4.0", 57), false, {}, "57",
          " \u00B7 a newer build is installed (v1.4.0); relaunch to use it", nullptr},
         {"paused after failed swaps", feedDoc("1.4.0", 57), false,
-         {{QXUpdateService::kSwapFailVersion, "1.4.0"}, {QXUpdateService::kSwapFailCount, 3}}, nullptr,
+         {{orlen::UpdaterServiceSettings::swapFailVersion.key(), "1.4.0"}, {orlen::UpdaterServiceSettings::swapFailCount.key(), 3}}, nullptr,
          " \u00B7 v1.4.0 could not be installed. Automatic retries are paused", nullptr},
-        {"no download consent", feedDoc("1.4.0", 57), false, {{QXUpdateService::kAutoDownload, false}}, nullptr,
+        {"no download consent", feedDoc("1.4.0", 57), false, {{orlen::UpdaterServiceSettings::autoDownload.key(), false}}, nullptr,
          " \u00B7 v1.4.0 available", nullptr},
         {"the glibc floor", feedDoc("1.4.0", 57, R"(,"min_glibc":"99.0")"), true, {}, nullptr,
          " \u00B7 v1.4.0 needs glibc 99.0", "Update needs a newer system"},
@@ -235,7 +236,7 @@ TEST(UpdateCheck, ReportsWithoutDownloadingWhenNothingIsToBeInstalled) {
         EXPECT_EQ(bed.rig.events.count("notice: "), row.notice ? 1 : 0);
         if (row.notice) { EXPECT_EQ(bed.rig.events.count(std::string("notice: ") + row.notice), 1); }
         EXPECT_EQ(bed.rig.events.count("pending: 1.4.0"), std::string(row.what) == "no download consent" ? 1 : 0);
-        EXPECT_TRUE(bed.store->number(QXUpdateService::kLastCheck)) << "every check stamps its start";
+        EXPECT_TRUE(bed.store->number(orlen::UpdaterServiceSettings::lastCheck.key())) << "every check stamps its start";
     }
     Bed bed;
     bed.serveFeed(feedDoc("1.3.0", 200, R"(,"pubdate":"2025-03-05T14:03:00Z")"));
@@ -324,7 +325,7 @@ TEST(SwapHandOver, HeldInstallRetriesAndGivesUp) {
     EXPECT_EQ(bed.rig.events.count("status: v1.4.0 could not start installing; it installs at the next check or on quit"),
               1);
     EXPECT_EQ(bed.rig.clock.waiting(), 0u);
-    EXPECT_FALSE(bed.store->string(QXUpdateService::kJustUpdatedTo)) << "a hand-over that never happened is no swap";
+    EXPECT_FALSE(bed.store->string(orlen::UpdaterServiceSettings::justUpdatedTo.key())) << "a hand-over that never happened is no swap";
     EXPECT_TRUE(bed.service.hasPendingUpdate());
     EXPECT_FALSE(bed.flow.swapScheduled());
 
@@ -338,7 +339,7 @@ TEST(SwapHandOver, HeldInstallRetriesAndGivesUp) {
     ASSERT_GE(args.size(), 19u);
     EXPECT_EQ(args[17], "--relaunch");
     EXPECT_EQ(args[18], "background");
-    EXPECT_EQ(bed.store->string(QXUpdateService::kJustUpdatedTo), std::optional<std::string>("1.4.0"));
+    EXPECT_EQ(bed.store->string(orlen::UpdaterServiceSettings::justUpdatedTo.key()), std::optional<std::string>("1.4.0"));
     EXPECT_EQ(bed.flow.heldInstallFailures(), 0);
 }
 
@@ -413,14 +414,14 @@ TEST(UpdateCheck, ADownloadedUpdateIsHeldAskedAboutOrInstalled) {
         bool pending, retry, installs;
     } rows[] = {
         {"asked, Later", true, {}, false, false, "v1.4.0 ready to install", true, false, false},
-        {"no install consent", false, {{QXUpdateService::kAutoInstall, false}}, false, false, "v1.4.0 ready to install",
+        {"no install consent", false, {{orlen::UpdaterServiceSettings::autoInstall.key(), false}}, false, false, "v1.4.0 ready to install",
          true, false, false},
-        {"live work, silent installs", false, {{QXUpdateService::kSilentWhenActive, true}}, true, false,
+        {"live work, silent installs", false, {{orlen::UpdaterServiceSettings::silentWhenActive.key(), true}}, true, false,
          "v1.4.0 ready. Holding while this computer is in use", false, true, false},
         {"live work", false, {}, true, false, "v1.4.0 ready. Holding while this computer is in use", true, true, false},
         {"the defer rule", false, {}, false, true, "v1.4.0 ready. Installs on its own when you're not using the app",
          true, true, false},
-        {"asked with silent installs on", true, {{QXUpdateService::kSilentWhenActive, true}}, false, false,
+        {"asked with silent installs on", true, {{orlen::UpdaterServiceSettings::silentWhenActive.key(), true}}, false, false,
          "installing v1.4.0\u2026", false, false, true},
     };
     for (auto& row : rows) {
@@ -445,7 +446,7 @@ TEST(UpdateCheck, ADownloadedUpdateIsHeldAskedAboutOrInstalled) {
             auto args = bed.helperArgs();
             ASSERT_GE(args.size(), 19u);
             EXPECT_EQ(args[18], "background") << "a silent install comes back in the background";
-            EXPECT_EQ(bed.store->string(QXUpdateService::kJustUpdatedTo), std::optional<std::string>("1.4.0"));
+            EXPECT_EQ(bed.store->string(orlen::UpdaterServiceSettings::justUpdatedTo.key()), std::optional<std::string>("1.4.0"));
         }
     }
 }
@@ -495,17 +496,17 @@ TEST(SwapHandOver, PrivateFolderPlaceAndTheAutomaticSwitches) {
     for (auto& row : rows) EXPECT_EQ(qx::SwapHelperCopy(row.env).folderRoot(), row.root);
 
     EXPECT_TRUE(bed.flow.fullyAutomatic());
-    for (const char* key : {QXUpdateService::kAutoCheck, QXUpdateService::kAutoDownload, QXUpdateService::kAutoInstall}) {
+    for (const char* key : {orlen::UpdaterServiceSettings::autoCheck.key(), orlen::UpdaterServiceSettings::autoDownload.key(), orlen::UpdaterServiceSettings::autoInstall.key()}) {
         bed.setSwitches(true);
         bed.store->set(key, false);
         EXPECT_FALSE(bed.flow.fullyAutomatic()) << key;
     }
-    bed.store->set(QXUpdateService::kSilentWhenActive, false);
+    bed.store->set(orlen::UpdaterServiceSettings::silentWhenActive.key(), false);
     bed.flow.setFullyAutomatic(true);
     EXPECT_TRUE(bed.flow.fullyAutomatic());
-    EXPECT_EQ(bed.store->boolean(QXUpdateService::kAutoDownload), std::optional<bool>(true));
-    EXPECT_EQ(bed.store->boolean(QXUpdateService::kSilentWhenActive), std::optional<bool>(false)) << "not one of them";
+    EXPECT_EQ(bed.store->boolean(orlen::UpdaterServiceSettings::autoDownload.key()), std::optional<bool>(true));
+    EXPECT_EQ(bed.store->boolean(orlen::UpdaterServiceSettings::silentWhenActive.key()), std::optional<bool>(false)) << "not one of them";
     bed.flow.setFullyAutomatic(false);
-    for (const char* key : {QXUpdateService::kAutoCheck, QXUpdateService::kAutoDownload, QXUpdateService::kAutoInstall})
+    for (const char* key : {orlen::UpdaterServiceSettings::autoCheck.key(), orlen::UpdaterServiceSettings::autoDownload.key(), orlen::UpdaterServiceSettings::autoInstall.key()})
         EXPECT_EQ(bed.store->boolean(key), std::optional<bool>(false)) << key;
 }

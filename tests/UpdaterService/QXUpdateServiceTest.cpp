@@ -11,6 +11,7 @@
 #include "Platform/PreferenceStores.hpp"
 #include "Platform/SystemBus.hpp"
 #include "ServiceRig.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 #include "support/PrivateBus.hpp"
 
 using namespace updaterservicetest;
@@ -110,15 +111,15 @@ TEST(QXUpdateServiceStart, SwapsThatDidNotTakeAreCountedPerVersion) {
     auto launch = [&](const std::optional<std::string>& justUpdatedTo) {
         {
             auto before = rig.openStore();
-            if (justUpdatedTo) before->set(QXUpdateService::kJustUpdatedTo, *justUpdatedTo);
+            if (justUpdatedTo) before->set(orlen::UpdaterServiceSettings::justUpdatedTo.key(), *justUpdatedTo);
         }
         auto store = rig.openStore();
         auto service = rig.make(*store);
         service->start();
         EXPECT_TRUE(test::drainPosted());
-        EXPECT_FALSE(store->has(QXUpdateService::kJustUpdatedTo));
-        return std::make_pair(store->string(QXUpdateService::kSwapFailVersion),
-                              store->integer(QXUpdateService::kSwapFailCount));
+        EXPECT_FALSE(store->has(orlen::UpdaterServiceSettings::justUpdatedTo.key()));
+        return std::make_pair(store->string(orlen::UpdaterServiceSettings::swapFailVersion.key()),
+                              store->integer(orlen::UpdaterServiceSettings::swapFailCount.key()));
     };
     for (int attempt = 1; attempt <= 3; ++attempt) {
         auto [version, count] = launch("1.4.0");
@@ -166,14 +167,14 @@ TEST(QXUpdateServiceChecks, FirstAfter20SecondsThenEverySixHoursWhileAutomaticCh
     ASSERT_TRUE(test::pollFor([&] { return rig.events.count("check: false") == 2 && !service->inFlight(); }));
 
     // Switched off by the user: the timer goes on, but starts nothing.
-    store->set(QXUpdateService::kAutoCheck, false);
+    store->set(orlen::UpdaterServiceSettings::autoCheck.key(), false);
     EXPECT_FALSE(service->autoEnabled());
     rig.clock.advance(21600);
     EXPECT_EQ(rig.events.count("check started"), 2);
     // A check the user asks for is not gated.
     service->checkNow(true);
     ASSERT_TRUE(test::pollFor([&] { return rig.events.count("check: true") == 1; }));
-    store->set(QXUpdateService::kAutoCheck, true);
+    store->set(orlen::UpdaterServiceSettings::autoCheck.key(), true);
     ASSERT_TRUE(test::pollFor([&] { return !service->inFlight(); }));
     rig.clock.advance(21600);
     ASSERT_TRUE(test::pollFor([&] { return rig.events.count("check: false") == 3; }));
@@ -308,7 +309,7 @@ TEST(QXUpdateServiceSettings, TheStoreTheFeedAndTheHooks) {
     EXPECT_FALSE(bare.shouldDeferInstall());
     EXPECT_FALSE(bare.liveWorkDeclared());
     EXPECT_TRUE(bare.autoEnabled());
-    store->set(QXUpdateService::kAutoCheck, "no");
+    store->set(orlen::UpdaterServiceSettings::autoCheck.key(), "no");
     EXPECT_TRUE(bare.autoEnabled());
     bare.connect("orlen-player", [] { return true; });
     EXPECT_TRUE(bare.liveWorkDeclared());

@@ -30,6 +30,7 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Settings/RenderSample.hpp"
+#include "Settings/RenderSampleSettings.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Support/SupportSettings.hpp"
 #include "UpNext/ArrivalsStore.hpp"
@@ -1188,7 +1189,7 @@ TEST_F(ShowsSettingsTest, TheRenderSeedDecidesTheKeyParts) {
                          "shows-arrivals-replace"}, false},
     };
     for (const auto& c : cases) {
-        renderSuite.set(RenderSample::providerKeyStateKey, std::string(c.seed));
+        renderSuite.set(RenderSampleSettings::providerKeyState.key(), std::string(c.seed));
         open();
         EXPECT_EQ(childNames(*named(*pane, "arrivals")), c.names) << c.seed;
         if (c.problem) { EXPECT_EQ(labelOf(named(*pane, "shows-arrivals-problem")), *render->watchingProblem()); }

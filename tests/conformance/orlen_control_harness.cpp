@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
             }
             closed = true;
         });
-        MainQueue::runUntil([&] { return closed.load(); }, 24 * 3600);
+        (void)MainQueue::runUntil([&] { return closed.load(); }, 24 * 3600);  // until the driver closes its end
         reader.join();
         swallowIO.stop();
         swallowing.join();

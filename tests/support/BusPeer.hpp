@@ -61,7 +61,7 @@ inline PeerResult runPeer(const std::vector<std::string>& argv, const std::strin
         held);
     if (!MainQueue::runUntil([&] { return box->done; }, peerCeiling)) {
         g_subprocess_force_exit(process.get());
-        MainQueue::runUntil([&] { return box->done; }, peerCeiling);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return box->done; }, peerCeiling));
         result.out = box->out;
         return result;
     }
@@ -88,7 +88,7 @@ inline CallResult callOn(GDBusConnection* connection, const std::string& service
                   result.error = error;
                   done = true;
               });
-    MainQueue::runUntil([&] { return done; }, peerCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return done; }, peerCeiling));
     if (!done) result.error = bus::CallError{"timeout", "no reply"};
     return result;
 }

@@ -53,7 +53,7 @@ public:
     std::vector<std::string> proofs() const;
     bool connected(const std::string& room) const;
     // Waits for `predicate` under the relay's lock; false after `seconds`.
-    bool waitFor(const std::function<bool()>& predicate, double seconds = 20) const;
+    [[nodiscard]] bool waitFor(const std::function<bool()>& predicate, double seconds = 20) const;
 
     struct State;
 

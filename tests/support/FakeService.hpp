@@ -105,7 +105,7 @@ public:
     std::vector<FakeRequest> requests() const;
     std::size_t count() const;
     // Waits until at least `n` requests arrived; false after `seconds`.
-    bool waitForRequests(std::size_t n, double seconds = 30) const;
+    [[nodiscard]] bool waitForRequests(std::size_t n, double seconds = 30) const;
 
     void stop();
 

@@ -80,10 +80,10 @@ public:
     void write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const int fd = writers_.at(name);
         (void)!::write(fd, bytes.data(), bytes.size());
-        MainQueue::runUntil([fd] {
+        EXPECT_TRUE(MainQueue::runUntil([fd] {
             int left = 0;
             return ::ioctl(fd, FIONREAD, &left) == 0 && left == 0;
-        }, 10);
+        }, 10));
     }
 
     HidPaths paths;

@@ -21,14 +21,14 @@ namespace orlen::test {
 inline constexpr double loopWaitCeiling = 30;
 
 // Runs the main loop until `done()` answers true (false at the ceiling).
-inline bool waitFor(const std::function<bool()>& done, double ceiling = loopWaitCeiling) {
+[[nodiscard]] inline bool waitFor(const std::function<bool()>& done, double ceiling = loopWaitCeiling) {
     return MainQueue::runUntil(done, ceiling);
 }
 
 // Asks `done()` until it answers true, for what no main-loop event announces
 // (another process's file, a worker thread's result): the main loop wakes at
 // least every 10 ms to ask again.
-inline bool pollFor(const std::function<bool()>& done, double ceiling = loopWaitCeiling) {
+[[nodiscard]] inline bool pollFor(const std::function<bool()>& done, double ceiling = loopWaitCeiling) {
     return MainQueue::runUntil(done, ceiling);
 }
 
@@ -44,7 +44,7 @@ inline bool drainMainLoop(double ceiling = loopWaitCeiling) {
 
 // Runs the main loop until everything posted to the main queue before this
 // call has run: posts run in order, so one of its own marks the point.
-inline bool drainPosted(double ceiling = loopWaitCeiling) {
+[[nodiscard]] inline bool drainPosted(double ceiling = loopWaitCeiling) {
     auto reached = std::make_shared<bool>(false);
     MainQueue::post([reached] { *reached = true; });
     return MainQueue::runUntil([reached] { return *reached; }, ceiling);
@@ -53,7 +53,7 @@ inline bool drainPosted(double ceiling = loopWaitCeiling) {
 // Runs the main loop until the main queue's standard timers due within
 // `seconds` from now have fired: a timer of its own due then marks the point
 // (timers fire in due order). For tests of what real timers do.
-inline bool timersDue(double seconds, double ceiling = loopWaitCeiling) {
+[[nodiscard]] inline bool timersDue(double seconds, double ceiling = loopWaitCeiling) {
     auto reached = std::make_shared<bool>(false);
     MainQueue::after(seconds, [reached] { *reached = true; });
     return MainQueue::runUntil([reached] { return *reached; }, ceiling + seconds);

@@ -169,7 +169,7 @@ public:
         return std::find(l.begin(), l.end(), line) != l.end();
     }
     // Waits for a line that begins with `start`.
-    bool waitForLine(const std::string& start, double seconds) const {
+    [[nodiscard]] bool waitForLine(const std::string& start, double seconds) const {
         return waitFor(
             [&] {
                 for (auto& l : lines())
@@ -179,7 +179,7 @@ public:
             seconds) &&
                std::ranges::any_of(lines(), [&](const std::string& l) { return l.starts_with(start); });
     }
-    bool waitForExit(double seconds) {
+    [[nodiscard]] bool waitForExit(double seconds) {
         return waitFor([&] { return ended(); }, seconds);
     }
     void stop() {

@@ -72,7 +72,7 @@ struct TestAccount {
         bool told = false;
         auto watch = center.observe(marivone::MarivonePro::accountDidChange, [&](const Notification&) { told = true; });
         kit.signOut();
-        MainQueue::runUntil([&] { return told; }, 30);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return told; }, 30));
     }
 
     marivone::MarivoneAccountGate gate;

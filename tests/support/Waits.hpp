@@ -21,7 +21,7 @@ inline constexpr double waitCeiling = 30;
 // callback keeps the clock running meanwhile), then runs what those frames
 // queued. Two frames mean the first one's layout and paint are done. False
 // when the widget is not mapped or the frames did not come in time.
-inline bool waitFrames(GtkWidget* widget, int count = 2, double ceiling = waitCeiling) {
+[[nodiscard]] inline bool waitFrames(GtkWidget* widget, int count = 2, double ceiling = waitCeiling) {
     if (!gtk_widget_get_mapped(widget)) return false;
     auto ticks = std::make_shared<int>(0);
     auto* holder = new std::shared_ptr<int>(ticks);
@@ -41,7 +41,7 @@ inline bool waitFrames(GtkWidget* widget, int count = 2, double ceiling = waitCe
 // After an input event was made on the display: a round trip with the server
 // puts every event it made before into this process's queue; the frames that
 // follow deliver them (the toolkit hands out pointer motion at frame time).
-inline bool waitInputDelivered(GtkWidget* widget, double ceiling = waitCeiling) {
+[[nodiscard]] inline bool waitInputDelivered(GtkWidget* widget, double ceiling = waitCeiling) {
     gdk_display_sync(gtk_widget_get_display(widget));
     return waitFrames(widget, 2, ceiling);
 }

@@ -1,5 +1,7 @@
 #include "webharness/WebHarness.hpp"
 
+#include <gtest/gtest.h>
+
 // Ours before X11's headers: Xlib's macros clash with C++ names.
 #include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
 #include "Platform/GraphicsDevice.hpp"
@@ -199,7 +201,7 @@ WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
         gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(view_));
     }
     gtk_window_present(GTK_WINDOW(window_));
-    MainQueue::runUntil([this] { return gtk_widget_get_mapped(GTK_WIDGET(view_)); }, 10);
+    EXPECT_TRUE(MainQueue::runUntil([this] { return gtk_widget_get_mapped(GTK_WIDGET(view_)); }, 10));
 }
 
 WebHarness::~WebHarness() {
@@ -211,15 +213,15 @@ WebHarness::~WebHarness() {
         // An entry still on its way (the engine told, the window not yet full
         // screen on a loaded machine) is let finish first: a leave asked in
         // the middle of it is the same teardown in the middle of a change.
-        MainQueue::runUntil([this] { return window_ && gtk_window_is_fullscreen(GTK_WINDOW(window_)); }, 10);
+        (void)MainQueue::runUntil([this] { return window_ && gtk_window_is_fullscreen(GTK_WINDOW(window_)); }, 10);
         try {
             eval("void (document.fullscreenElement && document.exitFullscreen().catch(() => {}))", 5);
         } catch (const std::exception&) {
         }
-        MainQueue::runUntil(
-            [this] { return !engineFullscreen_ && !(window_ && gtk_window_is_fullscreen(GTK_WINDOW(window_))); }, 10);
+        EXPECT_TRUE(MainQueue::runUntil(
+            [this] { return !engineFullscreen_ && !(window_ && gtk_window_is_fullscreen(GTK_WINDOW(window_))); }, 10));
         try {
-            waitFor("document.fullscreenElement === null && !document.webkitIsFullScreen", 10);
+            EXPECT_TRUE(waitFor("document.fullscreenElement === null && !document.webkitIsFullScreen", 10));
         } catch (const std::exception&) {
         }
     }
@@ -237,7 +239,7 @@ WebHarness::~WebHarness() {
 }
 
 void WebHarness::settle() {
-    test::waitInputDelivered(window_);
+    EXPECT_TRUE(test::waitInputDelivered(window_));
     eval("true");
 }
 
@@ -256,7 +258,7 @@ bool WebHarness::load(const std::string& url, double timeoutSeconds) {
     gulong a = g_signal_connect(view_, "load-changed", G_CALLBACK(onChanged), &state);
     gulong b = g_signal_connect(view_, "load-failed", G_CALLBACK(onFailed), &state);
     webkit_web_view_load_uri(view_, url.c_str());
-    runUntil(state.finished, timeoutSeconds);
+    EXPECT_TRUE(runUntil(state.finished, timeoutSeconds));
     g_signal_handler_disconnect(view_, a);
     g_signal_handler_disconnect(view_, b);
     return state.finished && !state.failed;
@@ -359,7 +361,7 @@ bool WebHarness::waitForMessages(const std::string& action, std::size_t count, d
 std::optional<nlohmann::json> WebHarness::waitForMessage(const std::function<bool(const nlohmann::json&)>& match,
                                                          double timeoutSeconds, std::size_t since) {
     std::optional<nlohmann::json> found;
-    MainQueue::runUntil(
+    EXPECT_TRUE(MainQueue::runUntil(
         [&] {
             for (std::size_t i = since; i < messages_.size(); ++i) {
                 if (match(messages_[i].body)) {
@@ -369,7 +371,7 @@ std::optional<nlohmann::json> WebHarness::waitForMessage(const std::function<boo
             }
             return false;
         },
-        timeoutSeconds);
+        timeoutSeconds));
     return found;
 }
 
@@ -385,7 +387,7 @@ void WebHarness::focusWindow(GtkWidget* focus) {
     XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
     XSync(x, False);
     gtk_widget_grab_focus(focus ? focus : GTK_WIDGET(view_));
-    test::waitInputDelivered(window_);
+    EXPECT_TRUE(test::waitInputDelivered(window_));
 }
 
 void WebHarness::pressKey(unsigned long keysym, KeyModifiers mods, GtkWidget* focus) {

@@ -74,7 +74,7 @@ public:
     nlohmann::json call(const std::string& body, const nlohmann::json& args = nlohmann::json::object(),
                         double timeoutSeconds = kWaitCeiling);
     // Polls `condition` (a JS expression) until it is truthy; false on time-out.
-    bool waitFor(const std::string& condition, double timeoutSeconds = kWaitCeiling);
+    [[nodiscard]] bool waitFor(const std::string& condition, double timeoutSeconds = kWaitCeiling);
     // Lets the main loop run for `seconds` (for a span that is itself the behaviour).
     void pump(double seconds);
     // Moves the script's manual clock of the main frame on by `seconds`
@@ -93,7 +93,7 @@ public:
     // Messages whose "action" is `action`.
     std::vector<nlohmann::json> messagesOf(const std::string& action) const;
     // Waits until at least `count` messages of `action` have arrived.
-    bool waitForMessages(const std::string& action, std::size_t count, double timeoutSeconds = kWaitCeiling);
+    [[nodiscard]] bool waitForMessages(const std::string& action, std::size_t count, double timeoutSeconds = kWaitCeiling);
     // Waits for a message matching `match` that arrives after `since` messages.
     std::optional<nlohmann::json> waitForMessage(const std::function<bool(const nlohmann::json&)>& match,
                                                  double timeoutSeconds = kWaitCeiling, std::size_t since = 0);

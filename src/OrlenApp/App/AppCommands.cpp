@@ -3,6 +3,8 @@
 // has, and the main window's start-up work with the owner of each step.
 #include <giomm/appinfo.h>
 
+#include <stdexcept>
+
 #include "App/AppGraph.hpp"
 #include "App/OrlenApp.hpp"
 #include "App/TelevisionBinding.hpp"
@@ -63,6 +65,15 @@ void OrlenApp::CurrentFeedbackReporter::activate(const std::string& appKey, cons
     app.feedback_.setKeys(appKey, ingestKey);
 }
 
+void OrlenApp::afterAccountSignIn() {
+    if (graph_) graph_->cloudSync().afterSignIn();
+}
+
+void OrlenApp::CurrentCloudSync::startAutoPush() {
+    if (!app.graph_) throw std::logic_error("cloud sync: started before the channel stores were made");
+    app.graph_->cloudSync().startAutoPush();
+}
+
 void OrlenApp::installCommands() {
     AppGraph& g = *graph_;
 
@@ -86,10 +97,10 @@ void OrlenApp::installCommands() {
     updateMenus_.installActions(app_);
     owners.checkForUpdates = [this] { updateMenus_.checkNow(); };
     owners.softwareUpdate = qx::QXStandard::updateMenu("Orlen Player", updateMenus_.hasFeed());
-    owners.pushSignIns = [this] { cloudSync_.pushFlow(); };
-    owners.pullSignIns = [this] { cloudSync_.pullFlow(); };
-    owners.exportSignIns = [this] { cloudSync_.exportFlow(); };
-    owners.importSignIns = [this] { cloudSync_.importFlow(); };
+    owners.pushSignIns = [&g] { g.cloudSync().pushFlow(); };
+    owners.pullSignIns = [&g] { g.cloudSync().pullFlow(); };
+    owners.exportSignIns = [&g] { g.cloudSync().exportFlow(); };
+    owners.importSignIns = [&g] { g.cloudSync().importFlow(); };
     owners.sonos = &g.sonosRooms();
     owners.localNetworkAsked = [&g] { return g.mesh().mesh().localNetworkAsked.get(); };
     // Television mode's move; with no television attached it says so.

@@ -20,6 +20,7 @@
 #include "WindowChecks/NamingCheck.hpp"
 #include "WindowChecks/SidebarFlipProbe.hpp"
 #include "ChannelSignIns/StreamLoginRows.hpp"
+#include "SignInData/SiteArchive.hpp"
 #include "SignInData/StreamLogins.hpp"
 #include "QXUSwap/Seal.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
@@ -224,6 +225,10 @@ AppGraph::AppGraph(NotBuiltLog& notBuilt, TelevisionBinding& television, PageOnS
                     channelsVerify_.openTimes},
       pool_(pageServices_, defaults, Clock::system()),
       pages_(pool_, objects_.protectedVideo),
+      cloudSync_(std::make_unique<CloudSyncBinding>(CloudSyncBinding::Parts{
+          host.session, defaults, objects_, pool_, upNext_->ledger(), upNext_->provenance(),
+          SiteArchive::stagingRootOf(environment_), host.signInCodes, dialogs,
+          [this] { return host_.application.usageCounters(); }, Clock::system(), Timeline::system()})),
       openSpans_(channels_, host.diagnostics),
       front_(std::make_unique<FrontPlayers>(FrontPlayers::Sources{
           shell_, channels_, playerHosts_, [this] { return pool_.onScreen().page(); },
@@ -490,7 +495,7 @@ Gtk::Widget* AppGraph::makeAppearancePane(const SettingsContext& context) {
 Gtk::Widget* AppGraph::makeSignInsPane(const SettingsContext& context) {
     return Gtk::make_managed<SignInsSettingsCompact>(
         context, SignInsSettingsCompact::Services{
-                     host_.account, host_.signInFlows, host_.signInCodes, renderSample_,
+                     host_.account, *cloudSync_, host_.signInCodes, renderSample_,
                      WatchHistoryView::locale(environment_), [this](const SettingsContext& rows) -> Gtk::Widget* {
                          if (!streamLogins_)
                              streamLogins_ = std::make_unique<StreamLogins>(
@@ -571,6 +576,7 @@ GtkWidget* AppGraph::probeHost() {
 }
 
 AppGraph::~AppGraph() {
+    cloudSync_.reset();    // lets the stores go first: no send starts after it
     windowHooks_.reset();  // before the library its naming check uses
     mesh_.reset();
     dropboxSource_.reset();

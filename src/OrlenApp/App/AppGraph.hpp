@@ -45,6 +45,7 @@
 #include "App/MeshBinding.hpp"
 #include "Music/DropboxMusic.hpp"
 #include "App/AppKeys.hpp"
+#include "App/CloudSyncBinding.hpp"
 #include "MediaMetadata/MetadataClients.hpp"
 #include "Platform/Keychain.hpp"
 #include "App/AppPanes.hpp"
@@ -166,10 +167,9 @@ public:
         // Failed pages, channel-open spans and remote commands, counted by
         // the diagnostics hub once it started.
         DiagnosticsBinding& diagnostics;
-        // What the Appearance pane applies and sends, the sign-in flows the
-        // Sign-ins pane calls, and the keyring item holding the sign-in code.
+        // What the Appearance pane applies and sends, and the keyring item
+        // holding the sign-in code.
         MarkSettingsCompact::Brand& brand;
-        SignInsSettingsCompact::Flows& signInFlows;
         KeychainItems& signInCodes;
     };
 
@@ -229,6 +229,9 @@ public:
     // The Coming Soon model: none until the turn after the Up Next store.
     ComingSoonModel* comingSoon() { return comingSoon_->model(); }
     ChannelObjects& objects() { return objects_; }
+    // The channel sign-ins carried to the account: the launch's automatic
+    // sends, the menu's commands, the Sign-ins pane's flows.
+    CloudSyncBinding& cloudSync() { return *cloudSync_; }
     // The app-wide shortcut actions over these states.
     AppActions& actions() { return actions_; }
     // Makes the key router over the shortcut store with the application's
@@ -344,6 +347,8 @@ private:
     ChannelViewPool pool_;
     sigc::connection bindingsToPages_;
     PoolPages pages_;
+    // Over the channel stores, the pool and the ledger; gone before them.
+    std::unique_ptr<CloudSyncBinding> cloudSync_;
     HomeGridScreens screens_{HomeGridScreens::Parts{objects_.presence, railFocus_, objects_.shortcuts, defaults_,
                                                     &pages_, &history_, nullptr, tilePictures(),
                                                     WatchHistoryView::locale(environment_),

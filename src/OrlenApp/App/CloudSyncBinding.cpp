@@ -21,18 +21,18 @@
 namespace orlen {
 
 struct CloudSyncBinding::Made {
-    Made(Parts parts, std::shared_ptr<Clock> clock)
-        : parts(parts),
+    explicit Made(Parts given)
+        : parts(std::move(given)),
           jarRead(parts.objects.sessions,
                   [](double seconds, std::function<void()> fn) { return MainQueue::after(seconds, std::move(fn)); }),
           pages(parts.pool),
           signIns({parts.objects.sessions, jarRead, parts.defaults, parts.provenance, parts.objects.presence, pages,
-                   parts.stagingRoot, g_get_host_name(), clock}),
-          cloud({parts.account, http, parts.ledger, signIns, parts.provenance, clock, Timeline::system(),
+                   parts.stagingRoot, g_get_host_name(), parts.clock}),
+          cloud({parts.account, http, parts.ledger, signIns, parts.provenance, parts.clock, parts.timeline,
                  g_get_host_name(), AccountLedgerTransport::backoff}),
           codes(parts.codeItems),
           cards(parts.dialogs),
-          flows({parts.account, parts.defaults, codes, cards, clipboard, Timeline::system(),
+          flows({parts.account, parts.defaults, codes, cards, clipboard, parts.timeline,
                  [this](SignInSealing::Sealing sealing, CloudSignIns::LockedCopy locked,
                         std::function<void(CloudSignIns::PushResult)> done) {
                      cloud.push(std::move(sealing), locked, std::move(done));
@@ -55,7 +55,7 @@ struct CloudSyncBinding::Made {
                          signIns.importBundle(std::move(passphrase), std::move(sealed), std::move(source),
                                               [] { return true; }, std::move(done));
                      },
-                     g_get_host_name(), [clock] { return clock->wall(); }}) {}
+                     g_get_host_name(), [clock = parts.clock] { return clock->wall(); }}) {}
 
     Parts parts;
     ChannelJarRead jarRead;
@@ -73,41 +73,25 @@ struct CloudSyncBinding::Made {
 
 void CloudSyncBinding::Pages::releaseStore(const std::string& storeChannelID) { pool.releaseStore(storeChannelID); }
 
-CloudSyncBinding::CloudSyncBinding() = default;
+CloudSyncBinding::CloudSyncBinding(Parts parts) {
+    if (!parts.clock || !parts.timeline) throw std::invalid_argument("cloud sync: a clock and a timeline are required");
+    made_ = std::make_unique<Made>(std::move(parts));
+}
 
 CloudSyncBinding::~CloudSyncBinding() = default;
 
-void CloudSyncBinding::attach(Parts parts) { made_ = std::make_unique<Made>(parts, clock_); }
+void CloudSyncBinding::startAutoPush() { made_->flows.startAutoPush(made_->parts.objects.presence.signedIn); }
 
-void CloudSyncBinding::detach() { made_.reset(); }
+void CloudSyncBinding::pushFlow() { made_->flows.pushFlow(); }
 
-void CloudSyncBinding::startAutoPush() {
-    if (!made_) throw std::logic_error("cloud sync: started before the channel stores were attached");
-    made_->flows.startAutoPush(made_->parts.objects.presence.signedIn);
-}
+void CloudSyncBinding::pullFlow() { made_->flows.pullFlow(); }
 
-void CloudSyncBinding::pushFlow() {
-    if (made_) made_->flows.pushFlow();
-}
+void CloudSyncBinding::exportFlow() { made_->fileFlows.exportFlow(); }
 
-void CloudSyncBinding::pullFlow() {
-    if (made_) made_->flows.pullFlow();
-}
+void CloudSyncBinding::afterSignIn() { made_->flows.afterSignIn(); }
 
-void CloudSyncBinding::exportFlow() {
-    if (made_) made_->fileFlows.exportFlow();
-}
+void CloudSyncBinding::generateCode() { made_->flows.generateCode(); }
 
-void CloudSyncBinding::afterSignIn() {
-    if (made_) made_->flows.afterSignIn();
-}
-
-void CloudSyncBinding::generateCode() {
-    if (made_) made_->flows.generateCode();
-}
-
-void CloudSyncBinding::importFlow() {
-    if (made_) made_->fileFlows.importFlow();
-}
+void CloudSyncBinding::importFlow() { made_->fileFlows.importFlow(); }
 
 }  // namespace orlen

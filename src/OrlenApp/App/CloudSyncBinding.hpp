@@ -4,9 +4,9 @@
 // channel stores, with the sign-in code on the keyring and the menu kit's
 // cards.
 //
-// The channel stores, the page pool and the ledger are made with the
-// application's graph, after the launch services are bound: `attach` hands
-// them over before launching finishes.
+// Made by the application's graph once its channel stores, page pool and
+// ledger exist, with everything it uses passed to its constructor; it goes
+// before them. The launch reaches it through the application (CloudSync).
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,8 +19,8 @@
 #include "Platform/Clock.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
 #include "SettingsWindow/SignInsSettingsCompact.hpp"
-#include "Shell/LaunchServices.hpp"
 
 namespace qx {
 class QXDialog;
@@ -37,7 +37,7 @@ class MacLedger;
 class SignInProvenance;
 struct ChannelObjects;
 
-class CloudSyncBinding final : public CloudSync, public SignInsSettingsCompact::Flows {
+class CloudSyncBinding final : public SignInsSettingsCompact::Flows {
 public:
     struct Parts {
         AccountSession& account;
@@ -50,16 +50,20 @@ public:
         KeychainItems& codeItems;  // where the sign-in code is kept
         qx::QXDialog& dialogs;
         std::function<UsageCounting*()> usage;
+        // The wall clock of the sealed copies and file names, and the
+        // timeline of the retries and automatic sends.
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<Timeline> timeline;
     };
 
-    CloudSyncBinding();
+    explicit CloudSyncBinding(Parts parts);
     ~CloudSyncBinding() override;
+    CloudSyncBinding(const CloudSyncBinding&) = delete;
+    CloudSyncBinding& operator=(const CloudSyncBinding&) = delete;
 
-    void attach(Parts parts);
-    // Lets the stores go before the graph does; no send starts after it.
-    void detach();
-    void startAutoPush() override;
-    // The menu's commands and the Sign-ins pane's buttons; nothing before attach.
+    // The automatic sends of the signed-in channels (the launch's, once).
+    void startAutoPush();
+    // The menu's commands and the Sign-ins pane's buttons.
     void pushFlow() override;
     void pullFlow() override;
     void exportFlow() override;
@@ -76,7 +80,6 @@ private:
     };
     struct Made;
 
-    std::shared_ptr<Clock> clock_ = Clock::system();
     std::unique_ptr<Made> made_;
 };
 

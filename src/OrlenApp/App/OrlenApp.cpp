@@ -65,7 +65,7 @@ LaunchServices OrlenApp::bindLaunchServices(QuickPlayerLaunch& quickPlayer) {
         .feedback = currentFeedbackReporter_,
         .quickPlayer = quickPlayer,
         .updater = updaterDialogs_,
-        .cloudSync = cloudSync_,
+        .cloudSync = currentCloudSync_,
         .brand = brand_,
         .appearance = brand_,
         .permissions = permissions_,
@@ -278,7 +278,6 @@ OrlenApp::~OrlenApp() {
     startup_.reset();
     probes_.reset();
     hooks_.reset();
-    cloudSync_.detach();
     graph_.reset();
 }
 
@@ -341,10 +340,7 @@ void OrlenApp::onStartup() {
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
                                         quickPlayer_.verify(), paths_,
                                         AppGraph::Host{settings_, account_, liveWork_, *graphHost_, permissions_, account_.session(),
-                                                       diagnosticsBinding_, brand_, cloudSync_, *signInCodeItems_});
-    cloudSync_.attach({account_.session(), defaults_, graph_->objects(), graph_->pool(), graph_->upNext().ledger(),
-                       graph_->upNext().provenance(), SiteArchive::stagingRootOf(environment_), *signInCodeItems_,
-                       dialogs_, [this] { return diagnostics_.counting(); }});
+                                                       diagnosticsBinding_, brand_, *signInCodeItems_});
     // Pending watch time goes to the ledger as the application quits.
     upNextQuit_ = life_.willTerminate.connect([this] { graph_->upNext().store().applicationWillTerminate(); });
     startQuickPlayer();
@@ -373,8 +369,9 @@ void OrlenApp::startQuickPlayer() {
     hub.openHubWindow = [this] { scenes_->open(Scenes::mainID); };
     hub.startBigScreenOffer = [this] { services_->guards.startBigScreenOffer(); };
     hub.startBatteryGuard = [this] { services_->guards.startBatteryGuard(); };
-    quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, defaults_, liveWork_, std::move(hub),
-                       graph_->front());
+    quickRun_ = std::make_unique<QuickPlayerRun>(QuickPlayerRun::Parts{quickPlayer_, app_, graph_->objects().shortcuts,
+                                                                       popups_, defaults_, liveWork_, std::move(hub),
+                                                                       graph_->front(), Clock::system()});
     hubGone_ = life_.mainContentDisappeared.connect(sigc::track_object([this] { hubWindow_ = nullptr; }, *this));
     // Quitting closes every player's engine, waiting for them one second at most.
     quitPlayers_ = life_.willTerminate.connect(

@@ -17,7 +17,6 @@
 #include "App/AccountBinding.hpp"
 #include "App/LinkBinding.hpp"
 #include "App/BrandBinding.hpp"
-#include "App/CloudSyncBinding.hpp"
 #include "App/NotBuiltLog.hpp"
 #include "App/PermissionsBinding.hpp"
 #include "Channels/ResourceFolder.hpp"
@@ -51,6 +50,7 @@
 #include "Shell/DockPolicyGate.hpp"
 #include "Shell/FrameMemory.hpp"
 #include "Shell/LaunchServices.hpp"
+#include "App/QuickPlayerRun.hpp"
 #include "App/QuickPlayerServices.hpp"
 #include "App/AppRenders.hpp"
 #include "App/FeedbackBinding.hpp"
@@ -83,6 +83,7 @@ class OrlenApp : public AppControl,
                  public SceneContent,
                  public SceneHost,
                  public DockPolicyGate::Host,
+                 public QuickPlayerServices::Started,
                  public sigc::trackable {
 public:
     // Over the run's `services`: what the process entry made (the notices,
@@ -153,6 +154,8 @@ public:
     std::vector<SwitcherGate::WindowFacts> windows() override { return windowFacts(); }
     void observeWindows(std::function<void()> observer) override { windowObservers_.push_back(std::move(observer)); }
     void disableSecureInput() override {}  // no secure keyboard entry is held on this platform
+    // QuickPlayerServices::Started: the players and the launch record, from start-up on.
+    QuickPlayerRun* quickPlayerRun() override { return quickRun_.get(); }
 
 private:
     LaunchServices bindLaunchServices(QuickPlayerLaunch& quickPlayer);
@@ -173,6 +176,8 @@ private:
     // A connection of the run's own to the session bus; none (logged) without one.
     static GDBusConnection* connectSessionBus();
     void onStartup();
+    // The cloud sync's lock choice after a sign-in (none before the graph).
+    void afterAccountSignIn();
     void startQuickPlayer();
     bool hubGateClosed();
     void onActivate();
@@ -257,7 +262,7 @@ private:
     std::unique_ptr<qx::QXUpdateToastPanel> updateToast_;
     std::unique_ptr<qx::QXUpdateExperience> experience_;
     // The account row's account and its sign-in: the entry's account kit.
-    AccountBinding account_{entry_.account, dialogs_, updater_, [this] { cloudSync_.afterSignIn(); }};
+    AccountBinding account_{entry_.account, dialogs_, updater_, [this] { afterAccountSignIn(); }};
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
     PermissionsBinding permissions_{permissionsSetup(), permissionStore(), defaults_};
@@ -267,10 +272,20 @@ private:
                                    }, dialogs_};
     // The logo mark and the look at launch.
     BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, account_.session()};
-    CloudSyncBinding cloudSync_;
+    // The cloud sync as the launch reaches it: the graph's, made with the
+    // channel stores at start-up.
+    struct CurrentCloudSync final : CloudSync {
+        explicit CurrentCloudSync(OrlenApp& app) : app(app) {}
+        void startAutoPush() override;
+        OrlenApp& app;
+    };
+    CurrentCloudSync currentCloudSync_{*this};
     // Where the sign-in code is kept: the user's keyring, memory for a test instance.
     std::unique_ptr<KeychainItems> signInCodeItems_;
-    QuickPlayerServices quickPlayer_{environment_, paths_.support()};
+    QuickPlayerServices quickPlayer_{environment_, paths_.support(), *this};
+    // The players and the launch record, made with the toolkit over the
+    // objects above; gone before them.
+    std::unique_ptr<QuickPlayerRun> quickRun_;
     // Television mode as the guards read it: the binding once the toolkit
     // made it, the stand-in before.
     struct CurrentTelevision final : Television {

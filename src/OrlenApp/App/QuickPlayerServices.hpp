@@ -1,9 +1,11 @@
 #pragma once
-// The Quick Player's shared objects as the composition root makes them: the
-// timing log (also the launch steps' timing marks), the registry of players
-// with the launch work held for the first frame, the resume store, and, once
-// the toolkit is up, the launch record (QuickLaunch) and the players' entry
-// points (QuickPlayer), which are given the registry and the resume store.
+// The Quick Player's shared objects as the composition root makes them
+// before the toolkit is up: the timing log (also the launch steps' timing
+// marks), the registry of players with the launch work held for the first
+// frame, the resume store and the desktop's Now Playing. The launch record
+// and the players' entry points are made with the toolkit (QuickPlayerRun,
+// given these); this reaches them through `Started`, which the root
+// implements.
 #include <functional>
 #include <memory>
 
@@ -21,27 +23,26 @@
 
 namespace orlen {
 
-class Defaults;
-class FrontPlayers;
-class ShortcutStore;
+class QuickPlayerRun;
 
 class QuickPlayerServices final : public LaunchTiming,
                                   public QuickPlayerLaunch,
                                   public FileOpener {
 public:
-    // The timing report and the resume points are kept under `support`.
-    QuickPlayerServices(const EnvMap& environment, const std::filesystem::path& support);
+    // What the root made of the Quick Player with the toolkit; none before.
+    class Started {
+    public:
+        virtual ~Started() = default;
+        virtual QuickPlayerRun* quickPlayerRun() = 0;
+    };
 
-    // With the toolkit up: the players' services and the hub's hooks.
-    // The players stamp `liveWork` while a film is open; the desktop's
-    // commands go to whatever is in front through `front`.
-    void start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts, qx::QXPopupPresenter& popups,
-               Defaults& defaults, OrlenLiveWork& liveWork, QuickLaunch::Hooks hub, FrontPlayers& front);
+    // The timing report and the resume points are kept under `support`.
+    QuickPlayerServices(const EnvMap& environment, const std::filesystem::path& support, Started& started);
 
     // LaunchTiming
     void mark(const std::string& text) override { timing_->mark(text); }
     // QuickPlayerLaunch
-    bool launchFinished() override { return launch_ ? launch_->finishLaunching() : false; }
+    bool launchFinished() override;
     void afterFirstPixels(std::function<void()> work) override { registry_.afterFirstPixels(std::move(work)); }
     std::vector<bool> controllersShown() override { return registry_.controllersShown(); }
     void warmUp() override;
@@ -54,9 +55,12 @@ public:
     const std::shared_ptr<QuickTiming>& timing() const { return timing_; }
     const QuickPlayerVerify& verify() const { return verify_; }
     QuickPlayerRegistry& registry() { return registry_; }
-    // From start() on.
-    QuickLaunch* launch() { return launch_.get(); }
-    QuickPlayer* players() { return players_.get(); }
+    QuickResumeStore& resumeStore() { return resume_.store(); }
+    const std::optional<std::string>& toolkitRenderer() const { return toolkitRenderer_; }
+    const std::optional<std::string>& toolkitDebug() const { return toolkitDebug_; }
+    // Once the toolkit is up (QuickPlayerRun); null before.
+    QuickLaunch* launch();
+    QuickPlayer* players();
     // The desktop's Now Playing: the players claim it, the mesh installs the
     // library into it.
     NowPlayingBridge& nowPlaying() { return *nowPlaying_; }
@@ -69,10 +73,8 @@ private:
     QuickPlayerRegistry registry_;
     QuickResume resume_;
     // Made before the players, so that it outlives their ends.
+    Started& started_;
     std::unique_ptr<NowPlayingBridge> nowPlaying_;
-    std::unique_ptr<QuickLaunch> launch_;
-    std::unique_ptr<QuickPlayer> players_;
-    FrontPlayers* front_ = nullptr;
 };
 
 }  // namespace orlen

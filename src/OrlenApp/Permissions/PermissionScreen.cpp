@@ -10,6 +10,7 @@
 #include "OrlenApp/Permissions/DragGuide.hpp"
 #include "OrlenApp/Permissions/QXDragHelperModel.hpp"
 #include "OrlenApp/Permissions/WaitingArc.hpp"
+#include "PermissionKit/PermissionKitSettings.hpp"
 
 namespace qx {
 
@@ -157,7 +158,7 @@ QXScreenFacts PermissionScreen::facts() const {
     f.didAsk = didAsk_;
     // The store is read only where it can change the answer.
     if (in_.isTickedDead && !in_.forcedRelaunched)
-        f.fixTried = s_.store.boolOr(Rules::relaunchTriedKey(in_.permission.id()), false);
+        f.fixTried = PermissionKitSettings::relaunchTried.at(in_.permission.id()).read(s_.store);
     f.restarting = restarting_;
     f.waitedSeconds = waited_;
     if (GrantRoute* r = route(); r && !r->running() && QXDragHelperModel::isFailure(r->state.get()))
@@ -197,11 +198,11 @@ void PermissionScreen::primaryAction() {
     // Each run opens a password prompt: one at a time.
     if (runInFlight()) return;
     GrantRoute* r = route();
-    const std::string key = Rules::relaunchTriedKey(in_.permission.id());
-    if (f.isTickedDead && !in_.forcedRelaunched && !s_.store.boolOr(key, false) && r) {
+    const auto tried = PermissionKitSettings::relaunchTried.at(in_.permission.id());
+    if (f.isTickedDead && !in_.forcedRelaunched && !tried.read(s_.store) && r) {
         // A restart changes no device's access list: the fix runs the helper
         // once more, which loads the rules again.
-        s_.store.set(key, true);
+        tried.write(s_.store, true);
         r->start(GrantRoute::Verb::install);
         refresh();
         return;

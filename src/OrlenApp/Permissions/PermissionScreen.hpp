@@ -97,7 +97,7 @@ public:
     };
 
     struct Services {
-        // The wizard's store: "QXPermWizard.relaunchTried." + id.
+        // The wizard's store (`PermissionKitSettings::relaunchTried`).
         orlen::Defaults& store;
         QXDragCompanion& companion;
         QXWaitTicker& ticker;

@@ -11,6 +11,7 @@
 #include "OrlenApp/Permissions/ChecklistScreen.hpp"
 #include "OrlenApp/Permissions/DoneScreen.hpp"
 #include "OrlenApp/Permissions/SummaryScreen.hpp"
+#include "PermissionKit/PermissionKitSettings.hpp"
 #include "PermissionKit/QXPermissionScreenRules.hpp"
 
 namespace qx {
@@ -197,7 +198,7 @@ void QXPermissionWizardView::refresh() {
         // relaunch for a grant that came back after a denial stays dormant.
         if (g) {
             dead[p.id()] = false;
-            s_.screen.store.remove(QXPermissionScreenRules::relaunchTriedKey(p.id()));
+            PermissionKitSettings::relaunchTried.at(p.id()).remove(s_.screen.store);
         } else {
             dead[p.id()] = p.checkboxProbe() ? p.checkboxProbe()() : false;
         }

@@ -13,6 +13,7 @@
 #include "Platform/Accounts.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Timeline.hpp"
+#include "Playback/PlaybackSettings.hpp"
 #include "Playback/SweepVerify.hpp"
 #include "Playback/SweepHunt.hpp"
 #include "RemoteHost/RemoteNav.hpp"
@@ -137,7 +138,7 @@ MainTask<Unit> PlaybackSweepRun::run(std::vector<std::string> ids, double hold, 
 
     const bool verifyJar = OrlenEnvPolicy::usesVerifyJar(env);
     const std::string owner =
-        SweepVerify::ownerName(services_.defaults.string(SweepVerify::ownerNameKey), services_.realName);
+        SweepVerify::ownerName(PlaybackSettings::sweepOwnerName.stored(services_.defaults), services_.realName);
     std::string joined;
     for (std::size_t i = 0; i < ids.size(); ++i) joined += (i ? ", " : "") + ids[i];
     sweep.note("sweep begins: " + joined + " (hold " + std::to_string(SweepVerify::whole(hold)) +

@@ -20,7 +20,6 @@ struct SweepVerify {
     static constexpr const char* noTelevisionVariable = "SWEEP_NO_TV";
     static constexpr const char* zoomVariable = "ORLEN_TV_ZOOM";
     static constexpr const char* aimPrefix = "ORLEN_AIM_";
-    static constexpr const char* ownerNameKey = "orlen.sweep.ownerName";
     static constexpr double defaultHold = 70;
     static constexpr double longestHold = 3600;
 

@@ -185,7 +185,7 @@ void RemoteControl::start(ChannelState* channels) {
     std::unique_ptr<ControlServer> server;
     std::string note, fingerprintText;
     if (auto failed = startSteps(server, note, fingerprintText)) {
-        life_.finish(*failed, std::chrono::system_clock::now());
+        life_.finish(*failed, startedAt());
         failure = *failed;
         return;
     }
@@ -205,7 +205,7 @@ void RemoteControl::start(ChannelState* channels) {
     Log::line(line);
     std::optional<std::string> sentence;
     if (note.find("pair again") != std::string::npos) sentence = "The remote's identity was reset: " + note + ".";
-    life_.finish(sentence, std::chrono::system_clock::now());
+    life_.finish(sentence, startedAt());
     failure = life_.phase.kind == ServiceLifecycle::Phase::Kind::failed ? std::optional<std::string>(life_.phase.sentence)
                                                                          : std::nullopt;
 }
@@ -214,10 +214,11 @@ void RemoteControl::start(ChannelState* channels) {
 
 namespace orlen {
 
-double RemoteControl::now() const {
-    if (env_.now) return env_.now();
+double RemoteControl::now() const { return (env_.pairingClock ? env_.pairingClock : env_.clock)->wall(); }
+
+ServiceLifecycle::Date RemoteControl::startedAt() const {
     using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
+    return ServiceLifecycle::Date(duration_cast<system_clock::duration>(duration<double>(env_.clock->wall())));
 }
 
 void RemoteControl::refreshPaired() { paired = store_ ? store_->all() : std::vector<Pairing>{}; }

@@ -78,10 +78,11 @@ public:
         bool loopbackOnly = false;
         // This computer's address on the local network; LanAddress by default.
         std::function<std::optional<std::string>()> lanAddress;
-        // Seconds since 1970 (the pairing code's age).
-        std::function<double()> now;
-        // Required: the time the phones' signed requests are checked against.
+        // Required: the time the phones' signed requests are checked against,
+        // and the pairing code's age and the start's record.
         std::shared_ptr<Clock> clock;
+        // The pairing code's age on a clock of its own (a test's), else `clock`.
+        std::shared_ptr<Clock> pairingClock;
         // The relay links' timers (keep-alive, back-off), scaled for tests.
         double relayTimeScale = 1.0;
         // The bus logind's wake signal is heard on: the system bus when empty.
@@ -175,6 +176,8 @@ private:
     void startRelay();
     void mintLinkFile(const std::filesystem::path& file);
     double now() const;
+    // When the start ended, for its record.
+    ServiceLifecycle::Date startedAt() const;
     std::optional<std::string> startSteps(std::unique_ptr<ControlServer>& server, std::string& note,
                                           std::string& fingerprintText);
 

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "Platform/Defaults.hpp"
+#include "Settings/RenderSampleSettings.hpp"
 
 namespace orlen {
 
@@ -31,13 +32,13 @@ std::optional<bool> RenderSample::accountSignedIn() const {
 
 std::optional<ProviderKeyState> RenderSample::providerKeyState() const {
     if (!on_) return std::nullopt;
-    const auto raw = suite_.string(providerKeyStateKey);
+    const auto raw = RenderSampleSettings::providerKeyState.stored(suite_);
     if (!raw) return std::nullopt;
     return orlen::providerKeyState(*raw);
 }
 
 bool RenderSample::remoteFailure() const {
-    return on_ && !loadingPhase_ && suite_.boolean(remoteFailureKey).value_or(false);
+    return on_ && !loadingPhase_ && RenderSampleSettings::remoteFailure.read(suite_);
 }
 
 std::optional<std::string> RenderSample::watchingProblem() const {

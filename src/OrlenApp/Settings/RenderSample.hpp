@@ -19,9 +19,6 @@ class Defaults;
 
 class RenderSample {
 public:
-    static constexpr const char* providerKeyStateKey = "orlen.verify.providerKeyState";
-    // The Remote pane's sample of a control server that could not start.
-    static constexpr const char* remoteFailureKey = "orlen.verify.remoteFailure";
     static constexpr const char* sampleHost = "sample-computer.local";
     static constexpr int samplePort = 50000;
     // The folders the Dropbox source lists during the settings render.
@@ -43,10 +40,10 @@ public:
     // None outside the renders; in one, whether it wants the signed-in look.
     std::optional<bool> accountSignedIn() const;
     // None unless the settings render runs; then the state seeded as text
-    // under providerKeyStateKey (exact case), none when absent or unknown.
+    // under RenderSampleSettings::providerKeyState (exact case), none when absent or unknown.
     std::optional<ProviderKeyState> providerKeyState() const;
     // During the settings render, outside its loading phase: whether the
-    // suite holds remoteFailureKey as true (the Remote pane then shows a
+    // suite holds RenderSampleSettings::remoteFailure as true (the Remote pane then shows a
     // failed start); false otherwise.
     bool remoteFailure() const;
     // The Watching pane's sentence for the seeded state; none for works,

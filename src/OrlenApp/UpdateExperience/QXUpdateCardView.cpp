@@ -10,6 +10,7 @@
 #include "UpdateExperience/QXUpdateLook.hpp"
 #include "UpdateExperience/QXUpdatePrimaryButtonStyle.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 
 namespace qx {
 
@@ -105,10 +106,10 @@ QXUpdateCardView::QXUpdateCardView(Services services, std::string appName, std::
     silent_.add_css_class(QXUpdateLook::ink);
     silent_.set_halign(Gtk::Align::CENTER);
     if (auto* words = dynamic_cast<Gtk::Label*>(silent_.get_last_child())) wrapped(*words, 52);
-    silent_.set_active(services_.updater.store().boolean(QXUpdateService::kSilentWhenActive).value_or(false));
+    silent_.set_active(orlen::UpdaterServiceSettings::silentWhenActive.read(services_.updater.store()));
     // Connected after the first value: showing it writes nothing.
     silent_.signal_toggled().connect(
-        [this] { services_.updater.store().set(QXUpdateService::kSilentWhenActive, silent_.get_active()); });
+        [this] { orlen::UpdaterServiceSettings::silentWhenActive.write(services_.updater.store(), silent_.get_active()); });
     column_.append(silent_);
 
     buttons_.set_halign(Gtk::Align::CENTER);

@@ -11,6 +11,8 @@
 #include "Platform/Timeline.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "UpdateExperience/QXStandard.hpp"
+#include "UpdateExperience/UpdateExperienceSettings.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 #include "UpdateExperience/QXUpdateCardView.hpp"
 #include "UpdateExperience/QXUpdateCardWindow.hpp"
 #include "UpdateExperience/QXUpdateToastPanel.hpp"
@@ -234,8 +236,8 @@ void QXUpdateExperience::presentCard(const std::string& version, bool devPreview
         // held install's retry installs once it ends.
         if (parts_.updater.mustNotInstallNow()) return;
         auto meta = parts_.updater.pendingMeta();
-        if (alreadyShown(parts_.standard.string(kCardShownVersion), version) && !meta.critical) return;
-        parts_.standard.set(kCardShownVersion, version);
+        if (alreadyShown(orlen::UpdateExperienceSettings::cardShownVersion.stored(parts_.standard), version) && !meta.critical) return;
+        orlen::UpdateExperienceSettings::cardShownVersion.write(parts_.standard, version);
     }
 
     Gtk::Window* host = nullptr;
@@ -310,7 +312,7 @@ void QXUpdateExperience::showToast(const std::string& version) {
 }
 
 bool QXUpdateExperience::holdApplies() const {
-    return !parts_.updater.store().boolOr(QXUpdateService::kSilentWhenActive, false) &&
+    return !orlen::UpdaterServiceSettings::silentWhenActive.read(parts_.updater.store()) &&
            parts_.updater.shouldDeferInstall();
 }
 
@@ -328,21 +330,21 @@ std::vector<std::string> QXUpdateExperience::selftest() {
         bool snapshot;
         ~Restore() {
             if (silent)
-                store.set(QXUpdateService::kSilentWhenActive, *silent);
+                store.set(orlen::UpdaterServiceSettings::silentWhenActive.key(), *silent);
             else
-                store.remove(QXUpdateService::kSilentWhenActive);
+                orlen::UpdaterServiceSettings::silentWhenActive.remove(store);
             self.setInUseSnapshot(snapshot);
         }
-    } restore{*this, store, store.value(QXUpdateService::kSilentWhenActive), inUseSnapshot()};
+    } restore{*this, store, orlen::UpdaterServiceSettings::silentWhenActive.value(store), inUseSnapshot()};
 
-    store.set(QXUpdateService::kSilentWhenActive, false);
+    orlen::UpdaterServiceSettings::silentWhenActive.write(store, false);
     setInUseSnapshot(true);
     if (!parts_.updater.shouldDeferInstall())
         failures.push_back("in use, but shouldDeferInstall reads false (hook not wired to the snapshot)");
     if (!holdApplies()) failures.push_back("in use with silent off, but the install would not hold for the card");
-    store.set(QXUpdateService::kSilentWhenActive, true);
+    orlen::UpdaterServiceSettings::silentWhenActive.write(store, true);
     if (holdApplies()) failures.push_back("the silent switch is on, but the install still holds for the card");
-    store.set(QXUpdateService::kSilentWhenActive, false);
+    orlen::UpdaterServiceSettings::silentWhenActive.write(store, false);
     setInUseSnapshot(false);
     if (holdApplies()) failures.push_back("nobody is using the app, but the install still holds");
 

@@ -47,8 +47,6 @@ class QXUpdateToastPanel;
 
 class QXUpdateExperience {
 public:
-    // The version whose card was last shown, in the standard store.
-    static constexpr const char* kCardShownVersion = "qx.update.cardShownVersion";
     static constexpr const char* kPreviewCard = "QX_UPDATE_PREVIEW_CARD";
     static constexpr const char* kPreviewToast = "QX_UPDATE_PREVIEW_TOAST";
     static constexpr const char* previewVersion = "9.9.9";

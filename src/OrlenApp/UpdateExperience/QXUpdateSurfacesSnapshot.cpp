@@ -21,6 +21,7 @@
 #include "UpdateExperience/QXUpdateLook.hpp"
 #include "UpdateExperience/QXUpdateToastView.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 
 namespace qx {
 
@@ -93,7 +94,7 @@ int QXUpdateSurfacesSnapshot::write(const std::filesystem::path& folder, const W
                                                    .environment = environment, .clock = *clock,
                                                    .sessionBus = nullptr, .flow = flow});
     // The switches as a user might have them: automatic, silent off.
-    store.set(QXUpdateService::kSilentWhenActive, false);
+    orlen::UpdaterServiceSettings::silentWhenActive.write(store, false);
     QXMenuController controller({updater, [](const std::string&) {}, {}});
     auto actions = Gio::SimpleActionGroup::create();
     controller.installActions(actions);

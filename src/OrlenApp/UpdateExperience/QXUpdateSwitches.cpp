@@ -1,6 +1,7 @@
 #include "UpdateExperience/QXUpdateSwitches.hpp"
 
 #include "Platform/Defaults.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
 
 namespace qx {
@@ -18,18 +19,22 @@ std::string QXUpdateSwitches::title(QXUpdateSwitch which, const std::string& app
     return {};
 }
 
-const char* QXUpdateSwitches::key(QXUpdateSwitch which) {
+const orlen::Setting<bool>* QXUpdateSwitches::setting(QXUpdateSwitch which) {
+    using Settings = orlen::UpdaterServiceSettings;
     switch (which) {
         case QXUpdateSwitch::master: return nullptr;
-        case QXUpdateSwitch::check: return Service::kAutoCheck;
-        case QXUpdateSwitch::download: return Service::kAutoDownload;
-        case QXUpdateSwitch::install: return Service::kAutoInstall;
-        case QXUpdateSwitch::silent: return Service::kSilentWhenActive;
+        case QXUpdateSwitch::check: return &Settings::autoCheck;
+        case QXUpdateSwitch::download: return &Settings::autoDownload;
+        case QXUpdateSwitch::install: return &Settings::autoInstall;
+        case QXUpdateSwitch::silent: return &Settings::silentWhenActive;
     }
     return nullptr;
 }
 
-bool QXUpdateSwitches::unsetValue(QXUpdateSwitch which) { return which != QXUpdateSwitch::silent; }
+bool QXUpdateSwitches::unsetValue(QXUpdateSwitch which) {
+    const orlen::Setting<bool>* switched = setting(which);
+    return switched ? switched->fallback() : true;
+}
 
 const char* QXUpdateSwitches::actionName(QXUpdateSwitch which) {
     switch (which) {
@@ -44,18 +49,18 @@ const char* QXUpdateSwitches::actionName(QXUpdateSwitch which) {
 
 bool QXUpdateSwitches::value(const orlen::Defaults& store, QXUpdateSwitch which) {
     if (which == QXUpdateSwitch::master) return Service::fullyAutomatic(store);
-    return store.boolean(key(which)).value_or(unsetValue(which));
+    return setting(which)->read(store);
 }
 
 void QXUpdateSwitches::set(orlen::Defaults& store, QXUpdateSwitch which, bool on) {
     if (which == QXUpdateSwitch::master) return Service::setFullyAutomatic(store, on);
-    store.set(key(which), on);
+    setting(which)->write(store, on);
 }
 
 void QXUpdateSwitches::toggle(orlen::Defaults& store, QXUpdateSwitch which) {
     if (which == QXUpdateSwitch::master || which == QXUpdateSwitch::silent) return set(store, which, !value(store, which));
-    auto stored = store.boolean(key(which));
-    store.set(key(which), stored ? !*stored : false);
+    auto stored = setting(which)->stored(store);
+    setting(which)->write(store, stored ? !*stored : false);
 }
 
 bool QXUpdateSwitches::enabled(const orlen::Defaults& store, QXUpdateSwitch which) {

@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 
+#include "Core/Setting.hpp"
+
 namespace orlen {
 class Defaults;
 }
@@ -22,9 +24,9 @@ struct QXUpdateSwitches {
                                                        QXUpdateSwitch::silent};
 
     static std::string title(QXUpdateSwitch which, const std::string& appName);
-    // Its preference key; none (nullptr) for the master.
-    static const char* key(QXUpdateSwitch which);
-    // What an unset key reads as.
+    // Its preference; none (nullptr) for the master.
+    static const orlen::Setting<bool>* setting(QXUpdateSwitch which);
+    // What an unset preference reads as.
     static bool unsetValue(QXUpdateSwitch which);
     // Its menu action's name ("update-master"...; "app." + it in a menu).
     static const char* actionName(QXUpdateSwitch which);

@@ -11,6 +11,8 @@ struct UpdateExperienceSettings {
     // The website and support address Help shows, over the build's (empty: the build's).
     static constexpr Setting<std::string> helpWebsite{"orlen.help.website", ""};
     static constexpr Setting<std::string> helpSupportEmail{"orlen.help.supportEmail", ""};
+    // The version whose update card was last shown (QXUpdateExperience).
+    static constexpr Setting<std::string> cardShownVersion{"qx.update.cardShownVersion", ""};
 };
 
 }  // namespace orlen

@@ -17,6 +17,7 @@
 #include "QXUSwap/BundleIdentity.hpp"
 #include "UpdaterService/HandOver.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
+#include "UpdaterService/UpdaterServiceSettings.hpp"
 
 namespace qx {
 
@@ -85,7 +86,7 @@ void QXUpdateFlow::failed(const std::string& stamp, bool interactive, const std:
 void QXUpdateFlow::runCheck(bool interactive) {
     auto& store = service_.store();
     // 1.
-    store.set(Service::kLastCheck, static_cast<double>(std::time(nullptr)));
+    orlen::UpdaterServiceSettings::lastCheck.write(store, static_cast<double>(std::time(nullptr)));
     const std::string S = QXUpdate::timeStamp();
     // 2.
     auto feed = service_.fetchAppcast();
@@ -116,8 +117,8 @@ void QXUpdateFlow::runCheck(bool interactive) {
         return;
     }
     // 6.
-    if (!interactive && store.string(Service::kSwapFailVersion) == F &&
-        store.integer(Service::kSwapFailCount).value_or(0) >= Service::kSwapAttempts) {
+    if (!interactive && orlen::UpdaterServiceSettings::swapFailVersion.stored(store) == F &&
+        orlen::UpdaterServiceSettings::swapFailCount.read(store) >= Service::kSwapAttempts) {
         service_.status("checked " + S + kDot + "v" + F + " could not be installed. Automatic retries are paused");
         return;
     }
@@ -129,7 +130,7 @@ void QXUpdateFlow::runCheck(bool interactive) {
         return;
     }
     // 8.
-    if (!interactive && store.boolean(Service::kAutoDownload) == false) {
+    if (!interactive && orlen::UpdaterServiceSettings::autoDownload.stored(store) == false) {
         service_.status("checked " + S + kDot + "v" + F + " available");
         pending(F);
         return;
@@ -141,7 +142,7 @@ void QXUpdateFlow::runCheck(bool interactive) {
     const std::string& G = *staged;
     // 10.
     if (!interactive) {
-        if (store.boolean(Service::kAutoInstall) == false) {
+        if (orlen::UpdaterServiceSettings::autoInstall.stored(store) == false) {
             service_.hold(G, *feed);
             service_.status("v" + F + " ready to install");
             pending(F);
@@ -156,7 +157,7 @@ void QXUpdateFlow::runCheck(bool interactive) {
     }
     // 11.
     const bool silentOK =
-        store.boolean(Service::kSilentWhenActive) == true && store.boolean(Service::kAutoInstall) != false;
+        orlen::UpdaterServiceSettings::silentWhenActive.stored(store) == true && orlen::UpdaterServiceSettings::autoInstall.stored(store) != false;
     const bool unattended = !interactive || silentOK;
     if (unattended && service_.mustNotInstallNow()) {
         service_.hold(G, *feed);
@@ -166,7 +167,7 @@ void QXUpdateFlow::runCheck(bool interactive) {
         armLiveWorkRetry();
         return;
     }
-    if (!interactive && !store.boolean(Service::kSilentWhenActive).value_or(false) && service_.shouldDeferInstall()) {
+    if (!interactive && !orlen::UpdaterServiceSettings::silentWhenActive.read(store) && service_.shouldDeferInstall()) {
         service_.hold(G, *feed);
         service_.status("v" + F + " ready. Installs on its own when you're not using the app");
         pending(F);
@@ -208,11 +209,11 @@ std::expected<void, QXUpdate::Error> QXUpdateFlow::handOver(const std::string& s
                                                             const std::optional<std::string>& version, bool relaunch,
                                                             bool foreground) {
     auto& store = service_.store();
-    if (version) store.set(Service::kJustUpdatedTo, *version);
+    if (version) orlen::UpdaterServiceSettings::justUpdatedTo.write(store, *version);
     auto done = swapAndRelaunch(staged, relaunch, foreground);
     // Nothing was handed over: the next launch must not count a swap that
     // never began toward the pause.
-    if (!done && version) store.remove(Service::kJustUpdatedTo);
+    if (!done && version) orlen::UpdaterServiceSettings::justUpdatedTo.remove(store);
     return done;
 }
 
@@ -396,8 +397,8 @@ void QXUpdateFlow::retryHeldInstall() {
     auto& store = service_.store();
     // 1.
     liveWorkRetryArmed_ = false;
-    const bool eligible = service_.hasPendingUpdate() && store.boolean(Service::kAutoInstall) != false;
-    const bool silent = store.boolean(Service::kSilentWhenActive).value_or(false);
+    const bool eligible = service_.hasPendingUpdate() && orlen::UpdaterServiceSettings::autoInstall.stored(store) != false;
+    const bool silent = orlen::UpdaterServiceSettings::silentWhenActive.read(store);
     // 2.
     if (service_.mustNotInstallNow()) {
         if (eligible) armLiveWorkRetry();

@@ -1,6 +1,7 @@
 #include "UpdaterService/QXUpdateService.hpp"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
@@ -21,6 +22,12 @@
 namespace qx {
 
 namespace {
+
+// The switches "fully automatic" reads and sets together.
+constexpr std::array<const orlen::Setting<bool>*, 3> automaticSwitches() {
+    using Settings = orlen::UpdaterServiceSettings;
+    return {&Settings::autoCheck, &Settings::autoDownload, &Settings::autoInstall};
+}
 const char* word(bool b) { return b ? "true" : "false"; }
 // Update traffic waits at most this long for one answer.
 constexpr double kFetchLimit = 180;
@@ -117,16 +124,16 @@ void QXUpdateService::wrapOnStatus(const std::function<std::function<void(const 
 }
 
 bool QXUpdateService::fullyAutomatic(const orlen::Defaults& store) {
-    for (const char* key : {kAutoCheck, kAutoDownload, kAutoInstall})
-        if (store.boolean(key) == false) return false;
+    for (const auto* setting : automaticSwitches())
+        if (setting->stored(store) == false) return false;
     return true;
 }
 
 void QXUpdateService::setFullyAutomatic(orlen::Defaults& store, bool on) {
-    for (const char* key : {kAutoCheck, kAutoDownload, kAutoInstall}) store.set(key, on);
+    for (const auto* setting : automaticSwitches()) setting->write(store, on);
 }
 
-bool QXUpdateService::autoEnabled() const { return store_.boolean(kAutoCheck).value_or(true); }
+bool QXUpdateService::autoEnabled() const { return orlen::UpdaterServiceSettings::autoCheck.read(store_); }
 
 std::optional<std::string> QXUpdateService::placeRefusal(std::string* title, std::string* message) const {
     const std::string& bundle = config_.bundlePath;
@@ -208,22 +215,23 @@ void QXUpdateService::armPeriodicCheck() {
 }
 
 void QXUpdateService::settleLastSwap() {
-    auto to = store_.string(kJustUpdatedTo);
+    auto to = orlen::UpdaterServiceSettings::justUpdatedTo.stored(store_);
     if (!to) return;
-    store_.remove(kJustUpdatedTo);
+    orlen::UpdaterServiceSettings::justUpdatedTo.remove(store_);
     const std::string running = currentVersion().version;
     if (*to == running) {
-        store_.remove(kSwapFailVersion);
-        store_.remove(kSwapFailCount);
+        orlen::UpdaterServiceSettings::swapFailVersion.remove(store_);
+        orlen::UpdaterServiceSettings::swapFailCount.remove(store_);
         QXUpdate::trace("running v" + *to + " after a swap; update took");
         onMainWithHooks([v = *to](const Hooks& hooks) { hooks.onJustUpdated(v); });
         return;
     }
     std::int64_t n = 0;
-    if (store_.string(kSwapFailVersion) == to) n = std::max<std::int64_t>(store_.integer(kSwapFailCount).value_or(0), 0);
+    if (orlen::UpdaterServiceSettings::swapFailVersion.stored(store_) == to)
+        n = std::max<std::int64_t>(orlen::UpdaterServiceSettings::swapFailCount.read(store_), 0);
     ++n;
-    store_.set(kSwapFailVersion, *to);
-    store_.set(kSwapFailCount, n);
+    orlen::UpdaterServiceSettings::swapFailVersion.write(store_, *to);
+    orlen::UpdaterServiceSettings::swapFailCount.write(store_, n);
     QXUpdate::trace("swap to v" + *to + " did not take (attempt " + std::to_string(n) + " of " +
                     std::to_string(kSwapAttempts) + "); still running v" + running);
     if (n >= kSwapAttempts)

@@ -45,15 +45,7 @@ namespace qx {
 
 class QXUpdateService {
 public:
-    // Preference keys (in `qxStore`).
-    static constexpr const char* kAutoCheck = "QXUpdateAutoCheck";
-    static constexpr const char* kAutoDownload = "QXUpdateAutoDownload";
-    static constexpr const char* kAutoInstall = "QXUpdateAutoInstall";
-    static constexpr const char* kSilentWhenActive = "QXUpdateSilentWhenActive";
-    static constexpr const char* kLastCheck = "QXUpdateLastCheck";
-    static constexpr const char* kJustUpdatedTo = "QXUpdateJustUpdatedTo";
-    static constexpr const char* kSwapFailVersion = "QXUpdateSwapFailVersion";
-    static constexpr const char* kSwapFailCount = "QXUpdateSwapFailCount";
+    // Its preferences (in `qxStore`) are UpdaterServiceSettings'.
     // Failed swaps of one version after which background checks pause it.
     static constexpr int kSwapAttempts = 3;
     // The feed's origin may be set as UpdaterServiceSettings::feedBase (in the standard store).

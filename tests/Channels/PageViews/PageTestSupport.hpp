@@ -47,11 +47,12 @@ inline std::optional<nlohmann::json> evalJs(WebKitWebView* web, const std::strin
             (*r)->done = true;
         },
         hold);
-    MainQueue::runUntil([&] { return result->done; }, timeout);
+    // A time-out answers nullopt, which the caller checks.
+    (void)MainQueue::runUntil([&] { return result->done; }, timeout);
     return result->value;
 }
 
-inline bool waitJs(WebKitWebView* web, const std::string& condition, double timeout = 45) {
+[[nodiscard]] inline bool waitJs(WebKitWebView* web, const std::string& condition, double timeout = 45) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while (std::chrono::steady_clock::now() < until) {
         // One evaluation may take long on a loaded machine: it has what is left.
@@ -64,7 +65,7 @@ inline bool waitJs(WebKitWebView* web, const std::string& condition, double time
 }
 
 // Waits until the page shows `url` loaded.
-inline bool waitLoaded(WebKitWebView* web, const std::string& url, double timeout = 45) {
+[[nodiscard]] inline bool waitLoaded(WebKitWebView* web, const std::string& url, double timeout = 45) {
     return waitJs(web, "document.readyState === 'complete' && location.href === " + nlohmann::json(url).dump(),
                   timeout) &&
            MainQueue::runUntil([&] { return !webkit_web_view_is_loading(web); }, timeout);

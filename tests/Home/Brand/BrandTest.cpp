@@ -262,7 +262,7 @@ struct TabsFixture {
         window.set_default_size(900, 60);
         window.set_child(*tabs);
         window.present();
-        MainQueue::runUntil([&] { return tabs->get_mapped(); }, test::waitCeiling);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return tabs->get_mapped(); }, test::waitCeiling));
         test::drainMainLoop();
     }
     ~TabsFixture() {
@@ -294,7 +294,7 @@ TEST(TopTabs, ThePillCountsReachablePeersAndTheBadgeTakesAnInitial) {
 
     f.p.defaults.set("orlen.mark", std::string("c3-teal"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.tabs->mark().drawsPicture(); }, test::waitCeiling));
-    test::waitFrames(GTK_WIDGET(f.window.gobj()));
+    EXPECT_TRUE(test::waitFrames(GTK_WIDGET(f.window.gobj())));
     // Drawn once a frame has passed; kept under ORLEN_TEST_PICTURES for a person to look at.
     const char* keep = std::getenv("ORLEN_TEST_PICTURES");
     auto failure = qx::QXRender::png((keep && *keep ? std::filesystem::path(keep) : test::freshFolder("tabs")) / "top-tabs.png", *f.tabs);

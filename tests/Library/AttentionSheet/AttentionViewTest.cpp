@@ -65,7 +65,7 @@ protected:
                test::waitFrames(GTK_WIDGET(window.gobj()), 2);
     }
     void shot(const std::string& name) {
-        test::waitFrames(GTK_WIDGET(window.gobj()), 2);
+        EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj()), 2));
         test::render(*sheet, test::shots() / (name + ".png"));
     }
     // SQL on the library file beside the coordinator's own connection.

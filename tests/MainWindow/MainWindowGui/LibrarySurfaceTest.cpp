@@ -110,7 +110,7 @@ protected:
         if (window) window->destroy();
         test::drainMainLoop();
         delete window;
-        MainQueue::runUntil([this] { return reaper.pending() == 0; }, 30);
+        EXPECT_TRUE(MainQueue::runUntil([this] { return reaper.pending() == 0; }, 30));
         fs::remove_all(folder);
     }
     // A window whose content is a red stand-in for the sidebar and tabs, with

@@ -791,11 +791,11 @@ TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     EXPECT_TRUE(MainQueue::runUntil([&] { return secondTv.readings == 2; }, test::waitCeiling));
     EXPECT_EQ(tv.readings, oldReadings);  // the gone view heard nothing
     window->fullscreen();
-    MainQueue::runUntil([&] { return facts.fullscreen.get(); }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return facts.fullscreen.get(); }, test::waitCeiling));
     EXPECT_TRUE(facts.fullscreen.get());
     // In-place full screen counts as full screen.
     window->unfullscreen();
-    MainQueue::runUntil([&] { return !facts.fullscreen.get(); }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !facts.fullscreen.get(); }, test::waitCeiling));
     secondTv.inPlace = true;
     notifications.post(WindowFullscreenObserver::inPlaceChanged);
     EXPECT_TRUE(MainQueue::runUntil([&] { return facts.fullscreen.get(); }, test::waitCeiling));
@@ -863,7 +863,7 @@ TEST(WindowMemoryRestore, ObserversOncePerApplication) {
     WindowMemory::restore(*app.get(), window, defaults, false, false);
     EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen(); }, test::waitCeiling));
     window.unfullscreen();
-    MainQueue::runUntil([&] { return !window.is_fullscreen(); }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !window.is_fullscreen(); }, test::waitCeiling));
     app->remove_window(window);
 }
 

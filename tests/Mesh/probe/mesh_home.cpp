@@ -99,12 +99,18 @@ int main(int argc, char** argv) {
     mesh.watchDropbox();
 
     if (timedSweep) {
-        MainQueue::runUntil([&] { return mesh.selfLibrary().has_value() && mesh.sweepsApplied() > 0; }, 30);
+        if (!MainQueue::runUntil([&] { return mesh.selfLibrary().has_value() && mesh.sweepsApplied() > 0; }, 30)) {
+            std::fprintf(stderr, "mesh_home: no sweep of its own library was applied within 30 s\n");
+            return 1;
+        }
         // Let the sweeps of the start finish, then time one of our own.
         MainQueue::runFor(6);
         auto t0 = std::chrono::steady_clock::now();
         int mine = mesh.sweep();
-        MainQueue::runUntil([&] { return mesh.newestSweepApplied() >= mine; }, 30);
+        if (!MainQueue::runUntil([&] { return mesh.newestSweepApplied() >= mine; }, 30)) {
+            std::fprintf(stderr, "mesh_home: the timed sweep was not applied within 30 s\n");
+            return 1;
+        }
         double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("mesh_sweep_seconds %.2f s\nmesh_sweep_reachable %zu libraries\n", took, shell.reachable.size());
         return 0;

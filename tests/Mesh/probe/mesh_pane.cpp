@@ -137,7 +137,10 @@ int main(int argc, char** argv) {
     auto end = [&](const std::string& failure) {
         if (!failure.empty()) say("failed " + failure);
         window->destroy();
-        MainQueue::runUntil([&] { return reaper.pending() == 0; }, 30);
+        if (!MainQueue::runUntil([&] { return reaper.pending() == 0; }, 30)) {
+            say("failed the players' engines were not let go within 30 s");
+            status = 1;
+        }
         delete window;
         return status;
     };

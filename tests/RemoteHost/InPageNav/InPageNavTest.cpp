@@ -33,7 +33,7 @@ template <class T>
 std::optional<T> run(MainTask<T> task, double timeout = 15) {
     auto out = std::make_shared<std::optional<T>>();
     std::move(task).start([out](T v) { *out = std::move(v); });
-    MainQueue::runUntil([&] { return out->has_value(); }, timeout);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return out->has_value(); }, timeout));
     return *out;
 }
 
@@ -158,7 +158,8 @@ TEST_F(InPageNav, ASecondSelectOvertakesTheFirst) {
     nav->press("select", web()).start([first](std::string s) { *first = s; });
     // The second press starts while the first waits for the page to settle.
     ASSERT_TRUE(MainQueue::runUntil([&] { return nav->selectGeneration() == 1; }, test::waitCeiling));
-    MainQueue::runUntil([&] { return first->has_value(); }, 0.15);
+    // Either way: the second press comes while the first may still be waiting.
+    (void)MainQueue::runUntil([&] { return first->has_value(); }, 0.15);
     nav->press("select", web()).start([second](std::string s) { *second = s; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return first->has_value() && second->has_value(); }, 15));
     EXPECT_EQ(**first, "overtaken by the next press");

@@ -35,7 +35,7 @@ template <class T>
 std::optional<T> finish(MainTask<T> task, double timeout = 15) {
     auto out = std::make_shared<std::optional<T>>();
     std::move(task).start([out](T v) { *out = std::move(v); });
-    MainQueue::runUntil([&] { return out->has_value(); }, timeout);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return out->has_value(); }, timeout));
     return *out;
 }
 

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 template <class F>
 auto whileLooping(F fn) {
     auto future = std::async(std::launch::async, std::move(fn));
-    MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30));
     return future.get();
 }
 

@@ -118,7 +118,7 @@ TEST(PointerSection, SetUpButtonFollowsTheHooks) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return section.setUpButton().get_mapped(); }, test::waitCeiling));
     EXPECT_TRUE(section.setUpButton().get_sensitive());
     EXPECT_TRUE(section.setUpButton().activate());
-    MainQueue::runUntil([&] { return with.setUps > 0; }, test::waitCeiling);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return with.setUps > 0; }, test::waitCeiling));
     EXPECT_EQ(with.setUps, 1);
 
     // The row turns green by itself once the access comes.
