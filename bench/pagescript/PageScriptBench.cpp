@@ -75,7 +75,8 @@ json timeFrames(WebHarness& page, const std::string& script, int frames) {
 
 json loadTimes(WebHarness& page, const std::string& url) {
     if (!page.load(url, 60)) throw std::runtime_error("load failed: " + url);
-    page.waitFor("performance.getEntriesByType('navigation')[0].loadEventEnd > 0", 20);
+    if (!page.waitFor("performance.getEntriesByType('navigation')[0].loadEventEnd > 0", 20))
+        throw std::runtime_error("the load event never ended: " + url);
     return page.eval("(() => { const n = performance.getEntriesByType('navigation')[0];"
                      " return {dcl: n.domContentLoadedEventStart, load: n.loadEventEnd}; })()");
 }

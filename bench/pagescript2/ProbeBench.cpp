@@ -2,6 +2,7 @@
 // page over many calls (the page clock is coarse): with a main video, and with
 // no video at all (the probe then looks through the whole document). Beside it
 // the same page's cost of one document walk for a tag, the floor of any probe.
+#include <stdexcept>
 #include <cstdio>
 #include <string>
 
@@ -49,7 +50,8 @@ int main() {
             std::fprintf(stderr, "could not load %s\n", path);
             return 1;
         }
-        if (std::string(name) == "with_video") p.waitFor("document.getElementById('v').readyState >= 1", 20);
+        if (std::string(name) == "with_video" && !p.waitFor("document.getElementById('v').readyState >= 1", 20))
+            throw std::runtime_error("the fixture's video never loaded its metadata");
         const int elements = p.eval("document.getElementsByTagName('*').length").get<int>();
         const double probe = perCall(p, "window.__orlenProbe()", 2000);
         const double walk = perCall(p, "document.querySelector('video') || document.querySelector('nav')", 2000);

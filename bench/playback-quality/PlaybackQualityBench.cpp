@@ -3,6 +3,7 @@
 // in), and the main thread's time in one tick outside the page's answer: the
 // start up to the wait (the time line's firing) and the finish (the answer
 // read, the verdict, the screen, the line built and queued), each a median.
+#include <stdexcept>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 #include <webkit/webkit.h>
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
     std::vector<double> starts;
     starts.push_back(tick());
     const double until = position() + 10;
-    page.waitFor("document.getElementById('v').currentTime >= " + std::to_string(until), 60);
+    if (!page.waitFor("document.getElementById('v').currentTime >= " + std::to_string(until), 60))
+        throw std::runtime_error("the video did not play ten seconds within a minute");
     starts.push_back(tick());
     log.log().flush();
     const auto written = lines(log.log().file());

@@ -459,7 +459,7 @@ TEST_F(QuickPlayerControllerTest, APlayingFilmStampsTheLiveWorkReading) {
 
 // The position of a paused player once the engine has been read. A real
 // span: the engine announces no end to its settling while paused, so settled
-// is the same position read twice 0.1 s apart.
+// is the same position read twice 0.1 s apart (0 too: paused at the start).
 double settledPosition(QuickPlayerController& player) {
     double last = -1, now = -1;
     EXPECT_TRUE(MainQueue::runUntil(
@@ -467,11 +467,12 @@ double settledPosition(QuickPlayerController& player) {
             player.onTick();
             MainQueue::runFor(0.1);
             now = readPosition(player);
-            bool same = now > 0 && now == last;
+            bool same = now >= 0 && now == last;
             last = now;
             return same;
         },
-        20));
+        test::waitCeiling))
+        << "the paused position never read the same twice: last " << last;
     return now;
 }
 

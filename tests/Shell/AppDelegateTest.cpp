@@ -130,15 +130,17 @@ struct Launch {
     LifeCycle life;
     Defaults defaults{"delegate", test::freshFolder("defaults"), Defaults::Mode::Memory};
     OrlenLiveWork liveWork;
+    ManualTimeline checks;
     std::unique_ptr<AppDelegate> delegate;
 
-    Launch(EnvMap env, std::vector<std::string> args = {"orlen-player"}, bool files = false, double check = 0.05)
+    Launch(EnvMap env, std::vector<std::string> args = {"orlen-player"}, bool files = false,
+           double check = AppDelegate::Options{}.windowCheckDelay)
         : checkDelay(check), services(trace, files, &deferred) {
         AppDelegate::Options options;
         options.windowCheckDelay = check;
         options.feedbackIngestKey = "k";
         delegate = std::make_unique<AppDelegate>(control, services.services(), life, ShellVerify::read(env), std::move(args),
-                                                 defaults, liveWork, options);
+                                                 defaults, liveWork, checks, options);
     }
     Trace run() {
         delegate->applicationWillFinishLaunching();
@@ -222,7 +224,7 @@ TEST(AppDelegate, LaunchThatOpenedFilesLeavesTheHubAsleep) {
     auto n = launch.trace.size();
     EXPECT_EQ(Trace(launch.trace.end() - 3, launch.trace.end()), (Trace{"migrate", "mark apply", "play colour"}));
     // Past the moment a window check made at launch would have run.
-    ASSERT_TRUE(test::timersDue(launch.checkDelay));
+    launch.checks.advance(launch.checkDelay);
     EXPECT_EQ(launch.control.reopens, 0) << "a window check ran for a launch that left the hub asleep";
     EXPECT_EQ(launch.trace.size(), n);
 }
@@ -251,8 +253,9 @@ TEST(AppDelegate, WindowCheckAfterLaunch) {
         launch.control.window = row.window;
         launch.control.reopenError = row.error;
         launch.run();
+        launch.checks.advance(launch.checkDelay - 0.01);
         EXPECT_EQ(launch.control.reopens, 0) << "checked before the delay";
-        ASSERT_TRUE(test::timersDue(launch.checkDelay));
+        launch.checks.advance(0.01);
         EXPECT_EQ(launch.control.reopens, row.reopens);
         EXPECT_EQ(log.count("ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background"),
                   row.noWindowLines);

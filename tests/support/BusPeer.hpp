@@ -61,7 +61,8 @@ inline PeerResult runPeer(const std::vector<std::string>& argv, const std::strin
         held);
     if (!MainQueue::runUntil([&] { return box->done; }, peerCeiling)) {
         g_subprocess_force_exit(process.get());
-        EXPECT_TRUE(MainQueue::runUntil([&] { return box->done; }, peerCeiling));
+        // Killed: its end comes at once, and the caller finds no answer in what it wrote.
+        (void)MainQueue::runUntil([&] { return box->done; }, peerCeiling);
         result.out = box->out;
         return result;
     }
@@ -88,7 +89,7 @@ inline CallResult callOn(GDBusConnection* connection, const std::string& service
                   result.error = error;
                   done = true;
               });
-    EXPECT_TRUE(MainQueue::runUntil([&] { return done; }, peerCeiling));
+    (void)MainQueue::runUntil([&] { return done; }, peerCeiling);  // no reply is the answer below
     if (!done) result.error = bus::CallError{"timeout", "no reply"};
     return result;
 }

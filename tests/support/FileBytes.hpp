@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <string>
 
@@ -12,7 +13,13 @@ namespace orlen::test {
 
 inline std::string slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    // A read that fails midway throws from the stream buffer itself (a
+    // /proc entry of a process that has just ended answers ESRCH).
+    try {
+        return {std::istreambuf_iterator<char>(in), {}};
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
 }
 
 inline void writeFile(const std::filesystem::path& p, const std::string& text,

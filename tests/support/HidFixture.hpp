@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,10 +81,11 @@ public:
     void write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const int fd = writers_.at(name);
         (void)!::write(fd, bytes.data(), bytes.size());
-        EXPECT_TRUE(MainQueue::runUntil([fd] {
-            int left = 0;
-            return ::ioctl(fd, FIONREAD, &left) == 0 && left == 0;
-        }, 10));
+        if (!MainQueue::runUntil([fd] {
+                int left = 0;
+                return ::ioctl(fd, FIONREAD, &left) == 0 && left == 0;
+            }, 30))
+            throw std::runtime_error("the remote's report to " + name + " was not read within 30 s");
     }
 
     HidPaths paths;

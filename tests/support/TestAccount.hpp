@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "MarivoneAccount/MarivoneAccountGate.hpp"
@@ -72,7 +73,8 @@ struct TestAccount {
         bool told = false;
         auto watch = center.observe(marivone::MarivonePro::accountDidChange, [&](const Notification&) { told = true; });
         kit.signOut();
-        EXPECT_TRUE(MainQueue::runUntil([&] { return told; }, 30));
+        if (!MainQueue::runUntil([&] { return told; }, 30))
+            throw std::runtime_error("the account kit did not announce the sign-out within 30 s");
     }
 
     marivone::MarivoneAccountGate gate;

@@ -215,7 +215,8 @@ private:
     OrlenApp& app_;
 };
 
-OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, QuickPlayerLaunch* quickPlayer)
+OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, QuickPlayerLaunch* quickPlayer,
+                   std::shared_ptr<Timeline> launchChecks)
     : args_(std::move(args)),
       entry_(services),
       environment_(services.environment),
@@ -243,8 +244,9 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, QuickP
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
                                                   defaults_);
+    launchChecks_ = launchChecks ? std::move(launchChecks) : Timeline::system();
     delegate_ = std::make_unique<AppDelegate>(*this, *services_, life_, shellVerify_, args_, defaults_, liveWork_,
-                                              options);
+                                              *launchChecks_, options);
     app_->signal_startup().connect(sigc::track_object([this] { onStartup(); }, *this));
     app_->signal_activate().connect(sigc::track_object([this] { onActivate(); }, *this));
     app_->signal_open().connect(

@@ -90,8 +90,10 @@ public:
     // the window tracker, the preference stores, the environment as the
     // application's entry read it), or a test's own. `quickPlayer`, when
     // given, is the Quick Player the launch steps ask in place of the
-    // application's own (a test's stand-in).
-    OrlenApp(std::vector<std::string> args, EntryServices services, QuickPlayerLaunch* quickPlayer = nullptr);
+    // application's own (a test's stand-in); `launchChecks`, when given, the
+    // time line the window check after launch waits on (else the system's).
+    OrlenApp(std::vector<std::string> args, EntryServices services, QuickPlayerLaunch* quickPlayer = nullptr,
+             std::shared_ptr<Timeline> launchChecks = nullptr);
     // Logged once the will-terminate observers of the ordinary quit have run.
     static constexpr const char* quitLine = "ORLEN_QUIT: the will-terminate observers ran; the main loop ends";
     ~OrlenApp() override;
@@ -352,6 +354,7 @@ private:
     Glib::RefPtr<Gtk::Application> app_;
     std::unique_ptr<Scenes> scenes_;
     std::unique_ptr<LinkBinding> links_;
+    std::shared_ptr<Timeline> launchChecks_;
     std::unique_ptr<AppDelegate> delegate_;
     SwitcherGate::Policy policy_ = SwitcherGate::Policy::regular;
     bool launched_ = false;

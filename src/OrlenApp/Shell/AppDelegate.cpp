@@ -10,7 +10,7 @@ namespace orlen {
 
 AppDelegate::AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, ShellRun verify,
                          std::vector<std::string> arguments, Defaults& defaults, OrlenLiveWork& liveWork,
-                         Options options)
+                         Timeline& checks, Options options)
     : control_(control),
       services_(services),
       life_(life),
@@ -18,6 +18,7 @@ AppDelegate::AppDelegate(AppControl& control, const LaunchServices& services, Li
       arguments_(std::move(arguments)),
       defaults_(defaults),
       liveWork_(liveWork),
+      checks_(checks),
       options_(std::move(options)) {}
 
 bool AppDelegate::commandLineLaunch() const {
@@ -114,7 +115,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::ensureWindowAtLaunch() {
-    windowCheck_ = MainQueue::after(options_.windowCheckDelay, [this] {
+    windowCheck_ = checks_.after(options_.windowCheckDelay, [this] {
         if (control_.hasCountingWindow()) return;
         Log::line("ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background");
         if (auto error = control_.reopenInBackground()) Log::line("ORLEN_LAUNCH: reopen failed: " + *error);

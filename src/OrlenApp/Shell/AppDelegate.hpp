@@ -8,6 +8,7 @@
 
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
 #include "Shell/LaunchServices.hpp"
 #include "Shell/ShellRun.hpp"
 
@@ -44,8 +45,10 @@ public:
 
     // The updater holds an install while `liveWork` reads live work.
     // `verify`: what the launch of a test instance or a benchmark does differently.
+    // `checks`: the time line the window check after launch waits on.
     AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, ShellRun verify,
-                std::vector<std::string> arguments, Defaults& defaults, OrlenLiveWork& liveWork, Options options);
+                std::vector<std::string> arguments, Defaults& defaults, OrlenLiveWork& liveWork, Timeline& checks,
+                Options options);
 
     bool applicationShouldTerminateAfterLastWindowClosed();
     // `later` means `reply(true)` follows on the main loop.
@@ -71,6 +74,7 @@ private:
     std::vector<std::string> arguments_;
     Defaults& defaults_;
     OrlenLiveWork& liveWork_;
+    Timeline& checks_;
     Options options_;
     bool hubAsleep_ = false;
     ScopedTimer benchQuit_;

@@ -13,6 +13,7 @@
 
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/Timeline.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/WindowTracker.hpp"
 #include "Platform/PreferenceStores.hpp"
@@ -683,18 +684,26 @@ TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
     std::vector<std::string> lines;
     Log::setSink([](std::string_view l, void* self) { static_cast<std::vector<std::string>*>(self)->emplace_back(l); },
                  &lines);
-    OrlenApp app({"orlen-player"}, entry, &quickPlayer);
-    bool closed = false, back = false, activeAfter = true;
+    // The check's 2 s pass when the test says, however long the launch takes.
+    auto checks = std::make_shared<ManualTimeline>();
+    OrlenApp app({"orlen-player"}, entry, &quickPlayer, checks);
+    bool tried = false, closed = false, back = false, activeAfter = true;
     const std::string asked = "ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background";
-    // The launch's window is closed as soon as it shows, well inside the
-    // check's 2 s; then the test waits for the check and the reopened window,
-    // as long as a loaded machine takes (30 s at most).
+    // The launch's window is closed as soon as it shows; once the check is
+    // armed its 2 s pass; then the test waits for the reopened window, as long
+    // as a loaded machine takes (30 s at most).
     const auto start = std::chrono::steady_clock::now();
     auto t1 = MainQueue::every(0.02, [&] {
         auto* main = app.scenes().find("main");
-        if (!main || !main->get_visible()) return true;
-        for (auto* w : app.application()->get_windows()) w->close();
-        closed = app.application()->get_windows().empty();
+        if (!tried) {
+            if (!main || !main->get_visible()) return true;
+            for (auto* w : app.application()->get_windows()) w->close();
+            tried = true;
+            closed = app.application()->get_windows().empty();
+            return closed;
+        }
+        if (checks->waiting() == 0) return true;
+        checks->advance(AppDelegate::Options{}.windowCheckDelay);
         return false;
     });
     auto t2 = MainQueue::every(0.05, [&] {
