@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
             services.registry = &registry;
             services.resume = &resume;
             services.timing = timing;
+            services.clock = Clock::system();
             services.verify.timingBench = true;
             return services;
         };

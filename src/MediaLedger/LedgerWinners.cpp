@@ -33,9 +33,15 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
         if (devices != 0) return devices < 0;
         return held[holder].counter < held[newcomer].counter;
     };
-    auto offer = [&](auto& map, const auto& key, Slot slot) {
-        auto [it, inserted] = map.try_emplace(key, slot);
-        if (!inserted && prefers(it->second, slot)) it->second = slot;
+    auto take = [&](Slot& holder, Slot newcomer) {
+        if (holder == none || prefers(holder, newcomer)) holder = newcomer;
+    };
+    auto showSlots = [&](std::int64_t show) -> ShowSlots& {
+        bool inserted;
+        const Slot at = showIndex.findOrInsert(showHash(show), static_cast<Slot>(shows.size()),
+                                               [&](Slot e) { return shows[e].show == show; }, inserted);
+        if (inserted) shows.push_back(ShowSlots{.show = show});
+        return shows[at];
     };
     std::string buffer;
     // At most one watch entry per op: the table grows once, not step by step.
@@ -43,8 +49,8 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
     auto wanted = [registers](LedgerOpKind kind) {
         switch (kind) {
         case LedgerOpKind::follow:
-        case LedgerOpKind::unfollow: return (registers & shows) != 0;
-        case LedgerOpKind::seen: return (registers & (shows | watermarks)) != 0;
+        case LedgerOpKind::unfollow: return (registers & showRegisters) != 0;
+        case LedgerOpKind::seen: return (registers & (showRegisters | watermarks)) != 0;
         case LedgerOpKind::watch: return (registers & watches) != 0;
         case LedgerOpKind::reorder: return (registers & order) != 0;
         case LedgerOpKind::pref: return (registers & preferences) != 0;
@@ -56,19 +62,26 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
         if (registers != all && !wanted(op.op)) continue;
         switch (op.op) {
         case LedgerOpKind::follow:
-        case LedgerOpKind::unfollow:
+        case LedgerOpKind::unfollow: {
             if (!op.show) break;
-            offer(followed, *op.show, slot);
-            if (op.op == LedgerOpKind::follow && op.seed) offer(followSeed, *op.show, slot);
+            ShowSlots& show = showSlots(*op.show);
+            take(show.followed, slot);
+            if (op.op == LedgerOpKind::follow && op.seed) take(show.followSeed, slot);
             break;
-        case LedgerOpKind::seen:
+        }
+        case LedgerOpKind::seen: {
             if (!op.show) break;
-            if (registers & shows) {
-                offer(seenAny, *op.show, slot);
-                if (op.url) offer(seenURL, *op.show, slot);
+            const bool registered = (registers & showRegisters) != 0, episode = op.s || op.e;
+            // A show gets an entry only with a winner in it.
+            if (!registered && !episode) break;
+            ShowSlots& show = showSlots(*op.show);
+            if (registered) {
+                take(show.seenAny, slot);
+                if (op.url) take(show.seenURL, slot);
             }
-            if (op.s || op.e) offer(seenEpisode, *op.show, slot);
+            if (episode) take(show.seenEpisode, slot);
             break;
+        }
         case LedgerOpKind::watch: {
             if (!op.channel || !op.key || !op.day || !op.seconds) break;
             const std::uint32_t device = held[slot].device;
@@ -125,7 +138,12 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
         }
         }
     }
+    // The readers go by show; the index is not used after the walk.
+    if (!std::is_sorted(shows.begin(), shows.end(), [](const ShowSlots& a, const ShowSlots& b) { return a.show < b.show; }))
+        std::sort(shows.begin(), shows.end(), [](const ShowSlots& a, const ShowSlots& b) { return a.show < b.show; });
 }
+
+std::uint64_t WinnerSlots::showHash(std::int64_t show) { return mixedBits(static_cast<std::uint64_t>(show)); }
 
 bool WinnerSlots::sameWatchKey(const LedgerOp& a, const LedgerOp& b) {
     const std::string_view ac = *a.channel, ak = *a.key, bc = *b.channel, bk = *b.key;
@@ -155,14 +173,16 @@ std::uint64_t WinnerSlots::watchKeyHash(const LedgerOp& op, std::string& buffer,
 Winners Ledger::winners(LedgerRules rules) const {
     WinnerSlots slots(*this, rules);
     Winners out;
-    auto copy = [&](const std::map<std::int64_t, std::uint32_t>& from, std::map<std::int64_t, LedgerOp>& to) {
-        for (const auto& [show, slot] : from) to.emplace(show, held_[slot].op);
-    };
-    copy(slots.followed, out.followed);
-    copy(slots.followSeed, out.followSeed);
-    copy(slots.seenAny, out.seenAny);
-    copy(slots.seenEpisode, out.seenEpisode);
-    copy(slots.seenURL, out.seenURL);
+    for (const WinnerSlots::ShowSlots& show : slots.shows) {
+        auto copy = [&](std::uint32_t slot, std::map<std::int64_t, LedgerOp>& to) {
+            if (slot != WinnerSlots::none) to.emplace_hint(to.end(), show.show, held_[slot].op);
+        };
+        copy(show.followed, out.followed);
+        copy(show.followSeed, out.followSeed);
+        copy(show.seenAny, out.seenAny);
+        copy(show.seenEpisode, out.seenEpisode);
+        copy(show.seenURL, out.seenURL);
+    }
     if (slots.reorder) out.reorder = held_[*slots.reorder].op;
     for (std::uint32_t slot : slots.prefs) out.prefs.emplace(*held_[slot].op.key, held_[slot].op);
     for (std::uint32_t slot : slots.watch) {
@@ -175,29 +195,26 @@ Winners Ledger::winners(LedgerRules rules) const {
 LedgerState Ledger::materialize(LedgerRules rules) const {
     WinnerSlots slots(*this, rules);
     LedgerState state;
-    auto showState = [&](std::int64_t show) -> ShowState& {
-        auto it = state.shows.find(show);
-        if (it != state.shows.end()) return it->second;
-        auto followedIt = slots.followed.find(show);
-        bool followed = followedIt != slots.followed.end() && held_[followedIt->second].op.op == LedgerOpKind::follow;
-        return state.shows.emplace(show, ShowState(show, followed)).first->second;
-    };
-    for (const auto& [show, slot] : slots.followed) showState(show);
-    for (const auto& [show, slot] : slots.seenAny) showState(show).lastWatchedAt = held_[slot].op.at;
-    for (const auto& [show, slot] : slots.followSeed) {
-        const FollowedShowSeed& seed = *held_[slot].op.seed;
-        ShowState& s = showState(show);
-        s.name = seed.name;
-        s.channelID = seed.channelID;
-        s.posterPath = seed.posterPath;
-        s.addedHow = seed.addedHow;
+    // One state per show with a winner in any show register, each made
+    // whole and put at the end (the entries come by show ascending).
+    for (const WinnerSlots::ShowSlots& show : slots.shows) {
+        const bool followed =
+            show.followed != WinnerSlots::none && held_[show.followed].op.op == LedgerOpKind::follow;
+        ShowState& s = state.shows.emplace_hint(state.shows.end(), show.show, ShowState(show.show, followed))->second;
+        if (show.seenAny != WinnerSlots::none) s.lastWatchedAt = held_[show.seenAny].op.at;
+        if (show.followSeed != WinnerSlots::none) {
+            const FollowedShowSeed& seed = *held_[show.followSeed].op.seed;
+            s.name = seed.name;
+            s.channelID = seed.channelID;
+            s.posterPath = seed.posterPath;
+            s.addedHow = seed.addedHow;
+        }
+        if (show.seenEpisode != WinnerSlots::none) {
+            s.lastSeenSeason = held_[show.seenEpisode].op.s;
+            s.lastSeenEpisode = held_[show.seenEpisode].op.e;
+        }
+        if (show.seenURL != WinnerSlots::none) s.lastURL = held_[show.seenURL].op.url.optional();
     }
-    for (const auto& [show, slot] : slots.seenEpisode) {
-        ShowState& s = showState(show);
-        s.lastSeenSeason = held_[slot].op.s;
-        s.lastSeenEpisode = held_[slot].op.e;
-    }
-    for (const auto& [show, slot] : slots.seenURL) showState(show).lastURL = held_[slot].op.url.optional();
     {
         // Each device's total per watch key and day, ordered by the key's
         // number and the day: the nested maps then fill at their ends.

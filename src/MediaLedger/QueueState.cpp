@@ -151,9 +151,10 @@ QueueState Ledger::queue(LedgerRules rules) const {
         show->ticks.insert(show->ticks.end(), std::move(tickNodes[piece.tick]));
     }
 
-    for (const auto& [id, slot] : slots.seenEpisode) {
-        if (id < 1) continue;
-        const LedgerOp& op = held_[slot].op;
+    for (const WinnerSlots::ShowSlots& show : slots.shows) {
+        const std::int64_t id = show.show;
+        if (id < 1 || show.seenEpisode == WinnerSlots::none) continue;
+        const LedgerOp& op = held_[show.seenEpisode].op;
         EpisodeProgress& progress = state.progress[id];
         progress.tmdbTVID = id;
         progress.rule = rules.episodeTicks;

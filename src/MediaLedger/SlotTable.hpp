@@ -27,6 +27,17 @@
 
 namespace orlen {
 
+// The 64-bit finaliser of MurmurHash3: every bit of `h` moves the top bits,
+// which choose where a search begins.
+inline std::uint64_t mixedBits(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
 inline std::uint64_t hashText(std::string_view text, std::uint64_t seed = 0xcbf29ce484222325ull) {
     // FNV-1a over 8-byte words, then a final avalanche.
     std::uint64_t h = seed ^ text.size();
@@ -38,12 +49,7 @@ inline std::uint64_t hashText(std::string_view text, std::uint64_t seed = 0xcbf2
         h ^= h >> 29;
     }
     for (; i < text.size(); ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ull;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return h;
+    return mixedBits(h);
 }
 
 class SlotTable {

@@ -4,7 +4,13 @@ of its windows and checks it.
 
   walker.py PLAYER_PID SCREEN
 
-SCREEN is "home" (the main window with its sidebar), "settings" (the
+SCREEN is "home" (the main window with its sidebar), "rowmenus" (a
+channel row's and a section header's menus), "picker" (the service picker),
+"strip" (the sidebar closed to its icon strip), "wizard" (the permission
+window the Remote pane opens), "libraryitems" (a library of generated
+media), "music" (a song of it playing), "channel:ADDRESS" (a channel of
+the page at ADDRESS), "channelerror:ADDRESS" (the error card of a channel
+whose page does not arrive), "settings" (the
 Settings window, each pane in turn), "comingsoon" (Coming Soon in each of its
 five layouts), "library" (the Library rows, an empty library), "menu" (the
 Orlen menu, run from the reader), "quickplayer:CLIP" (the Quick Player
@@ -17,6 +23,7 @@ the screen must carry is missing or sits on an element of another role.
 For looking around by hand: "dump" prints every element of every window,
 and "explore:STEP,STEP..." runs the steps (row=NAME presses a sidebar row,
 menu=NAME opens its menu, press=NAME and click=NAME press a button,
+do=NAME:ACTION runs an element's action,
 action=NAME:PARAMETER runs an application action, scene=ID opens a window)
 and then prints them."""
 
@@ -29,7 +36,7 @@ import pyatspi
 
 # What GTK falls back to when a widget has no accessible label: its widget name,
 # which is its type name unless set.
-TYPE_NAME = re.compile(r"^(gtkmm__)?(Gtk|Gdk|Adw|Orlen|QX)[A-Z][A-Za-z0-9]*$|^gtkmm__CustomObject_\w+$")
+TYPE_NAME = re.compile(r"^(gtkmm__)?(Gtk|Gdk|Adw|Orlen|QX|WebKit)[A-Z][A-Za-z0-9]*$|^gtkmm__CustomObject_\w+$")
 
 # The labels each screen must carry: (role, name, states the element must have).
 HOME = [
@@ -520,6 +527,290 @@ def check_quick_player(app, clip):
     return check(window, QUICK_PLAYER)
 
 
+def open_pane(app, pane):
+    """The Settings window, opened through the application's action, on `pane`."""
+    app_action(app.get_process_id(), "settings")
+    settings = window_named(app, "Settings")
+    sections = find(settings, "Settings sections", pyatspi.ROLE_LIST)
+    names = [c.name for c in sections]
+    sections.querySelection().selectChild(names.index(pane))
+    return settings
+
+
+def open_menu(window, owner, action, name):
+    """Runs `action` on `owner` until the menu `name` shows, asking again every
+    few seconds: on a loaded machine a first request has been seen to leave no
+    menu (the window not ready to hold a popup yet)."""
+    deadline = time.monotonic() + CEILING
+    while time.monotonic() < deadline:
+        press(owner, action)
+        again = time.monotonic() + 5
+        while time.monotonic() < min(again, deadline):
+            nodes = []
+            walk(window, nodes)
+            for n in nodes:
+                if role(n) == pyatspi.ROLE_MENU and named(n) == name and pyatspi.STATE_VISIBLE in states(n):
+                    return n
+            time.sleep(0.2)
+    raise SystemExit(f"FAILED: the menu {name!r} did not open")
+
+
+def check_row_menus(app):
+    """The sidebar's own menus (GTK's popover menus): a channel row's and a
+    section header's, each read by the row it belongs to, none by a type name."""
+    window = window_named(app, "Orlen")
+    walked, faults = 0, []
+    for row, action, menu_name, entry in (("Netflix", "menu.popup", "Netflix", "Remove from home"),
+                                          ("TV Channels, expanded", "menu.popup", "TV Channels", None)):
+        menu = open_menu(window, find(window, row, pyatspi.ROLE_PUSH_BUTTON, action), action, menu_name)
+        expected = [(pyatspi.ROLE_MENU, menu_name, set())]
+        if entry:
+            expected.append((pyatspi.ROLE_MENU_ITEM, entry, {pyatspi.STATE_FOCUSABLE}))
+        nodes, menu_faults = check(window, expected)
+        inside = []
+        walk(menu, inside)
+        items = [n for n in inside if role(n) == pyatspi.ROLE_MENU_ITEM]
+        if not items:
+            menu_faults.append(f"the {menu_name!r} menu holds no menu items")
+        for n in items:
+            if not actions(n):
+                menu_faults.append(f"the menu item {n.name!r} cannot be run")
+        walked += len(nodes)
+        faults += [f"{menu_name} menu: {f}" for f in menu_faults]
+        log(f"the {menu_name!r} menu: {len(inside)} nodes")
+        # Escape closes it, as it would for a person.
+        subprocess.run(["xdotool", "key", "Escape"], check=False, capture_output=True, timeout=60)
+        deadline = time.monotonic() + CEILING
+        while time.monotonic() < deadline:
+            left = []
+            walk(window, left)
+            if not any(role(n) == pyatspi.ROLE_MENU and named(n) == menu_name and
+                       pyatspi.STATE_VISIBLE in states(n) for n in left):
+                break
+            time.sleep(0.2)
+    return walked, faults
+
+
+PICKER = [
+    (pyatspi.ROLE_PUSH_BUTTON, "Add a site by URL\u2026", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PUSH_BUTTON, "Done", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_LABEL, "TV Channels", set()),
+    (pyatspi.ROLE_LABEL, "Music Channels", set()),
+]
+
+
+def check_picker(app):
+    """The service picker: each hidden service one group read by its name,
+    its "Open" and "Add" inside it."""
+    window = window_named(app, "Orlen")
+    press(find(window, "Add a service", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    sheet = window_named(app, "Add a service")
+    find(sheet, "Done", pyatspi.ROLE_PUSH_BUTTON)
+    settle(sheet)
+    nodes, faults = check(sheet, PICKER)
+    # GTK 4.8 sends a group as a panel.
+    groups = [n for n in nodes if role(n) in (pyatspi.ROLE_PANEL, pyatspi.ROLE_GROUPING) and named(n)]
+    if len(groups) < 3:
+        faults.append(f"only {len(groups)} services read as named groups")
+    for g in groups:
+        inside = []
+        walk(g, inside)
+        buttons = sorted(named(n) for n in inside if role(n) == pyatspi.ROLE_PUSH_BUTTON)
+        if buttons not in (["Add", "Open"], []):
+            faults.append(f"the service {g.name!r} holds the buttons {buttons}")
+        if not any(role(n) == pyatspi.ROLE_LABEL and named(n) == g.name for n in inside):
+            faults.append(f"the service {g.name!r} does not show its name")
+    return nodes, faults
+
+
+def check_strip(app):
+    """The icon strip: the sidebar closed with the "Icon strip" look, every
+    place a button a screen reader can press, read by its title."""
+    window = window_named(app, "Orlen")
+    settings = open_pane(app, "Navigation")
+    choice = find(settings, "Icon strip", pyatspi.ROLE_PUSH_BUTTON, "click")
+    press(choice, "click")
+    # Chosen once the segment reads pressed; the sidebar takes the look from the stored choice.
+    deadline = time.monotonic() + CEILING
+    while pyatspi.STATE_PRESSED not in states(choice) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    press(settings, "window.close")
+    press(find(window, "Close the sidebar", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    # The strip shows once the wide sidebar's rows are gone.
+    deadline = time.monotonic() + CEILING
+    while time.monotonic() < deadline:
+        nodes = []
+        walk(window, nodes)
+        if not any("row.activate" in actions(n) and named(n) == "Netflix" and
+                   pyatspi.STATE_VISIBLE in states(n) for n in nodes):
+            break
+        time.sleep(0.2)
+    else:
+        return [], ["the wide sidebar did not close"]
+    find(window, "Netflix", pyatspi.ROLE_PUSH_BUTTON)
+    settle(window)
+    nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Close the sidebar", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Home", {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_SELECTED}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Netflix", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Add a service", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Library", {pyatspi.STATE_FOCUSABLE})])
+    lit = [named(n) for n in nodes if role(n) == pyatspi.ROLE_PUSH_BUTTON and pyatspi.STATE_SELECTED in states(n)]
+    if lit != ["Home"]:
+        faults.append(f"the selected strip places are {lit}, not only Home")
+    faults += [f"a button without an action: {describe(n)}" for n in pressable(nodes)]
+    return nodes, faults
+
+
+def check_wizard(app):
+    """The permission wizard, as the Remote pane opens it: in a fresh home
+    the Apple TV remote's access is not granted (the pointer's is, on X11,
+    which is why the pointer's set-up never shows here), so switching the
+    remote on asks for it."""
+    window_named(app, "Orlen")
+    settings = open_pane(app, "Remote")
+    use = find(settings, "Use an Apple TV Siri Remote with Orlen", pyatspi.ROLE_CHECK_BOX, "toggle")
+    # Switched on without the access, the remote asks for it: the permission window opens.
+    if pyatspi.STATE_CHECKED not in states(use):
+        press(use, "toggle")
+    deadline = time.monotonic() + CEILING
+    wizard = None
+    while time.monotonic() < deadline and wizard is None:
+        for w in app:
+            if w is not None and named(w).endswith(" Permissions") and pyatspi.STATE_SHOWING in states(w):
+                wizard = w
+        time.sleep(0.2)
+    if wizard is None:
+        raise SystemExit("FAILED: no permission window; have " + ", ".join(repr(w.name) for w in app))
+    settle(wizard)
+    # On X11 the pointer needs no grant: its row is done; the remote's asks.
+    nodes, faults = check(wizard, [(pyatspi.ROLE_LABEL, "Set up Orlen Player", set()),
+                                   (pyatspi.ROLE_LABEL, "Pointer control is done", set()),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Allow", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Done", {pyatspi.STATE_FOCUSABLE})])
+    buttons = [n for n in nodes if role(n) == pyatspi.ROLE_PUSH_BUTTON and states(n) & {pyatspi.STATE_SHOWING, pyatspi.STATE_VISIBLE}]
+    if not buttons:
+        faults.append("the permission window shows no button")
+    faults += [f"a button without an action: {describe(n)}" for n in pressable(nodes)]
+    return nodes, faults
+
+
+# The generated library (run-walker makes it): a film and two songs.
+FILM_TILE = "Harbour Lights (2019), your library"
+SONG_TILE = "01 Tide Song 1, your library"
+
+
+def check_library_items(app):
+    """A library with items: each shelf a list read by its title, each tile
+    one button read as the title and whose it is, the list's own item read
+    the same."""
+    window = window_named(app, "Orlen")
+    press(find(window, "Everyone", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    find(window, FILM_TILE, pyatspi.ROLE_PUSH_BUTTON, "click")
+    find(window, SONG_TILE, pyatspi.ROLE_PUSH_BUTTON, "click")
+    settle(window)
+    nodes, faults = check(window, [(pyatspi.ROLE_LIST, "Films", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_LIST, "Music", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_LIST_ITEM, FILM_TILE, {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, FILM_TILE, {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, SONG_TILE, {pyatspi.STATE_FOCUSABLE})])
+    faults += [f"a button without an action: {describe(n)}" for n in pressable(nodes)]
+    return nodes, faults
+
+
+def check_music(app):
+    """Music while it plays: a song of the library started from its tile,
+    the player's bar read with its title and a "Pause" button."""
+    window = window_named(app, "Orlen")
+    press(find(window, "Music", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    press(find(window, SONG_TILE, pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    find(window, "Pause", pyatspi.ROLE_PUSH_BUTTON, "click")
+    settle(window)
+    nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Pause", {pyatspi.STATE_FOCUSABLE})])
+    faults += [f"a button without an action: {describe(n)}" for n in pressable(nodes)]
+    # Paused from the reader, the button says so.
+    press(find(window, "Pause", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    find(window, "Play", pyatspi.ROLE_PUSH_BUTTON, "click")
+    return nodes, faults
+
+
+def add_site(app, address, name):
+    """Adds the site `address` as the channel `name` through the service
+    picker's form, as a person types it."""
+    window = window_named(app, "Orlen")
+    press(find(window, "Add a service", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    sheet = window_named(app, "Add a service")
+    press(find(sheet, "Add a site by URL\u2026", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    fields = []
+    deadline = time.monotonic() + CEILING
+    while len(fields) < 2 and time.monotonic() < deadline:
+        nodes = []
+        walk(sheet, nodes)
+        fields = [n for n in nodes if role(n) == pyatspi.ROLE_TEXT and pyatspi.STATE_EDITABLE in states(n)
+                  and pyatspi.STATE_VISIBLE in states(n)]
+        time.sleep(0.2)
+    if len(fields) < 2:
+        raise SystemExit(f"FAILED: the add-site form shows {len(fields)} fields")
+    fields[0].queryEditableText().setTextContents(address)
+    fields[1].queryEditableText().setTextContents(name)
+    nodes = []
+    walk(sheet, nodes)
+    # The form's own Add, outside every service's group.
+    adds = [n for n in nodes if named(n) == "Add" and role(n) == pyatspi.ROLE_PUSH_BUTTON and "click" in actions(n)
+            and not any(role(p) == pyatspi.ROLE_PANEL and named(p) for p in ancestors(n))]
+    if not adds:
+        raise SystemExit("FAILED: no Add button of the add-site form")
+    press(adds[0], "click")
+    return window
+
+
+def ancestors(node):
+    out = []
+    try:
+        n = node.parent
+        while n is not None and len(out) < 50:
+            out.append(n)
+            n = n.parent
+    except Exception:
+        pass
+    return out
+
+
+def check_channel(app, address):
+    """A channel page of the tests' own, served on loopback, added through
+    the service picker and opened from its sidebar row."""
+    window = add_site(app, address, "Loopback Page")
+    press(find(window, "Loopback Page", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    # The channel's bar: back home, its name, reload.
+    find(window, "Reload", pyatspi.ROLE_PUSH_BUTTON, "click")
+    settle(window)
+    nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Home", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_LABEL, "Loopback Page", set()),
+                                   (pyatspi.ROLE_FILLER, "Loopback Page", set()),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Reload", {pyatspi.STATE_FOCUSABLE})])
+    if any(named(n) == "Try again" and pyatspi.STATE_VISIBLE in states(n) for n in nodes):
+        faults.append("the page did not arrive: the error card shows")
+    return nodes, faults
+
+
+def check_channel_error(app, address):
+    """The card a channel shows when its page does not arrive: a loopback
+    address nothing answers on. Read with its title as a heading, its two
+    buttons, the focus on "Try again"."""
+    window = add_site(app, address, "Silent Page")
+    press(find(window, "Silent Page", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    again = find(window, "Try again", pyatspi.ROLE_PUSH_BUTTON, "click")
+    settle(window)
+    nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Try again", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Back to channels", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Reload", {pyatspi.STATE_FOCUSABLE})])
+    headings = [named(n) for n in nodes if role(n) == pyatspi.ROLE_HEADING and named(n)]
+    if not headings:
+        faults.append("the card's title is not read as a heading")
+    if pyatspi.STATE_FOCUSED not in states(again):
+        faults.append("the focus is not on Try again as the card shows")
+    return nodes, faults
+
+
 def main():
     pid, screen = int(sys.argv[1]), sys.argv[2]
     app = find_app(pid)
@@ -539,16 +830,15 @@ def main():
                 press(find(app, arg, action="button.activate"), "button.activate")
             elif kind == "click":
                 press(find(app, arg, action="click"), "click")
+            elif kind == "do":
+                # do=NAME:ACTION runs ACTION on the element NAME.
+                name, _, action = arg.rpartition(":")
+                press(find(app, name, action=action), action)
             elif kind == "action":
                 name, _, parameter = arg.partition(":")
                 app_action(pid, name, parameter or None)
             elif kind == "pane":
-                # pane=NAME opens Settings on the pane NAME.
-                app_action(pid, "settings")
-                settings = window_named(app, "Settings")
-                sections = find(settings, "Settings sections", pyatspi.ROLE_LIST)
-                names = [c.name for c in sections]
-                sections.querySelection().selectChild(names.index(arg))
+                open_pane(app, arg)
             elif kind == "sleep":
                 time.sleep(float(arg))
             elif kind == "open":
@@ -558,29 +848,34 @@ def main():
             time.sleep(2)
         dump(app)
         return 0
-    if screen == "home":
-        nodes, faults = check_home(window_named(app, "Orlen"))
-        log(f"home: {len(nodes)} nodes")
-    elif screen == "settings":
-        nodes, faults = check_settings(app)
-    elif screen == "library":
-        nodes, faults = check_library(app)
-    elif screen == "menu":
-        nodes, faults = check_menu(app)
-        log(f"menu: {len(nodes)} nodes")
-    elif screen.startswith("quickplayer:"):
-        nodes, faults = check_quick_player(app, screen.split(":", 1)[1])
-        log(f"quick player: {len(nodes)} nodes")
-    elif screen == "pairing":
-        nodes, faults = check_pairing(app)
-        log(f"pairing: {len(nodes)} nodes")
-    elif screen == "alert":
-        nodes, faults = check_alert(app)
-        log(f"alert: {len(nodes)} nodes")
-    elif screen == "comingsoon":
-        nodes, faults = check_coming_soon(app)
-    else:
+    # Each screen's walk and what its count of nodes is logged as (none: the walk logs its own).
+    walks = {
+        "home": (lambda: check_home(window_named(app, "Orlen")), "home"),
+        "settings": (lambda: check_settings(app), None),
+        "library": (lambda: check_library(app), None),
+        "menu": (lambda: check_menu(app), "menu"),
+        "pairing": (lambda: check_pairing(app), "pairing"),
+        "alert": (lambda: check_alert(app), "alert"),
+        "comingsoon": (lambda: check_coming_soon(app), None),
+        "rowmenus": (lambda: check_row_menus(app), None),
+        "picker": (lambda: check_picker(app), "service picker"),
+        "strip": (lambda: check_strip(app), "icon strip"),
+        "wizard": (lambda: check_wizard(app), "permission window"),
+        "libraryitems": (lambda: check_library_items(app), "library with items"),
+        "music": (lambda: check_music(app), "music playing"),
+    }
+    if screen.startswith("channelerror:"):
+        walks[screen] = (lambda: check_channel_error(app, screen.split(":", 1)[1]), "channel error card")
+    if screen.startswith("channel:"):
+        walks[screen] = (lambda: check_channel(app, screen.split(":", 1)[1]), "channel page")
+    if screen.startswith("quickplayer:"):
+        walks[screen] = (lambda: check_quick_player(app, screen.split(":", 1)[1]), "quick player")
+    if screen not in walks:
         raise SystemExit(f"unknown screen {screen}")
+    run, what = walks[screen]
+    nodes, faults = run()
+    if what:
+        log(f"{what}: {len(nodes)} nodes")
     for f in faults:
         log("FAULT:", f)
     return 1 if faults else 0

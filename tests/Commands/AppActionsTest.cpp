@@ -134,11 +134,6 @@ TEST_F(AppActionsTest, TheKeyPathsHandlersPerformTheActionsAndTheGridKeys) {
     actions.perform(ShortcutAction::toggleFullScreen);
     EXPECT_EQ(fullScreenToggles, 1);
 
-    actions.libraryPlayPause();
-    EXPECT_TRUE(shell.isPlaying.get());
-    actions.libraryPlayPause();
-    EXPECT_FALSE(shell.isPlaying.get());
-
     channels.cursor = visibleIDs()[0];
     EXPECT_TRUE(actions.gridKey("Right"));
     EXPECT_EQ(channels.cursor.get(), visibleIDs()[1]);

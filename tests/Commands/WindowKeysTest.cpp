@@ -195,7 +195,12 @@ TEST_F(WindowKeysTest, TheGridCursorAndTheFocusRingAreOneMark) {
     EXPECT_TRUE(press(main.raw(), GDK_KEY_Right));
     EXPECT_EQ(channels.cursor.get(), visibleIDs()[0]);
     EXPECT_EQ(main.window.get_focus(), nullptr);
-    EXPECT_EQ(behind, (std::vector<std::string>{"grid Return", "library Return", "page Return", "grid Right"}));
+    // The key that brings the cursor in from a focused button takes its ring too.
+    main.window.set_focus(*button);
+    EXPECT_TRUE(press(main.raw(), GDK_KEY_Right, GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    EXPECT_EQ(main.window.get_focus(), nullptr) << "the ring stayed on the button beside the cursor";
+    EXPECT_EQ(behind, (std::vector<std::string>{"grid Return", "library Return", "page Return", "grid Right",
+                                                "library Shift+Ctrl+Right", "page Shift+Ctrl+Right", "focusChannels"}));
 }
 
 }  // namespace

@@ -77,23 +77,34 @@ bool anyOf(const std::vector<std::string>& files, const std::string& part) {
     return std::any_of(files.begin(), files.end(), [&](auto& f) { return f.find(part) != std::string::npos; });
 }
 
-// A tool run never maps the toolkit or the web engine; a windowed launch
-// loads the application's library and the toolkit with it (the web engine
-// comes with the first web page: the Quick Player's launch test shows a file
-// launch without it).
+// A tool run whose self-test needs no display never maps the toolkit, the
+// player's engine, GL or the web engine; a windowed launch loads the
+// application's library and the toolkit with it (the web engine comes with
+// the first web page: the Quick Player's launch test shows a file launch
+// without it).
 TEST(Dispatch, ToolRunsLeaveTheWindowedLibrariesUnloaded) {
-    auto tool = player({"--selftest-rail-focus"}, {{"LD_DEBUG", "files"}});
-    EXPECT_EQ(tool.status, 0) << tool.err;
-    EXPECT_NE(tool.out.find("rail-focus: PASS"), std::string::npos) << tool.out;
-    auto files = loadedObjects(tool);
-    ASSERT_TRUE(anyOf(files, "liborlen-base.so")) << tool.err;
-    for (const char* heavy : {"libgtk", "libwebkit", "libjavascriptcore", "liborlen-app.so"})
-        EXPECT_FALSE(anyOf(files, heavy)) << heavy << " mapped by a tool run";
+    for (auto [flag, summary] : {std::pair{"--selftest-rail-focus", "rail-focus: PASS (0 failures)\n"},
+                                 std::pair{"--selftest-help", "help: PASS (0 failures)\n"},
+                                 std::pair{"--selftest-window-shape", "window-shape: PASS (0 failures)\n"},
+                                 std::pair{"--selftest-menu-kit",
+                                           "selftest-menu-kit: 2 themes, 14 pairings, 0 under the bar; tightest dark: "
+                                           "text on red button 5.08:1 (bar 4.5); control 2.85:1 correctly fails\n"}}) {
+        SCOPED_TRACE(flag);
+        auto tool = player({flag}, {{"LD_DEBUG", "files"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                                    {"MENU_KIT_SABOTAGE", std::nullopt}});
+        EXPECT_EQ(tool.status, 0) << tool.err.substr(tool.err.size() > 2000 ? tool.err.size() - 2000 : 0);
+        EXPECT_EQ(tool.out, summary);
+        auto files = loadedObjects(tool);
+        ASSERT_TRUE(anyOf(files, "liborlen-base.so")) << tool.err;
+        for (const char* heavy : {"libgtk", "libmpv", "libEGL", "libGL", "libepoxy", "libwebkit", "libjavascriptcore",
+                                  "liborlen-app.so"})
+            EXPECT_FALSE(anyOf(files, heavy)) << heavy << " mapped by a tool run";
+    }
 
     if (!haveDisplay()) GTEST_SKIP() << "the windowed half needs a display (scripts/test runs under Xvfb)";
     auto windowed = player({}, {{"LD_DEBUG", "files"}});
     EXPECT_EQ(windowed.status, 0) << windowed.err;
-    files = loadedObjects(windowed);
+    const auto files = loadedObjects(windowed);
     for (const char* heavy : {"liborlen-app.so", "libgtk-4"})
         EXPECT_TRUE(anyOf(files, heavy)) << heavy << " not loaded by a windowed launch";
     EXPECT_NE(windowed.err.find("max life reached"), std::string::npos) << "the application did not run";

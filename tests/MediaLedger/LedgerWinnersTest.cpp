@@ -1,4 +1,6 @@
 #include <limits>
+#include <map>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,114 @@ TEST(LedgerWinners, BrokenRegisterOrderingIsOnlyForACallerThatAsks) {
     EXPECT_EQ(ledger.winners().followed.at(1).id, "A-1");
     // Asking once leaves nothing behind: the next default reading is right again.
     EXPECT_FALSE(ledger.materialize().shows[1].followed);
+}
+
+// A generated household's state against a plain replay of its ops in ledger
+// order (the last op of a register holds it; a device's largest watch total,
+// the later among equals, summed over devices): few shows, keys and days, so
+// that registers are fought over, with ops that leave registers empty (a
+// follow without a seed, a seen op without an episode or a link) and show ids
+// far apart.
+TEST(LedgerWinners, AGeneratedHouseholdMaterialisesAsAPlainReplay) {
+    std::mt19937_64 rng(227);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+    const std::vector<std::string> devices = {"mac-a", "mac-b", "mac-c"};
+    std::map<std::string, std::int64_t> counters;
+    Ledger ledger("observer");
+    for (int i = 0; i < 3000; ++i) {
+        const std::string& dev = devices[pick(3)];
+        const std::int64_t at = 1000 + pick(400);  // many ops share a second
+        const std::int64_t show = 10 + pick(40) * (pick(2) ? 1 : 1000003);
+        LedgerOpFields f;
+        LedgerOpKind kind;
+        switch (pick(6)) {
+        case 0:
+        case 1:
+            kind = LedgerOpKind::watch;
+            f.channel = pick(2) ? "tv2" : "netflix";
+            f.key = "title " + std::to_string(pick(6));
+            f.day = "2024-0" + std::to_string(1 + pick(3)) + "-1" + std::to_string(pick(3));
+            f.seconds = pick(5) * 600;
+            break;
+        case 2:
+            kind = LedgerOpKind::seen;
+            f.show = show;
+            if (pick(3)) f.s = pick(4), f.e = 1 + pick(9);
+            if (!f.s || pick(2)) f.url = "https://example.invalid/" + std::to_string(pick(100));
+            break;
+        case 3:
+            kind = pick(3) ? LedgerOpKind::follow : LedgerOpKind::unfollow;
+            f.show = show;
+            if (kind == LedgerOpKind::follow && pick(2))
+                f.seed = FollowedShowSeed{"Show " + std::to_string(pick(50)), "tv2", "/p.jpg", "search"};
+            break;
+        case 4:
+            kind = LedgerOpKind::pref;
+            f.key = "q.ep." + std::to_string(pick(20));
+            f.value = pick(2) ? JSONValue::number(pick(9)) : JSONValue::boolean(pick(2));
+            break;
+        default:
+            kind = LedgerOpKind::reorder;
+            f.order = std::vector<std::string>{"tv2", std::to_string(pick(9))};
+            f.hidden = std::vector<std::string>{std::to_string(pick(9))};
+            break;
+        }
+        ASSERT_TRUE(ledger.apply(test::op(dev, ++counters[dev], at, kind, std::move(f))));
+    }
+
+    LedgerState replay;
+    std::map<std::tuple<std::string, std::string, std::string>, std::int64_t> best;  // device, key, day
+    auto state = [&](std::int64_t show) -> ShowState& {
+        return replay.shows.try_emplace(show, ShowState(show, false)).first->second;
+    };
+    for (const LedgerOp& op : ledger.ops()) {
+        switch (op.op) {
+        case LedgerOpKind::follow:
+        case LedgerOpKind::unfollow: {
+            ShowState& s = state(*op.show);
+            s.followed = op.op == LedgerOpKind::follow;
+            if (op.seed) {
+                s.name = op.seed->name;
+                s.channelID = op.seed->channelID;
+                s.posterPath = op.seed->posterPath;
+                s.addedHow = op.seed->addedHow;
+            }
+            break;
+        }
+        case LedgerOpKind::seen: {
+            ShowState& s = state(*op.show);
+            s.lastWatchedAt = op.at;
+            if (op.s || op.e) s.lastSeenSeason = op.s, s.lastSeenEpisode = op.e;
+            if (op.url) s.lastURL = *op.url;
+            break;
+        }
+        case LedgerOpKind::watch: {
+            auto [it, fresh] = best.try_emplace({std::string(op.dev), Ledger::watchKey(*op.channel, *op.key),
+                                                 std::string(*op.day)}, *op.seconds);
+            if (!fresh) it->second = std::max(it->second, static_cast<std::int64_t>(*op.seconds));
+            break;
+        }
+        case LedgerOpKind::pref:
+            replay.prefs.insert_or_assign(std::string(*op.key), *op.value);
+            break;
+        case LedgerOpKind::reorder:
+            replay.channelOrder = *op.order;
+            replay.hiddenChannels = *op.hidden;
+            break;
+        }
+    }
+    for (const auto& [where, seconds] : best) replay.watchSeconds[std::get<1>(where)][std::get<2>(where)] += seconds;
+
+    const LedgerState materialised = ledger.materialize();
+    EXPECT_EQ(materialised.canonicalJSON(), replay.canonicalJSON());
+    EXPECT_EQ(materialised, replay);
+    // The winners' copy names the same ops: the last follow or unfollow of each show.
+    std::map<std::int64_t, std::string> lastFollow;
+    for (const LedgerOp& op : ledger.ops())
+        if (op.op == LedgerOpKind::follow || op.op == LedgerOpKind::unfollow) lastFollow[*op.show] = std::string(op.id);
+    std::map<std::int64_t, std::string> followed;
+    for (const auto& [show, op] : ledger.winners().followed) followed[show] = std::string(op.id);
+    EXPECT_EQ(followed, lastFollow);
 }
 
 }  // namespace

@@ -528,7 +528,7 @@ TEST(HelpText, DigitRunsCompareAsNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " > " + c.b);
-        EXPECT_EQ(OrlenHelp::numericallyGreater(c.a, c.b), c.greater);
+        EXPECT_EQ(HelpAddresses::numericallyGreater(c.a, c.b), c.greater);
     }
 }
 

@@ -17,7 +17,8 @@ TEST(CommandTable, EachCommandOnceWithTheShortcutActionsFirst) {
     std::set<std::string> names;
     for (const UserCommand& c : CommandTable::all()) {
         EXPECT_TRUE(names.insert(c.name).second) << c.name << " twice";
-        EXPECT_FALSE(c.chords.empty()) << c.name;
+        // Every command has keys but Keyboard Shortcuts, which menus alone reach.
+        EXPECT_EQ(c.chords.empty(), c.name == CommandTable::keyboardShortcuts) << c.name;
         EXPECT_FALSE(c.title.empty()) << c.name;
         EXPECT_EQ(CommandTable::find(c.name), &c);
     }

@@ -127,6 +127,14 @@ TEST_F(EpisodeChecklistTest, TicksGoToTheLedgerAndTheButtonsFollowTheQueue) {
     auto buttons = show(window, *panel);
     EXPECT_TRUE(buttons.at("comingsoon.detail.seen.1.2")->get_active());
     EXPECT_FALSE(buttons.at("comingsoon.detail.seen.1.1")->get_active());
+    // A screen reader reads each button as its line.
+    for (const auto& [name, label] :
+         {std::pair{"comingsoon.detail.seen.1.2", "E2  One 2"}, {"comingsoon.detail.seen.1.1", "E1  One 1"}}) {
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(buttons.at(name)->gobj()),
+                                                            GTK_ACCESSIBLE_PROPERTY_LABEL, label);
+        EXPECT_EQ(mismatch, nullptr) << name << ": " << mismatch;
+        g_free(mismatch);
+    }
     EXPECT_NE(std::find(probe.ids.begin(), probe.ids.end(), "comingsoon.detail.seen.1.2"), probe.ids.end());
 
     // Unticking records one not-seen tick for that episode alone.

@@ -199,6 +199,11 @@ bool PrivateDisplay::start(const std::string& screen) {
     return startWindowManager(WindowManager::openbox);
 }
 
+bool PrivateDisplay::startBare(const std::string& screen) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return false;
+    return claimAndLaunch({"/usr/bin/Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-ac", "-noreset"});
+}
+
 bool PrivateDisplay::startDesktop(WindowManager wm, std::string* why) {
     auto fail = [&](const std::string& reason) {
         if (why) *why = reason;

@@ -33,6 +33,10 @@ public:
     // False when Xvfb or openbox is missing or the server does not come up.
     // `screen` is Xvfb's screen 0, width x height x depth.
     bool start(const std::string& screen = "1920x1080x24");
+    // Xvfb alone, with no window manager: windows map where they ask and
+    // the application itself gives the keyboard focus. False when Xvfb is
+    // missing or the server does not come up.
+    bool startBare(const std::string& screen = "1920x1080x24");
     // Xorg's dummy driver with DUMMY0 (1920x1200 at 0,0) and DUMMY1
     // (1280x720 right of it) connected, under `wm`. False when Xorg, its
     // dummy driver or the window manager is missing or does not come up;

@@ -27,10 +27,7 @@
 #include "App/UpdateExperienceTool.hpp"
 #include "App/PermissionLintTool.hpp"
 #include "App/PermissionWindowshotTool.hpp"
-#include "UpdateExperience/OrlenHelp.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
-#include "Settings/WindowShapeReporter.hpp"
-#include "SettingsSelftest/WindowShapeReporterSelftest.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Channels/ChannelSessions.hpp"
 
@@ -131,25 +128,5 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_palette_row_ids(
     ShortcutStore shortcuts(defaults);
     JumpPalette palette(channels, presence, shell, shortcuts, JumpPalette::Owners{});
     for (const auto& id : palette.rowIDs()) each(id.c_str(), context);
-    return 0;
-}
-
-// The window-shape report's self-test: each failure line handed to `each`,
-// before any toolkit exists. Always 0.
-extern "C" __attribute__((visibility("default"))) int orlen_app_window_shape_selftest(void (*each)(const char*, void*),
-                                                                                    void* context,
-                                                                                    orlen::EntryServices*) {
-    for (const auto& line : orlen::WindowShapeReporterSelftest::selftest()) each(line.c_str(), context);
-    return 0;
-}
-
-// The Help targets' self-test against the values in force (this build's,
-// or the settings'): each failure line handed to `each`, before any toolkit
-// exists. Always 0.
-extern "C" __attribute__((visibility("default"))) int orlen_app_help_selftest(void (*each)(const char*, void*),
-                                                                            void* context,
-                                                                            orlen::EntryServices* services) {
-    qx::OrlenHelp help({services->preferences.standardStore(), nullptr, nullptr, {}});
-    for (const auto& line : help.selftest()) each(line.c_str(), context);
     return 0;
 }

@@ -52,6 +52,7 @@ LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gat
     setup.headless = verify.headless;
     setup.probeLinks = verify.probeLinks;
     setup.logFile = support / OrlenLinkRouter::logName;
+    setup.probeReport = support / OrlenLinkRouter::probeName;
     setup.busName = app_->get_id();
     setup.objectPath = RunningInstance::objectPath(setup.busName);
     router_ = std::make_unique<OrlenLinkRouter>(std::move(owners), center, Clock::system(), std::move(setup));

@@ -140,6 +140,7 @@ GtkWidget* ChannelPageCoordinator::onCreate(WebKitWebView* view, WebKitNavigatio
     // Shares the page's session, settings, scripts and message handler.
     auto* popup = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr));
     gtk_widget_set_size_request(GTK_WIDGET(popup), 520, 680);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(popup), GTK_ACCESSIBLE_PROPERTY_LABEL, "Sign in", -1);
     GtkWidget* window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(window), "Sign in");
     gtk_window_set_default_size(GTK_WINDOW(window), 520, 680);

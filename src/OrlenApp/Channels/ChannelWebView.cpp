@@ -153,6 +153,8 @@ GObjectRef<WebKitWebView> ChannelWebView::build(const Channel& channel, Coordina
                      manager.get(), "settings", settings, "website-policies", policies, nullptr))));
     g_object_unref(policies);
     g_object_unref(settings);
+    // Read as the channel's page, not by the view's type.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(web.get()), GTK_ACCESSIBLE_PROPERTY_LABEL, channel.name.c_str(), -1);
 
     // The handler is connected before the script is installed, so no message is missed.
     coordinator.attach(web.get(), manager.get());

@@ -109,7 +109,7 @@ void CSDrawnFilmStack::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
         gtk_snapshot_translate(s, &at);
         const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, w, h);
         gtk_snapshot_push_clip(s, &bounds);
-        CSPoster::paintPicture(s, w, h, posters_[i].picture, palette_);
+        CSPoster::paintPicture(*this, s, w, h, posters_[i].picture, palette_);
         gtk_snapshot_pop(s);
         gtk_snapshot_restore(s);
     }

@@ -15,6 +15,7 @@
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
+#include "QXMenuKit/QXTextureNode.hpp"
 #include "Watching/TitleLinksMenu.hpp"
 
 namespace orlen {
@@ -96,12 +97,12 @@ void CSPoster::paint(const Gtk::Widget& owner, GtkSnapshot* s, float x, float y,
     gtk_snapshot_save(s);
     const graphene_point_t at = GRAPHENE_POINT_INIT(x, y);
     gtk_snapshot_translate(s, &at);
-    paintPicture(s, w, h, picture, palette);
+    paintPicture(owner, s, w, h, picture, palette);
     gtk_snapshot_restore(s);
 }
 
-void CSPoster::paintPicture(GtkSnapshot* s, float w, float h, const Glib::RefPtr<Gdk::Texture>& picture,
-                            const Palette& palette) {
+void CSPoster::paintPicture(const Gtk::Widget& owner, GtkSnapshot* s, float w, float h,
+                            const Glib::RefPtr<Gdk::Texture>& picture, const Palette& palette) {
     const GdkRGBA line = palette.textSecondary.gdk(0.18);
     // Rounded at its own size by the loader: drawn as it is, cover-filled
     // when it came plain.
@@ -112,7 +113,9 @@ void CSPoster::paintPicture(GtkSnapshot* s, float w, float h, const Glib::RefPtr
     GskRoundedRect shape;
     roundedRect(shape, w, h, 5);
     gtk_snapshot_push_rounded_clip(s, &shape);
-    gtk_snapshot_append_texture(s, picture->gobj(), &at);
+    GskRenderNode* shown = qx::textureNode(const_cast<GtkWidget*>(owner.gobj()), picture->gobj(), at);
+    gtk_snapshot_append_node(s, shown);
+    gsk_render_node_unref(shown);
     gtk_snapshot_pop(s);
     CSShape::paint(s, w, h, 5, nullptr, &line, 1);
 }

@@ -45,8 +45,8 @@ public:
     static void paint(const Gtk::Widget& owner, GtkSnapshot* snapshot, float x, float y, float width, float height,
                       const Glib::RefPtr<Gdk::Texture>& picture, const Palette& palette);
     // The picture alone, cover-filled, rounded and outlined, at the
-    // snapshot's origin.
-    static void paintPicture(GtkSnapshot* snapshot, float width, float height,
+    // snapshot's origin (`owner` draws it).
+    static void paintPicture(const Gtk::Widget& owner, GtkSnapshot* snapshot, float width, float height,
                              const Glib::RefPtr<Gdk::Texture>& picture, const Palette& palette);
     // The placeholder alone (a rounded ground, its outline and the film
     // symbol) at (`x`, `y`) of `owner`: a picture `owner`'s display keeps for

@@ -11,6 +11,8 @@
 #include <glibmm/bytes.h>
 #include <gtk/gtk.h>
 
+#include "QXMenuKit/QXTextureNode.hpp"
+
 namespace orlen {
 
 namespace {
@@ -107,7 +109,7 @@ GskRenderNode* CSPictures::node(const Gtk::Widget& owner, const std::string& key
                            texture});
     }
     const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-    return gsk_texture_node_new(texture->gobj(), &area);
+    return qx::textureNode(const_cast<GtkWidget*>(owner.gobj()), texture->gobj(), area);
 }
 
 GskRenderNode* CSPictures::placed(const Gtk::Widget& owner, const std::string& key, float x, float y, float width,
@@ -171,7 +173,7 @@ GskRenderNode* CSPictures::placed(const Gtk::Widget& owner, const std::string& k
     const graphene_rect_t area = GRAPHENE_RECT_INIT(float(wholeX / scale - (double(corner->x) - x)),
                                                     float(wholeY / scale - (double(corner->y) - y)),
                                                     float(double(pixelsW) / scale), float(double(pixelsH) / scale));
-    return gsk_texture_node_new(texture->gobj(), &area);
+    return qx::textureNode(const_cast<GtkWidget*>(owner.gobj()), texture->gobj(), area);
 }
 
 }  // namespace orlen

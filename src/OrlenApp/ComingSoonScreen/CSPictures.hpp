@@ -5,9 +5,8 @@
 // of a few pixels, where a drawing of its own costs the software renderer a
 // recording, its tracing and its compositing every frame, and a placeholder's
 // two fills and scaled symbol cost it several times its copy. For small
-// pictures only: the software renderer copies a picture out of its texture
-// every frame, which for a frame the size of a day's cell costs more than
-// tracing it. The display keeps the latest up to `budget` bytes. Main thread
+// pictures only: a picture the size of a day's cell costs more to copy
+// every frame than to trace. The display keeps the latest up to `budget` bytes. Main thread
 // only.
 #include <cstddef>
 #include <functional>

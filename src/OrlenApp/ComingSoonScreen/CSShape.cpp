@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include <cairo.h>
 
 #include <gsk/gsk.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
+
+#include "QXMenuKit/QXAccessibleName.hpp"
 
 namespace orlen {
 
@@ -197,27 +198,11 @@ void CSButton::nameByContent() {
     // A button that labels itself (a drawn chip, a tile) keeps its label: it
     // has no child to be read by.
     if (!child()) return;
-    // Every widget inside, in the order of the screen: the toolkit reads the
-    // labels among them and passes over the rest.
-    std::vector<GtkWidget*> inside;
-    auto gather = [&inside](auto& self, GtkWidget* w) -> void {
-        if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(w)) == GTK_ACCESSIBLE_ROLE_PRESENTATION) return;
-        inside.push_back(w);
-        for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) self(self, c);
-    };
-    gather(gather, child()->gobj());
-    GValue list = G_VALUE_INIT;
-    gtk_accessible_relation_init_value(GTK_ACCESSIBLE_RELATION_LABELLED_BY, &list);
-    GList* refs = nullptr;
-    for (auto it = inside.rbegin(); it != inside.rend(); ++it) refs = g_list_prepend(refs, *it);
-    g_value_set_pointer(&list, refs);
-    GtkAccessibleRelation relation = GTK_ACCESSIBLE_RELATION_LABELLED_BY;
-    gtk_accessible_update_relation_value(GTK_ACCESSIBLE(gobj()), 1, &relation, &list);
-    g_value_unset(&list);
+    qx::QXAccessibleName::byContent(*this, *child());
 }
 
 void CSButton::letNameGo() {
-    if (child()) gtk_accessible_reset_relation(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+    if (child()) qx::QXAccessibleName::letGo(*this);
 }
 
 void CSButton::hideFromReader() {

@@ -63,8 +63,6 @@ void AppActions::perform(ShortcutAction action) {
 
 bool AppActions::gridKey(const std::string& key) { return HomeGridKeys::handle(key, channels_, presence_); }
 
-void AppActions::libraryPlayPause() { shell_.isPlaying = !shell_.isPlaying.get(); }
-
 AppActions::Ring AppActions::ring() const {
     Ring r;
     r.channels = presence_.visible();

@@ -43,7 +43,6 @@ public:
     void perform(ShortcutAction action);
     // The home grid's keys (true when the key was used).
     bool gridKey(const std::string& key);
-    void libraryPlayPause();
 
     // The step ring: home, the visible channels in home order, then the
     // household's libraries and the cloud libraries, by name.

@@ -11,6 +11,7 @@
 #include "Shell/ShellSettings.hpp"
 #include "Shell/Television.hpp"
 #include "Shell/WindowMemory.hpp"
+#include "UserCommands/CommandTable.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
@@ -90,7 +91,7 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     };
     owned("quit", owners_.quit);
     owned("settings", owners_.settings);
-    owned("keyboardShortcuts", owners_.keyboardShortcuts);
+    owned(CommandTable::keyboardShortcuts, owners_.keyboardShortcuts);
     owned("hub", owners_.showHub);
     owned("checkForUpdates", owners_.checkForUpdates);
     owned("whatsNew", owners_.whatsNew);
@@ -295,7 +296,8 @@ std::vector<std::pair<std::string, MenuBar::Sections>> MenuBar::menus() const {
     if (has("settings")) first.push_back(plain("Settings\u2026", "settings"));
     if (!first.empty()) help.push_back(first);
     std::vector<Item> second;
-    if (has("keyboardShortcuts")) second.push_back(plain("Keyboard Shortcuts", "keyboardShortcuts"));
+    if (has(CommandTable::keyboardShortcuts))
+        second.push_back(plain(CommandTable::find(CommandTable::keyboardShortcuts)->title, CommandTable::keyboardShortcuts));
     second.push_back(plain("Reload the Channel", "reloadChannel"));
     help.push_back(second);
     std::vector<Item> third;

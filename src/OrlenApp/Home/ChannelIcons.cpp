@@ -19,6 +19,8 @@ ChannelIconView::ChannelIconView(ChannelIcons& icons, std::optional<Channel> cha
       plain_(plain) {
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
+    // The icon sits beside its channel's name everywhere it is drawn: a screen reader reads the name.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     changed_ = icons_.changed.connect([this] { queue_draw(); });
 }
 

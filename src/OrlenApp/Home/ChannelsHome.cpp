@@ -18,6 +18,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "MediaShell/TextStyle.hpp"
+#include "MenuKit/PopoverMenuName.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailFocus.hpp"
@@ -377,6 +378,7 @@ bool ChannelsHome::openMenu(const std::string& channelID, std::optional<std::pai
     const bool signedIn = c->tile().signedIn();
     auto items = tileMenu_.items(channel, signedIn);
     menu_ = std::make_unique<Gtk::PopoverMenu>(TileMenu::model(items, palette_));
+    PopoverMenuName::set(*menu_, channel.name);
     menu_->insert_action_group(TileMenu::group, tileMenu_.actions(channel, signedIn));
     menu_->set_has_arrow(false);
     menu_->set_position(Gtk::PositionType::BOTTOM);

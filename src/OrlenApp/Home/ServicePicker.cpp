@@ -73,6 +73,9 @@ ServicePicker::ServicePicker(const Shared& shared, const Palette& palette, Gtk::
     spacer_.set_hexpand(true);
     Gtk::Label* addLabel = nullptr;
     addSite_.set_child(*labelled("link", "Add a site by URL\u2026", 13, palette_.textPrimary, &addLabel));
+    // The button's words sit in a box beside its symbol, which GTK does not read as the button's name.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(addSite_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Add a site by URL\u2026", -1);
     addSite_.signal_clicked().connect([this] { showForm(true); });
     done_.set_label("Done");
     done_.add_css_class("suggested-action");
@@ -187,12 +190,19 @@ void ServicePicker::rebuild() {
         auto merged = title->get_attributes();
         merged.insert(spacing);
         title->set_attributes(merged);
+        // Read in the section's own words: the capitals are only its look.
+        gtk_accessible_update_property(GTK_ACCESSIBLE(title->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       section.title.c_str(), -1);
         list_.append(*title);
         sectionLabels_.push_back(title);
         for (const auto& member : section.channels) {
             const Channel* channel = &member;
             Row row{channel->id};
             auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+            // One group per service, read by its name, so that its "Open" and "Add" say whose they are.
+            g_object_set(line->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+            gtk_accessible_update_property(GTK_ACCESSIBLE(line->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                           channel->name.c_str(), -1);
             line->set_margin_top(4);
             line->set_margin_bottom(4);
             line->append(*Gtk::make_managed<ChannelIconView>(icons_, *channel, 36, 8, palette_.surface));

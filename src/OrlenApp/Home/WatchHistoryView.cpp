@@ -20,6 +20,7 @@
 #include "Home/WatchHistoryRow.hpp"
 #include "I18n/ZoneCalendar.hpp"
 #include "MediaShell/TextStyle.hpp"
+#include "MenuKit/PopoverMenuName.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Watching/RecentlyWatched.hpp"
 
@@ -302,6 +303,7 @@ void WatchHistoryView::openMenu(const RecentItem& item) {
         });
     });
     menu_ = std::make_unique<Gtk::PopoverMenu>(model);
+    PopoverMenuName::set(*menu_, item.title);
     menu_->insert_action_group("history", actions);
     menu_->set_has_arrow(false);
     menu_->set_parent(*anchor);

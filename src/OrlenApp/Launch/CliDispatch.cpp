@@ -9,6 +9,7 @@
 #include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/PellimarCLI.hpp"
+#include "MenuKit/MenuKitBridge.hpp"
 #include "Platform/AppActivation.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -16,11 +17,13 @@
 #include "Platform/PreferenceStores.hpp"
 #include "Rail/RailFocus.hpp"
 #include "RailSelftest/RailFocusSelftest.hpp"
+#include "SettingsSelftest/WindowShapeReporterSelftest.hpp"
 #include "Support/LocalNetworkFlag.hpp"
 #include "SupportSelftest/LocalNetworkFlagSelftest.hpp"
 #include "SupportSelftest/SelftestFocusGuard.hpp"
 #include "SupportSelftest/TestPreferenceShieldSelftest.hpp"
 #include "Support/TestPreferenceShield.hpp"
+#include "UpdateExperience/HelpAddresses.hpp"
 
 namespace orlen {
 
@@ -185,11 +188,13 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
         {{"--selftest-menu-kit", "--shot-menu-kit"}, Arg::wholeList,
          [](const Args& args, size_t, EntryServices&) -> std::optional<int> {
              // "--shot-menu-kit" needs an output folder; without it the row does not apply.
-             bool self = firstIndex(args, "--selftest-menu-kit").has_value();
+             // The contrast self-test (which wins) reads only the palettes:
+             // nothing graphical is loaded.
+             if (firstIndex(args, "--selftest-menu-kit")) return MenuKitBridge::selftestCLI(std::cout);
              auto shot = firstIndex(args, "--shot-menu-kit");
-             if (!self && !(shot && *shot + 1 < args.size())) return std::nullopt;
-             // The kit's painters and palettes live in the application's
-             // library; loading it starts no toolkit, display or bus.
+             if (!(shot && *shot + 1 < args.size())) return std::nullopt;
+             // The kit's painters live in the application's library; loading
+             // it starts no toolkit, display or bus.
              return OrlenMain::runMenuKitTool(args);
          },
          {{"--selftest-menu-kit", "checks the menu kit's colour contrast in both themes"},
@@ -305,15 +310,10 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          {{"--snapshot-wizard FOLDER", "draws the Apple TV remote's wizard into FOLDER"}}},
         {{"--selftest-help"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
-             // The targets live in the application's library; loading it starts no toolkit.
-             std::string why;
-             auto failures = OrlenMain::applicationLines(OrlenMain::helpEntry, why, services);
-             if (!failures) {
-                 std::cerr << "Orlen: " << why << "\n";
-                 std::cerr.flush();
-                 return 70;
-             }
-             return summarize("help: ", *failures);
+             // The targets' rules read the settings alone: nothing graphical is loaded.
+             const qx::HelpAddresses help(services.preferences.standardStore(), qx::HelpAddresses::buildWebsite(),
+                                          qx::HelpAddresses::buildSupportEmail());
+             return summarize("help: ", help.selftest());
          },
          {{"--selftest-help", "checks the Help menu's targets"}}},
         {{"--selftest-offscreen-shot"}, Arg::none,
@@ -334,16 +334,9 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--selftest-settings-search", "checks the Settings window's search"}}},
         {{"--selftest-window-shape"}, Arg::none,
-         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
-             // The report lives in the application's library; loading it starts no toolkit.
-             std::string why;
-             auto failures = OrlenMain::applicationLines(OrlenMain::windowShapeEntry, why, services);
-             if (!failures) {
-                 std::cerr << "Orlen: " << why << "\n";
-                 std::cerr.flush();
-                 return 70;
-             }
-             return summarize("window-shape: ", *failures);
+         [](const Args&, size_t, EntryServices&) -> std::optional<int> {
+             // The numbers' rule alone, without the widget that writes them: nothing graphical is loaded.
+             return summarize("window-shape: ", WindowShapeReporterSelftest::selftest());
          },
          {{"--selftest-window-shape", "checks the window-shape report's numbers"}}},
         {{"--snapshot-settings"}, Arg::required,

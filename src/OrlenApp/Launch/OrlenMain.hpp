@@ -42,12 +42,6 @@ struct OrlenMain {
     // reason in `why` when the library cannot be loaded.
     static constexpr const char* paletteEntry = "orlen_app_palette_row_ids";
     static std::vector<std::string> paletteRowIDs(std::string& why, EntryServices& services);
-    // The window-shape report's self-test in the application's library (no
-    // toolkit is started): its failure lines.
-    static constexpr const char* windowShapeEntry = "orlen_app_window_shape_selftest";
-    // The Help targets' self-test in the application's library (no toolkit
-    // is started): its failure lines.
-    static constexpr const char* helpEntry = "orlen_app_help_selftest";
     // Loads the application's library and collects the lines its entry `name`
     // hands back; none with the reason in `why` when the library or the entry
     // cannot be found.

@@ -35,6 +35,8 @@ void roundedFill(GtkSnapshot* s, GdkRGBA color, double x, double y, double w, do
 
 ArtworkBlock::ArtworkBlock(ArtworkLoader* loader)
     : Glib::ObjectBase("OrlenArtworkBlock"), loader_(loader), palette_(Palette::light()) {
+    // The artwork and its progress bar: the tile's label says the title and how far it is watched.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_overflow(Gtk::Overflow::VISIBLE);
 }
 

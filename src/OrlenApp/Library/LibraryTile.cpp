@@ -6,6 +6,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "MediaShell/TextStyle.hpp"
+#include "MenuKit/PopoverMenuName.hpp"
 #include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace orlen {
@@ -76,6 +77,7 @@ void LibraryTile::openMenuAt(int x, int y) {
     }
     if (!popover_->get_parent()) popover_->set_parent(*this);
     popover_->set_menu_model(menuModel());
+    PopoverMenuName::set(*popover_, title_.get_text());
     Gdk::Rectangle at(x, y, 1, 1);
     popover_->set_pointing_to(at);
     popover_->popup();

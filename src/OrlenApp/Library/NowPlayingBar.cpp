@@ -15,7 +15,10 @@ namespace orlen {
 // or a glyph in `onAccent`.
 class NowPlayingBar::Square : public Gtk::Widget {
 public:
-    Square() : Glib::ObjectBase("OrlenNowPlayingSquare") {}
+    Square() : Glib::ObjectBase("OrlenNowPlayingSquare") {
+        // The artwork beside the title: the title is what a screen reader reads.
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
+    }
     void show(const Palette& palette, std::string glyph, Glib::RefPtr<Gdk::Texture> texture) {
         accent_ = palette.accent;
         onAccent_ = palette.onAccent;

@@ -97,6 +97,11 @@ Glib::RefPtr<Gtk::SignalListItemFactory> cellFactory(ShellState& state, ArtworkL
         if (auto* cell = dynamic_cast<EntryCell*>(li->get_child())) {
             cell->position = li->get_position();
             bind(*cell, cell->position);
+            // The toolkit's own holder of the cell takes the keyboard focus
+            // in the list: read as what the tile inside it is read as.
+            if (auto* holder = cell->get_parent(); holder && cell->tile())
+                gtk_accessible_update_property(GTK_ACCESSIBLE(holder->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                               cell->tile()->accessibilityText().c_str(), -1);
         }
     });
     return factory;
@@ -192,6 +197,8 @@ void PaneGrid::refill(GListModel* model, Gtk::Widget& view, unsigned size,
 PaneGridView::PaneGridView(const Glib::RefPtr<Gtk::SelectionModel>& model,
                            const Glib::RefPtr<Gtk::ListItemFactory>& factory)
     : Glib::ObjectBase("OrlenPaneGridView"), Gtk::GridView(model, factory) {
+    // The library's items; a shelf's own page names it after the shelf.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Library", -1);
     set_min_columns(1);
     set_max_columns(1);
 }
@@ -263,6 +270,9 @@ Shelf::Shelf(ShelfID id, std::vector<UnifiedItem> items, ShellState& state, cons
     auto factory = cellFactory(state, loader, {}, [this](EntryCell& cell, unsigned at) { bind(cell, at); });
     list_ = Gtk::make_managed<Gtk::ListView>(noSelection(model_), factory);
     list_->set_orientation(Gtk::Orientation::HORIZONTAL);
+    // The shelf's row is read by the shelf's title.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(list_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   std::string(id.title()).c_str(), -1);
     list_->add_css_class("orlen-shelf-row");
     row_.set_child(*list_);
     row_.widthChanged.connect([this](int width) {
@@ -338,6 +348,8 @@ ShelfPage::ShelfPage(ShelfID shelf, ShellState& state, const Palette& palette, A
     append(header_);
     model_ = PositionModel::create();
     grid_ = PaneGrid::make(model_, state, loader, [this](EntryCell& cell, unsigned at) { bind(cell, at); });
+    gtk_accessible_update_property(GTK_ACCESSIBLE(grid_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   std::string(shelf.title()).c_str(), -1);
     append(*grid_);
     update(palette);
 }

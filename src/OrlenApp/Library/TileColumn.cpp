@@ -19,6 +19,8 @@ TileColumn::TileColumn(ArtworkBlock& top, Gtk::Label& title, int titleBand, int 
       mark_(mark),
       markGap_(markGap),
       caption_(caption) {
+    // Lays out the tile's pieces: the tile button is read by its own label.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     // Each text fills the place it is given: an aligned widget would measure
     // its text to place itself in it.
     title_.set_valign(Gtk::Align::FILL);

@@ -15,6 +15,8 @@ Gtk::Button* iconButton(const char* icon, const char* help) {
     button->set_icon_name(icon);
     button->set_has_frame(false);
     button->set_tooltip_text(help);
+    // An icon alone: the help text is its name.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, help, -1);
     button->set_valign(Gtk::Align::CENTER);
     return button;
 }
@@ -33,6 +35,8 @@ ChannelScreen::ChannelScreen(Channel channel, ChannelState& state, WindowFacts& 
       objects_(objects),
       reveal_(std::move(time)) {
     add_css_class("orlen-channel-screen");
+    // It stacks the bar, the page and its cards: a screen reader reads those.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_hexpand(true);
     set_vexpand(true);
 
@@ -140,9 +144,11 @@ ChannelScreen::Bar ChannelScreen::makeBar(bool pill) {
     auto* homeLabel = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     auto* chevron = Gtk::make_managed<Gtk::Image>();
     chevron->set_from_icon_name("go-previous-symbolic");
+    g_object_set(chevron->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     homeLabel->append(*chevron);
     homeLabel->append(*Gtk::make_managed<Gtk::Label>("Home"));
     bar.home->set_child(*homeLabel);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(bar.home->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Home", -1);
     // The help text shows the binding in force each time it is asked for.
     bar.home->set_has_tooltip(true);
     bar.home->signal_query_tooltip().connect(
@@ -169,6 +175,8 @@ ChannelScreen::Bar ChannelScreen::makeBar(bool pill) {
     bar.noticeText->add_css_class("orlen-notice");
     bar.noticeText->set_ellipsize(Pango::EllipsizeMode::END);
     bar.notice->set_child(*bar.noticeText);
+    // Nothing to read until there is a notice (see showNotice).
+    gtk_accessible_update_state(GTK_ACCESSIBLE(bar.noticeText->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     bar.row->append(*bar.notice);
 
     auto* offer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
@@ -216,6 +224,8 @@ void ChannelScreen::showNotice(const std::string& text) {
     for (auto& bar : bars_) {
         if (!text.empty()) bar.noticeText->set_text(text);
         bar.notice->set_reveal_child(!text.empty());
+        gtk_accessible_update_state(GTK_ACCESSIBLE(bar.noticeText->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, text.empty(),
+                                    -1);
     }
 }
 

@@ -30,6 +30,31 @@ PlayerProgress recordProgress(WatchProgress& watch) {
     };
 }
 
+AttachAfterFirstFrame::AttachAfterFirstFrame(Gtk::Widget& owner, MPVHostView& host) : owner_(owner), host_(host) {
+    rootChanged_ = owner_.property_root().signal_changed().connect([this] { inWindow(); });
+    inWindow();
+}
+
+AttachAfterFirstFrame::~AttachAfterFirstFrame() {
+    rootChanged_.disconnect();
+    windowMapped_.disconnect();
+}
+
+void AttachAfterFirstFrame::inWindow() {
+    auto* window = dynamic_cast<Gtk::Window*>(owner_.get_root());
+    if (!window) return;
+    rootChanged_.disconnect();
+    // The window's first frame follows its map within a frame or two; the
+    // engine is made a moment later, so a launch that is ended at once
+    // (a quit right after the window appears) does not wait for it either.
+    auto attachSoon = [this] { afterFrame_ = MainQueue::after(attachDelay, [this] { host_.attach(); }); };
+    if (window->get_mapped()) return attachSoon();
+    windowMapped_ = window->signal_map().connect([this, attachSoon] {
+        windowMapped_.disconnect();
+        attachSoon();
+    });
+}
+
 VideoOverlay::VideoOverlay(LibraryPlayerServices& services) : services_(services) {
     // Stacks the picture and its controls; the controls are what is read.
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
@@ -44,7 +69,7 @@ VideoOverlay::VideoOverlay(LibraryPlayerServices& services) : services_(services
     host_ = Gtk::make_managed<MPVHostView>(services_.hostServices());
     MainWindowStyle::styleWidget(*host_, "box { background-color: black; }");
     ground->append(*host_);
-    host_->attach();
+    attach_.emplace(*this, *host_);
 
     back_ = Gtk::make_managed<Gtk::Button>();
     auto* chevron = Gtk::make_managed<Gtk::Image>();
@@ -239,9 +264,7 @@ AudioSurface::AudioSurface(LibraryPlayerServices& services) : services_(services
     host_->set_can_target(false);
     host_->set_focusable(false);
     append(*host_);
-    // Its engine is made with the first item that is not a video (the view's
-    // update attaches it): most runs play none, and an engine held from the
-    // start costs its core thread and several megabytes for the whole run.
+    attach_.emplace(*this, *host_);
 }
 
 void AudioSurface::follow(bool active) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -42,6 +43,28 @@ struct LibraryPlayerServices {
 
 // The player's reports as the watch-progress bridge records them.
 PlayerProgress recordProgress(WatchProgress& watch);
+
+// Makes a host view's engine once the window `owner` is in has drawn its
+// first frame (half a second after the window's map): a launch shows its
+// window without waiting for the engine and the libraries it loads. A play
+// before then makes it at once. Both live no longer than `owner`.
+class AttachAfterFirstFrame {
+public:
+    // Seconds after the window's map.
+    static constexpr double attachDelay = 0.5;
+    AttachAfterFirstFrame(Gtk::Widget& owner, MPVHostView& host);
+    ~AttachAfterFirstFrame();
+    AttachAfterFirstFrame(const AttachAfterFirstFrame&) = delete;
+    AttachAfterFirstFrame& operator=(const AttachAfterFirstFrame&) = delete;
+
+private:
+    void inWindow();
+
+    Gtk::Widget& owner_;
+    MPVHostView& host_;
+    sigc::connection rootChanged_, windowMapped_;
+    ScopedTimer afterFrame_;
+};
 
 class VideoOverlay : public Gtk::Overlay {
 public:
@@ -79,6 +102,7 @@ private:
 
     LibraryPlayerServices& services_;
     MPVHostView* host_ = nullptr;
+    std::optional<AttachAfterFirstFrame> attach_;
     Gtk::Button* back_ = nullptr;
     Gtk::Box* controls_ = nullptr;
     Gtk::Button* playPause_ = nullptr;
@@ -104,6 +128,7 @@ public:
 private:
     LibraryPlayerServices& services_;
     MPVHostView* host_ = nullptr;
+    std::optional<AttachAfterFirstFrame> attach_;
 };
 
 class LibraryPlayerLayer : public Gtk::Box {

@@ -194,6 +194,8 @@ void MeshStatusBar::update() {
             case MeshStatusText::Mark::none: break;
             case MeshStatusText::Mark::spinner: {
                 auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+                // The status text beside it says what is going on.
+                g_object_set(spinner->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
                 spinner->set_size_request(12, 12);
                 spinner->start();
                 mark_ = spinner;

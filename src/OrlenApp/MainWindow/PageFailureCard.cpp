@@ -21,9 +21,12 @@ PageFailureCard::PageFailureCard(Actions actions)
     icon->set_from_icon_name("network-error-symbolic");
     icon->add_css_class("orlen-failure-icon");
     icon->set_pixel_size(72);
+    // The title says what the picture shows.
+    g_object_set(icon->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     column->append(*icon);
 
     title_ = Gtk::make_managed<Gtk::Label>();
+    g_object_set(title_->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, nullptr);
     title_->add_css_class("orlen-failure-title");
     title_->set_wrap(true);
     title_->set_justify(Gtk::Justification::CENTER);

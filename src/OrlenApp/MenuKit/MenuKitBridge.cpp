@@ -14,7 +14,6 @@
 #include "Core/Json.hpp"
 #include "OrlenMarkKit/OrlenMarkArt.hpp"
 #include "OrlenMarkKit/OrlenMarkPaths.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
@@ -24,12 +23,6 @@
 namespace orlen {
 
 namespace {
-
-double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-
-double luminance(const MenuKitBridge::Rgba& c) {
-    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
-}
 
 qx::QXColor qxColor(const MenuKitBridge::Rgba& c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -67,48 +60,6 @@ qx::QXDialogResult run(qx::QXDialog& dialogs, const qx::QXDialogContent& content
 }
 
 }  // namespace
-
-double MenuKitBridge::contrast(const Rgba& fg, const Rgba& bg) {
-    const Rgba over{fg.r * fg.a + bg.r * (1 - fg.a), fg.g * fg.a + bg.g * (1 - fg.a), fg.b * fg.a + bg.b * (1 - fg.a), 1};
-    const double a = luminance(over), b = luminance(bg);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
-MenuKitBridge::Rgba MenuKitBridge::legibleAccent(const Rgba& color) {
-    Rgba c = color;
-    for (int step = 0; step < accentSteps; ++step) {
-        const Rgba ground{c.r, c.g, c.b, 1};
-        // (A NaN component fails every comparison and so walks all 60 steps.)
-        if (std::max(contrast(darkInk, ground), contrast(white, ground)) >= legibleRatio) return c;
-        c = {c.r * 0.97, c.g * 0.97, c.b * 0.97, 1};
-    }
-    return c;
-}
-
-MenuKitBridge::Rgba MenuKitBridge::betterInk(const Rgba& on) {
-    const Rgba ground{on.r, on.g, on.b, 1};
-    return contrast(darkInk, ground) >= contrast(white, ground) ? darkInk : white;
-}
-
-MenuKitBridge::Tokens MenuKitBridge::tokens(const Palette& p, bool dark) {
-    const Rgba surface = from(p.surface);
-    const Rgba accent = legibleAccent(from(p.accent));
-    Tokens t;
-    t.panel = surface;
-    t.ink = from(p.textPrimary);
-    t.muted = contrast(from(p.textSecondary), surface) >= legibleRatio ? from(p.textSecondary) : from(p.textPrimary);
-    t.line = from(p.textSecondary, 0.32);
-    t.hover = from(p.textPrimary, dark ? 0.08 : 0.06);
-    t.accent = accent;
-    t.accentInk = from(p.textPrimary);
-    t.accentSoft = {accent.r, accent.g, accent.b, dark ? 0.22 : 0.14};
-    t.onAccent = betterInk(accent);
-    t.danger = dark ? Rgba{0.788, 0.227, 0.196, 1} : Rgba{0.702, 0.149, 0.118, 1};
-    t.onDanger = white;
-    t.dangerInk = contrast(from(p.failureText), surface) >= legibleRatio ? from(p.failureText) : from(p.textPrimary);
-    t.bg = from(p.background);
-    return t;
-}
 
 qx::QXMenuTheme MenuKitBridge::theme(const Palette& p, bool dark) {
     const Tokens t = tokens(p, dark);
@@ -243,12 +194,7 @@ std::optional<int> MenuKitBridge::runCLI(const std::vector<std::string>& args, s
             if (args[i] == flag) return i;
         return std::nullopt;
     };
-    if (has("--selftest-menu-kit")) {
-        auto result = selftest(sabotageRequested(Environment::value("MENU_KIT_SABOTAGE")));
-        out << result.report << "\n";
-        out.flush();
-        return result.code;
-    }
+    if (has("--selftest-menu-kit")) return selftestCLI(out);
     auto at = has("--shot-menu-kit");
     if (!at || *at + 1 >= args.size()) return std::nullopt;
     const auto written = writeShots(args[*at + 1], Identity::installed());

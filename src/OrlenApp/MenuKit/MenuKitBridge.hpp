@@ -108,6 +108,10 @@ struct MenuKitBridge {
     static SelftestResult selftest(bool sabotage);
     // "MENU_KIT_SABOTAGE" turns the sabotage on only when it is exactly "1".
     static bool sabotageRequested(const std::optional<std::string>& value) { return value && *value == "1"; }
+    // "--selftest-menu-kit": the self-test, sabotaged as "MENU_KIT_SABOTAGE"
+    // asks, its report printed on `out`; the exit status. It reads only the
+    // palettes: no toolkit is loaded or started.
+    static int selftestCLI(std::ostream& out);
 
     // What the install says of itself, for the up-to-date card of the shots.
     struct Identity {

@@ -1,9 +1,12 @@
 #include "MenuKit/MenuKitBridge.hpp"
 
 #include <cstdio>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/Environment.hpp"
 
 namespace orlen {
 
@@ -68,6 +71,13 @@ MenuKitBridge::SelftestResult MenuKitBridge::selftest(bool sabotage) {
     for (const auto& line : failures) result.report += "\n" + line;
     result.code = failures.empty() ? 0 : 1;
     return result;
+}
+
+int MenuKitBridge::selftestCLI(std::ostream& out) {
+    auto result = selftest(sabotageRequested(Environment::value("MENU_KIT_SABOTAGE")));
+    out << result.report << "\n";
+    out.flush();
+    return result.code;
 }
 
 }  // namespace orlen

@@ -15,6 +15,7 @@
 #include "QXMenuKit/QXPanelSurface.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXText.hpp"
+#include "UserCommands/CommandTable.hpp"
 
 namespace orlen {
 
@@ -46,9 +47,9 @@ QXPreviewStyled padded(QXPreviewStyled view) {
 
 qx::QXMenuAction row(const std::string& title) { return qx::QXMenuAction(title, [] {}); }
 
-qx::QXMenuSection section(std::initializer_list<const char*> titles) {
+qx::QXMenuSection section(std::initializer_list<std::string> titles) {
     std::vector<qx::QXMenuAction> rows;
-    for (const char* t : titles) rows.push_back(row(t));
+    for (const std::string& t : titles) rows.push_back(row(t));
     return qx::QXMenuSection(std::move(rows));
 }
 
@@ -164,7 +165,7 @@ std::vector<MenuKitBridge::ShotItem> MenuKitBridge::shotItems(const Identity& id
                                  "offer")},
         {"settings-rows", settingsRowsShot()},
         {"menu-account", padded(accountMenuShot({section({"Sign in to Marivone…"}),
-                                                 section({"Settings…", "Keyboard Shortcuts…"}),
+                                                 section({"Settings…", CommandTable::windowItem(CommandTable::keyboardShortcuts)}),
                                                  section({"Apple TV Remote…", "Phone or iPad Remote…", "Clamshell Mode…"}),
                                                  section({"Check for Updates…", "About Orlen Player"})}))},
         {"menu-links", padded(qx::QXMenuKitPreview::actions({section({"IMDb", "Rotten Tomatoes", "Letterboxd", "Trakt"})},

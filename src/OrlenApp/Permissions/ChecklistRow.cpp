@@ -157,7 +157,10 @@ Gtk::Widget* ChecklistRow::makeRow() {
 Gtk::Widget* ChecklistRow::makeControl() {
     if (state_ == QXRowState::done) {
         auto* mark = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-        mark->append(*wizardLabel("Done", 12.5, Pango::Weight::MEDIUM, brand_.inkMuted));
+        auto* done = wizardLabel("Done", 12.5, Pango::Weight::MEDIUM, brand_.inkMuted);
+        // Spoken with the permission's own title, which the visible title may not be.
+        setAccessibleLabel(*done, item_.accessibilityName + " is done");
+        mark->append(*done);
         check_ =
             Gtk::make_managed<QXMotion>(Gtk::make_managed<QXSymbolGlyph>("checkmark", 11, kitColor(brand_.inkMuted)));
         check_->set_valign(Gtk::Align::CENTER);

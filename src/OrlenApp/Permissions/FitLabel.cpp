@@ -15,6 +15,8 @@ guint16 channel(double v) { return guint16(std::lround(std::clamp(v, 0.0, 1.0) *
 
 FitLabel::FitLabel(double pixelSize, int lines, double minimumScale)
     : pixelSize_(pixelSize), lines_(lines), minimumScale_(minimumScale) {
+    // Text to a screen reader, read whole even where the drawing cuts it.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr);
     set_overflow(Gtk::Overflow::HIDDEN);
 }
 
@@ -31,6 +33,7 @@ void FitLabel::set(std::string text, std::vector<Span> emphasis, QXColor color, 
     emphasis_ = std::move(emphasis);
     color_ = color;
     emphasisColor_ = emphasisColor;
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text_.c_str(), -1);
     queue_resize();
 }
 

@@ -86,6 +86,8 @@ void QXPermissionWizardWindow::present(bool activate) {
     if (auto map = faces_.take()) window_->set_font_map(map);
     window_->set_hide_on_close(false);
     overlay_ = Gtk::make_managed<Gtk::Overlay>();
+    // It only stacks the card over the screens.
+    g_object_set(overlay_->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     view_ = Gtk::make_managed<QXPermissionWizardView>(std::move(vs), std::move(in));
     overlay_->set_child(*view_);
     auto* handle = Gtk::make_managed<Gtk::WindowHandle>();

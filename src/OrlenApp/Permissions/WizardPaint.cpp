@@ -11,6 +11,8 @@
 #include <cmath>
 #include <memory>
 
+#include "QXMenuKit/QXAccessibleName.hpp"
+
 namespace qx {
 
 Gdk::RGBA rgba(QXWizardColor c) {
@@ -30,6 +32,9 @@ bool animationsOn(const Gtk::Widget& widget) {
 }
 
 QXBin::QXBin() : Glib::ObjectBase("QXBin") {
+    // A holder: a screen reader reads what it holds. Set before the accessible
+    // object exists (a holder that is more sets its own role after this).
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     // The toolkit finalizes a widget that still holds children with a
     // warning, before this object's destructor would run: let go on destroy.
     signal_destroy().connect([this] {
@@ -230,6 +235,11 @@ Gtk::Button* plainButton(Gtk::Widget* face, std::function<void()> action) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->add_css_class("qx-plain");
     button->set_child(*face);
+    // A button with a face of its own is not named by GTK: it reads the
+    // texts its face shows. The toolkit holds the widgets a name refers to:
+    // let go as the button goes.
+    qx::QXAccessibleName::byContent(*button, *face);
+    button->signal_destroy().connect([button] { qx::QXAccessibleName::letGo(*button); });
     button->signal_clicked().connect(std::move(action));
     return button;
 }

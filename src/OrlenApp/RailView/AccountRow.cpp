@@ -6,6 +6,7 @@
 #include <gtkmm/snapshot.h>
 
 #include "MenuKit/OActionMenu.hpp"
+#include "UserCommands/CommandTable.hpp"
 
 namespace orlen {
 
@@ -105,7 +106,7 @@ std::vector<AccountMenu::Entry> AccountRow::entries() const {
         out.push_back(AccountMenu::Separator{});
     }
     out.push_back(Item{"Settings…", settings(std::nullopt)});
-    out.push_back(Item{"Keyboard Shortcuts…", settings("keyboard")});
+    out.push_back(Item{CommandTable::windowItem(CommandTable::keyboardShortcuts), settings("keyboard")});
     out.push_back(AccountMenu::Separator{});
     out.push_back(Item{"Apple TV Remote…", scene(siriRemoteScene)});
     out.push_back(Item{"Phone or iPad Remote…", settings("remote")});

@@ -56,6 +56,8 @@ class ShortcutStore;
 class OrlenRail : public Gtk::Box {
 public:
     static constexpr int wideWidth = 236;
+    // What a row's menu is read as when the row has no title of its own.
+    static constexpr const char* sidebarMenuName = "Sidebar";
     static constexpr double topInset = 12;  // GTK's title bar stands above the content
 
     struct Parts {
@@ -307,6 +309,8 @@ private:
     std::map<std::string, Row> rowsByKey_;
     std::map<std::string, RailRowFrame*> headers_;
     std::map<std::string, std::vector<Entry>> headerEntries_;
+    // What a section's menu is read as: its title.
+    std::map<std::string, std::string> headerTitles_;
     std::vector<std::string> blockKeys_;
     std::map<std::string, std::vector<std::string>> chipsByParent_;
     std::map<std::string, Gtk::Button*> chips_;

@@ -9,6 +9,7 @@
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/SignInOverrides.hpp"
+#include "MenuKit/PopoverMenuName.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen {
@@ -102,6 +103,16 @@ bool OrlenRail::openMenu(const std::string& key) {
         });
     }
     menuPopover_ = std::make_unique<Gtk::PopoverMenu>(model);
+    // Read by the row (or section) it belongs to.
+    std::string owner;
+    if (key.starts_with(RailRules::sectionPrefix)) {
+        if (auto it = headerTitles_.find(key.substr(std::string(RailRules::sectionPrefix).size()));
+            it != headerTitles_.end())
+            owner = it->second;
+    } else if (auto it = rowsByKey_.find(key); it != rowsByKey_.end()) {
+        owner = it->second.title;
+    }
+    PopoverMenuName::set(*menuPopover_, owner.empty() ? std::string(sidebarMenuName) : owner);
     menuPopover_->insert_action_group("railmenu", group);
     menuPopover_->set_has_arrow(false);
     menuPopover_->set_position(Gtk::PositionType::BOTTOM);

@@ -209,6 +209,7 @@ void OrlenRail::sectionHeader(const std::string& key, std::size_t count, std::ve
     for (auto& e : entries) menu.push_back(std::move(e));
     headerEntries_[key] = std::move(menu);
     headers_[key] = frame;
+    headerTitles_[key] = title;
     blocks_.append(*frame);
 }
 

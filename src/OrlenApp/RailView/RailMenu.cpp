@@ -3,6 +3,7 @@
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 
+#include "MenuKit/PopoverMenuName.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Rail/RailSettings.hpp"
 #include "Rail/RailState.hpp"
@@ -152,6 +153,7 @@ void RailMenu::open(Gtk::Widget& anchor, double x, double y) {
         };
     auto model = build(entries());
     popover_ = std::make_unique<Gtk::PopoverMenu>(model, Gtk::PopoverMenu::Flags::NESTED);
+    PopoverMenuName::set(*popover_, menuName);
     popover_->insert_action_group("railmenu", group);
     popover_->set_has_arrow(false);
     popover_->set_position(Gtk::PositionType::BOTTOM);

@@ -23,6 +23,8 @@ class ShortcutStore;
 
 class RailMenu {
 public:
+    // What the open menu is read as.
+    static constexpr const char* menuName = "Sidebar";
     struct Parts {
         RailState& rail;
         Defaults& defaults;

@@ -36,6 +36,18 @@ RailRowFrameClass::RailRowFrameClass()
                                                   Glib::wrap_auto(G_OBJECT(widget), false));
                                               if (frame) frame->popUpMenu();
                                           });
+          // A row takes the focus itself: a box hands it to its children
+          // (a row's are drawn pieces that take none), so Tab passed the rows by.
+          auto* widgetClass = GTK_WIDGET_CLASS(klass);
+          widgetClass->grab_focus = [](GtkWidget* widget) -> gboolean {
+              GtkRoot* root = gtk_widget_get_root(widget);
+              if (!root || !gtk_widget_get_focusable(widget)) return FALSE;
+              gtk_root_set_focus(root, widget);
+              return TRUE;
+          };
+          widgetClass->focus = [](GtkWidget* widget, GtkDirectionType) -> gboolean {
+              return !gtk_widget_is_focus(widget) && gtk_widget_grab_focus(widget);
+          };
       }) {}
 
 RailRowFrame::RailRowFrame(std::string key, const Palette& palette)

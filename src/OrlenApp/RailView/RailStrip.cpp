@@ -75,6 +75,8 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
     column_.append(*mark);
     mark_ = mark;
 
+    // The person's initial on a plate: read by the name it stands for (see updateBadge).
+    g_object_set(badge_.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     badge_.set_halign(Gtk::Align::CENTER);
     badge_.set_valign(Gtk::Align::END);
     badge_.set_vexpand(false);
@@ -300,6 +302,8 @@ void RailStrip::rebuild() {
         if (parts_.showPicker) parts_.showPicker();
     });
     auto* divider = Gtk::make_managed<RailPlate>(24, 1, 0, palette_.textSecondary.gdk(0.25));
+    // A line between the places, nothing a person picks.
+    g_object_set(divider->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     divider->set_halign(Gtk::Align::CENTER);
     divider->set_margin_top(4);
     divider->set_margin_bottom(4);
@@ -328,10 +332,13 @@ void RailStrip::rebuild() {
 void RailStrip::updateBadge() {
     const std::string name = BadgeInitial::name(parts_.shell.myPeerName.get(), parts_.realName());
     badgeLabel_.set_text(BadgeInitial::initial(name));
-    if (name.empty())
+    if (name.empty()) {
         badge_.set_has_tooltip(false);
-    else
+        gtk_accessible_reset_property(GTK_ACCESSIBLE(badge_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL);
+    } else {
         badge_.set_tooltip_text(name);
+        gtk_accessible_update_property(GTK_ACCESSIBLE(badge_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+    }
 }
 
 std::vector<std::string> RailStrip::items() const {

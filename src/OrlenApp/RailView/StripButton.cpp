@@ -17,13 +17,25 @@ namespace {
 
 }  // namespace
 
+StripButtonClass::StripButtonClass()
+    : Glib::ExtraClassInit([](void* klass, void*) {
+          gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "button.activate", nullptr,
+                                          [](GtkWidget* widget, const char*, GVariant*) {
+                                              auto* place = dynamic_cast<StripButton*>(
+                                                  Glib::wrap_auto(G_OBJECT(widget), false));
+                                              if (place) place->click();
+                                          });
+      }) {}
+
 StripButton::StripButton(const std::string& title, Look look, Glyph glyph, std::function<void()> action)
-    : Glib::ObjectBase("OrlenStripButton"), title_(title), look_(look), glyph_(std::move(glyph)),
+    : Glib::ObjectBase("OrlenStripButton"), StripButtonClass(), title_(title), look_(look), glyph_(std::move(glyph)),
       action_(std::move(action)) {
     // Set before anything asks for the accessible object: the role is fixed once it exists.
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(),
                                    GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, title.c_str(), -1);
+    // The lit place (home, the open channel, the library) is the selected one, as in the wide sidebar.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, look.lit, -1);
     set_halign(Gtk::Align::CENTER);
     set_focusable(true);
     set_focus_on_click(false);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/widget.h>
 
@@ -18,7 +19,13 @@
 
 namespace orlen {
 
-class StripButton : public Gtk::Widget {
+// Installs "button.activate", the action a screen reader runs to press a place.
+class StripButtonClass : public Glib::ExtraClassInit {
+protected:
+    StripButtonClass();
+};
+
+class StripButton : public StripButtonClass, public Gtk::Widget {
 public:
     static constexpr int side = 36;
     // Draws the glyph into the place, `width` by `height`, from (0, 0).

@@ -61,11 +61,6 @@ void WindowShapeReporter::measure_vfunc(Gtk::Orientation, int, int& minimum, int
     minimum_baseline = natural_baseline = -1;
 }
 
-std::string WindowShapeReporter::pt(double value) {
-    if (!std::isfinite(value) || value >= 1'000'000) return "unbounded";
-    return std::to_string(static_cast<long long>(std::trunc(value)));
-}
-
 std::string WindowShapeReporter::shape(GtkWindow* window) {
     GtkWidget* widget = GTK_WIDGET(window);
     int minW = 0, minH = 0;

@@ -77,7 +77,9 @@ public:
         // sends itself once the main window's content is up; none: no probe.
         std::optional<std::vector<std::string>> probeLinks;
         std::filesystem::path logFile;  // required: the application's is <support>/links.log (logName)
-        std::filesystem::path probeReport = "/tmp/orlen-links-probe.txt";
+        // required with a probe: the application's is <support>/links-probe.txt
+        // (probeName), in the user's own folder rather than a shared one.
+        std::filesystem::path probeReport;
         // The application's own name and object path on the session bus,
         // where probe links are sent.
         std::string busName;
@@ -88,6 +90,7 @@ public:
     };
 
     static constexpr const char* logName = "links.log";
+    static constexpr const char* probeName = "links-probe.txt";
     static constexpr std::uintmax_t logCap = 1 << 20;  // then one ".old" is kept
 
     // An activation it waits for is heard on `center`.

@@ -89,7 +89,7 @@ bool KeyRouter::handle(const Press& press) {
         if (g_object_get_data(G_OBJECT(press.window), quickPlayerKey)) return false;
         for (ShortcutAction action : ShortcutStore::matchedActions())
             if (store_.primary(action) == *chord) {
-                run(action);
+                runPressed(action, press.window);
                 return true;
             }
         return false;
@@ -108,11 +108,18 @@ bool KeyRouter::handle(const Press& press) {
     for (ShortcutAction action : ShortcutStore::matchedActions()) {
         auto alt = store_.alternate(action);
         if ((alt && *alt == *chord) || store_.primary(action) == *chord) {
-            run(action);
+            runPressed(action, press.window);
             return true;
         }
     }
     return false;
+}
+
+void KeyRouter::runPressed(ShortcutAction action, GtkWindow* window) {
+    run(action);
+    // The cursor now marks a tile: no focus ring stays drawn elsewhere.
+    if (action == ShortcutAction::focusChannels && window && gtk_window_get_focus(window))
+        gtk_window_set_focus(window, nullptr);
 }
 
 void KeyRouter::installMonitor() {

@@ -76,7 +76,9 @@ public:
     // so that the grid's cursor is the one mark); Ctrl+comma as the menus' accelerator; the Settings search; a Quick
     // Player window passes the rest; the library player's keys; the channel
     // page on screen; the app actions (alternate before primary, the first
-    // declared wins). True when the press was taken.
+    // declared wins; the one that brings the grid's cursor in takes the
+    // focus off whatever held it, as a grid key does). True when the press
+    // was taken.
     bool handle(const Press& press);
 
     // Installs the monitor on every toplevel window, now and later; once.
@@ -92,6 +94,8 @@ public:
     void recorder(std::weak_ptr<Catcher> catcher) { recorder_ = std::move(catcher); }
 
 private:
+    void runPressed(ShortcutAction action, GtkWindow* window);
+
     ShortcutStore& store_;
     Handlers& handlers_;
     std::string lastSeen_;

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Setting.hpp"
+#include "UpdateExperience/HelpAddresses.hpp"
 #include "UpdateExperience/QXMenuController.hpp"
 
 namespace orlen {
@@ -32,11 +32,10 @@ class QXUpdateService;
 
 class OrlenHelp {
 public:
-    static constexpr const char* appName = "Orlen Player";
+    static constexpr const char* appName = HelpAddresses::appName;
     static constexpr double fetchLimit = 10;
-    static constexpr const char* offlineTitle = "Connect to See What's New";
-    static constexpr const char* offlineBody =
-        "Check your internet connection and try again to read the latest release notes.";
+    static constexpr const char* offlineTitle = HelpAddresses::offlineTitle;
+    static constexpr const char* offlineBody = HelpAddresses::offlineBody;
     static constexpr const char* noFeedTitle = "No Release Notes in This Build";
     static constexpr const char* noFeedBody =
         "This build of Orlen Player has no update feed, so it has no release notes to show.";
@@ -44,9 +43,8 @@ public:
     static constexpr const char* noSupportBody =
         "This build of Orlen Player names no support page or support address. Ask whoever gave you this copy, "
         "or use Send Feedback\u2026 in the Help menu.";
-    static constexpr const char* versionOnlyBody = "This build was published with only a version number.";
-    static constexpr const char* installSentence =
-        "\n\nTo install this version, choose Check for Updates\u2026 in the Help menu.";
+    static constexpr const char* versionOnlyBody = HelpAddresses::versionOnlyBody;
+    static constexpr const char* installSentence = HelpAddresses::installSentence;
 
     struct Parts {
         // The standard store (the two settings).
@@ -58,8 +56,8 @@ public:
         // Shows a notice with one "OK" button; called on the main loop.
         std::function<void(const std::string& title, const std::string& body)> notice;
         // The values this build was made with (buildWebsite(), buildSupportEmail()).
-        std::string buildWebsite = OrlenHelp::buildWebsite();
-        std::string buildSupportEmail = OrlenHelp::buildSupportEmail();
+        std::string buildWebsite = HelpAddresses::buildWebsite();
+        std::string buildSupportEmail = HelpAddresses::buildSupportEmail();
     };
 
     explicit OrlenHelp(Parts parts);
@@ -67,9 +65,6 @@ public:
     ~OrlenHelp();
     OrlenHelp(const OrlenHelp&) = delete;
     OrlenHelp& operator=(const OrlenHelp&) = delete;
-
-    static std::string buildWebsite();
-    static std::string buildSupportEmail();
 
     // The values in force; none when empty.
     std::optional<std::string> website() const;
@@ -91,19 +86,13 @@ public:
     // What the notice says for a feed reply (`body` none: no reply).
     static std::pair<std::string, std::string> noticeFor(const std::string& installed,
                                                          const std::optional<std::string>& body);
-    static std::pair<std::string, std::string> whatsNewText(const std::string& installed,
-                                                            const std::optional<std::string>& latest,
-                                                            const std::optional<std::string>& notes, bool reached);
-    // Whether `a` is greater than `b`, digit runs compared as numbers.
-    static bool numericallyGreater(const std::string& a, const std::string& b);
 
     // One line per wrong answer.
     std::vector<std::string> selftest() const;
 
 private:
-    std::string setting(const orlen::Setting<std::string>& setting, const std::string& fallback) const;
-
     Parts parts_;
+    HelpAddresses addresses_;
     struct Worker {
         std::shared_ptr<std::atomic<bool>> done;
         std::jthread thread;

@@ -2,24 +2,16 @@
 
 #include <glib.h>
 
-#include "Core/PercentEscape.hpp"
 #include "Platform/FolderMonitor.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
+#include "UpdateExperience/HelpAddresses.hpp"
 #include "UpdateExperience/QXStandard.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
 
 namespace qx {
 
 namespace {
-// What a link's query may hold as it stands.
-bool queryKept(unsigned char c) {
-    if (orlen::isAlphanumericByte(c)) return true;
-    for (char k : std::string_view("!$&'()*+,-./:;=?@_~"))
-        if (c == static_cast<unsigned char>(k)) return true;
-    return false;
-}
-
 Glib::RefPtr<Gio::SimpleAction> plain(const char* name, std::function<void()> run) {
     auto action = Gio::SimpleAction::create(name);
     action->signal_activate().connect([run = std::move(run)](const Glib::VariantBase&) { run(); });
@@ -151,7 +143,7 @@ std::string QXMenuController::supportSubject(const std::string& appName, const s
     return appName + " support (v" + version + " (" + std::to_string(build) + "))";
 }
 
-std::string QXMenuController::queryEncoded(const std::string& text) { return orlen::percentEscaped(text, queryKept); }
+std::string QXMenuController::queryEncoded(const std::string& text) { return HelpAddresses::queryEncoded(text); }
 
 void QXMenuController::contactSupport() {
     const HelpTargets targets = helpTargets();

@@ -17,6 +17,7 @@ std::vector<UserCommand> build() {
     }
     const std::string windows = CommandTable::windowsGroup;
     list.push_back({"settings", "Open Settings", {KeyCombo{",", true}}, std::nullopt, windows});
+    list.push_back({CommandTable::keyboardShortcuts, "Keyboard Shortcuts", {}, std::nullopt, windows});
     list.push_back({"settingsSearch", "Search Settings (in Settings)", {KeyCombo{"f", true}}, std::nullopt, windows});
     list.push_back({"closeWindow", "Close the window (all but the main one)", {KeyCombo{"w", true}}, std::nullopt,
                     windows});
@@ -57,5 +58,10 @@ bool CommandTable::is(std::string_view name, const KeyCombo& chord) {
 }
 
 std::string CommandTable::comingSoonLayout(std::size_t index) { return "comingSoonLayout" + std::to_string(index + 1); }
+
+std::string CommandTable::windowItem(std::string_view name) {
+    const UserCommand* c = find(name);
+    return c ? c->title + "\u2026" : std::string();
+}
 
 }  // namespace orlen

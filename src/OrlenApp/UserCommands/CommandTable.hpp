@@ -5,7 +5,8 @@
 // the window keys (close a window, Settings' Escape, a card's Return and
 // Escape), Settings and its search, and Coming Soon's layout keys. The menu
 // bar, the Keyboard pane, the README and the window keys take their chords
-// from here. Pure.
+// from here, and so do the menus for a command that has no keys (Keyboard
+// Shortcuts: only menus reach it). Pure.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ namespace orlen {
 struct UserCommand {
     std::string name;
     std::string title;
-    std::vector<KeyCombo> chords;          // the built-in ones, the one shown first first
+    std::vector<KeyCombo> chords;          // the built-in ones, the one shown first first; none for a menu's alone
     std::optional<ShortcutAction> action;  // rebindable: the shortcut action it is
     // The heading the Keyboard pane lists a fixed command under.
     std::string group;
@@ -28,6 +29,8 @@ struct UserCommand {
 struct CommandTable {
     static constexpr const char* windowsGroup = "Windows";
     static constexpr const char* comingSoonGroup = "Coming Soon";
+    // Settings on its Keyboard pane: chosen from menus, it has no keys.
+    static constexpr const char* keyboardShortcuts = "keyboardShortcuts";
 
     // The shortcut actions in their order, then the fixed commands.
     static const std::vector<UserCommand>& all();
@@ -38,6 +41,9 @@ struct CommandTable {
     static bool is(std::string_view name, const KeyCombo& chord);
     // The name of Coming Soon's n-th layout key (0-based): "comingSoonLayout1"...
     static std::string comingSoonLayout(std::size_t index);
+    // Command `name`'s title as a menu item that opens a window shows it
+    // ("Keyboard Shortcuts…").
+    static std::string windowItem(std::string_view name);
 };
 
 }  // namespace orlen

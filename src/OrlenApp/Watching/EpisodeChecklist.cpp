@@ -17,6 +17,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "I18n/ZoneCalendar.hpp"
+#include "MenuKit/PopoverMenuName.hpp"
 #include "QXMenuKit/QXDisplayStyle.hpp"
 #include "UpNext/EpisodeWhen.hpp"
 #include "UpNext/ScheduledEpisode.hpp"
@@ -267,6 +268,10 @@ void EpisodeChecklist::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
     // Dates only for the rows on screen, in calendars made once per panel.
     view->date.set_text(shownDate(line.key));
     view->check.set_name(controlName(line.key));
+    // Its label is a child of its own, which the toolkit does not read as the
+    // button's name: a screen reader would read the type name instead.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(view->check.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   line.text.c_str(), -1);
     view->check.set_active(progress_.isSeen(line.key));
     const EpisodeKey key = line.key;
     view->toggled = view->check.signal_toggled().connect([this, view, key] { toggled(key, view->check.get_active()); });
@@ -328,6 +333,7 @@ void EpisodeChecklist::openMenu(const EpisodeKey& key, double x, double y) {
     auto model = Gio::Menu::create();
     model->append(throughTitle(key), "checklist.through");
     menu_->set_menu_model(model);
+    PopoverMenuName::set(*menu_, show_.name);
     Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
     menu_->set_pointing_to(at);
     menu_->popup();

@@ -20,6 +20,7 @@
 #include "MediaMetadata/TMDB.hpp"
 #include "MediaMetadata/TVmaze.hpp"
 #include "MediaShell/TextStyle.hpp"
+#include "MenuKit/PopoverMenuName.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
 #include "Platform/SystemSleep.hpp"
@@ -421,7 +422,7 @@ void UpNextRow::openShowMenu(std::int64_t tmdbID) {
     auto* words = text("Stop following", 11, Pango::Weight::NORMAL, palette_.failureText, "upnext-stop-title");
     destructive->set_child(*words);
     destructive->set_action_name("upnext.stop");
-    showMenu(model, actions, *anchor, destructive);
+    showMenu(model, actions, *anchor, destructive, show.name);
 }
 
 void UpNextRow::openOfferMenu(const std::string& offerID) {
@@ -434,7 +435,7 @@ void UpNextRow::openOfferMenu(const std::string& offerID) {
     auto actions = Gio::SimpleActionGroup::create();
     UpNextLedgerStore& store = services_.store;
     actions->add_action("dismiss", [this, &store, offer = *it] { afterMenu([&store, offer] { store.dismissOffer(offer); }); });
-    showMenu(model, actions, *anchor, nullptr);
+    showMenu(model, actions, *anchor, nullptr, it->title);
 }
 
 Gtk::Widget* UpNextRow::anchorNamed(const std::string& name) {
@@ -444,10 +445,11 @@ Gtk::Widget* UpNextRow::anchorNamed(const std::string& name) {
 }
 
 void UpNextRow::showMenu(const Glib::RefPtr<Gio::MenuModel>& model, const Glib::RefPtr<Gio::ActionGroup>& actions,
-                         Gtk::Widget& anchor, Gtk::Widget* destructive) {
+                         Gtk::Widget& anchor, Gtk::Widget* destructive, const std::string& owner) {
     closeMenu();
     menu_ = std::make_unique<Gtk::PopoverMenu>(model);
     menu_->set_name("upnext-menu");
+    PopoverMenuName::set(*menu_, owner);
     menu_->insert_action_group("upnext", actions);
     if (destructive) menu_->add_child(*destructive, "stop");
     menu_->set_has_arrow(false);

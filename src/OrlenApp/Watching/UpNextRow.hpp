@@ -94,7 +94,7 @@ private:
     void restyle();
     void closeMenu();
     void showMenu(const Glib::RefPtr<Gio::MenuModel>& model, const Glib::RefPtr<Gio::ActionGroup>& actions,
-                  Gtk::Widget& anchor, Gtk::Widget* destructive);
+                  Gtk::Widget& anchor, Gtk::Widget* destructive, const std::string& owner);
     // Runs `work` on the next turn of the main loop while the row lives.
     void afterMenu(std::function<void()> work);
     // Cards made at once, and on each later frame.

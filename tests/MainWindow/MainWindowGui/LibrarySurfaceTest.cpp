@@ -194,6 +194,26 @@ protected:
     LibraryPlayerLayer* layer = nullptr;
 };
 
+// The layer's two engines are not made with it: a launch shows its window
+// first. Once the window is up they come without a play.
+TEST_F(LibraryPlayerLayerTest, TheEnginesComeOnceTheWindowIsUp) {
+    show();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return layer->audio().host().engine() && layer->overlay().host().engine(); },
+                                    test::waitCeiling));
+    EXPECT_EQ(layer->audio().host().engine()->stringProperty("vid"), "no");
+    EXPECT_FALSE(layer->audio().host().currentItem());
+
+    // Outside any window nothing is made.
+    LibraryPlayerServices services{state, *watch, [this] {
+        return MPVHostView::Services{hosts, *defaults, center, reaper, {}, {}, {}, {}, Clock::system()};
+    }};
+    auto* loose = Gtk::make_managed<LibraryPlayerLayer>(services);
+    test::drainMainLoop();
+    EXPECT_EQ(loose->audio().host().engine(), nullptr);
+    EXPECT_EQ(loose->overlay().host().engine(), nullptr);
+    delete loose;
+}
+
 TEST_F(LibraryPlayerLayerTest, AVideoCoversEverythingAndBackShowsTheSameSurfaceAgain) {
     show();
     ASSERT_GT(red(), 0.8) << "the stand-in chrome is not on screen";
@@ -342,9 +362,6 @@ TEST_F(LibraryPlayerLayerTest, TheOverlayFadesUnlessMotionIsReduced) {
 
 TEST_F(LibraryPlayerLayerTest, AudioPlaysWithoutOverlayThenAVideoTakesOverAlone) {
     show();
-    // The audio player makes its engine when its first item comes, not with
-    // the layer (the window is shown and drawn by now).
-    EXPECT_FALSE(layer->audio().host().engine());
     auto track = fileItem(fs::path(ORLEN_MAINWINDOW_MEDIA) / "tone.opus", "audio");
     state.play(track, true);
     state.startAt = 16.0;

@@ -898,7 +898,7 @@ TEST_F(PlayerWindows, LinkNoticeReplacesTheOlderAndLastsFourSeconds) {
 // with characters outside the address alphabet, and `gio open` through a
 // desktop entry in this test's own folders.
 TEST_F(PlayerWindows, LinksColdStartHandOverAndDesktopEntry) {
-    const fs::path report = "/tmp/orlen-links-probe.txt";
+    const fs::path report = folder / "home/.local/share/Orlen/links-probe.txt";
     const fs::path linksLog = folder / "home/.local/share/Orlen/links.log";
     fs::remove(report);
     env["ORLEN_PROBE_LINKS"] = "orlen://channel/Netflix orlen://channel/not-a-real-channel orlen://dropbox-auth?code=x&state=y";

@@ -1,0 +1,146 @@
+#include "UpdateExperience/HelpAddresses.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "Core/CompilerAlarms.hpp"
+#include "Core/PercentEscape.hpp"
+#include "Platform/Defaults.hpp"
+#include "UpdateExperience/UpdateExperienceSettings.hpp"
+
+#ifndef ORLEN_WEBSITE
+#define ORLEN_WEBSITE ""
+#endif
+#ifndef ORLEN_SUPPORT_EMAIL
+#define ORLEN_SUPPORT_EMAIL ""
+#endif
+
+namespace qx {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string printed(const std::pair<std::string, std::string>& pair) {
+    return "(\"" + pair.first + "\", \"" + pair.second + "\")";
+}
+
+// What a link's query may hold as it stands.
+bool queryKept(unsigned char c) {
+    if (orlen::isAlphanumericByte(c)) return true;
+    for (char k : std::string_view("!$&'()*+,-./:;=?@_~"))
+        if (c == static_cast<unsigned char>(k)) return true;
+    return false;
+}
+
+}  // namespace
+
+HelpAddresses::HelpAddresses(const orlen::Defaults& settings, std::string buildWebsite, std::string buildSupportEmail)
+    : settings_(settings), buildWebsite_(std::move(buildWebsite)), buildSupportEmail_(std::move(buildSupportEmail)) {}
+
+std::string HelpAddresses::buildWebsite() { return ORLEN_WEBSITE; }
+std::string HelpAddresses::buildSupportEmail() { return ORLEN_SUPPORT_EMAIL; }
+
+std::string HelpAddresses::setting(const orlen::Setting<std::string>& setting, const std::string& fallback) const {
+    auto value = setting.stored(settings_);
+    return value && !value->empty() ? *value : fallback;
+}
+
+std::optional<std::string> HelpAddresses::website() const {
+    auto site = setting(orlen::UpdateExperienceSettings::helpWebsite, buildWebsite_);
+    if (site.empty()) return std::nullopt;
+    return site;
+}
+
+std::optional<std::string> HelpAddresses::supportPage() const {
+    auto site = website();
+    if (!site) return std::nullopt;
+    return *site + "/support";
+}
+
+std::optional<std::string> HelpAddresses::supportEmail() const {
+    auto address = setting(orlen::UpdateExperienceSettings::helpSupportEmail, buildSupportEmail_);
+    if (address.empty()) return std::nullopt;
+    return address;
+}
+
+std::optional<std::string> HelpAddresses::feedbackDraft() const {
+    auto address = supportEmail();
+    if (!address) return std::nullopt;
+    return "mailto:" + *address + "?subject=" + queryEncoded(appName);
+}
+
+std::string HelpAddresses::queryEncoded(const std::string& text) { return orlen::percentEscaped(text, queryKept); }
+
+bool HelpAddresses::numericallyGreater(const std::string& a, const std::string& b) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && isDigit(a[ei])) ++ei;
+            while (ej < b.size() && isDigit(b[ej])) ++ej;
+            auto x = a.substr(i, ei - i), y = b.substr(j, ej - j);
+            x.erase(0, std::min(x.find_first_not_of('0'), x.size()));
+            y.erase(0, std::min(y.find_first_not_of('0'), y.size()));
+            if (x.size() != y.size()) return x.size() > y.size();
+            if (x != y) return x > y;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) > static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    return i < a.size() && j >= b.size();
+}
+
+std::pair<std::string, std::string> HelpAddresses::whatsNewText(const std::string& installed,
+                                                                const std::optional<std::string>& latest,
+                                                                const std::optional<std::string>& notes,
+                                                                bool reached) {
+    if (!reached || !latest) return {offlineTitle, offlineBody};
+    ORLEN_STRING_COPY_ALARMS_OFF
+    std::string title = std::string("What's New in ") + appName + " " + *latest;
+    ORLEN_STRING_COPY_ALARMS_ON
+    std::string body = notes ? trimmed(*notes) : std::string();
+    if (body.empty()) body = versionOnlyBody;
+    if (!installed.empty() && installed != *latest && numericallyGreater(*latest, installed)) body += installSentence;
+    return {title, body};
+}
+
+std::vector<std::string> HelpAddresses::selftest() const {
+    std::vector<std::string> failures;
+    auto draft = feedbackDraft().value_or("");
+    auto address = supportEmail().value_or("");
+    // Without an address (or a site) the target is none and reads empty.
+    if (draft != (address.empty() ? "" : "mailto:" + address + "?subject=Orlen%20Player"))
+        failures.push_back("feedback draft reads " + draft);
+    auto site = setting(orlen::UpdateExperienceSettings::helpWebsite, buildWebsite_);
+    auto web = website().value_or("");
+    if (web != site) failures.push_back("website reads " + web);
+    auto support = supportPage().value_or("");
+    if (support != (site.empty() ? "" : site + "/support")) failures.push_back("support page reads " + support);
+    auto same = whatsNewText("0.33.8", "0.33.8", "Notes.", true);
+    if (same.first != "What's New in Orlen Player 0.33.8" || same.second != "Notes.")
+        failures.push_back("current version case reads " + printed(same));
+    auto newer = whatsNewText("0.33.8", "0.33.10", "Notes.", true);
+    if (newer.second.find("Check for Updates") == std::string::npos)
+        failures.push_back("a newer version does not say how to install it: " + printed(newer));
+    auto older = whatsNewText("0.33.10", "0.33.8", "Notes.", true);
+    if (older.second.find("Check for Updates") != std::string::npos)
+        failures.push_back("an older feed version offered an install: " + printed(older));
+    auto offline = whatsNewText("0.33.8", std::nullopt, std::nullopt, false);
+    if (offline.first.find("Connect") == std::string::npos) failures.push_back("offline case reads " + printed(offline));
+    return failures;
+}
+
+}  // namespace qx
