@@ -32,7 +32,7 @@ MainWindowHooksVerify::Catalogue MainWindowHooks::catalogue() const {
     MainWindowHooksVerify::Catalogue c;
     c.known = [this](const std::string& id) { return channel(id).has_value(); };
     for (const auto& ch : ChannelCatalog::builtin()) c.all.push_back(ch.id);
-    for (const auto& ch : CustomChannels::all(p_.defaults)) c.all.push_back(ch.id);
+    for (const auto& ch : CustomChannels::all(p_.defaults)) c.all.push_back(ch.id), c.sites.push_back(ch.id);
     return c;
 }
 

@@ -60,6 +60,13 @@ std::vector<MainWindowHooksVerify::Entry> MainWindowHooksVerify::schedule(const 
             add(9, 2 + 8.0 * double(i), S::openChannel, channels.all[i]);
         add(9, 2 + 8.0 * double(channels.all.size()), S::presenceReport);
     }
+    // The user's own sites in turn (a memory reading beside each count of
+    // pages open), ORLEN_VERIFY_WAIT apart.
+    if (is(env, "ORLEN_VERIFY_CHANNEL", "sites")) {
+        const double apart = wait(env, 8);
+        for (std::size_t i = 0; i < channels.sites.size(); ++i)
+            add(9, 2 + apart * double(i), S::openChannel, channels.sites[i]);
+    }
     if (auto warm = named("ORLEN_VERIFY_WARM")) {
         add(10, std::nullopt, S::warmRemove, *warm);
         add(10, 2, S::openChannel, *warm);

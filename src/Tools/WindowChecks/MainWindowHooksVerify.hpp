@@ -59,6 +59,8 @@ struct MainWindowHooksVerify {
     struct Catalogue {
         std::function<bool(const std::string& id)> known;
         std::vector<std::string> all;
+        // The user's own sites alone, in stored order.
+        std::vector<std::string> sites;
     };
 
     // The variables the channel-page and library playback checks read as
