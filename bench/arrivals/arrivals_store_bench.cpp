@@ -21,7 +21,7 @@
 #include "UpNext/ArrivalsStore.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
 #include "Watching/EpisodeChecklist.hpp"
-#include "Watching/EpisodesSnapshot.hpp"
+#include "WatchingSnapshot/EpisodesSnapshot.hpp"
 #include "support/BenchStats.hpp"
 #include "support/FramePaints.hpp"
 

@@ -310,6 +310,7 @@ int main() {
     ChannelState state({}, *defaults);
     ChannelViewPool::Setup setup;
     setup.defaults = defaults.get();
+    setup.clock = Clock::system();
     setup.lookup = [&](const std::string& id) -> std::optional<Channel> {
         for (auto& c : channels)
             if (c.id == id) return c;

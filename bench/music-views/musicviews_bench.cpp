@@ -10,7 +10,7 @@
 #include <gtkmm/init.h>
 
 #include "MusicViews/MusicHome.hpp"
-#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "MusicViewsSnapshot/MusicViewsSnapshot.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/ProgramDrawing.hpp"
 #include "support/ScrollFrames.hpp"

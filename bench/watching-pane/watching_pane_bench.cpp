@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
                          p->at = SteadyClock::now();
                      }),
                      &painted);
-    const SettingsVerify verify;
+    const SettingsRun verify;
     const RenderSample render(verify, fixture.defaults);
     auto makePaneOver = [&](ArrivalsStore& over) {
         return Gtk::make_managed<ShowsSettings>(

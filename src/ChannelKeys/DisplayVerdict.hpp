@@ -44,9 +44,6 @@ struct DisplayVerdict {
     static std::vector<Conclusion> summarise(const std::vector<LegRow>& legs);
     // What a run measures and what it does not, naming the display it used.
     static std::string scope(const std::string& externalDisplayName);
-
-    // Failure lines; empty is a pass.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

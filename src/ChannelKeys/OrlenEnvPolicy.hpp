@@ -34,8 +34,6 @@ struct OrlenEnvPolicy {
     static double maxLifeSeconds(const Env& environment, double fallback);
     static bool keepsPreferencesInMemory(const Env& environment, const std::string& realHome);
 
-    // One line per failed fixed case; empty when every rule holds.
-    static std::vector<std::string> selftestFailures();
 
     // The complete text of a C-locale decimal floating-point number, else false.
     static bool readNumber(const std::string& text, double& out);

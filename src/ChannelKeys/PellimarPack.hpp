@@ -23,11 +23,8 @@ struct PellimarPack {
 
     // The problem lines of a pack file; empty for a good pack.
     static std::vector<std::string> problems(std::string_view bytes);
-    // The shipped pack's bytes (nullopt when it could not be read): its
-    // problems, its bare-query channel rows, and the decoys.
-    static std::vector<std::string> selftest(const std::optional<std::string>& pack);
 
-private:
+protected:
     // A missing value, or one of another type, reads as empty.
     static std::string text(const nlohmann::json& object, const char* key);
     static bool isArrayOfObjects(const nlohmann::json& v);

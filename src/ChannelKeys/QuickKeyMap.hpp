@@ -79,12 +79,6 @@ struct Action {
 // the player (the key then goes on to the window and the menus).
 std::optional<Action> action(const Chord& chord, const Bindings& bindings);
 
-// The fixed checks of the map; one line per failure, empty when all hold.
-std::vector<std::string> selftest();
-// The same checks on another lookup (to see that they catch a broken rule).
-using Lookup = std::function<std::optional<Action>(const Chord&, const Bindings&)>;
-std::vector<std::string> selftest(const Lookup& lookup);
-
 // "none" or the action's text.
 std::string text(const std::optional<Action>& action);
 

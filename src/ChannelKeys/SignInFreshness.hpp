@@ -86,8 +86,6 @@ struct SignInFreshness {
     // the other. Case-sensitive.
     static bool belongs(std::string_view domain, const std::set<std::string>& hosts);
     static bool belongs(std::string_view domain, std::string_view host);
-
-    static std::vector<std::string> selftest();
 };
 
 template <typename Record, typename IdOf, typename SessionOf>

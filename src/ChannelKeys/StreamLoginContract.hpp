@@ -81,9 +81,6 @@ struct StreamLoginContract {
         std::string device;
         static std::optional<Frozen065> decode(std::string_view bytes);
     };
-
-    // The format's checks; the failure lines, none when everything holds.
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

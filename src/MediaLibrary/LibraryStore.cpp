@@ -117,6 +117,21 @@ LibraryStore::Result<std::unique_ptr<LibraryStore>> LibraryStore::open(const std
     return store;
 }
 
+LibraryStore::Result<void> LibraryStore::checkpoint(const std::filesystem::path& path) {
+    sqlite3* raw = nullptr;
+    // The file must be there already: a checkpoint never makes a library.
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite::Connection db(raw);
+    if (rc != SQLITE_OK) return std::unexpected(Err::open(path.string()));
+    // A connection learns that the file keeps a write-ahead log with its
+    // first read; a checkpoint asked before it has nothing to copy.
+    if (auto failed = sqlite::exec(db.get(), "PRAGMA busy_timeout=10000; SELECT count(*) FROM sqlite_master;"))
+        return std::unexpected(sqlErr(*failed));
+    rc = sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK) return std::unexpected(sqlErr(std::string("checkpoint: ") + sqlite3_errmsg(db.get())));
+    return {};
+}
+
 LibraryStore::Result<void> LibraryStore::runWrite(std::string_view sql, std::string_view label,
                                                   const std::function<void(Statement&)>& bind) {
     std::lock_guard lock(mutex_);

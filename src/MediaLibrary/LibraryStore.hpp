@@ -84,6 +84,12 @@ public:
     static Result<std::unique_ptr<LibraryStore>> open(const std::filesystem::path& path, Options options = {});
     ~LibraryStore();
     LibraryStore(const LibraryStore&) = delete;
+    // Copies what the file's write-ahead log holds into the database and syncs
+    // it, through a connection of its own (the store's readers and writers go
+    // on meanwhile; pages a reader still needs are left for later), so that
+    // the store's close, which copies and syncs whatever is left, finds
+    // nothing to do. For a thread that may wait for the disk.
+    static Result<void> checkpoint(const std::filesystem::path& path);
     LibraryStore& operator=(const LibraryStore&) = delete;
 
     // Writes. An update of a path without a row changes nothing.

@@ -1,7 +1,6 @@
 #include "OrlenDiagnostics/DiagnosticsHub.hpp"
 
 #include "Core/Uuid.hpp"
-#include "OrlenDiagnostics/DiagnosticsVerify.hpp"
 
 namespace orlen {
 
@@ -21,18 +20,18 @@ DiagTransport::Config transportConfig(const DiagnosticsHub::Config& config, cons
 
 }  // namespace
 
-bool DiagnosticsHub::shouldActivate(const EnvMap& environment, const std::vector<std::string>& arguments,
+bool DiagnosticsHub::shouldActivate(bool testInstance, const std::vector<std::string>& arguments,
                                     const DiagSabotage& sabotage) {
     if (sabotage.isolationOff) return true;
-    if (DiagnosticsVerify::read(environment).testInstance) return false;
+    if (testInstance) return false;
     for (std::size_t i = 1; i < arguments.size(); ++i)
         if (arguments[i].starts_with("--")) return false;
     return true;
 }
 
-std::unique_ptr<DiagnosticsHub> DiagnosticsHub::make(Config config, const EnvMap& environment,
+std::unique_ptr<DiagnosticsHub> DiagnosticsHub::make(Config config, bool testInstance,
                                                      const std::vector<std::string>& arguments) {
-    if (!shouldActivate(environment, arguments, config.sabotage)) return nullptr;
+    if (!shouldActivate(testInstance, arguments, config.sabotage)) return nullptr;
     return std::make_unique<DiagnosticsHub>(std::move(config));
 }
 

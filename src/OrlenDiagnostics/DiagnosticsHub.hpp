@@ -60,13 +60,13 @@ public:
         std::filesystem::path uploads() const { return dir / UploadJournal::folderName; }
     };
 
-    // False for a verification or probe instance (an environment variable
-    // named with either prefix, whatever its value) and for a run with an
-    // argument beginning "--" after the program path.
-    static bool shouldActivate(const EnvMap& environment, const std::vector<std::string>& arguments,
+    // False for a test instance (a verification or probe run, which the
+    // root tells) and for a run with an argument beginning "--" after the
+    // program path.
+    static bool shouldActivate(bool testInstance, const std::vector<std::string>& arguments,
                                const DiagSabotage& sabotage);
     // A new hub, not started; none when `shouldActivate` answers false.
-    static std::unique_ptr<DiagnosticsHub> make(Config config, const EnvMap& environment,
+    static std::unique_ptr<DiagnosticsHub> make(Config config, bool testInstance,
                                                 const std::vector<std::string>& arguments);
 
     // Builds the members; reads only the usage file.

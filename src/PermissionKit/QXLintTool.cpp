@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <ostream>
 
-#include "PermissionKit/QXDragDemo.hpp"
-
 namespace qx {
 
 int QXLintTool::run(const std::vector<std::string>& arguments, const Services& services) {
@@ -20,8 +18,14 @@ int QXLintTool::run(const std::vector<std::string>& arguments, const Services& s
     };
     if (has(checklistDemoFlag)) return services.checklistDemo ? services.checklistDemo() : unbound(checklistDemoFlag);
     if (has(dragDemoFlag))
-        return services.dragDemo ? services.dragDemo(QXDragDemo::paneName(arguments)) : unbound(dragDemoFlag);
+        return services.dragDemo ? services.dragDemo(dragDemoPane(arguments)) : unbound(dragDemoFlag);
     return lint(services);
+}
+
+std::string QXLintTool::dragDemoPane(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == dragDemoFlag) return arguments[i + 1];
+    return "accessibility";
 }
 
 int QXLintTool::runSelftests(const Services& services) {

@@ -46,6 +46,9 @@ struct QXLintTool {
 
     // `arguments`: the process's, the program path first.
     static int run(const std::vector<std::string>& arguments, const Services& services);
+    // The pane the drag demo is asked for: the argument after the first
+    // "--drag-demo", or "accessibility".
+    static std::string dragDemoPane(const std::vector<std::string>& arguments);
     static int runSelftests(const Services& services);
     static int lint(const Services& services);
     static std::string collisionLine(const std::filesystem::path& record);

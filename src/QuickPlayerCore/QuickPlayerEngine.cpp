@@ -24,6 +24,14 @@ MPVEngine::Options baseOptions(double volume, unsigned long apiVersion) {
         {"audio-file-auto", "fuzzy"},
         {"volume", volumeWord(volume)},
         {"target-prim", "bt.709"},
+    };
+    const auto quiet = noScriptOptions(apiVersion);
+    options.insert(options.end(), quiet.begin(), quiet.end());
+    return options;
+}
+
+MPVEngine::Options noScriptOptions(unsigned long apiVersion) {
+    MPVEngine::Options options{
         {"ytdl", "no"},
         {"load-stats-overlay", "no"},
         {"load-console", "no"},

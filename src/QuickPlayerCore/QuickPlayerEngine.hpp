@@ -34,6 +34,13 @@ struct LoadItem {
 // running libmpv's.
 MPVEngine::Options baseOptions(double volume, unsigned long apiVersion = MPVEngine::clientAPIVersion());
 
+// The switches that keep libmpv's built-in scripts (the youtube-dl hook, the
+// statistics page, the console, the auto-profiles and the newer menus) from
+// loading: each would run a Lua thread of its own for the engine's life.
+// Part of `baseOptions`; an engine made without them starts three script
+// threads beside its core.
+MPVEngine::Options noScriptOptions(unsigned long apiVersion = MPVEngine::clientAPIVersion());
+
 // An engine rendering through the render API, hardware decoding where it is
 // safe, with `options`; throws EngineError.
 std::shared_ptr<MPVEngine> make(const MPVEngine::Options& options);

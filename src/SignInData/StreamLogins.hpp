@@ -72,15 +72,6 @@ public:
     // The sentence for a status, for the user.
     static std::string describe(int status);
 
-    // The keyring self-test on a throw-away service of `items`
-    // ("<keychainService>.selftest"): its "FAIL " lines and summary go to
-    // `out`. 0 passed; 1 a check failed; 3 no Secret Service, nothing tested.
-    static int selftestCLI(KeychainItems& items, const std::string& group, std::ostream& out);
-    // The same steps on `logins` (whose items are `items`), after the
-    // contract's `failures`.
-    static int selftestRun(StreamLogins& logins, KeychainItems& items, std::vector<std::string> failures,
-                           std::ostream& out);
-
 private:
     KeychainItems& items_;
     std::string group_;

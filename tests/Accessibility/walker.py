@@ -21,7 +21,7 @@ name, when a name is a GObject type name or a widget name, or when a label
 the screen must carry is missing or sits on an element of another role.
 
 For looking around by hand: "dump" prints every element of every window,
-and "explore:STEP,STEP..." runs the steps (row=NAME presses a sidebar row,
+and "explore:STEP,STEP..." (or STEP|STEP...) runs the steps (row=NAME presses a sidebar row,
 menu=NAME opens its menu, press=NAME and click=NAME press a button,
 do=NAME:ACTION runs an element's action,
 action=NAME:PARAMETER runs an application action, scene=ID opens a window)
@@ -820,7 +820,9 @@ def main():
     if screen.startswith("explore:"):
         # explore:STEP,STEP... runs the steps and prints every window.
         main_window = window_named(app, "Orlen")
-        for step in screen.split(":", 1)[1].split(","):
+        steps = screen.split(":", 1)[1]
+        # Steps part at "|" when one names an element whose name holds a comma.
+        for step in steps.split("|" if "|" in steps else ","):
             kind, _, arg = step.partition("=")
             if kind == "row":
                 press(find(main_window, arg, action="row.activate"), "row.activate")

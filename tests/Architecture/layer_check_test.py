@@ -53,6 +53,7 @@ VERIFY_ALSO = "verification names also in | why"
 VERIFY_TO_MOVE = "verification names still to move | where they go"
 RUNS_TOOLS = "runs tools | why"
 TOOLS_TO_MOVE = "tool code still to move | where it goes"
+NAMED_LIKE_TOOLS = "product code named like a tool | why"
 CLOCK = "system clock made in | why"
 CLOCK_TO_MOVE = "system clock still to pass down | where it goes"
 
@@ -647,24 +648,46 @@ class LayerCheckTest(unittest.TestCase):
                 "src/Platform/SelfTestFixtures.cpp": "",
                 "src/OrlenApp/Model/Verifying.txt": "",  # not a source
                 "src/OrlenApp/Model/ChannelVerify.cpp": "",
+                # Demos and snapshot tools are tool code too; the product's
+                # own screenshots and a word that only begins with "Shot"
+                # are not.
+                "src/OrlenApp/Channels/GridDemo.cpp": "",
+                "src/OrlenApp/Channels/GridSnapshot.hpp": "#pragma once\n",
+                "src/OrlenApp/Channels/MenuShots.cpp": "",
+                "src/OrlenApp/Channels/ScreenshotStore.cpp": "",
+                "src/OrlenApp/Channels/OffscreenShot.cpp": "",
+                "src/OrlenApp/Channels/Shotgun.cpp": "",
+                # Product code whose name only looks like a tool's, when listed.
+                "src/OrlenApp/Channels/FeedSnapshot.hpp": "#pragma once\n",
             }, lists={RUNS_TOOLS: dispatch[RUNS_TOOLS] + [("`src/Gone`", "nothing"),
                                                           ("`src/Tools/ModelSelftest`", "itself")],
                       TOOLS_TO_MOVE: [("`src/OrlenApp/Model`", "src/Tools/ModelVerify"),
-                                      ("`kits/MenuKit`", "src/Tools/MenuKitSelftest")]})
+                                      ("`kits/MenuKit`", "src/Tools/MenuKitSelftest")],
+                      NAMED_LIKE_TOOLS: [("`src/OrlenApp/Channels/FeedSnapshot.hpp`", "the feed's stored value"),
+                                         ("`src/OrlenApp/Channels/View.hpp`", "not named like a tool"),
+                                         ("`src/OrlenApp/Channels/GoneSnapshot.cpp`", "no such file")]})
             code, out, err = self.run_check()
             self.assertEqual(code, 1, err)
-            here = "tool code in a product module (self-tests and verification hooks live in a tool module under src/Tools)"
+            here = ("tool code in a product module (self-tests, verification hooks, demos and snapshot tools live in a "
+                    "tool module under src/Tools)")
             self.assertEqual(out, [
                 f"docs/architecture.md:{self.doc_line('| `src/Gone`')}: src/Gone is listed but no longer exists: "
                 "remove the row",
                 f"docs/architecture.md:{self.doc_line('| `src/Tools/ModelSelftest` | itself')}: src/Tools/ModelSelftest "
                 "is a tool module: it is not the dispatch",
                 f"src/OrlenApp/Channels/ChannelsVerify.hpp: {here}",
+                f"src/OrlenApp/Channels/GridDemo.cpp: {here}",
                 f"src/OrlenApp/Channels/GridSelftest.cpp: {here}",
+                f"src/OrlenApp/Channels/GridSnapshot.hpp: {here}",
+                f"src/OrlenApp/Channels/MenuShots.cpp: {here}",
                 f"src/Platform/SelfTestFixtures.cpp: {here}",
+                f"docs/architecture.md:{self.doc_line('| `src/OrlenApp/Channels/View.hpp`')}: src/OrlenApp/Channels/View.hpp "
+                "is no product file named like a tool: remove the row",
+                f"docs/architecture.md:{self.doc_line('| `src/OrlenApp/Channels/GoneSnapshot.cpp`')}: "
+                "src/OrlenApp/Channels/GoneSnapshot.cpp is no product file named like a tool: remove the row",
                 f"docs/architecture.md:{self.doc_line('| `kits/MenuKit` | src/Tools')}: kits/MenuKit holds no tool "
                 "code any more: remove the row",
-                "layer-check: 14 files, 13 includes, 6 violations; still listed to move: 2 folders holding tool code",
+                "layer-check: 21 files, 13 includes, 11 violations; still listed to move: 2 folders holding tool code",
             ])
 
     def test_the_system_clock_only_where_listed(self):

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/DisplayVerdict.hpp"
+#include "ChannelKeysSelftest/DisplayVerdictSelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -16,7 +17,7 @@ std::string conclusionOf(const std::vector<Row>& legs, const std::string& channe
     return "(no row)";
 }
 
-TEST(DisplayVerdict, SelftestPasses) { EXPECT_EQ(DisplayVerdict::selftest(), std::vector<std::string>{}); }
+TEST(DisplayVerdict, SelftestPasses) { EXPECT_EQ(DisplayVerdictSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(DisplayVerdict, ReadingsAtTheirBounds) {
     struct Case {

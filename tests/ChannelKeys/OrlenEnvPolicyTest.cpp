@@ -3,12 +3,14 @@
 #include <filesystem>
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "ChannelKeysSelftest/OrlenEnvPolicySelftest.hpp"
 #include "support/TestEnv.hpp"
 
 using orlen::OrlenEnvPolicy;
+using orlen::OrlenEnvPolicySelftest;
 using Env = OrlenEnvPolicy::Env;
 
-TEST(OrlenEnvPolicy, SelftestPassesOnACorrectBuild) { EXPECT_TRUE(OrlenEnvPolicy::selftestFailures().empty()); }
+TEST(OrlenEnvPolicy, SelftestPassesOnACorrectBuild) { EXPECT_TRUE(OrlenEnvPolicySelftest::selftest().empty()); }
 
 TEST(OrlenEnvPolicy, InstanceKindsByEnvironment) {
     struct Case {

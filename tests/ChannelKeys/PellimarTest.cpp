@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/PellimarPack.hpp"
+#include "ChannelKeysSelftest/PellimarPackSelftest.hpp"
 #include "ChannelKeys/PellimarRows.hpp"
 #include "ChannelKeysSelftest/PellimarRowsSelftest.hpp"
 
@@ -78,19 +79,19 @@ TEST(PellimarPack, Problems) {
 }
 
 TEST(PellimarPack, SelftestReadsTheChannelRows) {
-    EXPECT_EQ(PellimarPack::selftest(std::nullopt), std::vector<std::string>{"pack file: could not be read"});
+    EXPECT_EQ(PellimarPackSelftest::selftest(std::nullopt), std::vector<std::string>{"pack file: could not be read"});
     const std::string good =
         R"({"version":1,"commands":[{"id":"ch.crunchyroll","name":"Crunchyroll on Orlen","kind":"open","urls":["orlen://channel/crunchyroll"]}]})";
-    EXPECT_EQ(PellimarPack::selftest(good), std::vector<std::string>{});
+    EXPECT_EQ(PellimarPackSelftest::selftest(good), std::vector<std::string>{});
     const std::string bad =
         R"({"version":1,"commands":[{"id":"ch.hulu","name":"Hulu","keyword":"h","kind":"open","urls":["orlen://channel/netflix"]}]})";
-    auto lines = PellimarPack::selftest(bad);
+    auto lines = PellimarPackSelftest::selftest(bad);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "pack file: hulu's row is not named '<Channel> on Orlen' (Hulu)");
     EXPECT_EQ(lines[1], "pack file: hulu's row does not open its own channel");
     EXPECT_EQ(lines[2], "pack file: hulu's row carries a keyword, so it is no longer a bare-query row");
     EXPECT_TRUE(lines[3].starts_with("pack file: Crunchyroll")) << lines[3];
-    auto none = PellimarPack::selftest(R"({"version":1,"commands":[{"id":"x","name":"X","kind":"app"}]})");
+    auto none = PellimarPackSelftest::selftest(R"({"version":1,"commands":[{"id":"x","name":"X","kind":"app"}]})");
     ASSERT_EQ(none.size(), 2u);
     EXPECT_EQ(none[0], "pack file: no bare-query channel rows, so typing a channel's name never finds Orlen");
 }

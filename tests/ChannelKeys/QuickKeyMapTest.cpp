@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/QuickKeyMap.hpp"
+#include "ChannelKeysSelftest/QuickKeyMapSelftest.hpp"
 
 namespace orlen::QuickKeyMap {
 namespace {
 
-TEST(QuickKeyMap, SelftestPasses) { EXPECT_EQ(selftest(), std::vector<std::string>{}); }
+TEST(QuickKeyMap, SelftestPasses) { EXPECT_EQ(QuickKeyMapSelftest::selftest(), std::vector<std::string>{}); }
 
 TEST(QuickKeyMap, SelftestReportsABrokenRule) {
     // Shift taken as a seek tier (the bare step).
@@ -15,14 +16,15 @@ TEST(QuickKeyMap, SelftestReportsABrokenRule) {
         if (chord.shift && !chord.command && chord.key == "Right") return Action::seek(10);
         return action(chord, b);
     };
-    EXPECT_EQ(selftest(shiftSeeks),
+    EXPECT_EQ(QuickKeyMapSelftest::selftest(shiftSeeks),
               (std::vector<std::string>{"quick keys: Shift+Right (shift is not a seek tier) gave seek(+10), expected none"}));
     // Spare keys that never step aside.
     auto zAlwaysSeeks = [](const Chord& chord, const Bindings& b) -> std::optional<Action> {
         if (chord.isBare() && chord.key == "z") return Action::seek(-10);
         return action(chord, b);
     };
-    EXPECT_EQ(selftest(zAlwaysSeeks), (std::vector<std::string>{"quick keys: Z bound to play/pause still seeked"}));
+    EXPECT_EQ(QuickKeyMapSelftest::selftest(zAlwaysSeeks),
+              (std::vector<std::string>{"quick keys: Z bound to play/pause still seeked"}));
 }
 
 Bindings with(const std::function<void(Bindings&)>& change) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ChannelKeys/SignInFreshness.hpp"
+#include "ChannelKeysSelftest/SignInFreshnessSelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -151,7 +152,7 @@ TEST(SignInFreshness, TableAndSelfTest) {
     EXPECT_EQ(table.at("netflix"), (std::vector<std::string>{"NetflixId", "SecureNetflixId"}));
     EXPECT_EQ(table.at("hbomax"), (std::vector<std::string>{"st", "hbo_id", "wbd_session"}));
     EXPECT_FALSE(table.count("tubi"));
-    EXPECT_EQ(SignInFreshness::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(SignInFreshnessSelftest::selftest(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ChannelKeys/StreamLoginContract.hpp"
+#include "ChannelKeysSelftest/StreamLoginContractSelftest.hpp"
 #include "Core/Json.hpp"
 
 namespace orlen {
@@ -98,7 +99,7 @@ TEST(StreamLoginContract, ServicesAndSelftest) {
     ASSERT_EQ(C::services.size(), 6u);
     EXPECT_EQ(C::services[3], (C::Service{"disneyplus", "Disney+"}));
     EXPECT_NE(C::ServiceHash{}(C::netflix), C::ServiceHash{}(C::Service{"netflix", "Netflix "}));
-    EXPECT_EQ(C::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(StreamLoginContractSelftest::selftest(), std::vector<std::string>{});
 }
 
 }  // namespace

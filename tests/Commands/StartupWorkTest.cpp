@@ -13,7 +13,7 @@
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "CommandsVerify/CommandsVerify.hpp"
-#include "Settings/SettingsVerify.hpp"
+#include "SettingsVerify/SettingsVerify.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
 #include "CommandsFixture.hpp"

@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "Core/Json.hpp"
-#include "Feedback/FeedbackComposerSnapshot.hpp"
+#include "FeedbackSnapshot/FeedbackComposerSnapshot.hpp"
 #include "Feedback/FeedbackComposerWindow.hpp"
 #include "Feedback/FeedbackCopy.hpp"
 #include "Feedback/FeedbackMenu.hpp"

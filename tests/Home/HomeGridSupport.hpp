@@ -16,7 +16,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/ChannelsHome.hpp"
-#include "Home/HomeVerify.hpp"
+#include "HomeVerify/HomeVerify.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"

@@ -30,7 +30,7 @@ public:
     std::vector<std::string> column(const std::string& sql) {
         std::vector<std::string> out;
         sqlite3_stmt* s = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db_);
         while (s && sqlite3_step(s) == SQLITE_ROW) {
             auto t = sqlite3_column_text(s, 0);
             out.emplace_back(t ? reinterpret_cast<const char*>(t) : "<null>");
@@ -89,6 +89,37 @@ TEST_F(Store, TheFileAndItsJournalsAreTheUsersAlone) {
     auto store = open();
     ASSERT_TRUE(store);
     for (const auto& narrowed : {file, wal, shm}) EXPECT_EQ(test::modeOf(narrowed), 0600u) << narrowed;
+}
+
+// A checkpoint through a connection of its own puts what the open store
+// wrote into the database file itself: a copy of the file without its log
+// holds the rows (before it, they are in the log alone). A file that is not
+// there is not made.
+TEST_F(Store, ACheckpointAsideLeavesTheRowsInTheFileWhileTheStoreStaysOpen) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->upsertAll(std::vector{video("/m/a.mkv"), video("/m/b.mkv")}));
+    auto fileAlone = [&](const char* name) {
+        const fs::path copy = folder / name;
+        fs::copy_file(file, copy);
+        Raw raw(copy);
+        if (raw.one("SELECT count(*) FROM sqlite_master WHERE name = 'items';") != "1") return std::vector<std::string>{};
+        return raw.column("SELECT path FROM items ORDER BY path;");
+    };
+    EXPECT_EQ(fileAlone("before.sqlite"), (std::vector<std::string>{}));
+    ASSERT_TRUE(LibraryStore::checkpoint(file)) << "the checkpoint failed";
+    EXPECT_EQ(fileAlone("after.sqlite"), (std::vector<std::string>{"/m/a.mkv", "/m/b.mkv"}));
+    // The store goes on writing and reading as before.
+    ASSERT_TRUE(store->upsert(video("/m/c.mkv")));
+    auto counts = store->counts();
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->first + counts->second, 3);
+
+    const fs::path missing = folder / "none.sqlite";
+    auto refused = LibraryStore::checkpoint(missing);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), LibraryStore::Err::open(missing.string()));
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(Store, UpgradesAFiveColumnFileInOrderAndBackfillsSeries) {

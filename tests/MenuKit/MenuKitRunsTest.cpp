@@ -13,6 +13,8 @@
 #include "../QXMenuKit/Pictures.hpp"
 #include "MenuKit/AccountRowLabel.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
+#include "MenuKitSelftest/MenuKitBridgeSelftest.hpp"
+#include "MenuKitSnapshot/MenuKitShots.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "support/TestEnv.hpp"
 
@@ -21,7 +23,7 @@ using namespace orlen;
 namespace {
 
 TEST(MenuKitSelftest, ShippedPalettesPassWithTheDarkRedButtonTightest) {
-    auto r = MenuKitBridge::selftest(false);
+    auto r = MenuKitBridgeSelftest::selftest(false);
     EXPECT_EQ(r.report,
               "selftest-menu-kit: 2 themes, 14 pairings, 0 under the bar; tightest dark: text on red button 5.08:1 "
               "(bar 4.5); control 2.85:1 correctly fails");
@@ -29,7 +31,7 @@ TEST(MenuKitSelftest, ShippedPalettesPassWithTheDarkRedButtonTightest) {
 }
 
 TEST(MenuKitSelftest, SabotageFailsBothThemesAndTheLightPairStaysTightest) {
-    auto r = MenuKitBridge::selftest(true);
+    auto r = MenuKitBridgeSelftest::selftest(true);
     EXPECT_EQ(r.report,
               "selftest-menu-kit: 2 themes, 14 pairings, 2 under the bar; tightest light: muted text on panel 1.00:1 "
               "(bar 4.5); control 2.85:1 correctly fails\n"
@@ -41,7 +43,7 @@ TEST(MenuKitSelftest, SabotageFailsBothThemesAndTheLightPairStaysTightest) {
 TEST(MenuKitSelftest, OnlyExactlyOneSabotages) {
     const std::pair<std::optional<std::string>, bool> cases[] = {
         {"1", true}, {"true", false}, {"01", false}, {"", false}, {" 1", false}, {std::nullopt, false}};
-    for (auto& [value, on] : cases) EXPECT_EQ(MenuKitBridge::sabotageRequested(value), on) << value.value_or("(unset)");
+    for (auto& [value, on] : cases) EXPECT_EQ(MenuKitBridgeSelftest::sabotageRequested(value), on) << value.value_or("(unset)");
 }
 
 TEST(MenuKitIdentity, BuildIsAWholeSignedDecimalElseZero) {
@@ -58,14 +60,14 @@ TEST(MenuKitIdentity, BuildIsAWholeSignedDecimalElseZero) {
         {"not json", 0, "0.0.0"},
     };
     for (auto& [text, build, version] : cases) {
-        auto id = MenuKitBridge::Identity::parse(text);
+        auto id = MenuKitShots::Identity::parse(text);
         EXPECT_EQ(id.build, build) << text;
         EXPECT_EQ(id.version, version) << text;
     }
 }
 
 TEST(MenuKitIdentity, TheUpToDateCardCarriesTheInstallsBuild) {
-    auto items = MenuKitBridge::shotItems({0, "0.0.0"});
+    auto items = MenuKitShots::shotItems({0, "0.0.0"});
     ASSERT_EQ(items.size(), 11u);
     EXPECT_EQ(items.front().name, "pick-close-after");
     EXPECT_EQ(items.back().name, "dialog-signins-note");
@@ -83,7 +85,7 @@ TEST(AccountRowLabel, SpokenLabelFollowsTheState) {
 
 std::string runOut(const std::vector<std::string>& args, std::optional<int>* status) {
     std::ostringstream out;
-    *status = MenuKitBridge::runCLI(args, out);
+    *status = MenuKitShots::runCLI(args, out);
     return out.str();
 }
 

@@ -10,7 +10,7 @@
 #include "Library/LibraryWindow.hpp"
 #include "MusicViews/MusicHome.hpp"
 #include "MusicViews/MusicTransport.hpp"
-#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "MusicViewsSnapshot/MusicViewsSnapshot.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/RecordedShellActions.hpp"

@@ -4,7 +4,7 @@
 
 #include "MediaShell/Pluralize.hpp"
 #include "MusicViews/MusicRules.hpp"
-#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "MusicViewsSnapshot/MusicViewsSnapshot.hpp"
 #include "MusicViews/TrackRow.hpp"
 
 namespace orlen {

@@ -11,7 +11,7 @@
 #include "MusicViews/MusicHome.hpp"
 #include "MusicViews/MusicRules.hpp"
 #include "MusicViews/MusicTransport.hpp"
-#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "MusicViewsSnapshot/MusicViewsSnapshot.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -68,6 +68,8 @@ TEST_F(MusicViewsTest, SearchCountAndShuffleAll) {
     ASSERT_TRUE(show(home));
     EXPECT_EQ(home.countLabel().get_text().raw(), "40 albums");
     EXPECT_FALSE(home.progressRow().get_visible());
+    // Its text is a child of its box: the button carries it as its name.
+    EXPECT_EQ(test::accessibleLabelMismatch(home.shuffleAllButton(), "Shuffle all"), "");
 
     struct Case {
         std::string search;
@@ -408,6 +410,10 @@ TEST_F(MusicViewsTest, AlbumPage) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(page->rows()[4]->look().symbol, "speaker.fill");
     EXPECT_EQ(page->rows()[0]->look().number, "1");
+
+    // The capsules are read by their words.
+    EXPECT_EQ(test::accessibleLabelMismatch(page->playButton(), "Play"), "");
+    EXPECT_EQ(test::accessibleLabelMismatch(page->shuffleButton(), "Shuffle"), "");
 
     // Play keeps shuffle as it is; Shuffle turns it on; both start at the first track.
     click(page->playButton());

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "OrlenDiagnostics/DiagnosticsHub.hpp"
+#include "OrlenDiagnosticsVerify/DiagnosticsVerify.hpp"
 #include "RecordingListener.hpp"
 #include "TransportFixture.hpp"
 
@@ -50,11 +51,14 @@ TEST(DiagnosticsHub, WhoGetsAHub) {
         {"a program path beginning \"--\"", {}, {"--odd"}, true},
         {"no arguments", {}, {}, true},
     };
-    for (auto& row : rows) EXPECT_EQ(DiagnosticsHub::shouldActivate(row.environment, row.arguments, {}), row.hub) << row.name;
+    for (auto& row : rows)
+        EXPECT_EQ(DiagnosticsHub::shouldActivate(DiagnosticsVerify::read(row.environment).testInstance, row.arguments, {}),
+                  row.hub)
+            << row.name;
     DiagSabotage off;
     off.isolationOff = true;
-    EXPECT_TRUE(DiagnosticsHub::shouldActivate({{"ORLEN_VERIFY_X", ""}}, {"orlen-player", "--x"}, off));
-    EXPECT_FALSE(DiagnosticsHub::make(hubConfig(test::freshFolder("diag-hub"), 1, true), {{"ORLEN_VERIFY_X", ""}},
+    EXPECT_TRUE(DiagnosticsHub::shouldActivate(true, {"orlen-player", "--x"}, off));
+    EXPECT_FALSE(DiagnosticsHub::make(hubConfig(test::freshFolder("diag-hub"), 1, true), true,
                                       {"orlen-player"}));
 }
 

@@ -1,7 +1,7 @@
 // The legacy identity repair's self-test run for real: its decoy desktop
 // entry launched through GIO and quit, its owned folder of real prefixes, its
 // verdict line, a broken identity rule named, and nothing left behind.
-#include "PermissionKit/QXLegacySelftest.hpp"
+#include "PermissionKitSelftest/QXLegacySelftest.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "PermissionKit/QXChecklistDemo.hpp"
-#include "PermissionKit/QXDragDemo.hpp"
+#include "PermissionKitDemo/QXChecklistDemo.hpp"
+#include "PermissionKitDemo/QXDragDemo.hpp"
 #include "PermissionKit/QXLintTool.hpp"
 #include "Platform/FileStatus.hpp"
 #include "WizardRig.hpp"
@@ -121,8 +121,8 @@ TEST(ChecklistDemo, TheMarkerIsPrivateInTheRuntimeFolderAndTrustsOnlyItsOwnFile)
 
 TEST(DragDemo, ArgumentsGateAndVerdict) {
     using Args = std::vector<std::string>;
-    EXPECT_EQ(QXDragDemo::paneName({"p", "--permission-lint", "--drag-demo"}), "accessibility");
-    EXPECT_EQ(QXDragDemo::paneName({"p", "--drag-demo", "camera", "--drag-demo", "x"}), "camera");
+    EXPECT_EQ(qx::QXLintTool::dragDemoPane({"p", "--permission-lint", "--drag-demo"}), "accessibility");
+    EXPECT_EQ(qx::QXLintTool::dragDemoPane({"p", "--drag-demo", "camera", "--drag-demo", "x"}), "camera");
     struct Length {
         Args args;
         int ticks;

@@ -12,6 +12,7 @@
 #include <gdk/gdk.h>
 
 #include "OrlenApp/Permissions/QXPermissionDragHelper.hpp"
+#include "PermissionsSelftest/QXDragHelperSelftest.hpp"
 #include "support/GrantRouteFixtures.hpp"
 #include "support/TestEnv.hpp"
 
@@ -107,7 +108,7 @@ TEST(GrantCardSelftest, WithoutADisplayOnlyTheFocusCaseFailsAndABrokenSidebarIsN
     const orlen::test::HelperInstall install("orlen", "grant-card-selftest");
     const fs::path helper = install.helper;
     std::ostringstream out;
-    EXPECT_FALSE(QXPermissionDragHelper::selftest(out, helper));
+    EXPECT_FALSE(QXDragHelperSelftest::selftest(out, helper));
     const std::string line = out.str();
     EXPECT_EQ(line, "drag-helper selftest FAILED: key: a freshly revealed card takes no focus\n");
 
@@ -116,7 +117,7 @@ TEST(GrantCardSelftest, WithoutADisplayOnlyTheFocusCaseFailsAndABrokenSidebarIsN
         return QXPermissionDragHelper::place(h, s, v, w, 200);
     };
     std::ostringstream broken;
-    EXPECT_FALSE(QXPermissionDragHelper::selftest(broken, helper, narrowSidebar));
+    EXPECT_FALSE(QXDragHelperSelftest::selftest(broken, helper, narrowSidebar));
     EXPECT_EQ(broken.str(),
               "drag-helper selftest FAILED: docked panel sits under the list column, not the sidebar; "
               "glass: 380pt and centered on the list column; key: a freshly revealed card takes no focus\n");

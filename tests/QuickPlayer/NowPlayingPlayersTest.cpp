@@ -5,6 +5,7 @@
 
 #include "OrlenApp/QuickPlayer/NowPlayingBridge.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
+#include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 #include "Platform/AppActivation.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Timeline.hpp"

@@ -3,6 +3,7 @@
 // window on the program's own display.
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -21,7 +22,7 @@
 #include "MediaServe/MeshWire.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
-#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
+#include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -176,10 +177,28 @@ protected:
     MPVHostView* host = nullptr;
 };
 
-TEST_F(PlayerSurfaceTest, MadeOnceWithItsOneOptionAndDrawsTheFirstFrame) {
+namespace {
+// Threads of this process named `prefix` (the kernel keeps 15 characters).
+int threadsNamed(const std::string& prefix) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind(prefix, 0) == 0) ++count;
+    }
+    return count;
+}
+}  // namespace
+
+TEST_F(PlayerSurfaceTest, MadeOnceWithItsOptionsRunsNoScriptsAndDrawsTheFirstFrame) {
     auto& view = show();
-    EXPECT_EQ(engineOptions, (MPVEngine::Options{{"target-prim", "bt.709"}}));
+    ASSERT_FALSE(engineOptions.empty());
+    EXPECT_EQ(engineOptions.front(), (std::pair<std::string, std::string>{"target-prim", "bt.709"}));
     ASSERT_TRUE(view.engine());
+    // libmpv starts its built-in scripts' threads while it initialises; the
+    // view's engine starts none (each would live as long as the engine).
+    EXPECT_EQ(threadsNamed("mpv/lua"), 0);
+    EXPECT_TRUE(view.engine()->rejectedOptions().empty());
     EXPECT_EQ(registry.current(), &view);
     EXPECT_TRUE(view.pumping());
     view.update(surface(library.item("long.mp4"), true));

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OrlenApp/QuickPlayer/QuickLaunch.hpp"
-#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
+#include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 
 namespace orlen {
 namespace {

@@ -13,7 +13,8 @@
 
 #include "FakeSessionManager.hpp"
 #include "MediaEngine/EngineError.hpp"
-#include "OrlenApp/QuickPlayer/QuickKeyVerify.hpp"
+#include "QuickPlayerVerify/QuickKeyVerify.hpp"
+#include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayer.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
 #include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
@@ -92,6 +93,7 @@ protected:
         s.resume = resume.get();
         s.timing = timing;
         s.verify = QuickPlayerVerify::read(environment);
+        s.keyCheck = &QuickKeyVerify::run;
         s.makeEngine = [](MPVEngine::Options options) {
             options.insert(options.end(), {{"ao", "null"}, {"hwdec", "no"}});
             return QuickPlayerEngine::make(options);

@@ -10,7 +10,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtkmm/window.h>
 
-#include "OrlenApp/QuickPlayer/QuickPlayerSnapshot.hpp"
+#include "QuickPlayerSnapshot/QuickPlayerSnapshot.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "support/TestEnv.hpp"

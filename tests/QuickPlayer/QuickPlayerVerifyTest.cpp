@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
-#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
+#include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 
 using namespace orlen;
 

@@ -37,7 +37,7 @@
 #include "MusicViews/ArtistList.hpp"
 #include "MusicViews/MusicHome.hpp"
 #include "MusicViews/MusicTransport.hpp"
-#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "MusicViewsSnapshot/MusicViewsSnapshot.hpp"
 #include "OrlenDiagnostics/FeedbackClient.hpp"
 #include "MediaMetadata/TMDBKeySource.hpp"
 #include "Platform/Clock.hpp"

@@ -6,6 +6,7 @@
 #include "Platform/Defaults.hpp"
 #include "Settings/RenderSample.hpp"
 #include "Settings/RenderSampleSettings.hpp"
+#include "SettingsVerify/SettingsVerify.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;

@@ -16,6 +16,7 @@
 #include "MediaControl/ControlLog.hpp"
 #include "OrlenDiagnostics/UsageCounters.hpp"
 #include "Platform/Appearance.hpp"
+#include "SettingsVerify/SettingsVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"

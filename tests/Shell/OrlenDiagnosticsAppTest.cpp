@@ -2,6 +2,7 @@
 
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
 #include "Diagnostics/DiagnosticsSettings.hpp"
+#include "OrlenDiagnosticsVerify/DiagnosticsVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -35,8 +36,7 @@ struct Maker : DiagnosticsHubMaker {
     std::vector<std::string>& calls;
     std::vector<DiagnosticsHubConfig>& configs;
     Maker(std::vector<std::string>& c, std::vector<DiagnosticsHubConfig>& k) : calls(c), configs(k) {}
-    std::unique_ptr<AppDiagnosticsHub> make(const DiagnosticsHubConfig& c, const std::map<std::string, std::string>&,
-                                         const std::vector<std::string>&) override {
+    std::unique_ptr<AppDiagnosticsHub> make(const DiagnosticsHubConfig& c, bool, const std::vector<std::string>&) override {
         configs.push_back(c);
         if (!outcome) return nullptr;
         return std::make_unique<FakeHub>(*outcome, calls);
@@ -77,7 +77,8 @@ TEST_F(OrlenDiagnosticsAppTest, StaysOffSilently) {
         {"command-line run", kBundleIdentifier, {}, {"orlen-player", "--whatever"}},
     };
     for (auto& row : rows) {
-        diagnostics.start(row.bundle, build, row.env, row.args, defaults, support);
+        diagnostics.start(row.bundle, build, row.env, DiagnosticsVerify::read(row.env).testInstance, row.args, defaults,
+                          support);
         EXPECT_FALSE(diagnostics.running()) << row.name;
         EXPECT_EQ(diagnostics.counting(), nullptr) << row.name;
     }
@@ -86,9 +87,9 @@ TEST_F(OrlenDiagnosticsAppTest, StaysOffSilently) {
 }
 
 TEST_F(OrlenDiagnosticsAppTest, NotStartedOutcomesAreLogged) {
-    diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
+    diagnostics.start(std::string(kBundleIdentifier), build, {}, false, {"orlen-player"}, defaults, support);
     wire(DiagStart::secondInstance);
-    diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
+    diagnostics.start(std::string(kBundleIdentifier), build, {}, false, {"orlen-player"}, defaults, support);
     EXPECT_FALSE(diagnostics.running());
     EXPECT_EQ(lines, (std::vector<std::string>{"ORLEN_DIAG: not started (unavailable)",
                                                "ORLEN_DIAG: not started (secondInstance)"}));
@@ -99,8 +100,8 @@ TEST_F(OrlenDiagnosticsAppTest, NotStartedOutcomesAreLogged) {
 
 TEST_F(OrlenDiagnosticsAppTest, StartedSessionMarksCleanOnOrderlyQuit) {
     wire(DiagStart::started);
-    diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
-    diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
+    diagnostics.start(std::string(kBundleIdentifier), build, {}, false, {"orlen-player"}, defaults, support);
+    diagnostics.start(std::string(kBundleIdentifier), build, {}, false, {"orlen-player"}, defaults, support);
     ASSERT_TRUE(diagnostics.running());
     ASSERT_EQ(configs.size(), 1u) << "a second start made another hub";
     auto& c = configs[0];
@@ -172,7 +173,7 @@ TEST_F(OrlenDiagnosticsAppTest, ProductionAddressFromTheSettings) {
     // A refused address keeps diagnostics off and says why.
     wire(DiagStart::started);
     defaults.set("orlen.feedback.baseURL", "http://fb.example.test");
-    diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
+    diagnostics.start(std::string(kBundleIdentifier), build, {}, false, {"orlen-player"}, defaults, support);
     EXPECT_FALSE(diagnostics.running());
     EXPECT_TRUE(configs.empty());
     ASSERT_EQ(lines.size(), 1u);

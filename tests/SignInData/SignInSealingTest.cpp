@@ -5,7 +5,7 @@
 
 #include "ChannelKeys/SignInPhrase.hpp"
 #include "ChannelKeys/SignInSeal.hpp"
-#include "SignInData/SignInFormats.hpp"
+#include "SignInDataSelftest/SignInFormats.hpp"
 #include "SignInData/SignInSealing.hpp"
 #include "support/TestEnv.hpp"
 

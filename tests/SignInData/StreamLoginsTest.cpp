@@ -17,6 +17,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/SecretHandles.hpp"
 #include "SignInData/StreamLogins.hpp"
+#include "SignInDataSelftest/StreamLoginsSelftest.hpp"
 #include "support/Keyring.hpp"
 #include "support/LoopWaits.hpp"
 
@@ -162,7 +163,7 @@ TEST_P(StreamLoginsTest, ForgetsOnlyTheSyncedItem) {
 TEST_P(StreamLoginsTest, ACleanSelftestPrintsOneLine) {
     std::ostringstream out;
     StreamLogins selftest(*items, logins->group(), clock, logins->service() + ".selftest");
-    EXPECT_EQ(StreamLogins::selftestRun(selftest, *items, {}, out), 0) << out.str();
+    EXPECT_EQ(StreamLoginsSelftest::selftestRun(selftest, *items, {}, out), 0) << out.str();
     EXPECT_EQ(out.str(),
               "stream logins: contract checks passed; saved, read back, decoys refused, forgotten, sentinel and "
               "same-account local item kept, every test login cleaned up (OSStatus 0)\n");
@@ -207,7 +208,7 @@ TEST(StreamLoginsSelftest, CatchesADeleteThatReachesTheLocalTwinAtStepThirteen) 
     ManualClock clock;
     StreamLogins logins(greedy, "G.com.marivone.orlen", clock, "svc.selftest");
     std::ostringstream out;
-    EXPECT_EQ(StreamLogins::selftestRun(logins, greedy, {}, out), 1);
+    EXPECT_EQ(StreamLoginsSelftest::selftestRun(logins, greedy, {}, out), 1);
     EXPECT_EQ(out.str(),
               "FAIL forget removed the same account's local item (it matched more than the synced one)\n"
               "stream logins: 1 failure(s)\n");
@@ -230,7 +231,7 @@ TEST(StreamLoginsSelftest, WithoutASecretServiceItIsNotMeasured) {
         ManualClock clock;
         StreamLogins logins(none, "G.com.marivone.orlen", clock, "svc.selftest");
         std::ostringstream out;
-        EXPECT_EQ(StreamLogins::selftestRun(logins, none, c.contract, out), c.status);
+        EXPECT_EQ(StreamLoginsSelftest::selftestRun(logins, none, c.contract, out), c.status);
         EXPECT_EQ(out.str(), c.out);
     }
 }

@@ -16,7 +16,7 @@
 #include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/BatteryCard.hpp"
 #include "OrlenApp/Television/BatteryGuard.hpp"
-#include "OrlenApp/Television/TelevisionVerify.hpp"
+#include "TelevisionVerify/TelevisionVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "support/MockBus.hpp"

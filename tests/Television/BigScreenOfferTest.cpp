@@ -10,7 +10,7 @@
 #include "OrlenApp/Television/BigScreenCard.hpp"
 #include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/BigScreenOffer.hpp"
-#include "OrlenApp/Television/TelevisionVerify.hpp"
+#include "TelevisionVerify/TelevisionVerify.hpp"
 #include "OrlenApp/Television/WindowPlacement.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/FileStatus.hpp"

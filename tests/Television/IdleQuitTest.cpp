@@ -12,7 +12,7 @@
 #include "ChannelKeys/IdleQuitPolicy.hpp"
 #include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "OrlenApp/Television/IdleQuit.hpp"
-#include "OrlenApp/Television/TelevisionVerify.hpp"
+#include "TelevisionVerify/TelevisionVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/SessionIdle.hpp"
 #include "support/PrivateDisplay.hpp"

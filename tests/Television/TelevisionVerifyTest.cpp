@@ -2,7 +2,7 @@
 // guards' own tests cover what they do once armed).
 #include <gtest/gtest.h>
 
-#include "OrlenApp/Television/TelevisionVerify.hpp"
+#include "TelevisionVerify/TelevisionVerify.hpp"
 
 namespace orlen {
 namespace {

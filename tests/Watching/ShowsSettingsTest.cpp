@@ -360,7 +360,7 @@ protected:
     std::vector<Channel> visible;
     std::string host = "living-room.local";
     Defaults renderSuite{"render-suite", support, Defaults::Mode::Memory};
-    SettingsVerify renderVerify;
+    SettingsRun renderVerify;
     std::unique_ptr<RenderSample> render = std::make_unique<RenderSample>(renderVerify, renderSuite);
 
     void SetUp() override {

@@ -18,7 +18,7 @@
 #include "MediaShell/ArtworkLoader.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Watching/UpNextCard.hpp"
-#include "Watching/UpNextSnapshot.hpp"
+#include "WatchingSnapshot/UpNextSnapshot.hpp"
 #include "support/FakeService.hpp"
 #include "support/MockBus.hpp"
 #include "support/PatternPNG.hpp"

@@ -39,7 +39,7 @@ MainWindowHooksVerify::Catalogue catalogue(int builtin = 34, int user = 2) {
     MainWindowHooksVerify::Catalogue c;
     if (builtin > 0) c.all.push_back("netflix");
     for (int i = 1; i < builtin; ++i) c.all.push_back("builtin-" + std::to_string(i));
-    for (int i = 0; i < user; ++i) c.all.push_back("user-" + std::to_string(i));
+    for (int i = 0; i < user; ++i) c.all.push_back("user-" + std::to_string(i)), c.sites.push_back(c.all.back());
     auto ids = std::make_shared<std::set<std::string>>(c.all.begin(), c.all.end());
     c.known = [ids](const std::string& id) { return ids->contains(id); };
     return c;
@@ -153,6 +153,29 @@ TEST(MainWindowSchedule, EveryChannelInTurnThenThePresenceReport) {
 
     auto none = MainWindowHooksVerify::schedule({{"ORLEN_VERIFY_CHANNEL", "all"}}, catalogue(0, 0));
     EXPECT_EQ(at(none, Step::presenceReport), (std::vector<std::pair<int, double>>{{9, 2}}));
+}
+
+TEST(MainWindowSchedule, TheUsersOwnSitesInTurnTheWaitApart) {
+    struct Case {
+        const char* what;
+        EnvMap env;
+        int user;
+        std::vector<std::pair<int, double>> opens;
+    };
+    for (const Case& c : {Case{"8 s apart by default", {{"ORLEN_VERIFY_CHANNEL", "sites"}}, 3, {{9, 2}, {9, 10}, {9, 18}}},
+                          Case{"the wait apart", {{"ORLEN_VERIFY_CHANNEL", "sites"}, {"ORLEN_VERIFY_WAIT", "5"}}, 2,
+                               {{9, 2}, {9, 7}}},
+                          Case{"no site: nothing opens", {{"ORLEN_VERIFY_CHANNEL", "sites"}}, 0, {}}}) {
+        auto entries = MainWindowHooksVerify::schedule(c.env, catalogue(34, c.user));
+        EXPECT_EQ(at(entries, Step::openChannel), c.opens) << c.what;
+        // Only the user's sites: no built-in channel and no presence report.
+        for (const auto& e : entries) {
+            if (e.step == Step::openChannel) {
+                EXPECT_EQ(e.value.rfind("user-", 0), 0u) << c.what;
+            }
+        }
+        EXPECT_TRUE(at(entries, Step::presenceReport).empty()) << c.what;
+    }
 }
 
 TEST(MainWindowHooksReports, ThePresenceTextAndAppendsToExistingReportsOnly) {

@@ -25,10 +25,11 @@
 #include "SiriRemote/SiriRemoteCommands.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "SignInData/SignInCodeStore.hpp"
-#include "SignInData/SignInFormats.hpp"
+#include "SignInDataSelftest/SignInFormats.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "Television/ExtDisplayProbe.hpp"
-#include "Television/TelevisionVerify.hpp"
+#include "TelevisionSelftest/ExtDisplayProbeSelftest.hpp"
+#include "TelevisionVerify/TelevisionVerify.hpp"
 
 namespace orlen {
 
@@ -47,15 +48,18 @@ void OrlenApp::installExtDisplayProbe(AppGraph& g) {
     host.currentPage = [&g] { return g.pool().onScreen().page(); };
     host.press = &g.playPress();
     host.folder = "/tmp";
+    host.tag = TelevisionVerify::extDisplayVariable;
     host.time = timeline_;
     host.lifeLimit = shellVerify_.lifeLimit;
     if (host.lifeLimit) host.lifeLeft = *host.lifeLimit - runDelay;
     auto probe = std::make_shared<ExtDisplayProbe>(std::move(host), guards_.verify().extDisplay);
     hooks_->setMember(11, [this, probe, runDelay] {
-        probe->selftest();
+        ExtDisplayProbeSelftest::selftest(*probe);
         hooks_->after(runDelay, [this, probe] { probe->run(hooks_->value(TelevisionVerify::extDisplayVariable).value_or("")); });
     });
-    hooks_->setMember(12, [probe] { probe->writeSelftest(probe->selftest()); });
+    hooks_->setMember(12, [probe] {
+        ExtDisplayProbeSelftest::writeSelftest(*probe, ExtDisplayProbeSelftest::selftest(*probe));
+    });
 }
 
 void OrlenApp::CurrentFeedbackReporter::activate(const std::string& appKey, const std::string& ingestKey) {

@@ -28,6 +28,10 @@
 #include "App/PermissionLintTool.hpp"
 #include "App/PermissionWindowshotTool.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
+#include "MenuKitSelftest/MenuKitBridgeSelftest.hpp"
+#include "MenuKitSnapshot/MenuKitShots.hpp"
+#include "Settings/WindowShapeReporter.hpp"
+#include "SettingsSelftest/WindowShapeReporterSelftest.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Channels/ChannelSessions.hpp"
 
@@ -93,7 +97,9 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
 // The exit status of the run, or -1 when neither of its flags applies.
 extern "C" __attribute__((visibility("default"))) int orlen_app_menu_kit_cli(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-    auto status = orlen::MenuKitBridge::runCLI(args, std::cout);
+    // The self-test wins over the screenshot run.
+    auto status = orlen::MenuKitBridgeSelftest::runCLI(args, std::cout);
+    if (!status) status = orlen::MenuKitShots::runCLI(args, std::cout);
     return status ? *status : -1;
 }
 

@@ -418,7 +418,10 @@ std::unique_ptr<JumpPalette> AppGraph::makeJump() {
         Gtk::Window* window = WindowMemory::main();
         return window ? QuickX11Window::xid(*window) : 0;
     };
-    return std::make_unique<JumpPalette>(channels_, objects_.presence, shell_, objects_.shortcuts, std::move(jump));
+    JumpPalette::Setup setup;
+    setup.probeTag = HomeVerify::jumpProbeVariable;
+    return std::make_unique<JumpPalette>(channels_, objects_.presence, shell_, objects_.shortcuts, std::move(jump),
+                                         std::move(setup));
 }
 
 NavigationSettingsCompact::Services AppGraph::navigationServices() {

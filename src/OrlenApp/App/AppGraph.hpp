@@ -24,12 +24,12 @@
 #include "Channels/ChannelViewPool.hpp"
 #include "ChannelsVerify/ChannelsVerify.hpp"
 #include "Channels/PageOnScreen.hpp"
-#include "Home/HomeVerify.hpp"
+#include "HomeVerify/HomeVerify.hpp"
 #include "Home/WatchHistoryView.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
 #include "MainWindowVerify/MainWindowVerify.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
-#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
+#include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"
@@ -74,7 +74,7 @@
 #include "Settings/RenderSample.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Settings/SettingsRequest.hpp"
-#include "Settings/SettingsVerify.hpp"
+#include "SettingsVerify/SettingsVerify.hpp"
 #include "SettingsWindow/SettingsPlaceholderPane.hpp"
 #include "SettingsWindow/SettingsRender.hpp"
 #include "WindowChecks/HomeRender.hpp"
@@ -358,7 +358,7 @@ private:
                                                     [this](ChannelState& state, const Palette& palette) {
                                                         return comingSoon_->screen(state, palette, artwork_.get());
                                                     }},
-                             homeVerify_};
+                             homeVerify_.run()};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};
     StoreIcons railIcons_{iconStore_};

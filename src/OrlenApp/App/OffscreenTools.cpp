@@ -10,22 +10,25 @@
 #include "ChannelSignIns/SignInFileFlows.hpp"
 #include "ChannelSignIns/SignInSyncFlows.hpp"
 #include "ChannelSignIns/StreamLoginRows.hpp"
+#include "ChannelSignInsSnapshot/StreamLoginSnapshot.hpp"
 #include "Dropbox/DropboxAuth.hpp"
-#include "ComingSoonScreen/ComingSoonDetailSnapshot.hpp"
-#include "DropboxSignIn/DropboxSignInSnapshot.hpp"
+#include "ComingSoonScreenSnapshot/ComingSoonDetailSnapshot.hpp"
+#include "DropboxSignInSnapshot/DropboxSignInSnapshot.hpp"
 #include "App/FeedbackBinding.hpp"
 #include "App/UpNextFixtureStore.hpp"
-#include "Feedback/FeedbackBannerSnapshot.hpp"
-#include "Feedback/FeedbackComposerSnapshot.hpp"
-#include "UpdateExperience/QXUpdateSurfacesSnapshot.hpp"
+#include "FeedbackSnapshot/FeedbackBannerSnapshot.hpp"
+#include "FeedbackSnapshot/FeedbackComposerSnapshot.hpp"
+#include "UpdateExperienceSnapshot/QXUpdateSurfacesSnapshot.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "MainWindow/OffscreenShot.hpp"
-#include "MarivoneAccountUI/MarivoneSignInChooserSnapshot.hpp"
+#include "MainWindowSelftest/OffscreenShotSelftest.hpp"
+#include "MarivoneAccountUISnapshot/MarivoneSignInChooserSnapshot.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
+#include "MenuKitSnapshot/MenuKitShots.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "RailView/AccountRow.hpp"
 #include "Settings/SchemeShot.hpp"
-#include "QuickPlayer/QuickPlayerSnapshot.hpp"
+#include "QuickPlayerSnapshot/QuickPlayerSnapshot.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/BluetoothControl.hpp"
 #include "Platform/Clock.hpp"
@@ -35,18 +38,18 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
 #include "Settings/SettingsKitSample.hpp"
-#include "SettingsWindow/SettingsSnapshot.hpp"
+#include "SettingsWindowSnapshot/SettingsSnapshot.hpp"
 #include "SiriRemote/BluetoothPaneAutomation.hpp"
 #include "SiriRemote/SiriRemoteInput.hpp"
 #include "SiriRemote/SiriRemotePairing.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "Television/BatteryGuard.hpp"
 #include "Television/ClamshellWizardView.hpp"
-#include "Watching/EpisodesSnapshot.hpp"
-#include "Watching/ShowsSettingsSnapshot.hpp"
-#include "Watching/UpNextSnapshot.hpp"
+#include "WatchingSnapshot/EpisodesSnapshot.hpp"
+#include "WatchingSnapshot/ShowsSettingsSnapshot.hpp"
+#include "WatchingSnapshot/UpNextSnapshot.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
-#include "MusicViews/MusicViewsSnapshot.hpp"
+#include "MusicViewsSnapshot/MusicViewsSnapshot.hpp"
 
 namespace orlen {
 
@@ -120,7 +123,7 @@ int snapshotAccountSignedIn(const std::filesystem::path& folder) {
     }
     const auto notice = MenuKitBridge::noticeContent(ChannelCloudSync::signedInTitle(AccountRowReader::sampleEmail),
                                                      ChannelCloudSync::signedInMessage);
-    auto written = MenuKitBridge::writeShotItems(
+    auto written = MenuKitShots::writeShotItems(
         folder, {{"notice-account-signed-in", qx::QXMenuKitPreview::dialog(notice, 620, 300)}});
     for (const auto& path : written) std::cout << path << "\n";
     if (written.size() != 2 && status == 0) {
@@ -135,7 +138,7 @@ int snapshotAccountSignedIn(const std::filesystem::path& folder) {
 // light and dark.
 int snapshotSignInCards(const std::filesystem::path& folder) {
     using F = SignInSyncFlows;
-    const std::vector<MenuKitBridge::ShotItem> items = {
+    const std::vector<MenuKitShots::ShotItem> items = {
         {"signin-lock-choice",
          qx::QXMenuKitPreview::dialog(SignInCards::chooseContent(F::lockTitle, F::lockMessage, F::lockVerb,
                                                                  F::accountVerb),
@@ -156,7 +159,7 @@ int snapshotSignInCards(const std::filesystem::path& folder) {
          qx::QXMenuKitPreview::dialog(SignInCards::confirmContent(F::replaceTitle, F::replaceMessage, "Replace"), 620,
                                       320)},
     };
-    const auto written = MenuKitBridge::writeShotItems(folder, items);
+    const auto written = MenuKitShots::writeShotItems(folder, items);
     for (const auto& path : written) std::cout << path << "\n";
     if (written.size() != 2 * items.size()) {
         std::cerr << "snapshot: could not write every sign-in card\n";
@@ -253,7 +256,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         return 2;
     }
     Gtk::init_gtkmm_internals();
-    if (args[0] == "--selftest-offscreen-shot") return OffscreenShot::selftestCLI();
+    if (args[0] == "--selftest-offscreen-shot") return OffscreenShotSelftest::selftestCLI();
     if (args[0] == "--snapshot-wizard" && args.size() > 1) return snapshotWizard(args[1], defaults);
     if (args[0] == "--snapshot-clamshell-wizard" && args.size() > 1) {
         // The battery off-ramp names the floor the user set.
@@ -271,7 +274,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-signin-cards" && args.size() > 1) return snapshotSignInCards(args[1]);
     // The stream-login rows of the review render and the entry sheet.
     if (args[0] == "--snapshot-stream-logins" && args.size() > 1)
-        return StreamLoginRows::snapshot(args[1], defaults, OffscreenShot::write, std::cout);
+        return StreamLoginSnapshot::write(args[1], defaults, OffscreenShot::write, std::cout);
     // The episode checklist of fixture show 1 and an open links menu.
     if (args[0] == "--snapshot-episodes" && args.size() > 1)
         return EpisodesSnapshot::write(args[1], Clock::system()->wall(), OffscreenShot::write, std::cout, std::cerr);

@@ -328,6 +328,7 @@ void OrlenApp::onStartup() {
     // GTK has set every locale category from the user's; the players' engine
     // needs numbers formatted the C way.
     QuickPlayerLocale::keepNumericC();
+    sizeGuard_ = std::make_unique<ToplevelSizeGuard>();
     // The application's life is the quit path's to end, not the last window's.
     app_->hold();
     // The application's objects, once the toolkit is up.
@@ -579,7 +580,8 @@ void OrlenApp::startDiagnostics() {
     // The report names the version and build the install folder says it is.
     OrlenDiagnosticsApp::Build build;
     if (auto bundle = qx::BundleIdentity::read(qx::QXUpdate::mainBundlePath())) build = {bundle->version, bundle->build};
-    diagnostics_.start(std::string(kBundleIdentifier), build, environment_, args_, defaults_, paths_.support());
+    diagnostics_.start(std::string(kBundleIdentifier), build, environment_, DiagnosticsVerify::read(environment_).testInstance,
+                       args_, defaults_, paths_.support());
 }
 
 bool OrlenApp::hasCountingWindow() {

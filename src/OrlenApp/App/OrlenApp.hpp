@@ -31,7 +31,8 @@
 #include "App/DiagnosticsBinding.hpp"
 #include "Diagnostics/EngineHubMaker.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
-#include "Home/HomeVerify.hpp"
+#include "HomeVerify/HomeVerify.hpp"
+#include "OrlenDiagnosticsVerify/DiagnosticsVerify.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/EntryServices.hpp"
@@ -47,6 +48,7 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Shell/AppDelegate.hpp"
+#include "Shell/ToplevelSizeGuard.hpp"
 #include "Shell/DockPolicyGate.hpp"
 #include "Shell/FrameMemory.hpp"
 #include "Shell/LaunchServices.hpp"
@@ -353,6 +355,8 @@ private:
     InstalledBinaryRecord installRecord_{[this] { return InstalledBinaryRecord::current(paths_.support()); }};
     Glib::RefPtr<Gtk::Application> app_;
     std::unique_ptr<Scenes> scenes_;
+    // Every toplevel's size handler ends with its surface.
+    std::unique_ptr<ToplevelSizeGuard> sizeGuard_;
     std::unique_ptr<LinkBinding> links_;
     std::shared_ptr<Timeline> launchChecks_;
     std::unique_ptr<AppDelegate> delegate_;

@@ -12,8 +12,8 @@
 
 #include "App/PermissionsBinding.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
-#include "PermissionKit/QXChecklistDemo.hpp"
-#include "PermissionKit/QXDragDemo.hpp"
+#include "PermissionKitDemo/QXChecklistDemo.hpp"
+#include "PermissionKitDemo/QXDragDemo.hpp"
 #include "PermissionKit/QXWizardStyle.hpp"
 #include "Permissions/PermissionToolWizard.hpp"
 #include "Permissions/QXPermissionDragHelper.hpp"

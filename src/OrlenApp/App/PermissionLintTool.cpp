@@ -16,6 +16,8 @@
 #include "PermissionKit/QXSurvivalCore.hpp"
 #include "Permissions/PermissionToolWizard.hpp"
 #include "Permissions/QXDragCompanion.hpp"
+#include "PermissionsSelftest/QXDragCompanionSelftest.hpp"
+#include "PermissionsSelftest/QXDragHelperSelftest.hpp"
 #include "Permissions/WizardPaint.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
@@ -66,9 +68,9 @@ int PermissionLintTool::run(const std::vector<std::string>& arguments, EntryServ
                                                .decision = [](const std::string& line) { Log::line(line); }});
                     return stale.run();
                 },
-                [&] { return helperPassed = qx::QXPermissionDragHelper::selftest(std::cout, helper); },
+                [&] { return helperPassed = qx::QXDragHelperSelftest::selftest(std::cout, helper); },
                 // Handed the helper's result: the helper's cases run once.
-                [&] { return qx::QXDragCompanion::selftest(std::cout, helperPassed); },
+                [&] { return qx::QXDragCompanionSelftest::selftest(std::cout, helperPassed); },
                 [] { return qx::QXSurvivalCoreSelftest::selftest(); },
                 [&] {
                     qx::QXChecklistSelftest checklist(&qx::wizardTextHeight, fit);

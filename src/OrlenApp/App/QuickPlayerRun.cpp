@@ -7,6 +7,7 @@
 #include "Platform/Defaults.hpp"
 #include "QuickPlayer/QuickPlayerSettings.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
+#include "QuickPlayerVerify/QuickKeyVerify.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
@@ -24,6 +25,7 @@ QuickPlayerRun::QuickPlayerRun(Parts parts) : front_(parts.front) {
     services.clock = parts.clock;
     services.timing = made.timing();
     services.verify = made.verify();
+    services.keyCheck = &QuickKeyVerify::run;
     services.toolkitRenderer = made.toolkitRenderer();
     services.toolkitDebug = made.toolkitDebug();
     Defaults& defaults = parts.defaults;

@@ -14,7 +14,7 @@
 #include "OrlenApp/QuickPlayer/QuickLaunch.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayer.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
-#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
+#include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 #include "OrlenApp/QuickPlayer/QuickResume.hpp"
 #include "OrlenApp/QuickPlayer/QuickTiming.hpp"
 #include "Platform/Environment.hpp"

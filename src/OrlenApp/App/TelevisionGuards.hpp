@@ -19,7 +19,7 @@
 #include "Television/BigScreenOffer.hpp"
 #include "Television/ClamshellControl.hpp"
 #include "Television/IdleQuit.hpp"
-#include "Television/TelevisionVerify.hpp"
+#include "TelevisionVerify/TelevisionVerify.hpp"
 
 namespace orlen {
 

@@ -1,12 +1,11 @@
 #pragma once
 // This program's side of the command launcher Pellimar: "--pellimar-rows"
-// prints the channel rows for a query, "--selftest-pellimar" checks the
-// shipped command pack and the rows against the catalogue and the jump
-// palette, and a normal launch of an installed copy records where its program
-// lives ("pellimar-binary" in the support folder) for the launcher to run.
+// prints the channel rows for a query, and a normal launch of an installed
+// copy records where its program lives ("pellimar-binary" in the support
+// folder) for the launcher to run. Its self-test ("--selftest-pellimar") is a
+// tool of its own (PellimarCLISelftest).
 // Nothing here needs a display or the session bus.
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,7 +16,6 @@
 namespace orlen {
 
 class ChannelPresence;
-class Defaults;
 
 struct PellimarCLI {
     static constexpr const char* binaryFileName = "pellimar-binary";
@@ -27,19 +25,6 @@ struct PellimarCLI {
 
     // The rows' JSON and one line feed; always 0.
     static int printRows(const ChannelPresence& presence, const std::string& query, std::ostream& out);
-
-    struct Check {
-        std::filesystem::path pack;  // the shipped command pack
-        // The jump palette's row ids for fresh navigation and shell states;
-        // on failure, why they could not be had.
-        std::function<std::vector<std::string>(std::string& why)> paletteRowIDs;
-    };
-    // The failure lines; `rowCount` gets the number of rows for the empty query.
-    static std::vector<std::string> failures(const ChannelPresence& presence, const Defaults& defaults,
-                                             const Check& check, size_t& rowCount);
-    // "FAIL: " lines and the summary "pellimar: PASS|FAIL (<rows> channel rows, <n> failures)"; 0 or 1.
-    static int selftest(const ChannelPresence& presence, const Defaults& defaults, const Check& check,
-                        std::ostream& out);
 
     struct Install {
         bool inPlace = false;                   // the copy runs from its install folder
@@ -51,7 +36,7 @@ struct PellimarCLI {
     // ignored.
     static bool recordInstalledBinary(const Install& install);
 
-private:
+protected:
     // The file's bytes; none when it cannot be read.
     static std::optional<std::string> readWhole(const std::filesystem::path& path);
 };

@@ -23,7 +23,6 @@
 #include "ChannelSignIns/StreamLoginSheet.hpp"
 #include "QXMenuKit/QXDialog.hpp"
 #include "Settings/HelpLine.hpp"
-#include "Settings/SchemeShot.hpp"
 #include "Settings/SettingsContext.hpp"
 
 namespace orlen {
@@ -80,14 +79,6 @@ public:
     static std::string forgetMessage(const Service& service);
     static std::string forgottenNote(const Service& service);
     static std::string notForgottenNote(const Service& service, int status);
-
-    // The review pictures: the rows as the render shows them, under their
-    // section title, then the entry sheet empty and filled in after a failed
-    // save, each light and dark ("stream-logins-rows-light.png"...). Touches
-    // no keyring; each path written goes to `out`. 0, or the first failure.
-    static constexpr int shotWidth = 560;
-    static int snapshot(const std::filesystem::path& folder, Defaults& preferences, const SchemeShot::Writer& write,
-                        std::ostream& out);
 
 private:
     struct Row {

@@ -65,8 +65,8 @@ public:
 class DiagnosticsHubMaker {
 public:
     virtual ~DiagnosticsHubMaker() = default;
-    virtual std::unique_ptr<AppDiagnosticsHub> make(const DiagnosticsHubConfig& config,
-                                                 const std::map<std::string, std::string>& environment,
+    // `testInstance`: a verification or probe run, which gets no hub.
+    virtual std::unique_ptr<AppDiagnosticsHub> make(const DiagnosticsHubConfig& config, bool testInstance,
                                                  const std::vector<std::string>& arguments) = 0;
 };
 

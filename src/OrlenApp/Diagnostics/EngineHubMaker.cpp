@@ -28,8 +28,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AppDiagnosticsHub> EngineHubMaker::make(const DiagnosticsHubConfig& config,
-                                                        const std::map<std::string, std::string>& environment,
+std::unique_ptr<AppDiagnosticsHub> EngineHubMaker::make(const DiagnosticsHubConfig& config, bool testInstance,
                                                         const std::vector<std::string>& arguments) {
     DiagnosticsHub::Config engine;
     engine.supportDir = config.supportDir;
@@ -45,7 +44,7 @@ std::unique_ptr<AppDiagnosticsHub> EngineHubMaker::make(const DiagnosticsHubConf
     engine.running.runtimeDir = config.runtimeDir;
     engine.running.cacheDir = config.cacheDir;
     engine.sabotage = config.sabotage;
-    auto hub = DiagnosticsHub::make(std::move(engine), environment, arguments);
+    auto hub = DiagnosticsHub::make(std::move(engine), testInstance, arguments);
     if (!hub) return nullptr;
     return std::make_unique<EngineHub>(std::move(hub));
 }

@@ -7,10 +7,9 @@ namespace orlen {
 
 class EngineHubMaker final : public DiagnosticsHubMaker {
 public:
-    // None for a verification or probe instance and for a run with a "--"
-    // argument (DiagnosticsHub::shouldActivate).
-    std::unique_ptr<AppDiagnosticsHub> make(const DiagnosticsHubConfig& config,
-                                            const std::map<std::string, std::string>& environment,
+    // None for a test instance and for a run with a "--" argument
+    // (DiagnosticsHub::shouldActivate).
+    std::unique_ptr<AppDiagnosticsHub> make(const DiagnosticsHubConfig& config, bool testInstance,
                                             const std::vector<std::string>& arguments) override;
 };
 

@@ -83,13 +83,14 @@ OrlenDiagnosticsApp::~OrlenDiagnosticsApp() {
 }
 
 void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifier, const Build& build,
-                                const EnvMap& environment, const std::vector<std::string>& arguments,
+                                const EnvMap& environment, bool testInstance,
+                                const std::vector<std::string>& arguments,
                                 Defaults& defaults, const std::filesystem::path& support) {
     if (hub_) return;
     // Only the production application reports.
     if (bundleIdentifier != std::optional<std::string>(DiagEndpoint::appBundleIdentifier)) return;
     // A test instance and a command-line run never get a hub.
-    if (!DiagnosticsHub::shouldActivate(environment, arguments, {})) return;
+    if (!DiagnosticsHub::shouldActivate(testInstance, arguments, {})) return;
     auto url = productionURL(defaults);
     if (!url) {
         Log::line("ORLEN_DIAG: not started (" + url.error() + ")");
@@ -111,7 +112,7 @@ void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifi
         config.runtimeDir = runtime->second;
     config.cacheDir = Environment::cacheHome() / "orlen-player";
 
-    std::shared_ptr<AppDiagnosticsHub> hub = maker_.make(config, environment, arguments);
+    std::shared_ptr<AppDiagnosticsHub> hub = maker_.make(config, testInstance, arguments);
     DiagStart outcome = hub ? hub->start(false, true) : DiagStart::unavailable;
     if (outcome != DiagStart::started) {
         Log::line(std::string("ORLEN_DIAG: not started (") + describe(outcome) + ")");

@@ -50,9 +50,11 @@ public:
     OrlenDiagnosticsApp& operator=(const OrlenDiagnosticsApp&) = delete;
 
     // Main thread; a second call does nothing once a session has started.
-    // The hub keeps its files under `support`.
+    // The hub keeps its files under `support`. A test instance (a
+    // verification or probe run, which the root tells) gets no hub.
     void start(const std::optional<std::string>& bundleIdentifier, const Build& build, const EnvMap& environment,
-               const std::vector<std::string>& arguments, Defaults& defaults, const std::filesystem::path& support);
+               bool testInstance, const std::vector<std::string>& arguments, Defaults& defaults,
+               const std::filesystem::path& support);
 
     bool running() const { return hub_ != nullptr; }
     // The started hub's counters; none while diagnostics are off.

@@ -10,7 +10,6 @@
 #include "ChannelKeys/JumpRanking.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
-#include "Home/HomeVerify.hpp"
 #include "Home/JumpView.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -199,10 +198,10 @@ void JumpPalette::show(std::vector<Row> rows) {
         // The probe's palette takes no focus and stays until the instance ends.
         const unsigned long number = owners_.windowNumber ? owners_.windowNumber() : 0;
         const auto path = setup_.reportFolder / reportName;
-        probeTimer_ = MainQueue::after(setup_.probeDelay, [path, report = probeReport(number, rows, query)] {
+        probeTimer_ = MainQueue::after(setup_.probeDelay, [path, tag = setup_.probeTag,
+                                                           report = probeReport(number, rows, query)] {
             if (auto failure = AtomicFile::write(path, report, 0600))
-                Log::line(std::string(HomeVerify::jumpProbeVariable) + ": could not write " + path.string() + ": " +
-                          *failure);
+                Log::line(tag + ": could not write " + path.string() + ": " + *failure);
         });
         return;
     }

@@ -68,6 +68,9 @@ public:
     struct Setup {
         std::filesystem::path reportFolder = "/tmp";
         double probeDelay = 1.5;
+        // What a probe's failure to write its report is logged under (the
+        // switch that asked for the probe).
+        std::string probeTag;
     };
 
     static constexpr const char* reportName = "orlen-jump.txt";

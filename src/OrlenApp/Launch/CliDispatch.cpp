@@ -9,7 +9,8 @@
 #include "ChannelModelVerify/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/PellimarCLI.hpp"
-#include "MenuKit/MenuKitBridge.hpp"
+#include "MenuKitSelftest/MenuKitBridgeSelftest.hpp"
+#include "ChannelModelSelftest/PellimarCLISelftest.hpp"
 #include "Platform/AppActivation.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -135,10 +136,10 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              ChannelPresence presence(services.preferences.standardStore(),
                                       ChannelModelVerify::read(services.environment).presence, {{}, Clock::system()});
-             PellimarCLI::Check check;
+             PellimarCLISelftest::Check check;
              check.pack = OrlenMain::bundlePath() / PellimarPack::packPath;
              check.paletteRowIDs = [&](std::string& why) { return OrlenMain::paletteRowIDs(why, services); };
-             return PellimarCLI::selftest(presence, services.preferences.standardStore(), check, std::cout);
+             return PellimarCLISelftest::selftest(presence, services.preferences.standardStore(), check, std::cout);
          },
          {{"--selftest-pellimar", "checks the command launcher's rows and catalogue"}}},
         {{"--selftest-local-network"}, Arg::none,
@@ -190,7 +191,7 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              // "--shot-menu-kit" needs an output folder; without it the row does not apply.
              // The contrast self-test (which wins) reads only the palettes:
              // nothing graphical is loaded.
-             if (firstIndex(args, "--selftest-menu-kit")) return MenuKitBridge::selftestCLI(std::cout);
+             if (firstIndex(args, "--selftest-menu-kit")) return MenuKitBridgeSelftest::selftestCLI(std::cout);
              auto shot = firstIndex(args, "--shot-menu-kit");
              if (!(shot && *shot + 1 < args.size())) return std::nullopt;
              // The kit's painters live in the application's library; loading

@@ -5,7 +5,6 @@
 
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "Home/ChannelsHome.hpp"
-#include "Home/HomeVerify.hpp"
 #include "Home/ServicePicker.hpp"
 #include "Home/WatchHistoryView.hpp"
 #include "MainWindow/WindowFacts.hpp"
@@ -23,7 +22,7 @@ void tellOnce(bool& told, const char* what) {
 }
 }  // namespace
 
-HomeGridScreens::HomeGridScreens(Parts parts, const HomeVerify& verify) : verify_(verify), parts_(std::move(parts)) {}
+HomeGridScreens::HomeGridScreens(Parts parts, HomeRun run) : run_(std::move(run)), parts_(std::move(parts)) {}
 HomeGridScreens::~HomeGridScreens() {
     pickerDismissed_ = nullptr;
     picker_.reset();
@@ -57,7 +56,7 @@ ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& p
     shared.pages = parts_.pages;
     shared.pictures = parts_.tilePictures;
     ChannelsHome::Options options;
-    options.forcedStyle = verify_.homeStyle;
+    options.forcedStyle = run_.homeStyle;
     // "Add a service": the picker as a sheet over the window, live while open.
     auto asked = [this, &state](ChannelsHome& home) {
         presentPicker(state, home.presence(), home.palette(), dynamic_cast<Gtk::Window*>(home.get_root()),
@@ -65,7 +64,7 @@ ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& p
         pickerHome_ = &home;  // told when it closes, and closes it when it goes
     };
     auto* home = Gtk::make_managed<ChannelsHome>(shared, std::move(asked), palette, std::move(options));
-    verify_.apply(*home);
+    if (run_.scrollTo) home->scrollWhenShown(*run_.scrollTo);
     // A sheet this home asked for goes with it (one only a sidebar asked for stays).
     home->signal_destroy().connect(sigc::track_object([this, home] {
         if (pickerHome_ != home) return;

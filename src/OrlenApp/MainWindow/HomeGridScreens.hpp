@@ -11,6 +11,7 @@
 
 #include "Home/ChannelIcons.hpp"
 #include "Home/ChannelTile.hpp"
+#include "Home/HomeRun.hpp"
 #include "MainWindow/ChannelsView.hpp"
 
 namespace orlen {
@@ -18,7 +19,6 @@ namespace orlen {
 class ChannelPresence;
 class ComingSoonScreen;
 class Defaults;
-struct HomeVerify;
 class LivePages;
 class RailFocus;
 class RecentlyWatched;
@@ -45,8 +45,8 @@ public:
         // Makes the Coming Soon page; none leaves its place to the stand-in.
         std::function<ComingSoonScreen*(ChannelState&, const Palette&)> comingSoon{};
     };
-    // `verify` drives every home made here (it outlives this).
-    HomeGridScreens(Parts parts, const HomeVerify& verify);
+    // `run` is what every home made here is asked.
+    HomeGridScreens(Parts parts, HomeRun run);
     ~HomeGridScreens() override;
 
     Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) override;
@@ -63,7 +63,7 @@ public:
 private:
     ChannelIcons& icons() { return parts_.icons ? *parts_.icons : squares_; }
 
-    const HomeVerify& verify_;
+    HomeRun run_;
     Parts parts_;
     BrandSquares squares_;
     bool comingSoonTold_ = false;

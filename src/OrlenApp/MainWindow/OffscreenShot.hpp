@@ -54,17 +54,7 @@ struct OffscreenShot {
     // The PNG file's bytes; none when it cannot be encoded.
     static std::optional<std::string> png(const Bitmap& bitmap);
 
-    // Proves the gate both ways (decoys refused, controls accepted): the
-    // failure lines, and a line of what was measured for each case.
-    struct Selftest {
-        std::vector<std::string> failures;
-        std::vector<std::string> measured;
-    };
-    static Selftest selftest();
-    // The tool run: prints the measurements and failures; 0 pass, 1 fail.
-    static int selftestCLI();
-
-private:
+protected:
     // printf-style text of at most 1023 bytes.
     static std::string format(const char* fmt, auto... args) {
         char buffer[1024];

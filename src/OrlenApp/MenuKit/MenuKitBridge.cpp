@@ -162,47 +162,4 @@ std::string MenuKitBridge::UpdaterWords::availableBody(const std::string& versio
     return "v" + version + " (" + std::to_string(build) + ") is ready. Install it now? The app will relaunch.";
 }
 
-MenuKitBridge::Identity MenuKitBridge::Identity::parse(const std::string& text) {
-    Identity id;
-    auto doc = json::parse(text);
-    if (!doc || !doc->is_object()) return id;
-    if (auto version = json::stringMember(*doc, "version")) id.version = *version;
-    std::string build;
-    if (auto b = json::stringMember(*doc, "build")) build = *b;
-    else if (auto n = json::strictInt(*doc, "build")) build = std::to_string(*n);
-    // A whole decimal number with an optional sign; anything else reads as 0.
-    size_t digits = (!build.empty() && (build[0] == '+' || build[0] == '-')) ? 1 : 0;
-    if (build.size() > digits && build.find_first_not_of("0123456789", digits) == std::string::npos) {
-        try {
-            id.build = std::stoi(build);
-        } catch (const std::exception&) {
-            id.build = 0;  // out of range
-        }
-    }
-    return id;
-}
-
-MenuKitBridge::Identity MenuKitBridge::Identity::installed() {
-    const auto file = std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player/bundle.json";
-    auto text = AtomicFile::read(file);
-    return text ? parse(*text) : Identity{};
-}
-
-std::optional<int> MenuKitBridge::runCLI(const std::vector<std::string>& args, std::ostream& out) {
-    auto has = [&](const std::string& flag) -> std::optional<size_t> {
-        for (size_t i = 1; i < args.size(); ++i)
-            if (args[i] == flag) return i;
-        return std::nullopt;
-    };
-    if (has("--selftest-menu-kit")) return selftestCLI(out);
-    auto at = has("--shot-menu-kit");
-    if (!at || *at + 1 >= args.size()) return std::nullopt;
-    const auto written = writeShots(args[*at + 1], Identity::installed());
-    for (const auto& path : written) out << "wrote " << path << "\n";
-    const size_t due = 2 * shotItems(Identity::installed()).size();
-    out << "shot-menu-kit: " << written.size() << " of " << due << " pictures\n";
-    out.flush();
-    return written.size() == due ? 0 : 1;
-}
-
 }  // namespace orlen

@@ -97,55 +97,6 @@ struct MenuKitBridge {
         qx::QXDialog& dialogs_;
     };
 
-    // ----- the kit's command-line runs
-
-    struct SelftestResult {
-        std::string report;  // the summary line, then one "FAIL …" line per pair under its bar
-        int code = 0;        // 0 when every pair passes, else 1
-    };
-    // The seven text and ring pairs of both themes measured by the contrast
-    // rule; with `sabotage` the muted colour is the panel itself.
-    static SelftestResult selftest(bool sabotage);
-    // "MENU_KIT_SABOTAGE" turns the sabotage on only when it is exactly "1".
-    static bool sabotageRequested(const std::optional<std::string>& value) { return value && *value == "1"; }
-    // "--selftest-menu-kit": the self-test, sabotaged as "MENU_KIT_SABOTAGE"
-    // asks, its report printed on `out`; the exit status. It reads only the
-    // palettes: no toolkit is loaded or started.
-    static int selftestCLI(std::ostream& out);
-
-    // What the install says of itself, for the up-to-date card of the shots.
-    struct Identity {
-        int build = 0;
-        std::string version = "0.0.0";
-        // From a bundle.json text: the build as a whole decimal number with an
-        // optional sign (else 0), the version when present (else "0.0.0").
-        static Identity parse(const std::string& json);
-        // The running install's share/orlen-player/bundle.json.
-        static Identity installed();
-    };
-
-    // One scene of the screenshot run: its file name stem and its render.
-    struct ShotItem {
-        std::string name;
-        qx::QXPreviewStyled view;
-    };
-    // The eleven scenes, in writing order.
-    static std::vector<ShotItem> shotItems(const Identity& identity);
-    // Each scene in light then dark, on the theme's `bg`, at its own size and
-    // 1 pixel per point, written as <folder>/<name>-light.png and -dark.png
-    // (the folder made with its parents). Answers the paths written; a
-    // picture that cannot be drawn or written is skipped. No window is made.
-    static std::vector<std::string> writeShots(const std::filesystem::path& folder, const Identity& identity);
-    // The same for scenes of the caller's own.
-    static std::vector<std::string> writeShotItems(const std::filesystem::path& folder,
-                                                   const std::vector<ShotItem>& items);
-
-    // "--selftest-menu-kit" (which wins) or "--shot-menu-kit <folder>": runs
-    // it, prints its lines on `out` and answers the exit status; nothing when
-    // neither applies (the application starts normally). The self-test reads
-    // only the palettes and "MENU_KIT_SABOTAGE", before any toolkit exists.
-    static std::optional<int> runCLI(const std::vector<std::string>& args, std::ostream& out);
-
     struct UpdaterWords {
         static std::string upToDateBody(int build, const std::string& version,
                                         const std::optional<std::string>& published);

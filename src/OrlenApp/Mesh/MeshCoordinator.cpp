@@ -208,6 +208,12 @@ void MeshCoordinator::start() {
         outcome->serving = std::make_shared<std::unique_ptr<Serving>>(std::move(serving));
         handOver->offer(outcome->serving);
         post([this, outcome] { finishStart(outcome); });
+        // What the scan wrote goes from the log into the database here, off
+        // the main loop, rather than when the store closes as the
+        // application quits (two syncs of the disk, the main thread waiting).
+        if (auto copied = LibraryStore::checkpoint(job.support / "library.sqlite"); !copied)
+            Log::line("Mesh: the library's log was not copied into it (" + copied.error().shown() +
+                      "); it is when the library closes");
     });
     // The first composition comes at once, before the own library arrives.
     sweep();

@@ -10,6 +10,8 @@ namespace orlen {
 
 AlbumArtwork::AlbumArtwork(ArtworkLoader* loader, Look look)
     : Glib::ObjectBase("OrlenAlbumArtwork"), loader_(loader), look_(look), palette_(Palette::light()) {
+    // The cover: the button it sits in is read by the album's name.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
     set_overflow(Gtk::Overflow::VISIBLE);
 }
 

@@ -119,10 +119,13 @@ AlbumPage::AlbumPage(ShellState& state, MusicState& music, AlbumGroup album, con
     buttons->set_margin_top(8);
     makePlain(play_);
     play_.set_child(*capsule("play.fill", "Play", palette.onAccent, palette.accent, 1, std::nullopt));
+    // The capsules' words are children of their boxes: GTK 4.8 does not name the buttons after them.
+    MusicLabel::set(play_, "Play");
     play_.signal_clicked().connect([this] { music_.play(album_); });
     makePlain(shuffle_);
     shuffle_.set_child(
         *capsule("shuffle", "Shuffle", palette.textPrimary, palette.textPrimary, 0.08, palette.textSecondary));
+    MusicLabel::set(shuffle_, "Shuffle");
     shuffle_.signal_clicked().connect([this] {
         music_.setShuffle(true);
         music_.play(album_);

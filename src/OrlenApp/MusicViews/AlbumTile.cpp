@@ -150,6 +150,8 @@ AlbumTile::AlbumTile(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines)
       open_(loader, lines),
       hover_(*this, [this] { restyle(); }),
       palette_(Palette::light()) {
+    // Holds the open button and the play control over the cover, each read by its own label.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_valign(Gtk::Align::START);
     // The control stands over the cover's bottom-trailing corner, 8 in; it
     // is the tile's sibling of the open button, not inside it, so a press on

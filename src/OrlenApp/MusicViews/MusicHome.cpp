@@ -27,6 +27,8 @@ namespace orlen {
 // texts, and draws nothing.
 struct MusicHome::Cell : Gtk::Widget {
     explicit Cell(MusicHome& home) : Glib::ObjectBase("OrlenMusicCell"), home(home) {
+        // Only places the tile: the tile's pieces are read by their own labels.
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
         set_size_request(int(AlbumGridColumns::minimum), -1);
         set_margin_start(9);
         set_margin_end(9);
@@ -153,6 +155,8 @@ MusicHome::MusicHome(ShellState& state, MusicState& music, const Palette& palett
     shuffleAllText_.set_text("Shuffle all");
     label->append(shuffleAllText_);
     shuffleAll_.set_child(*label);
+    // The text is a child of the button's box: GTK 4.8 does not name the button after it.
+    MusicLabel::set(shuffleAll_, "Shuffle all");
     shuffleAll_.set_valign(Gtk::Align::CENTER);
     shuffleAll_.signal_clicked().connect([this] { music_.playAll(shuffleAllTracks(), true); });
     header_.append(shuffleAll_);
@@ -390,6 +394,11 @@ void MusicHome::bind(Cell& cell, unsigned position) {
     const AlbumGroup& album = filtered_[position];
     cell.tile->show(album, palette_, holdsCurrent(album, current_),
                     {[this, album] { music_.openAlbum = album; }, [this, album] { music_.play(album); }});
+    // The toolkit's own holder of the place takes the keyboard focus in the
+    // grid: read as the album's tile is read.
+    if (auto* holder = cell.get_parent())
+        gtk_accessible_update_property(GTK_ACCESSIBLE(holder->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       AlbumTile::accessibleName(album).c_str(), -1);
 }
 
 AlbumTile* MusicHome::tileAt(unsigned position) {

@@ -58,13 +58,6 @@ public:
     // no card stands for.
     std::optional<std::string> plusLine(const QXPermission& permission) const;
 
-    // The adapter's check: "drag-companion adapter selftest OK (2 capable, 2
-    // decoys)" or "… FAILED: <labels>" on `out`; true only when
-    // `helperPassed` and every case held.
-    static bool selftest(std::ostream& out, bool helperPassed);
-    // The drag helper's own check (its line first), then the adapter's.
-    static bool selftest(std::ostream& out, const std::filesystem::path& accessHelper);
-
 private:
     QXPermissionDragHelper& helper_;
     Readings readings_;

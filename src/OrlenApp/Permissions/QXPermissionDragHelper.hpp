@@ -156,13 +156,6 @@ public:
     // The last reason the loop logged, if it still holds.
     const std::optional<std::string>& lastYieldReason() const { return lastYieldReason_; }
 
-    // The rules' own check, on the main loop: one line on `out`, true when
-    // every case held. `helper` is the access helper the commands name;
-    // `placer` the placement under test.
-    using Placer = std::function<QXRect(double, const QXRect&, const QXRect&, std::optional<double>)>;
-    static bool selftest(std::ostream& out, const std::filesystem::path& helper, Placer placer = {});
-    static bool selftest(const std::filesystem::path& helper);
-
     // Placement under a settings window, kept whole for the self-test.
     // `under` and `visible` in screen coordinates, y upward.
     static constexpr double sidebarWidth = 222;

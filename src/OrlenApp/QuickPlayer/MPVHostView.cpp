@@ -12,6 +12,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "QuickPlayer/QuickPlayerSettings.hpp"
+#include "QuickPlayerCore/QuickPlayerEngine.hpp"
 
 namespace orlen {
 
@@ -101,15 +102,23 @@ void MPVHostView::makeSurface() {
     append(*area_);
 }
 
+MPVEngine::Options MPVHostView::engineOptions() {
+    MPVEngine::Options options{{"target-prim", "bt.709"}, {"osc", "no"}};
+    const auto quiet = QuickPlayerEngine::noScriptOptions();
+    options.insert(options.end(), quiet.begin(), quiet.end());
+    return options;
+}
+
 void MPVHostView::attach() {
     if (!engine_) {
         if (sessionClosed_) makeSurface();
         if (session_) {
             try {
+                const auto options = engineOptions();
                 auto engine = services_.makeEngine
-                                  ? services_.makeEngine({{"target-prim", "bt.709"}})
+                                  ? services_.makeEngine(options)
                                   : MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt, hardwareDecoder,
-                                                      {{"target-prim", "bt.709"}});
+                                                      options);
                 if (!engine) throw std::runtime_error("no engine");
                 if (services_.videoOff) engine->set("vid", "no");
                 // Position and duration arrive as events: reading them

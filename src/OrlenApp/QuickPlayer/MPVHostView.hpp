@@ -104,6 +104,10 @@ public:
     static constexpr double pumpInterval = 0.25;
     static constexpr double reportEvery = 4;
     static constexpr const char* hardwareDecoder = "auto-safe";
+    // The engine's options: pictures in BT.709, and none of libmpv's
+    // built-in scripts (each a thread of its own; the view draws no on-screen
+    // controls and plays no web page addresses through youtube-dl).
+    static MPVEngine::Options engineOptions();
     static constexpr const char* endedNotification = "orlen.playback.ended";
     // The warm-up's clip, made by libavfilter inside the engine.
     static constexpr const char* warmUpSource =

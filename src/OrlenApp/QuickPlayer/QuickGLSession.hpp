@@ -91,7 +91,7 @@ public:
 
     // The grace a visible window has to draw an announced frame before the
     // backstop draws it hidden, and the grace of a run that keeps the
-    // backstop out of the way (QuickPlayerVerify::backstopOff).
+    // backstop out of the way (QuickRun::backstopOff).
     static constexpr double standardGrace = 0.05;
     static constexpr double backstopOffGrace = 30;
     // Whether a GL_RENDERER text names a software renderer.

@@ -11,7 +11,6 @@
 #include <glib.h>
 
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
-#include "OrlenApp/QuickPlayer/QuickKeyVerify.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlacement.hpp"
 #include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
 #include "Support/OrlenLiveWork.hpp"
@@ -79,7 +78,7 @@ std::shared_ptr<QuickPlayerController> QuickPlayerController::make(std::vector<s
 }
 
 void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
-    const QuickPlayerVerify& verify = services_.verify;
+    const QuickRun& verify = services_.verify;
     headless_ = verify.headless;
     undrawn_ = verify.headless && verify.undrawn;
     isBench_ = verify.bench();
@@ -183,7 +182,7 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
 
 std::shared_ptr<MPVEngine> QuickPlayerController::bootEngine(const std::vector<QuickPlayerEngine::LoadItem>& loads,
                                                              double volume) {
-    const QuickPlayerVerify& verify = services_.verify;
+    const QuickRun& verify = services_.verify;
     auto options = QuickPlayerEngine::baseOptions(volume);
     if (verify.silent()) options.emplace_back("ao", "null");
     if (verify.engineLog) {
@@ -429,8 +428,9 @@ void QuickPlayerController::handle(std::vector<QuickEngineNews> batch) {
                     mark(std::string("FIRST FRAME (playback restart) window=") + (shown_ ? "visible" : "hidden"));
                     // The key self-check runs once per process, on the first
                     // player that asks for it.
-                    if (services_.verify.keyCheckReport && lane_ && services_.registry->claimKeyCheck())
-                        QuickKeyVerify::run(shared_from_this(), *services_.verify.keyCheckReport);
+                    if (services_.keyCheck && services_.verify.keyCheckReport && lane_ &&
+                        services_.registry->claimKeyCheck())
+                        services_.keyCheck(shared_from_this(), *services_.verify.keyCheckReport);
                     if (services_.verify.viewTree)
                         viewTreeWork_ = MainQueue::after(viewTreeDelay,
                                                          weakly([](QuickPlayerController& c) { c.logViewTree(); }));

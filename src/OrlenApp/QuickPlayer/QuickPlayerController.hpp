@@ -32,7 +32,7 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerActions.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerOverlay.hpp"
-#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
+#include "OrlenApp/QuickPlayer/QuickRun.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerViews.hpp"
 #include "OrlenApp/QuickPlayer/QuickSleepGuard.hpp"
@@ -60,7 +60,7 @@ public:
     static constexpr double saveEvery = 5;
     // A film open in a player counts as live work, stamped at most this often.
     static constexpr double liveEvery = 10;
-    // The view-tree log (QuickPlayerVerify::viewTree) comes this long after the
+    // The view-tree log (QuickRun::viewTree) comes this long after the
     // first playback restart.
     static constexpr double viewTreeDelay = 0.5;
     // A hover picture is kept only while the pointer is this close to it.
@@ -83,8 +83,13 @@ public:
         // Required: how long the picture's render errors have gone on.
         std::shared_ptr<Clock> clock;
         std::shared_ptr<QuickTiming> timing;  // may be null
-        // The run's verification and bench switches.
-        QuickPlayerVerify verify;
+        // What the run asks of its players (its verification and bench
+        // switches).
+        QuickRun verify;
+        // Runs the key self-check on a player once its first frame is up
+        // (`verify.keyCheckReport` says where its report goes); none: it is
+        // never run.
+        std::function<void(std::shared_ptr<QuickPlayerController>, std::filesystem::path)> keyCheck;
         // The toolkit's renderer and debug flags as the run set them
         // (GSK_RENDERER, GDK_DEBUG), for the timing log.
         std::optional<std::string> toolkitRenderer, toolkitDebug;

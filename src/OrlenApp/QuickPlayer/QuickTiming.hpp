@@ -38,7 +38,7 @@ public:
         std::uintmax_t cap = logCap;
     };
 
-    // The log in `support`, the bench's report `bench` (QuickPlayerVerify::
+    // The log in `support`, the bench's report `bench` (QuickRun::
     // timingReport), this process's start and id.
     // (`clock` tells the time when the start cannot be read.)
     static Options standard(const std::filesystem::path& support, std::optional<std::filesystem::path> bench,

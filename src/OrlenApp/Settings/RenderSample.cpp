@@ -22,8 +22,8 @@ struct GFreeText {
 
 }  // namespace
 
-RenderSample::RenderSample(const SettingsVerify& verify, const Defaults& suite)
-    : on_(verify.settingsRender), anyRender_(verify.anyRender), account_(verify.accountSignedIn), suite_(suite) {}
+RenderSample::RenderSample(const SettingsRun& run, const Defaults& suite)
+    : on_(run.settingsRender), anyRender_(run.anyRender), account_(run.accountSignedIn), suite_(suite) {}
 
 std::optional<bool> RenderSample::accountSignedIn() const {
     if (!anyRender_) return std::nullopt;

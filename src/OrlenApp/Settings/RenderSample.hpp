@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "MediaMetadata/ProviderKeyState.hpp"
-#include "Settings/SettingsVerify.hpp"
+#include "Settings/SettingsRun.hpp"
 
 namespace orlen {
 
@@ -27,7 +27,7 @@ public:
     // `suite`: the settings render's verify suite (a store in memory),
     // which the render seeds in place; its value is asked at each question,
     // never kept. It outlives this object.
-    RenderSample(const SettingsVerify& verify, const Defaults& suite);
+    RenderSample(const SettingsRun& run, const Defaults& suite);
 
     // The settings render runs.
     bool on() const { return on_; }

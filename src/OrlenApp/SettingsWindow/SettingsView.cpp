@@ -10,9 +10,9 @@
 
 namespace orlen {
 
-SettingsView::SettingsView(Parts parts, const SettingsVerify& verify)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), parts_(std::move(parts)), height_(verify.height),
-      shell_(parts_.shell, verify.tab) {
+SettingsView::SettingsView(Parts parts, const SettingsRun& run)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), parts_(std::move(parts)), height_(run.height),
+      shell_(parts_.shell, run.tab) {
     set_size_request(minWidth, minHeight);
     shell_.set_expand(true);
     append(shell_);

@@ -11,7 +11,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/shortcutcontroller.h>
 
-#include "Settings/SettingsVerify.hpp"
+#include "Settings/SettingsRun.hpp"
 #include "Settings/WindowShapeReporter.hpp"
 #include "SettingsWindow/SettingsSidebarShell.hpp"
 
@@ -37,7 +37,7 @@ public:
     };
 
     // `verify`: the Settings window's switches, read once by the root.
-    SettingsView(Parts parts, const SettingsVerify& verify);
+    SettingsView(Parts parts, const SettingsRun& run);
 
     SettingsSidebarShell& shell() { return shell_; }
 

@@ -7,7 +7,7 @@
 #include "PermissionKit/QXDecisionFile.hpp"
 #include "PermissionKit/QXForcedWindowSwitch.hpp"
 #include "PermissionKit/QXLegacyRepairRun.hpp"
-#include "PermissionKit/QXLegacySelftest.hpp"
+#include "PermissionKitSelftest/QXLegacySelftest.hpp"
 #include "PermissionKit/QXSystemSettingsRefresh.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "PermissionKit/QXPermissionState.hpp"

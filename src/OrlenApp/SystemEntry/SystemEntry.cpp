@@ -29,7 +29,8 @@
 #include "Platform/RunningInstance.hpp"
 #include "Platform/Timeline.hpp"
 #include "SignInData/SignInCodeStore.hpp"
-#include "SignInData/SignInFormats.hpp"
+#include "SignInDataSelftest/SignInFormats.hpp"
+#include "SignInDataSelftest/StreamLoginsSelftest.hpp"
 #include "SignInData/SiteArchive.hpp"
 #include "SignInData/StreamLogins.hpp"
 #include "Platform/SchemeHandlers.hpp"
@@ -171,7 +172,7 @@ int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& servi
     if (args.size() == 1 && args[0] == "--selftest-stream-logins") {
         auto items = keychainItemsFor(services.environment);
         const std::string group = StreamLogins::accessGroup(qx::Seal::teamOfKeys(ORLEN_ENTRY_PUBLISHER_KEYS).value_or(""));
-        return StreamLogins::selftestCLI(*items, group, std::cout);
+        return StreamLoginsSelftest::selftestCLI(*items, group, std::cout);
     }
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
         return CliDispatch::summarize("updater-location: ", qx::InstallLockSelftest::locationSelftest());

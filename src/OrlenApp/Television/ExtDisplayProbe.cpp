@@ -12,7 +12,6 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
-#include "Television/TelevisionVerify.hpp"
 #include "Television/WindowPlacement.hpp"
 
 namespace orlen {
@@ -33,9 +32,6 @@ const char* const ExtDisplayProbe::pageErrorScript =
 namespace {
 
 using json = nlohmann::json;
-
-// The log lines' tag: the name of the variable that asks for a run.
-constexpr const char* probeTag = TelevisionVerify::extDisplayVariable;
 
 // The first `count` characters of UTF-8 text.
 std::string firstCharacters(const std::string& text, std::size_t count) {
@@ -328,7 +324,7 @@ void ExtDisplayProbe::run(const std::string& list) {
     auto builtin = std::find_if(screens_.begin(), screens_.end(), [](const Screen& s) { return s.builtin; });
     if (builtin == screens_.end()) {
         writeReport(reportPath(), text(shortReport(screens_)));
-        log(std::string(probeTag) + ": NOT MEASURED (no built-in display)");
+        log(host_.tag + ": NOT MEASURED (no built-in display)");
         finished_ = true;
         return;
     }
@@ -336,7 +332,7 @@ void ExtDisplayProbe::run(const std::string& list) {
     auto external = std::find_if(screens_.begin(), screens_.end(), [](const Screen& s) { return !s.builtin; });
     if (external != screens_.end()) external_ = *external;
     else
-        log(std::string(probeTag) +
+        log(host_.tag +
             ": no external display attached; running the BUILT-IN legs only (they answer whether protected content "
             "is reached at all, never whether it survives a display)");
     targets_ = parseList(list);
@@ -349,7 +345,7 @@ void ExtDisplayProbe::run(const std::string& list) {
         auto fit = static_cast<long>(std::max(0.0, std::floor(*host_.lifeLeft / settings_.legSeconds())));
         auto spent = std::max(0.0, (host_.lifeLimit ? *host_.lifeLimit : *host_.lifeLeft) - *host_.lifeLeft);
         auto needed = static_cast<long>(std::ceil(spent + planned + 10));
-        log(std::string(probeTag) + ": the life limit ends this run after about " + std::to_string(fit) + " of " +
+        log(host_.tag + ": the life limit ends this run after about " + std::to_string(fit) + " of " +
             std::to_string(plan_.size()) + " legs; set ORLEN_MAXLIFE to at least " + std::to_string(needed) + " s");
     }
     step();
@@ -359,7 +355,7 @@ void ExtDisplayProbe::step() {
     if (plan_.empty()) {
         publish(true);
         finished_ = true;
-        log(std::string(probeTag) + ": done, " + std::to_string(legs_.size()) + " legs -> " + reportPath().string());
+        log(host_.tag + ": done, " + std::to_string(legs_.size()) + " legs -> " + reportPath().string());
         return;
     }
     auto leg = std::make_shared<LegRun>();
@@ -442,7 +438,7 @@ void ExtDisplayProbe::playStep(std::shared_ptr<LegRun> leg) {
         const std::string channel = leg->leg.channel;
         if (isTrue("video") && isFalse("paused")) {
             leg->leg.play = "not needed, it was already playing";
-            p->log(std::string(probeTag) + " " + channel + " play: already playing, not pressed");
+            p->log(p->host_.tag + " " + channel + " play: already playing, not pressed");
             return;
         }
         if (!p->host_.press) return;
@@ -451,7 +447,7 @@ void ExtDisplayProbe::playStep(std::shared_ptr<LegRun> leg) {
             if (!q) return;
             // An outcome after its leg ended is told, not stored.
             if (!leg->ended) leg->leg.play = outcome;
-            q->log(std::string(probeTag) + " " + channel + " play: " + outcome);
+            q->log(q->host_.tag + " " + channel + " play: " + outcome);
         });
     });
 }
@@ -525,7 +521,7 @@ void ExtDisplayProbe::legDone(std::shared_ptr<LegRun> leg) {
     const Leg& l = leg->leg;
     legs_.push_back(l);
     publish(false);
-    log(std::string(probeTag) + ": " + l.channel + " on " + l.screen + " -> " + l.verdict + " (frames+" +
+    log(host_.tag + ": " + l.channel + " on " + l.screen + " -> " + l.verdict + " (frames+" +
         std::to_string(l.frameDelta) + ", t+" + fixed1(l.timeDelta) + ", drm=" + (l.second.keys ? "true" : "false") +
         ")");
     step();
@@ -537,7 +533,7 @@ void ExtDisplayProbe::publish(bool done) {
     writeReport(reportPath(), text(r));
     if (!done) return;
     for (const auto& c : r["conclusions"])
-        log(std::string(probeTag) + " CONCLUSION " + c["channel"].get<std::string>() + ": " +
+        log(host_.tag + " CONCLUSION " + c["channel"].get<std::string>() + ": " +
             c["conclusion"].get<std::string>());
 }
 

@@ -47,7 +47,6 @@ public:
 class ExtDisplayProbe : public std::enable_shared_from_this<ExtDisplayProbe> {
 public:
     static constexpr const char* reportName = "orlen-extdisplay-probe.json";
-    static constexpr const char* selftestName = "orlen-extdisplay-selftest.txt";
     static constexpr const char* probeScript = "window.__orlenProbe && window.__orlenProbe()";
     static const char* const muteScript;
     static const char* const pageErrorScript;
@@ -112,8 +111,8 @@ public:
         double legSeconds() const { return 1 + settle + sampleGap; }
     };
 
-    // The run's pure rules. (The settings a run asks for are
-    // TelevisionVerify::extDisplay.)
+    // The run's pure rules. (The root reads the settings a run asks for
+    // from its switches.)
     static std::vector<Target> parseList(const std::string& list);
     static std::vector<PlanEntry> plan(const std::vector<Target>& targets, const Screen& builtin,
                                        const std::optional<Screen>& external);
@@ -151,6 +150,9 @@ public:
         std::function<void(GtkWindow*, const ScreenRect&)> place;
         PlayPress* press = nullptr;                       // no Play step without one
         std::function<void(const std::string&)> log;
+        // What the run's log lines begin with: the name of the switch that
+        // asks for a run.
+        std::string tag;
         std::shared_ptr<Timeline> time;  // required: the root passes its own
         std::filesystem::path folder = "/tmp";
         // The instance's life limit and the seconds of it left when the run
@@ -171,11 +173,9 @@ public:
 
     // Starts a run and returns at once (one run per object).
     void run(const std::string& list);
-    // The verdict rules' self-test and the screen checks; logs its lines and
-    // answers the number of failures.
-    int selftest();
-    // "fails=<n>\nstate=done\n" in the self-test file.
-    bool writeSelftest(int fails) const;
+    // What the run was made with (its self-test reads the screens and logs
+    // through it).
+    const Host& host() const { return host_; }
 
     bool finished() const { return finished_; }
     const std::vector<Leg>& legs() const { return legs_; }

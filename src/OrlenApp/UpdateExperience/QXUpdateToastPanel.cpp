@@ -1,4 +1,5 @@
 #include "UpdateExperience/QXUpdateToastPanel.hpp"
+#include "Core/CompilerAlarms.hpp"
 
 #include <giomm/notification.h>
 #include <gtkmm/overlay.h>
@@ -91,9 +92,14 @@ void QXUpdateToastPanel::notify(const std::string& appName, const std::string& v
                                 const std::optional<std::string>& notesURL) {
     if (!services_.application) return;
     auto notification = Gio::Notification::create(QXUpdateToastView::line(appName, version));
+    // g++ 12 misreads the standard library's inlined string copy in this
+    // concatenation as writing past its buffer (a known false alarm of its
+    // bounds checks; the code is sound).
+ORLEN_STRING_COPY_ALARMS_OFF
     if (notesURL && notes_)
         notification->add_button_variant(QXUpdateToastView::linkTitle, std::string("app.") + notesAction,
                                          Glib::Variant<Glib::ustring>::create(*notesURL));
+ORLEN_STRING_COPY_ALARMS_ON
     services_.application->send_notification(notificationID, notification);
     up_ = true;
     notified_ = true;

@@ -1,6 +1,6 @@
 #include "CommandsVerify/CommandsVerify.hpp"
 
-#include "Settings/SettingsVerify.hpp"
+#include "SettingsVerify/SettingsVerify.hpp"
 
 namespace orlen {
 

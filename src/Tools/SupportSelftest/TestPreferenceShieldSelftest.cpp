@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "ChannelKeysSelftest/OrlenEnvPolicySelftest.hpp"
 #include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -83,7 +84,7 @@ int TestPreferenceShieldSelftest::selftestCLI(PreferenceStores& stores) {
     };
 
     // Setup.
-    for (auto& f : OrlenEnvPolicy::selftestFailures())
+    for (auto& f : OrlenEnvPolicySelftest::selftest())
         if (f.find("preferences") != std::string::npos) lines.push_back(f);
 
     std::error_code ec;

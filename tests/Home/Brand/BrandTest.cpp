@@ -15,7 +15,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Channels/ResourceFolder.hpp"
-#include "Home/HomeVerify.hpp"
+#include "HomeVerify/HomeVerify.hpp"
 #include "Home/OrlenAppearance.hpp"
 #include "Home/OrlenMark.hpp"
 #include "Home/OrlenMarkChoice.hpp"

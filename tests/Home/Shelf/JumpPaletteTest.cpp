@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Home/HomeVerify.hpp"
+#include "HomeVerify/HomeVerify.hpp"
 #include "Home/JumpPalette.hpp"
 #include "Home/JumpView.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -321,7 +321,7 @@ TEST_F(JumpPaletteTest, FocusMovingElsewhereClosesIt) {
 
 TEST_F(JumpPaletteTest, ProbeReportsTheMatchesWithoutTakingTheFocus) {
     auto folder = test::freshFolder("jump-probe");
-    JumpPalette::Setup setup{folder, 0.2};
+    JumpPalette::Setup setup{folder, 0.2, HomeVerify::jumpProbeVariable};
     PaletteFixture f({}, false, setup);
     HomeVerify::read({{"ORLEN_PROBE_JUMP", "netf"}}).apply(*f.palette);
     f.openWindow();

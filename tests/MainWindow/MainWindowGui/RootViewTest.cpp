@@ -18,7 +18,7 @@
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "Home/ServicePicker.hpp"
-#include "Home/HomeVerify.hpp"
+#include "Home/HomeRun.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
 #include "MainWindowVerify/MainWindowVerify.hpp"
 #include "MainWindow/RootView.hpp"
@@ -256,8 +256,8 @@ protected:
     RailFocus railFocus;
     FakePool pool;
     TestPanes panes;
-    HomeVerify homeVerify;  // no home switches
-    TestScreens screens{HomeGridScreens::Parts{objects.presence, railFocus, objects.shortcuts, keys}, homeVerify};
+    HomeRun homeRun;  // nothing asked of the homes
+    TestScreens screens{HomeGridScreens::Parts{objects.presence, railFocus, objects.shortcuts, keys}, homeRun};
     FakeTelevision tv;
     AttentionRequests attention;
     // The bar's hide, the window memory's delay and the sidebar's linger.
@@ -595,7 +595,7 @@ TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     FakePool otherPool;
     TestPanes otherPanes;
     TestScreens otherScreens{HomeGridScreens::Parts{otherPresence, otherFocus, otherObjects.shortcuts, otherDefaults},
-                             homeVerify};
+                             homeRun};
     FakeTelevision otherTv;
     AttentionRequests otherAttention;
     int otherRestores = 0;

@@ -32,6 +32,7 @@
 #include "OrlenApp/Permissions/QXDragHelperGlass.hpp"
 #include "OrlenApp/Permissions/QXPermissionDragHelper.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
+#include "PermissionsSelftest/QXDragHelperSelftest.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
@@ -797,7 +798,7 @@ TEST_F(GrantCardTest, TheSelftestPrintsTheFixedLineOnADisplay) {
     const Install install;
     Gtk::Widget* focus = window_->get_focus();
     std::ostringstream out;
-    EXPECT_TRUE(QXPermissionDragHelper::selftest(out, install.helper));
+    EXPECT_TRUE(QXDragHelperSelftest::selftest(out, install.helper));
     EXPECT_EQ(out.str(),
               "drag-helper selftest OK (placement 9, panes 4 + 3 decoys, titles 2, relaunch 4, payload 6, style 4, "
               "skins 3, glass 2, copy 66, contrast 6, yield 9, churn 2, key 6)\n");

@@ -23,6 +23,7 @@
 #include "OrlenApp/Permissions/WaitingArc.hpp"
 #include "PermissionKit/QXDragCompanionRules.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
+#include "PermissionsSelftest/QXDragCompanionSelftest.hpp"
 #include "support/GrantRouteFixtures.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -574,13 +575,13 @@ TEST_F(PermissionScreenTest, TheCompanionKeepsItsCardAndActsOnlyForItsOwnID) {
 
     // The adapter's self-test: one line, and the drag helper's verdict counts.
     std::ostringstream out;
-    EXPECT_TRUE(QXDragCompanion::selftest(out, true));
+    EXPECT_TRUE(QXDragCompanionSelftest::selftest(out, true));
     EXPECT_EQ(out.str(), "drag-companion adapter selftest OK (2 capable, 2 decoys)\n");
     std::ostringstream failed;
-    EXPECT_FALSE(QXDragCompanion::selftest(failed, false));
+    EXPECT_FALSE(QXDragCompanionSelftest::selftest(failed, false));
     EXPECT_EQ(failed.str(), "drag-companion adapter selftest OK (2 capable, 2 decoys)\n");
     std::ostringstream both;
-    const bool passed = QXDragCompanion::selftest(both, install_.helper);
+    const bool passed = QXDragCompanionSelftest::selftest(both, install_.helper);
     const std::string lines = both.str();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
     EXPECT_TRUE(lines.ends_with("\ndrag-companion adapter selftest OK (2 capable, 2 decoys)\n")) << lines;

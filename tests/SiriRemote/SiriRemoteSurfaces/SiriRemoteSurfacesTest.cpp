@@ -14,6 +14,7 @@
 #include <gtkmm.h>
 
 #include "MainWindow/OffscreenShot.hpp"
+#include "MainWindowSelftest/OffscreenShotSelftest.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteCommands.hpp"
 #include "OrlenApp/SiriRemote/RemoteLook.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteDiagram.hpp"
@@ -460,7 +461,7 @@ TEST_F(SiriRemoteSurfacesTest, MenuItemsPresentTheWindowThenBegin) {
 // The off-screen gate proves itself: decoys refused (yellow, 1 point, still
 // growing), controls accepted (real controls, 480 points, grown on appear).
 TEST_F(SiriRemoteSurfacesTest, OffscreenGateSelfTest) {
-    const auto result = OffscreenShot::selftest();
+    const auto result = OffscreenShotSelftest::selftest();
     EXPECT_EQ(result.failures, std::vector<std::string>{});
     EXPECT_EQ(result.measured.size(), 7u) << ::testing::PrintToString(result.measured);
     OffscreenShot::Bitmap bm;

@@ -16,6 +16,7 @@
 #include "Platform/Timeline.hpp"
 #include "Television/ExtDisplayProbe.hpp"
 #include "Television/WindowPlacement.hpp"
+#include "TelevisionVerify/TelevisionVerify.hpp"
 #include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
@@ -122,6 +123,7 @@ protected:
         h.time = clock ? std::shared_ptr<Timeline>(clock) : Timeline::system();
         h.press = &press;
         h.log = [this](const std::string& l) { lines.push_back(l); };
+        h.tag = TelevisionVerify::extDisplayVariable;
         h.folder = folder;
         probe = std::make_shared<ExtDisplayProbe>(std::move(h), ExtDisplayProbe::Settings{560, settle, play, sampleGap, scriptSeconds});
         probe->run(list);

@@ -9,7 +9,8 @@
 
 #include "Platform/AtomicFile.hpp"
 #include "Television/ExtDisplayProbe.hpp"
-#include "Television/TelevisionVerify.hpp"
+#include "TelevisionSelftest/ExtDisplayProbeSelftest.hpp"
+#include "TelevisionVerify/TelevisionVerify.hpp"
 #include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 
@@ -179,6 +180,7 @@ protected:
         };
         h.press = &press;
         h.log = [this](const std::string& l) { lines.push_back(l); };
+        h.tag = TelevisionVerify::extDisplayVariable;
         h.time = time;
         h.folder = folder;
         h.lifeLimit = lifeLimit;
@@ -362,13 +364,13 @@ TEST_F(ExtDisplayRun, TheLifeLimitIsToldWhenThePlanCannotFit) {
 
 TEST_F(ExtDisplayRun, TheSelftestChecksTheScreens) {
     auto p = make();
-    EXPECT_EQ(p->selftest(), 0);
+    EXPECT_EQ(ExtDisplayProbeSelftest::selftest(*p), 0);
     EXPECT_EQ(lines.back(), "EXTDISPLAY SELFTEST: PASS (2 screens: eDP-1 1920x1200 BUILT-IN, TV 1280x720 EXTERNAL)");
-    ASSERT_TRUE(p->writeSelftest(0));
-    EXPECT_EQ(slurp(folder / Probe::selftestName), "fails=0\nstate=done\n");
+    ASSERT_TRUE(ExtDisplayProbeSelftest::writeSelftest(*p, 0));
+    EXPECT_EQ(slurp(folder / ExtDisplayProbeSelftest::selftestName), "fails=0\nstate=done\n");
     screens.clear();
     lines.clear();
-    EXPECT_EQ(p->selftest(), 2);
+    EXPECT_EQ(ExtDisplayProbeSelftest::selftest(*p), 2);
     EXPECT_EQ(all(), "EXTDISPLAY SELFTEST FAIL: no screens enumerated at all\n"
                      "EXTDISPLAY SELFTEST FAIL: no display reported itself built-in (roster cannot label a leg)\n"
                      "EXTDISPLAY SELFTEST: FAIL (0 screens: )\n");

@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""The program's main process with channel pages open, beside a one-view program.
+
+mainprocess.py BUILD APART: serves a page on 127.0.0.1, gives a fresh profile six
+of the user's own sites on it, and starts the program with the dispatch that
+opens them in turn APART seconds apart (ORLEN_VERIFY_CHANNEL=sites). The main
+process's proportional set is read once 1, 3 and 6 pages have been opened (a
+moment before the next one opens), with the growth per extra page, and beside
+it the main process of the one-view WebKitGTK program (bench_oneview_page)
+showing the same page. The smaps table by kind of mapping of both main
+processes says where the difference lives.
+"""
+import http.server
+import json
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+PAGE = b"""<!doctype html><html><head><title>Bench channel</title>
+<style>body{font:16px sans-serif;background:#123;color:#eee} .tile{display:inline-block;width:180px;height:100px;margin:6px;background:#345}</style>
+</head><body><h1>Channel</h1><div id="grid"></div><video id="v"></video><script>
+for (let i = 0; i < 200; i++) { const d = document.createElement('div'); d.className = 'tile'; d.textContent = 'Title ' + i; grid.appendChild(d); }
+</script></body></html>"""
+
+SITES = 6
+READ_AT = (1, 3, 6)
+
+
+class Page(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.path.split("?")[0] not in ("/", "/page.html"):
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(PAGE)))
+        self.end_headers()
+        self.wfile.write(PAGE)
+
+    def log_message(self, *args):
+        pass
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def kind(path):
+    if not path:
+        return "anonymous (malloc arenas, JS and GL heaps)"
+    if path == "[heap]":
+        return "malloc heap (brk)"
+    if path.startswith("[stack"):
+        return "stacks"
+    if any(p in path for p in ("/dev/dri", "memfd:", "/dev/shm", "SYSV")):
+        return "graphics and shared buffers"
+    if any(p in path for p in (".ttf", ".otf", ".ttc", ".pfb", "fontconfig")):
+        return "fonts"
+    if ".so" in path:
+        return "shared libraries"
+    if path.startswith("["):
+        return "kernel mappings"
+    return "other files (ICU data, caches, locales)"
+
+
+def smaps_by_kind(pid):
+    out = {}
+    current = None
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    out[current] = out.get(current, 0) + int(line.split()[1])
+                    continue
+                head = line.split(None, 5)
+                if head and "-" in head[0] and all(c in "0123456789abcdef-" for c in head[0]):
+                    current = kind(head[5].strip() if len(head) > 5 else "")
+    except OSError:
+        pass
+    return out
+
+
+def descendants(pid, name_prefix):
+    """The processes under `pid` (at any depth: the web engine may start its
+    processes through a sandbox) whose name starts `name_prefix`."""
+    names, parents = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                text = f.read()
+            names[int(entry)] = text[text.index("(") + 1:text.rindex(")")]
+            parents[int(entry)] = int(text[text.rindex(")") + 2:].split()[1])
+        except (OSError, ValueError):
+            continue
+    found = []
+    for p, name in names.items():
+        if not name.startswith(name_prefix):
+            continue
+        up, hops = parents.get(p, 0), 0
+        while up > 1 and up != pid and hops < 16:
+            up, hops = parents.get(up, 0), hops + 1
+        if up == pid:
+            found.append(p)
+    return found
+
+
+def sleep_until(moment):
+    while time.monotonic() < moment:
+        time.sleep(min(0.2, moment - time.monotonic()))
+
+
+def stop(child):
+    child.send_signal(signal.SIGTERM)
+    try:
+        child.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()
+
+
+def main():
+    build, apart = sys.argv[1], float(sys.argv[2])
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    origin = f"http://127.0.0.1:{server.server_address[1]}"
+    home = os.environ["HOME"]
+    prefs = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.marivone.orlen", "com.marivone.orlen.json")
+    os.makedirs(os.path.dirname(prefs), exist_ok=True)
+    sites = [{"id": f"site-{i}", "name": f"Site {i}", "url": f"{origin}/page.html?{i}", "hex": "2c2c2e"}
+             for i in range(SITES)]
+    with open(prefs, "w") as f:
+        json.dump({"orlen.channel.custom": sites}, f)
+
+    env = dict(os.environ, ORLEN_VERIFY_CHANNEL="sites", ORLEN_VERIFY_WAIT=str(apart))
+    started = time.monotonic()
+    log = open(os.environ["ORLEN_BENCH_PAGES_LOG"], "w") if os.environ.get("ORLEN_BENCH_PAGES_LOG") else subprocess.DEVNULL
+    player = subprocess.Popen([f"{build}/bin/orlen-player"], env=env, cwd=home, stdout=log, stderr=log)
+    readings = {}
+    kinds = {}
+    try:
+        # Page n opens about 2 + apart * (n - 1) seconds after the window's
+        # dispatch (a second or so after the start); each reading is taken a
+        # second before the next page opens.
+        for n in READ_AT:
+            sleep_until(started + 1 + apart * n)
+            if player.poll() is not None:
+                print("main_process_with_pages NOT MEASURED (the program ended)")
+                return 1
+            readings[n] = (pss_kib(player.pid), len(descendants(player.pid, "WebKitWebProces")))
+            if n == 3:
+                kinds = smaps_by_kind(player.pid)
+    finally:
+        stop(player)
+
+    peer = subprocess.Popen([f"{build}/bench/bench_oneview_page", f"{origin}/page.html?0"], env=os.environ,
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    peer_pss, peer_kinds = 0, {}
+    try:
+        if peer.stdout.readline() == b"loaded\n":
+            time.sleep(apart - 1)
+            peer_pss, peer_kinds = pss_kib(peer.pid), smaps_by_kind(peer.pid)
+    finally:
+        peer.stdin.close()
+        try:
+            peer.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            peer.kill()
+    server.shutdown()
+
+    for n in READ_AT:
+        kb, web = readings[n]
+        print(f"main_process_with_{n}_pages {kb / 1024:.1f} MB (proportional set of the program's main process, "
+              f"{web} web processes under it)")
+    for a, b in zip(READ_AT, READ_AT[1:]):
+        growth = (readings[b][0] - readings[a][0]) / (b - a)
+        print(f"main_process_growth_per_page_{a}_to_{b} {growth / 1024:.1f} MB")
+    print(f"oneview_main_process {peer_pss / 1024:.1f} MB (the one-view WebKitGTK program's own process)")
+    if peer_pss:
+        print(f"main_process_3_pages_ratio {readings[3][0] / peer_pss:.2f} x (limit 1.2 x)")
+    for name, kb in sorted(kinds.items(), key=lambda kv: -kv[1]):
+        print(f"smaps_main_process_3_pages {kb / 1024:.1f} MB ({name})")
+    for name, kb in sorted(peer_kinds.items(), key=lambda kv: -kv[1]):
+        print(f"smaps_oneview_main_process {kb / 1024:.1f} MB ({name})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
