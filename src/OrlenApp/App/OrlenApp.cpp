@@ -328,7 +328,7 @@ void OrlenApp::onStartup() {
     // GTK has set every locale category from the user's; the players' engine
     // needs numbers formatted the C way.
     QuickPlayerLocale::keepNumericC();
-    sizeGuard_ = std::make_unique<ToplevelSizeGuard>();
+    sizeGuard_ = std::make_unique<qx::QXToplevelSizeGuard>();
     // The application's life is the quit path's to end, not the last window's.
     app_->hold();
     // The application's objects, once the toolkit is up.

@@ -48,7 +48,7 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Shell/AppDelegate.hpp"
-#include "Shell/ToplevelSizeGuard.hpp"
+#include "QXMenuKit/QXToplevelSizeGuard.hpp"
 #include "Shell/DockPolicyGate.hpp"
 #include "Shell/FrameMemory.hpp"
 #include "Shell/LaunchServices.hpp"
@@ -356,7 +356,7 @@ private:
     Glib::RefPtr<Gtk::Application> app_;
     std::unique_ptr<Scenes> scenes_;
     // Every toplevel's size handler ends with its surface.
-    std::unique_ptr<ToplevelSizeGuard> sizeGuard_;
+    std::unique_ptr<qx::QXToplevelSizeGuard> sizeGuard_;
     std::unique_ptr<LinkBinding> links_;
     std::shared_ptr<Timeline> launchChecks_;
     std::unique_ptr<AppDelegate> delegate_;

@@ -14,6 +14,7 @@
 #include "Home/SymbolView.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXToplevelSizeGuard.hpp"
 
 namespace orlen {
 
@@ -151,22 +152,15 @@ ServicePicker::ServicePicker(const Shared& shared, const Palette& palette, Gtk::
     restyle();
     presenceChanged_ = presence_.changed.connect([this] { rebuild(); });
     rebuild();
+    // The X11 backend may lay the surface out once more after the sheet is
+    // hidden and gone (the window manager's answer to the hiding): the size
+    // handler GTK leaves on it goes as the window unrealizes.
+    qx::QXToplevelSizeGuard::guard(gobj());
 }
 
 ServicePicker::~ServicePicker() {
     presenceChanged_.disconnect();
     Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), css_);
-    // The toolkit leaves the window's size handler on its surface when it
-    // unrealizes it, and the X11 backend lays the surface out once more from
-    // an idle that an event queued just before (the window manager's answer
-    // to the sheet's hiding): the handler would measure this window after it
-    // is finalized. The handler goes with the window.
-    // No window is left when its parent took it down first (it goes with it).
-    GtkWidget* self = GTK_WIDGET(gobj());
-    if (GdkSurface* surface = self && GTK_IS_NATIVE(self) ? gtk_native_get_surface(GTK_NATIVE(self)) : nullptr)
-        g_signal_handlers_disconnect_matched(surface, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
-                                             g_signal_lookup("compute-size", GDK_TYPE_TOPLEVEL), 0, nullptr, nullptr,
-                                             self);
 }
 
 void ServicePicker::restyle() {

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "Shell/ToplevelSizeGuard.hpp"
+#include "QXMenuKit/QXToplevelSizeGuard.hpp"
 
 namespace orlen {
 namespace {
@@ -23,7 +23,7 @@ TEST(ToplevelSizeGuard, ADestroyedWindowsSurfaceNoLongerAsksTheWindowItsSize) {
         SCOPED_TRACE(madeFirst ? "window made before the guard" : "window made after the guard");
         GtkWidget* early = madeFirst ? gtk_window_new() : nullptr;
         {
-            ToplevelSizeGuard guard;
+            qx::QXToplevelSizeGuard guard;
             GtkWidget* window = early ? early : gtk_window_new();
             gtk_widget_realize(window);
             GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));

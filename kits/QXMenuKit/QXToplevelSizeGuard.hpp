@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-namespace orlen {
+namespace qx {
 
 // A closed window's surface can outlive the window: the X server's last
 // notices about a window just destroyed still name its surface, and GTK 4.8
@@ -11,18 +11,19 @@ namespace orlen {
 // window closes while the window manager is still moving or stacking it). The
 // guard ends that handler when the window lets go of its surface, for every
 // toplevel made while the guard lives.
-class ToplevelSizeGuard {
+class QXToplevelSizeGuard {
 public:
-    ToplevelSizeGuard();
-    ~ToplevelSizeGuard();
-    ToplevelSizeGuard(const ToplevelSizeGuard&) = delete;
-    ToplevelSizeGuard& operator=(const ToplevelSizeGuard&) = delete;
+    QXToplevelSizeGuard();
+    ~QXToplevelSizeGuard();
+    QXToplevelSizeGuard(const QXToplevelSizeGuard&) = delete;
+    QXToplevelSizeGuard& operator=(const QXToplevelSizeGuard&) = delete;
 
-    // Guards one window (once; a second call does nothing).
+    // Guards one window (once; a second call does nothing), with or without a
+    // guard alive: a window made where no application runs the guard.
     static void guard(GtkWindow* window);
 
 private:
     static void onItemsChanged(GListModel* model, guint position, guint removed, guint added, gpointer self);
 };
 
-}  // namespace orlen
+}  // namespace qx

@@ -1,6 +1,6 @@
-#include "Shell/ToplevelSizeGuard.hpp"
+#include "QXMenuKit/QXToplevelSizeGuard.hpp"
 
-namespace orlen {
+namespace qx {
 
 namespace {
 
@@ -19,17 +19,17 @@ void onUnrealize(GtkWidget* widget, gpointer) {
 
 }  // namespace
 
-ToplevelSizeGuard::ToplevelSizeGuard() {
+QXToplevelSizeGuard::QXToplevelSizeGuard() {
     GListModel* toplevels = gtk_window_get_toplevels();
     g_signal_connect(toplevels, "items-changed", G_CALLBACK(onItemsChanged), this);
     onItemsChanged(toplevels, 0, 0, g_list_model_get_n_items(toplevels), this);
 }
 
-ToplevelSizeGuard::~ToplevelSizeGuard() {
+QXToplevelSizeGuard::~QXToplevelSizeGuard() {
     g_signal_handlers_disconnect_by_func(gtk_window_get_toplevels(), reinterpret_cast<gpointer>(onItemsChanged), this);
 }
 
-void ToplevelSizeGuard::onItemsChanged(GListModel* model, guint position, guint, guint added, gpointer) {
+void QXToplevelSizeGuard::onItemsChanged(GListModel* model, guint position, guint, guint added, gpointer) {
     for (guint i = position; i < position + added; ++i) {
         auto* window = static_cast<GtkWindow*>(g_list_model_get_item(model, i));
         guard(window);
@@ -37,10 +37,10 @@ void ToplevelSizeGuard::onItemsChanged(GListModel* model, guint position, guint,
     }
 }
 
-void ToplevelSizeGuard::guard(GtkWindow* window) {
+void QXToplevelSizeGuard::guard(GtkWindow* window) {
     if (g_object_get_data(G_OBJECT(window), guardedKey)) return;
     g_object_set_data(G_OBJECT(window), guardedKey, GINT_TO_POINTER(1));
     g_signal_connect(window, "unrealize", G_CALLBACK(onUnrealize), nullptr);
 }
 
-}  // namespace orlen
+}  // namespace qx
