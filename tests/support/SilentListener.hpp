@@ -36,6 +36,20 @@ public:
         pollfd waiting{fd_, POLLIN, 0};
         return fd_ >= 0 && ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN);
     }
+    // Takes the oldest waiting connection and says whether its client has let
+    // it go (what it sent read, then its end closed); false while the client
+    // still waits for an answer, and when none is waiting.
+    bool firstLetGo() {
+        if (!pending()) return false;
+        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return false;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+        }
+        ::close(client);
+        return n == 0;
+    }
     // What the oldest waiting connection sent (at most 64 KiB); empty when
     // none is waiting. Blocks until one has connected.
     std::string firstRequest() {
