@@ -14,8 +14,11 @@ void StopFlag::raise() {
 
 bool StopFlag::pause(double seconds) const {
     std::unique_lock hold(lock_);
-    if (seconds > 0)
+    if (seconds > 0) {
+        ++pausing_;
         changed_.wait_for(hold, std::chrono::duration<double>(seconds), [this] { return raised_.load(); });
+        --pausing_;
+    }
     return raised_.load();
 }
 

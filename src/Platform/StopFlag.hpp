@@ -21,9 +21,12 @@ public:
     const std::atomic<bool>* flag() const noexcept { return &raised_; }
     // Waits `seconds`, or less once the flag is raised; whether it was.
     bool pause(double seconds) const;
+    // The pauses under way on it now.
+    int pausing() const noexcept { return pausing_.load(); }
 
 private:
     std::atomic<bool> raised_{false};
+    mutable std::atomic<int> pausing_{0};
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
 };

@@ -8,6 +8,7 @@
 #include "MediaMetadata/ReplyDecoding.hpp"
 #include "Platform/StopFlag.hpp"
 #include "support/FakeService.hpp"
+#include "support/LoopWaits.hpp"
 #include "Fixtures.hpp"
 
 namespace orlen {
@@ -236,7 +237,8 @@ TEST_F(MusicBrainzClient, TheStopFlagEndsItsWaitsAndThereIsNoOtherAttempt) {
     brainz.setStop(stop);
     std::optional<MusicBrainz::Err> failed;
     std::thread call([&] { failed = failure([&] { brainz.rawSearch("recording:\"Heat\"", 5); }); });
-    ASSERT_TRUE(fake.waitForRequests(1));
+    // The answer has come and the client waits before its next attempt.
+    ASSERT_TRUE(test::pollFor([&] { return stop->pausing() == 1; }));
     const auto raised = std::chrono::steady_clock::now();
     stop->raise();
     call.join();

@@ -10,6 +10,7 @@
 #include "Platform/StopFlag.hpp"
 #include "Fixtures.hpp"
 #include "support/FakeService.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -207,10 +208,10 @@ TEST_F(TMDBRequest, FourThreadsStopSoonAfterTheServiceAsksToBackOff) {
 }
 
 // A client whose owner goes away: raising its stop flag ends the pause
-// before the next attempt (here the 30 s a Retry-After asked for) at once,
-// and no other attempt is made, nothing recorded.
+// before the next attempt (here the longest a Retry-After may ask, 8 s) at
+// once, and no other attempt is made, nothing recorded.
 TEST_F(TMDBRequest, TheStopFlagEndsThePauseBeforeTheNextAttemptAndThereIsNone) {
-    fake.route("/3/configuration", FakeReply::withStatus(503, {{"Retry-After", "30"}}));
+    fake.route("/3/configuration", FakeReply::withStatus(503, {{"Retry-After", "8"}}));
     TMDB tmdb("key-one", endpointsOf(fake), table, Clock::system());
     auto stop = std::make_shared<StopFlag>();
     tmdb.setStop(stop);
@@ -222,12 +223,13 @@ TEST_F(TMDBRequest, TheStopFlagEndsThePauseBeforeTheNextAttemptAndThereIsNone) {
             failed = e;
         }
     });
-    ASSERT_TRUE(fake.waitForRequests(1));
+    // The answer has come and the client waits before its next attempt.
+    ASSERT_TRUE(test::pollFor([&] { return stop->pausing() == 1; }));
     const auto raised = std::chrono::steady_clock::now();
     stop->raise();
     call.join();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - raised).count(), 15)
-        << "the client slept through the server's 30 s";
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - raised).count(), 6)
+        << "the client slept through the server's 8 s";
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->kind(), TMDB::Err::Kind::network);
     EXPECT_EQ(fake.count(), 1u);

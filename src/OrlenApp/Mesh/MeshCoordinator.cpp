@@ -489,6 +489,7 @@ void MeshCoordinator::enrich(std::shared_ptr<LibraryStore> store) {
         } else if (setup->sound) {
             std::string version = setup->version.empty() ? defaultVersion() : setup->version;
             identifier = setup->sound->identifier("OrlenPlayer", version, setup->soundKey);
+            if (identifier) identifier->setStop(stop);
         }
 
         if (gone()) return;
