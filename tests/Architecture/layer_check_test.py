@@ -665,6 +665,8 @@ class LayerCheckTest(unittest.TestCase):
                 "src/OrlenApp/Channels/FeedSnapshot.hpp": "#pragma once\n",
             }, lists={RUNS_TOOLS: dispatch[RUNS_TOOLS] + [("`src/Gone`", "nothing"),
                                                           ("`src/Tools/ModelSelftest`", "itself")],
+                      # The list of folders that may still hold tool code is gone.
+                      "tool code still to move | where it goes": [("`src/OrlenApp/Model`", "src/Tools/ModelVerify")],
                       NAMED_LIKE_TOOLS: [("`src/OrlenApp/Channels/FeedSnapshot.hpp`", "the feed's stored value"),
                                          ("`src/OrlenApp/Channels/View.hpp`", "not named like a tool"),
                                          ("`src/OrlenApp/Channels/GoneSnapshot.cpp`", "no such file")]})
@@ -673,6 +675,8 @@ class LayerCheckTest(unittest.TestCase):
             here = ("tool code in a product module (self-tests, verification hooks, demos and snapshot tools live in a "
                     "tool module under src/Tools)")
             self.assertEqual(out, [
+                f"docs/architecture.md:{self.doc_line('| tool code still to move')}: no folder may hold tool code: "
+                "remove the table | tool code still to move | where it goes |",
                 f"docs/architecture.md:{self.doc_line('| `src/Gone`')}: src/Gone is listed but no longer exists: "
                 "remove the row",
                 f"docs/architecture.md:{self.doc_line('| `src/Tools/ModelSelftest` | itself')}: src/Tools/ModelSelftest "
@@ -688,7 +692,7 @@ class LayerCheckTest(unittest.TestCase):
                 "is no product file named like a tool: remove the row",
                 f"docs/architecture.md:{self.doc_line('| `src/OrlenApp/Channels/GoneSnapshot.cpp`')}: "
                 "src/OrlenApp/Channels/GoneSnapshot.cpp is no product file named like a tool: remove the row",
-                "layer-check: 21 files, 13 includes, 11 violations",
+                "layer-check: 21 files, 13 includes, 12 violations",
             ])
         with self.subTest("self-test code inside files of any name"):
             # A self-test defined in a product file, inline or out of line,
