@@ -1,11 +1,7 @@
 #include "SignInData/SignInCodeStore.hpp"
-#include "Core/CompilerAlarms.hpp"
-
-#include <ostream>
 
 #include "ChannelKeys/SignInPhrase.hpp"
 #include "Core/Sha256.hpp"
-#include "Core/Uuid.hpp"
 #include "I18n/Utf8.hpp"
 
 namespace orlen {
