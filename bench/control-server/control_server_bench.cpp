@@ -8,12 +8,13 @@
 //     serves until SIGTERM. The control log goes to stderr and, line by line,
 //     to the main loop, as the player's does.
 //
-//   bench_control_server load PORT PATH SECONDS THREADS RESUME LABEL [spread]
+//   bench_control_server load PORT PATH SECONDS THREADS RESUME LABEL [spread] [tls1.2]
 //     Connects, handshakes, sends one signed GET and reads the answer to its
 //     end, over and over from THREADS threads for SECONDS, with a fresh TLS
 //     session each time (RESUME 0) or resuming the last one (RESUME 1). With
 //     "spread" thread i connects from 127.0.0.(100 + i), so no address holds
-//     more than the server's bound per address.
+//     more than the server's bound per address; with "tls1.2" it speaks
+//     TLS 1.2 alone.
 //     Prints "<LABEL>_rate <n> req/s", "<LABEL>_p50 <ms> ms",
 //     "<LABEL>_p99 <ms> ms", "<LABEL>_resumed <percent> %" and
 //     "<LABEL>_served <n> requests". Answers that are not 200 count as
@@ -119,8 +120,9 @@ struct Outcome {
 };
 
 void loadThread(int index, std::uint16_t port, const std::string& path, double seconds, bool resume, bool spread,
-                Outcome& out) {
+                bool tls12, Outcome& out) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    if (tls12) SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
     // The groups a phone offers, in its order (its key share is X25519's), whatever this
     // machine's own OpenSSL configuration prefers for its programs.
     SSL_CTX_set1_groups_list(ctx, "X25519:P-256:P-384:P-521");
@@ -192,13 +194,17 @@ int load(char** argv) {
     int threads = std::atoi(argv[3]);
     bool resume = std::atoi(argv[4]) != 0;
     std::string label = argv[5];
-    const bool spread = argv[6] && std::string(argv[6]) == "spread";
+    bool spread = false, tls12 = false;
+    for (char** flag = argv + 6; *flag; ++flag) {
+        spread = spread || std::string(*flag) == "spread";
+        tls12 = tls12 || std::string(*flag) == "tls1.2";
+    }
     // A server that closes a connection is a failed request, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<Outcome> outcomes(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i)
-        workers.emplace_back(loadThread, i, port, path, seconds, resume, spread,
+        workers.emplace_back(loadThread, i, port, path, seconds, resume, spread, tls12,
                              std::ref(outcomes[static_cast<size_t>(i)]));
     for (auto& w : workers) w.join();
     Outcome all;
@@ -242,8 +248,8 @@ int freePort() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "serve") == 0) return serve(argv[2]);
-    if ((argc == 8 || argc == 9) && std::strcmp(argv[1], "load") == 0) return load(argv + 2);
+    if (argc >= 8 && argc <= 10 && std::strcmp(argv[1], "load") == 0) return load(argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "free-port") == 0) return freePort();
-    std::fprintf(stderr, "usage: bench_control_server serve DIR | load PORT PATH SECONDS THREADS RESUME LABEL [spread] | free-port\n");
+    std::fprintf(stderr, "usage: bench_control_server serve DIR | load PORT PATH SECONDS THREADS RESUME LABEL [spread] [tls1.2] | free-port\n");
     return 2;
 }
