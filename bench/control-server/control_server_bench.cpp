@@ -5,8 +5,8 @@
 //     written to DIR/cert.pem and DIR/key.pem for the peer server) and 256
 //     paired devices, answering state reads on the main loop; phones may pair
 //     in account mode with the code 424242. Writes the port to DIR/port and
-//     serves until SIGTERM. The control log goes to stderr and, line by line,
-//     to the main loop, as the player's does.
+//     serves until SIGTERM. The control log goes to stderr and, a tenth of a
+//     second's lines together, to the main loop, as the player's does.
 //
 //   bench_control_server load PORT PATH SECONDS THREADS RESUME LABEL [spread] [tls1.2]
 //     Connects, handshakes, sends one signed GET and reads the answer to its
@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,14 +76,32 @@ int serve(const std::string& dir) {
     std::fclose(cert);
     std::fclose(key);
 
-    // The control log as the player keeps it: each line to the log (here
-    // stderr) and to the settings pane's newest lines on the main loop.
-    auto recent = std::make_shared<std::vector<std::string>>();
+    // The control log as the player keeps it (RemoteActivity): each line to
+    // the log (here stderr) at once and to the settings pane's newest lines
+    // on the main loop, the lines of a tenth of a second in one turn.
+    struct Recent {
+        std::mutex lock;
+        std::vector<std::string> waiting, shown;
+        bool due = false;
+    };
+    auto recent = std::make_shared<Recent>();
     ControlLog::setSink([recent](const std::string& line) {
         std::fprintf(stderr, "%s\n", line.c_str());
-        MainQueue::post([recent, line] {
-            recent->push_back(line);
-            if (recent->size() > 40) recent->erase(recent->begin());
+        {
+            std::lock_guard held(recent->lock);
+            recent->waiting.push_back(line);
+            if (recent->due) return;
+            recent->due = true;
+        }
+        MainQueue::afterCommon(0.1, [recent] {
+            std::vector<std::string> lines;
+            {
+                std::lock_guard held(recent->lock);
+                lines.swap(recent->waiting);
+                recent->due = false;
+            }
+            recent->shown.insert(recent->shown.end(), lines.begin(), lines.end());
+            if (recent->shown.size() > 40) recent->shown.erase(recent->shown.begin(), recent->shown.end() - 40);
         });
     });
 
