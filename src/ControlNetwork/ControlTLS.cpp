@@ -62,6 +62,9 @@ ListenerParameters ControlTLS::listenerParameters() const {
     if (SSL_CTX_use_certificate(ctx.get(), identity_->cert.get()) != 1) throw tlsFailure("certificate refused");
     if (SSL_CTX_use_PrivateKey(ctx.get(), identity_->key.get()) != 1) throw tlsFailure("key refused");
     if (SSL_CTX_check_private_key(ctx.get()) != 1) throw tlsFailure("key does not match the certificate");
+    // The certificate is self-signed and goes alone: no chain for OpenSSL to
+    // build anew from the trust store at every handshake.
+    SSL_CTX_set_mode(ctx.get(), SSL_MODE_NO_AUTO_CHAIN);
     // Resumption: stateless tickets (keys drawn at random per context) and a
     // server-side cache for TLS 1.2 clients that resume by session id.
     static const unsigned char sessionContext[] = "orlen-control";
