@@ -77,6 +77,38 @@ TEST(ControlServer, PairsThenAnswersSignedCommandsAndStateReads) {
     EXPECT_TRUE(log.hasStarting("request GET /control/v1/state from 127.0.0.1:"));
 }
 
+// With no handshake pool (one core) the server thread takes every step of
+// the handshake: pairing, signed requests, resumption and a handshake that
+// fails all go as with the pool.
+TEST(ControlServer, HandshakesTakenOnTheServerThread) {
+    LogLines log;
+    ControlServer::Options options(0, true);
+    options.handshakeThreads = 0;
+    ServerRig rig(true, options);
+    ControlClient client(rig.base(), "phone-1", "Test Phone", std::nullopt, std::nullopt, nullptr, test::wallNow());
+    EXPECT_TRUE(client.pair(rig.pairing->beginPairing().digits).paired);
+    EXPECT_EQ(whileLooping([&] { return client.send(ControlRequest::Command::PlayPause{}); }).note, "playPause");
+    EXPECT_EQ(whileLooping([&] { return client.state(); }).note, "state");
+    EXPECT_EQ(rig.probe->count(), 2u);
+
+    std::string session = (test::freshFolder("inline-sclient") / "session.pem").string();
+    const std::string first = test::sClient(rig.server->port(), "-sess_out " + session);
+    EXPECT_NE(first.find("New, TLSv1.3"), std::string::npos) << first;
+    EXPECT_NE(first.find("{\"error\":\"not_found\"}"), std::string::npos) << first;
+    const std::string resumed = test::sClient(rig.server->port(), "-sess_in " + session);
+    EXPECT_NE(resumed.find("Reused, TLSv1.3"), std::string::npos) << resumed;
+    const std::string tls12 = test::sClient(rig.server->port(), "-tls1_2");
+    EXPECT_NE(tls12.find("New, TLSv1.2"), std::string::npos) << tls12;
+
+    log.clear();
+    {
+        test::RawConnection plain(rig.server->port(), false);
+        ASSERT_TRUE(plain.send("GET /control/v1/state HTTP/1.1\r\n\r\n"));
+        EXPECT_TRUE(plain.closedWithin(test::serverWaitCeiling));
+    }
+    EXPECT_TRUE(log.waitForStarting("connection ended before any request from 127.0.0.1:"));
+}
+
 TEST(ControlServer, SignatureCoversTheTargetWithItsQuery) {
     LogLines log;
     ServerRig rig;
