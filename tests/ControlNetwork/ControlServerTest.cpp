@@ -228,7 +228,8 @@ TEST(ControlServer, RelayDispatch) {
         auto future = promise.get_future();
         auto shared = std::make_shared<std::promise<ControlServer::Answer>>(std::move(promise));
         rig.server->relayDispatch(method, path, headers, body, [shared](ControlServer::Answer a) { shared->set_value(a); });
-        EXPECT_TRUE(MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            orlen::test::loopWaitCeiling));
         return future.get();
     };
     PairStartRequest start{ControlBytes::base64URLEncoded(Bytes(16, 1)), "relay-phone", "R"};
