@@ -157,6 +157,13 @@ TEST_F(ChannelsHomeTest, TheCursorAndTheKeyboardFocusAreOneMark) {
     // A click on a tile focuses it (the button's own press), and the cursor comes to it.
     ASSERT_TRUE(f.home->cell(v[1].id)->grab_focus());
     EXPECT_TRUE(MainQueue::runUntil([&] { return f.state->cursor.get() == v[1].id; }, test::waitCeiling));
+    // The tile's menu holds the focus while it is open; the cursor stays on the tile.
+    ASSERT_TRUE(f.home->openMenu(v[1].id));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.home->menu()->get_mapped(); }, test::waitCeiling));
+    f.settle();
+    EXPECT_EQ(f.state->cursor.get(), v[1].id) << "the menu's focus took the cursor off its tile";
+    f.home->menu()->popdown();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !f.home->menu()->get_mapped(); }, test::waitCeiling));
     // Nothing focused (the key path took the focus off) keeps the cursor where it is.
     f.window->unset_focus();
     f.settle();

@@ -441,9 +441,21 @@ void ChannelsHome::windowFocusMoved() {
     // go with a hidden widget) leaves the cursor where it is.
     if (!focus) return;
     if (HomeTileCell* tile = tileHolding(focus)) {
-        if (state_.cursor.get() != tile->id()) state_.cursor = tile->id();
+        if (state_.cursor.get() == tile->id()) return;
+        // A tile wholly in view (a click on it, Tab onto it) does not scroll
+        // the page: a drag starting on it keeps the place it started from.
+        auto frame = grid_.frameOf(tile->id());
+        auto area = gridOnScreen();
+        if (frame && area && frame->minX() >= area->minX() && frame->minY() >= area->minY() &&
+            frame->maxX() <= area->maxX() && frame->maxY() <= area->maxY())
+            quietCursor_ = tile->id();
+        state_.cursor = tile->id();
         return;
     }
+    // A menu open over the window (a tile's, the menu bar's) holds the focus
+    // until it gives it back as it closes: the cursor stays meanwhile.
+    for (Gtk::Widget* w = focus; w; w = w->get_parent())
+        if (dynamic_cast<Gtk::Popover*>(w)) return;
     // Anything else holds the focus now: the cursor's ring goes with it.
     if (state_.cursor.get()) state_.cursor = std::nullopt;
 }
@@ -513,9 +525,11 @@ void ChannelsHome::cursorMaybeMoved() {
     if (cursor != lastCursor_) {
         lastCursor_ = cursor;
         refreshLooks();
-        // The raw cursor scrolls, even while the sidebar holds the focus; no cursor scrolls nowhere.
-        if (cursor) scrollTo(tileIdentity(*cursor), true);
+        // The raw cursor scrolls, even while the sidebar holds the focus; no
+        // cursor scrolls nowhere, nor one the focus brought to a tile in view.
+        if (cursor && cursor != quietCursor_) scrollTo(tileIdentity(*cursor), true);
     }
+    quietCursor_.reset();
     // A cursor set again (the menus' "Cursor Into the Channels" on the tile it
     // is on) takes the focus back too.
     focusCursorTile();

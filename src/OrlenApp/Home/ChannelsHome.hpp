@@ -190,6 +190,7 @@ private:
     Gtk::Window* keysOn_ = nullptr;  // the window the Menu key and the focus are watched on
     sigc::connection windowFocus_;
     GridFocus::Id lastCursor_;
+    GridFocus::Id quietCursor_;  // set from the focus on a tile in view: no scroll to it
     std::optional<std::string> pendingScroll_;  // an identity to scroll to once laid out
     bool pendingAnimated_ = true;
 
