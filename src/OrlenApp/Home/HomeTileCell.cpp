@@ -8,6 +8,7 @@
 
 #include "Home/DropLine.hpp"
 #include "QXMenuKit/QXDisplayStyle.hpp"
+#include "QXMenuKit/QXHelpText.hpp"
 #include "Shortcuts/KeyRouter.hpp"
 
 namespace orlen {
@@ -34,7 +35,7 @@ HomeTileCell::HomeTileCell(const Channel& channel, bool signedIn, ChannelTile::P
     KeyRouter::markGridTile(GTK_WIDGET(gobj()));
     set_overflow(Gtk::Overflow::VISIBLE);
     set_child(tile_);
-    if (!channel.note.empty()) set_tooltip_text(channel.note);
+    if (!channel.note.empty()) qx::setHelpText(*this, channel.note);
     ChannelTile::setAccessibleLabel(*this, ChannelTile::accessibilityLabel(channel, signedIn));
 }
 
