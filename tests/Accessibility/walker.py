@@ -151,11 +151,12 @@ def check(window, expected):
                 pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_VIEWPORT):
             faults.append(f"focusable with no name: {describe(node)}")
     for role, name, must in expected:
-        hits = [n for n in nodes if (n.name or "") == name]
+        # Read guarded: an element the program let go of since the walk reads as nothing.
+        hits = [n for n in nodes if named(n) == name]
         if not hits:
             faults.append(f"missing: {name!r}")
             continue
-        good = [n for n in hits if n.getRole() == role and must <= states(n)]
+        good = [n for n in hits if role_is(n, role) and must <= states(n)]
         if not good:
             faults.append(f"{name!r} has the wrong role or states: " + "; ".join(
                 f"{n.getRoleName()} {sorted(str(s) for s in states(n))}" for n in hits))
@@ -233,6 +234,8 @@ def wait_focused_tile(window, want):
 
 def check_home_walk(app):
     window = window_named(app, "Orlen")
+    # Read once home has settled: a launch still making its rows and tiles lets some go.
+    settle(window)
     nodes, faults = check_home(window)
     return nodes, faults + check_home_mark(app, window)
 
