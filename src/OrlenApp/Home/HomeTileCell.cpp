@@ -8,6 +8,7 @@
 
 #include "Home/DropLine.hpp"
 #include "QXMenuKit/QXDisplayStyle.hpp"
+#include "QXMenuKit/QXHelpText.hpp"
 
 namespace orlen {
 
@@ -29,7 +30,7 @@ HomeTileCell::HomeTileCell(const Channel& channel, bool signedIn, ChannelTile::P
     set_focusable(false);  // the grid's cursor comes from the application's keys, never from focus
     set_overflow(Gtk::Overflow::VISIBLE);
     set_child(tile_);
-    if (!channel.note.empty()) set_tooltip_text(channel.note);
+    if (!channel.note.empty()) qx::setHelpText(*this, channel.note);
     ChannelTile::setAccessibleLabel(*this, ChannelTile::accessibilityLabel(channel, signedIn));
 }
 
