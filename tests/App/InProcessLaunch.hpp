@@ -16,6 +16,7 @@
 #include "Platform/PreferenceStores.hpp"
 #include "Platform/WindowTracker.hpp"
 #include "support/LoopWaits.hpp"
+#include "support/LoopbackServices.hpp"
 #include "support/TestAccount.hpp"
 #include "support/TestEnv.hpp"
 
@@ -31,6 +32,7 @@ namespace orlen::test {
     WindowTracker windows{notifications};
     PreferenceStores preferences(freshFolder("launch-prefs"), Defaults::Mode::Memory, notifications);
     const EnvMap environment = Environment::current();
+    keepLaunchServicesOnLoopback(preferences.standardStore());
     TestAccount account(preferences.standardStore(), notifications, {.open = false});
     OrlenApp app({"orlen-player"}, EntryServices{notifications, windows, preferences, environment,
                                                  std::make_shared<MemoryKeychain>(), &account.kit});

@@ -29,7 +29,6 @@
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "ControlNetwork/ControlClient.hpp"
-#include "Diagnostics/DiagnosticsSettings.hpp"
 #include "MediaControl/PairingLink.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Home/HomeTileCell.hpp"
@@ -48,6 +47,7 @@
 #include "RailView/RailRowFrame.hpp"
 #include "Shell/Scenes.hpp"
 #include "UserCommands/FrontRule.hpp"
+#include "support/LoopbackServices.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestAccount.hpp"
 #include "support/TestEnv.hpp"
@@ -109,9 +109,7 @@ public:
         setenv("GDK_BACKEND", "x11", 1);
         setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
         environment = Environment::current();
-        // The feedback service the program asks at launch is one of loopback
-        // that nothing answers: no request of the walk leaves the machine.
-        DiagnosticsSettings::feedbackBaseURL.write(preferences.standardStore(), "http://127.0.0.1:9");
+        test::keepLaunchServicesOnLoopback(preferences.standardStore());
     }
 
     // Runs `walk` on a thread of its own against the running application;

@@ -26,6 +26,7 @@
 #include "Shell/Scenes.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "support/LoopWaits.hpp"
+#include "support/LoopbackServices.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestAccount.hpp"
 #include "support/TestEnv.hpp"
@@ -187,6 +188,7 @@ protected:
         if (display().name().empty()) GTEST_SKIP() << "needs Xvfb, openbox and a D-Bus session (scripts/test)";
         folder = test::freshFolder("player");
         env = test::instanceEnv(folder);
+        test::keepLaunchServicesOnLoopback(preferences.standardStore());  // for the in-process applications
         env["DISPLAY"] = display().name();
         env["GDK_BACKEND"] = "x11";
         env["WAYLAND_DISPLAY"] = std::nullopt;
