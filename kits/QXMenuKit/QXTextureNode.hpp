@@ -20,4 +20,18 @@ GskRenderNode* textureNode(GtkWidget* owner, GdkTexture* texture, const graphene
 // The same for what `renderer` draws (none: a plain texture node).
 GskRenderNode* textureNode(GskRenderer* renderer, GdkTexture* texture, const graphene_rect_t& area);
 
+// For a picture drawn over `area` of a piece `width` × `height` points of
+// `owner` (clipped to the piece), a copy of `texture` as that renderer draws
+// it there, shrunk once to the piece's pixels at `owner`'s scale: drawn with
+// textureNode over the whole piece it paints the same pixels, kept, at every
+// frame (but for a step of one or two in a few, along sharp edges, where the
+// renderer's fixed-point placing of the picture rounds the other way). None (the texture is drawn as it is) where `owner` is drawn by
+// another renderer or in no window, where the texture is magnified, or where
+// it already lands on whole pixels at its size or shrunk by a whole factor.
+// A new reference.
+GdkTexture* drawnCopy(GtkWidget* owner, GdkTexture* texture, const graphene_rect_t& area, int width, int height);
+// The same for what `renderer` draws at `scale` pixels a point.
+GdkTexture* drawnCopy(GskRenderer* renderer, int scale, GdkTexture* texture, const graphene_rect_t& area, int width,
+                      int height);
+
 }  // namespace qx
