@@ -6,9 +6,13 @@
 // scroll step. For that renderer the node paints the texture's pixels kept
 // beside the texture as a cairo image instead (made once; they go with the
 // texture), as the renderer fills a texture node: pixel for pixel the same
-// where the texture is shown on whole pixels at its size or shrunk by a whole
-// factor (the kept pictures, posters loaded at twice their size). Other
-// renderers, and other placings, keep the texture node. Main thread only.
+// where the texture is shown at its size or shrunk by a whole factor each way
+// (the kept pictures, posters loaded at twice their size, symbols rasterised
+// at three times theirs), on whole pixels or between them. What the renderer
+// lays down for each factor and each place between pixels is kept too, so a
+// frame copies it rather than filtering the picture again. Other renderers,
+// magnified or unevenly stretched pictures, and widgets drawn at another
+// scale keep the texture node. Main thread only.
 #include <gsk/gsk.h>
 #include <gtk/gtk.h>
 
@@ -20,18 +24,34 @@ GskRenderNode* textureNode(GtkWidget* owner, GdkTexture* texture, const graphene
 // The same for what `renderer` draws (none: a plain texture node).
 GskRenderNode* textureNode(GskRenderer* renderer, GdkTexture* texture, const graphene_rect_t& area);
 
+// While one lives, the nodes textureNode makes for a widget are plain
+// texture nodes: what is drawn meanwhile is drawn at another scale than its
+// window's (a picture of it at twice its size), where kept pixels would be
+// magnified. A widget in a window of a scale other than 1 always has plain
+// ones. Counted on the default display; main thread only.
+class DrawnAtAnotherScale {
+public:
+    DrawnAtAnotherScale();
+    ~DrawnAtAnotherScale();
+    DrawnAtAnotherScale(const DrawnAtAnotherScale&) = delete;
+    DrawnAtAnotherScale& operator=(const DrawnAtAnotherScale&) = delete;
+};
+
 // For a picture drawn over `area` of a piece `width` × `height` points of
 // `owner` (clipped to the piece), a copy of `texture` as that renderer draws
-// it there, shrunk once to the piece's pixels at `owner`'s scale: drawn with
-// textureNode over the whole piece it paints the same pixels, kept, at every
-// frame (but for a step of one or two in a few, along sharp edges, where the
-// renderer's fixed-point placing of the picture rounds the other way). None (the texture is drawn as it is) where `owner` is drawn by
-// another renderer or in no window, where the texture is magnified, or where
-// it already lands on whole pixels at its size or shrunk by a whole factor.
+// it there, shrunk once to the piece's pixels: drawn with textureNode over the
+// whole piece it paints the same pixels, kept, at every frame (but for a step
+// of one or two in a few, along sharp edges, where the renderer's fixed-point
+// placing of the picture rounds the other way). None (the texture is drawn as
+// it is) where `owner` keeps no pixels (keepsPixels), where the texture is
+// magnified, or where it already is at its size or shrunk by a whole factor.
 // A new reference.
 GdkTexture* drawnCopy(GtkWidget* owner, GdkTexture* texture, const graphene_rect_t& area, int width, int height);
-// The same for what `renderer` draws at `scale` pixels a point.
-GdkTexture* drawnCopy(GskRenderer* renderer, int scale, GdkTexture* texture, const graphene_rect_t& area, int width,
-                      int height);
+// The same for what `renderer` draws (at a scale of 1).
+GdkTexture* drawnCopy(GskRenderer* renderer, GdkTexture* texture, const graphene_rect_t& area, int width, int height);
+// Whether textureNode paints kept pixels for `owner` now: it is drawn by the
+// software renderer, at its window's scale of 1. A copy made by drawnCopy is
+// drawn only then (else the texture itself).
+bool keepsPixels(GtkWidget* owner);
 
 }  // namespace qx

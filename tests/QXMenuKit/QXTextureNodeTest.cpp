@@ -1,11 +1,17 @@
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <gsk/gsk.h>
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/window.h>
 
+#include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXTextureNode.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -46,11 +52,35 @@ std::vector<std::uint8_t> rendered(GskRenderer* renderer, GskRenderNode* node) {
     return px;
 }
 
-// The software renderer draws the node that paints the kept pixels exactly
-// as it draws the texture node, whole or shrunk by whole factors; a second
-// drawing of the same texture reuses its pixels. Magnified, stretched by
-// other factors or placed between pixels (sampled otherwise) it stays the
-// texture node.
+// A shown window that the software renderer draws.
+struct SoftwareWindow {
+    Gtk::Window window;
+    SoftwareWindow() {
+        // The window's renderer is chosen as it is realized.
+        const char* was = g_getenv("GSK_RENDERER");
+        const std::string before = was ? was : "";
+        g_setenv("GSK_RENDERER", "cairo", TRUE);
+        window.set_default_size(40, 40);
+        window.set_visible(true);
+        if (was)
+            g_setenv("GSK_RENDERER", before.c_str(), TRUE);
+        else
+            g_unsetenv("GSK_RENDERER");
+    }
+    ~SoftwareWindow() { window.set_visible(false); }
+    GtkWidget* widget() { return GTK_WIDGET(window.gobj()); }
+    GskRenderer* renderer() { return gtk_native_get_renderer(GTK_NATIVE(window.gobj())); }
+    bool up() {
+        return orlen::MainQueue::runUntil([&] { return window.get_mapped(); }, 30) &&
+               GSK_IS_CAIRO_RENDERER(renderer());
+    }
+};
+
+// The software renderer draws the node that copies the kept pixels exactly
+// as it draws the texture node, whole or shrunk by whole factors, on whole
+// pixels or between them; a second drawing of the same texture reuses its
+// pixels (kept once per factor and place between pixels). Magnified or
+// stretched by other factors it stays the texture node.
 TEST(QXTextureNode, SoftwareRendererDrawsTheKeptPixelsAsTheTexture) {
     ASSERT_TRUE(orlen::test::WmDisplay::shared().up());
     GskRenderer* renderer = gsk_cairo_renderer_new();
@@ -65,9 +95,12 @@ TEST(QXTextureNode, SoftwareRendererDrawsTheKeptPixelsAsTheTexture) {
         {GRAPHENE_RECT_INIT(3, 2, 12, 9), true},          // halved
         {GRAPHENE_RECT_INIT(5, 1, 8, 6), true},           // a third
         {GRAPHENE_RECT_INIT(7, 3, 24, 9), true},          // halved down only
+        {GRAPHENE_RECT_INIT(9, 40, 4, 3), true},          // a sixth
         {GRAPHENE_RECT_INIT(1.5f, 2.25f, 48, 36), false},  // doubled, between pixels
         {GRAPHENE_RECT_INIT(10, 10, 30, 11), false},      // stretched unevenly
-        {GRAPHENE_RECT_INIT(2.5f, 3, 24, 18), false},     // as it is, between pixels
+        {GRAPHENE_RECT_INIT(2.5f, 3, 24, 18), true},      // as it is, between pixels
+        {GRAPHENE_RECT_INIT(4.5f, 5.5f, 8, 6), true},     // a third, between pixels
+        {GRAPHENE_RECT_INIT(3.25f, 7.75f, 12, 9), true},  // halved, between pixels
     };
     for (int round = 0; round < 2; ++round)
         for (const auto& [area, keptPixels] : cases) {
@@ -87,8 +120,7 @@ TEST(QXTextureNode, SoftwareRendererDrawsTheKeptPixelsAsTheTexture) {
 
 // A picture cover-filled into a piece by other factors is shrunk once to the
 // piece's pixels: the copy drawn over the piece paints what the texture node
-// paints there, clipped to the rounded piece, at the window's scale as well,
-// and takes the kept pixels' node. None where the texture already lands on
+// paints there, clipped to the rounded piece, and takes the kept pixels' node. None where the texture already lands on
 // whole pixels, where it is magnified (sampled otherwise there), for no
 // software renderer, or for an empty piece.
 TEST(QXTextureNode, DrawnCopyPaintsWhatTheRendererPaints) {
@@ -98,34 +130,34 @@ TEST(QXTextureNode, DrawnCopyPaintsWhatTheRendererPaints) {
     GdkTexture* texture = picture(74, 108);
     struct Case {
         graphene_rect_t area;  // within a piece of width x height
-        int width, height, scale;
+        int width, height;
     };
-    // 74 x 108 covering 20 x 30 (by 3.6, and 1.8 at twice the pixels), as a
-    // poster wider than its place.
+    // 74 x 108 covering 20 x 30 (by 3.6) and 40 x 60 (by 1.8), as a poster
+    // wider than its place.
     const float k = 30.0f / 108;
     const Case cases[] = {
-        {GRAPHENE_RECT_INIT((20 - 74 * k) / 2, 0, 74 * k, 30), 20, 30, 1},
-        {GRAPHENE_RECT_INIT((20 - 74 * k) / 2, 0, 74 * k, 30), 20, 30, 2},
-        {GRAPHENE_RECT_INIT(0, -3.5f, 25, 108.0f * 25 / 74), 25, 29, 1},  // taller than its place
+        {GRAPHENE_RECT_INIT((20 - 74 * k) / 2, 0, 74 * k, 30), 20, 30},
+        {GRAPHENE_RECT_INIT((40 - 148 * k) / 2, 0, 148 * k, 60), 40, 60},
+        {GRAPHENE_RECT_INIT(0, -3.5f, 25, 108.0f * 25 / 74), 25, 29},  // taller than its place
     };
-    for (const auto& [area, w, h, scale] : cases) {
+    for (const auto& [area, w, h] : cases) {
         SCOPED_TRACE(testing::Message() << "area " << area.origin.x << "," << area.origin.y << " "
-                                        << area.size.width << "x" << area.size.height << " scale " << scale);
-        GdkTexture* copy = qx::drawnCopy(renderer, scale, texture, area, w, h);
+                                        << area.size.width << "x" << area.size.height);
+        GdkTexture* copy = qx::drawnCopy(renderer, texture, area, w, h);
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(gdk_texture_get_width(copy), w * scale);
-        EXPECT_EQ(gdk_texture_get_height(copy), h * scale);
+        EXPECT_EQ(gdk_texture_get_width(copy), w);
+        EXPECT_EQ(gdk_texture_get_height(copy), h);
         const graphene_rect_t piece = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
         GskRenderNode* kept = qx::textureNode(renderer, copy, piece);
         EXPECT_EQ(gsk_render_node_get_node_type(kept), GSK_CAIRO_NODE);
         GskRenderNode* plain = gsk_texture_node_new(texture, &area);
-        // Placed off the origin, rounded as a poster, at the scale.
+        // Placed off the origin, rounded as a poster.
         auto placed = [&](GskRenderNode* node) {
             GskRoundedRect shape;
             gsk_rounded_rect_init_from_rect(&shape, &piece, 5);
             GskRenderNode* clipped = gsk_rounded_clip_node_new(node, &shape);
             const graphene_point_t off = GRAPHENE_POINT_INIT(3, 2);
-            GskTransform* t = gsk_transform_scale(gsk_transform_translate(nullptr, &off), float(scale), float(scale));
+            GskTransform* t = gsk_transform_translate(nullptr, &off);
             GskRenderNode* moved = gsk_transform_node_new(clipped, t);
             gsk_transform_unref(t);
             gsk_render_node_unref(clipped);
@@ -149,11 +181,10 @@ TEST(QXTextureNode, DrawnCopyPaintsWhatTheRendererPaints) {
     }
     const graphene_rect_t halved = GRAPHENE_RECT_INIT(0, 0, 37, 54), none = GRAPHENE_RECT_INIT(0, 0, 0, 30),
                           magnified = GRAPHENE_RECT_INIT(-4, -2, 96, 140);
-    EXPECT_EQ(qx::drawnCopy(renderer, 1, texture, halved, 37, 54), nullptr);
-    EXPECT_EQ(qx::drawnCopy(renderer, 1, texture, magnified, 88, 136), nullptr);
-    EXPECT_EQ(qx::drawnCopy(renderer, 4, texture, cases[0].area, 20, 30), nullptr);  // magnified at that scale
-    EXPECT_EQ(qx::drawnCopy(renderer, 1, texture, none, 20, 30), nullptr);
-    EXPECT_EQ(qx::drawnCopy(static_cast<GskRenderer*>(nullptr), 1, texture, cases[0].area, 20, 30), nullptr);
+    EXPECT_EQ(qx::drawnCopy(renderer, texture, halved, 37, 54), nullptr);
+    EXPECT_EQ(qx::drawnCopy(renderer, texture, magnified, 88, 136), nullptr);
+    EXPECT_EQ(qx::drawnCopy(renderer, texture, none, 20, 30), nullptr);
+    EXPECT_EQ(qx::drawnCopy(static_cast<GskRenderer*>(nullptr), texture, cases[0].area, 20, 30), nullptr);
     EXPECT_EQ(qx::drawnCopy(static_cast<GtkWidget*>(nullptr), texture, cases[0].area, 20, 30), nullptr);
     g_object_unref(texture);
     gsk_renderer_unrealize(renderer);
@@ -180,6 +211,40 @@ TEST(QXTextureNode, OtherwiseATextureNode) {
     gsk_render_node_unref(empty);
     gsk_renderer_unrealize(renderer);
     g_object_unref(renderer);
+    g_object_unref(texture);
+}
+
+// In a window the software renderer draws, a widget's node copies the kept
+// pixels; a picture of it drawn at twice its size (and a widget drawn while
+// a DrawnAtAnotherScale lives) shows the texture node's pixels, not the kept
+// ones magnified.
+TEST(QXTextureNode, APictureAtAnotherScaleShowsTheTextureItself) {
+    ASSERT_TRUE(orlen::test::WmDisplay::shared().up());
+    Gtk::init_gtkmm_internals();
+    SoftwareWindow shown;
+    ASSERT_TRUE(shown.up());
+    GtkWidget* owner = shown.widget();
+    GdkTexture* texture = picture(24, 18);
+    const graphene_rect_t area = GRAPHENE_RECT_INIT(4.5f, 3, 8, 6);  // a third, between pixels
+    GskRenderNode* onScreen = qx::textureNode(owner, texture, area);
+    EXPECT_EQ(gsk_render_node_get_node_type(onScreen), GSK_CAIRO_NODE);
+    gsk_render_node_unref(onScreen);
+    {
+        qx::DrawnAtAnotherScale scaled;
+        GskRenderNode* meanwhile = qx::textureNode(owner, texture, area);
+        EXPECT_EQ(gsk_render_node_get_node_type(meanwhile), GSK_TEXTURE_NODE);
+        gsk_render_node_unref(meanwhile);
+    }
+    auto picture = [&](double scale, bool throughTheKit) {
+        return qx::QXRender::pixels(16, 12, scale, [&](Gtk::Snapshot& s) {
+            GskRenderNode* node =
+                throughTheKit ? qx::textureNode(owner, texture, area) : gsk_texture_node_new(texture, &area);
+            gtk_snapshot_append_node(s.gobj(), node);
+            gsk_render_node_unref(node);
+        }).rgba;
+    };
+    EXPECT_EQ(picture(2, true), picture(2, false));
+    EXPECT_EQ(picture(1, true), picture(1, false));
     g_object_unref(texture);
 }
 

@@ -65,7 +65,7 @@ CSPoster::CSPoster(const std::optional<std::string>& url, double width, double h
         if (!texture) return;  // no picture: the placeholder stays
         texture_ = texture;
         shown_.reset();
-        shownWidth_ = shownHeight_ = shownScale_ = 0;
+        shownWidth_ = shownHeight_ = 0;
         queue_draw();
     });
     if (!ticket_) settled_ = true;
@@ -88,18 +88,20 @@ void CSPoster::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, in
 }
 
 void CSPoster::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    const int w = get_width(), h = get_height(), scale = get_scale_factor();
-    if (texture_ && (w != shownWidth_ || h != shownHeight_ || scale != shownScale_)) {
-        // A picture shrunk between whole factors is scaled by the software
-        // renderer at every frame: shrunk here once, to the same pixels.
+    const int w = get_width(), h = get_height();
+    // A picture shrunk between whole factors is scaled by the software
+    // renderer at every frame: shrunk here once, to the same pixels, and
+    // drawn while this widget is drawn as its window shows it (else the
+    // picture itself, as a picture of it at another scale needs).
+    const bool copied = texture_ && qx::keepsPixels(gobj());
+    if (copied && (w != shownWidth_ || h != shownHeight_)) {
         const graphene_rect_t area = coverArea(float(w), float(h), texture_);
         GdkTexture* copy = qx::drawnCopy(gobj(), texture_->gobj(), area, w, h);
         shown_ = copy ? Glib::wrap(copy) : Glib::RefPtr<Gdk::Texture>();
         shownWidth_ = w;
         shownHeight_ = h;
-        shownScale_ = scale;
     }
-    paint(*this, snapshot->gobj(), 0, 0, float(w), float(h), shown_ ? shown_ : texture_, palette_);
+    paint(*this, snapshot->gobj(), 0, 0, float(w), float(h), copied && shown_ ? shown_ : texture_, palette_);
 }
 
 void CSPoster::paint(const Gtk::Widget& owner, GtkSnapshot* s, float x, float y, float w, float h,

@@ -72,10 +72,10 @@ private:
     double width_, height_;
     Palette palette_;
     Glib::RefPtr<Gdk::Texture> texture_;
-    // The picture shrunk once to the size and scale it was last drawn at,
-    // where the renderer would scale it afresh at every frame (none else).
+    // The picture shrunk once to the size it was last drawn at, where the
+    // renderer would scale it afresh at every frame (none else).
     Glib::RefPtr<Gdk::Texture> shown_;
-    int shownWidth_ = 0, shownHeight_ = 0, shownScale_ = 0;
+    int shownWidth_ = 0, shownHeight_ = 0;
     std::unique_ptr<ArtworkLoader::Ticket> ticket_;
     bool settled_ = false;
 };
