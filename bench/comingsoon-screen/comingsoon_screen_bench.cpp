@@ -308,6 +308,14 @@ int main(int argc, char** argv) {
                 }
             }
             MainQueue::runUntil([&] { return artwork.pending() == 0; }, 60);
+            // A picture of the shelf's last cards with their posters (to
+            // compare a change's look).
+            if (sideways && argc > 3) {
+                const int before = painted.count;
+                sideways->queue_draw();
+                MainQueue::runUntil([&] { return painted.count > before; }, 10);
+                orlen::bench::ProgramDrawing::savePicture(window.gobj(), std::string(argv[3]) + "/shelves.png");
+            }
             if (posterFrames.empty()) {
                 std::printf("shelves_poster_frames_ms NOT MEASURED: the week's shelf was not found\n");
             } else {

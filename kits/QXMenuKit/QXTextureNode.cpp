@@ -20,23 +20,38 @@ void countDrawnAtAnotherScale(int by) {
                            GINT_TO_POINTER(drawnAtAnotherScale(display) + by));
 }
 
+// `texture`'s pixels as a new cairo image (none when it cannot be made).
+cairo_surface_t* downloaded(GdkTexture* texture) {
+    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gdk_texture_get_width(texture),
+                                                         gdk_texture_get_height(texture));
+    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(pixels);
+        return nullptr;
+    }
+    cairo_surface_flush(pixels);
+    gdk_texture_download(texture, cairo_image_surface_get_data(pixels),
+                         std::size_t(cairo_image_surface_get_stride(pixels)));
+    cairo_surface_mark_dirty(pixels);
+    return pixels;
+}
+
+// Keeps `pixels` (a reference taken) with `texture` as its pixels.
+void keep(GdkTexture* texture, cairo_surface_t* pixels) {
+    g_object_set_qdata_full(G_OBJECT(texture), g_quark_from_static_string("qx-texture-pixels"),
+                            cairo_surface_reference(pixels),
+                            [](gpointer p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
+}
+
 // `texture`'s pixels as a cairo image, downloaded once and kept by the
 // texture (a texture never changes its pixels).
 cairo_surface_t* pixelsOf(GdkTexture* texture) {
     static const GQuark quark = g_quark_from_static_string("qx-texture-pixels");
     auto* kept = static_cast<cairo_surface_t*>(g_object_get_qdata(G_OBJECT(texture), quark));
     if (kept) return kept;
-    kept = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gdk_texture_get_width(texture),
-                                      gdk_texture_get_height(texture));
-    if (cairo_surface_status(kept) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(kept);
-        return nullptr;
-    }
-    cairo_surface_flush(kept);
-    gdk_texture_download(texture, cairo_image_surface_get_data(kept), std::size_t(cairo_image_surface_get_stride(kept)));
-    cairo_surface_mark_dirty(kept);
-    g_object_set_qdata_full(G_OBJECT(texture), quark, kept,
-                            [](gpointer p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
+    kept = downloaded(texture);
+    if (!kept) return nullptr;
+    keep(texture, kept);
+    cairo_surface_destroy(kept);
     return kept;
 }
 
@@ -51,6 +66,21 @@ bool keepable(GdkTexture* texture, const graphene_rect_t& area) {
     const double down = double(gdk_texture_get_height(texture)) / area.size.height;
     return std::isfinite(area.origin.x) && std::isfinite(area.origin.y) && whole(area.size.width) &&
            whole(area.size.height) && across >= 1 && down >= 1 && whole(across) && whole(down);
+}
+
+// As that renderer fills a texture node: `pixels` (the texture's, `width` ×
+// `height`) stretched over `area`, its edges padded.
+void fill(cairo_t* cr, cairo_surface_t* pixels, int width, int height, const graphene_rect_t& area) {
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pixels);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, double(width) / area.size.width, double(height) / area.size.height);
+    cairo_matrix_translate(&matrix, -area.origin.x, -area.origin.y);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_set_source(cr, pattern);
+    cairo_rectangle(cr, area.origin.x, area.origin.y, area.size.width, area.size.height);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
 }
 
 // What the renderer lays over the pixels below when it fills a texture node
@@ -80,16 +110,8 @@ cairo_surface_t* filledPixelsOf(GdkTexture* texture, const graphene_rect_t& area
     }
     // Laid over clear pixels, the filtered pixels stay as they are.
     cairo_t* cr = cairo_create(kept);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pixels);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, across, down);
-    cairo_matrix_translate(&matrix, -fx, -fy);
-    cairo_pattern_set_matrix(pattern, &matrix);
-    cairo_set_source(cr, pattern);
-    cairo_rectangle(cr, fx, fy, area.size.width, area.size.height);
-    cairo_fill(cr);
-    cairo_pattern_destroy(pattern);
+    fill(cr, pixels, gdk_texture_get_width(texture), gdk_texture_get_height(texture),
+         GRAPHENE_RECT_INIT(float(fx), float(fy), area.size.width, area.size.height));
     cairo_destroy(cr);
     cairo_surface_flush(kept);
     g_object_set_qdata_full(G_OBJECT(texture), quark, kept,
@@ -101,12 +123,64 @@ cairo_surface_t* filledPixelsOf(GdkTexture* texture, const graphene_rect_t& area
 DrawnAtAnotherScale::DrawnAtAnotherScale() { countDrawnAtAnotherScale(1); }
 DrawnAtAnotherScale::~DrawnAtAnotherScale() { countDrawnAtAnotherScale(-1); }
 
-GskRenderNode* textureNode(GtkWidget* owner, GdkTexture* texture, const graphene_rect_t& area) {
+namespace {
+// The renderer `owner` is drawn by where its kept pixels may stand in for
+// textures: in a window at a scale of 1, drawn at its window's scale.
+GskRenderer* keepingRendererOf(GtkWidget* owner) {
     GtkNative* native = owner && drawnAtAnotherScale(gtk_widget_get_display(owner)) == 0 &&
-                                    gtk_widget_get_scale_factor(owner) == 1
+                                gtk_widget_get_scale_factor(owner) == 1
                             ? gtk_widget_get_native(owner)
                             : nullptr;
-    return textureNode(native ? gtk_native_get_renderer(native) : nullptr, texture, area);
+    return native ? gtk_native_get_renderer(native) : nullptr;
+}
+}  // namespace
+
+bool keepsPixels(GtkWidget* owner) {
+    GskRenderer* renderer = keepingRendererOf(owner);
+    return renderer && GSK_IS_CAIRO_RENDERER(renderer);
+}
+
+GdkTexture* drawnCopy(GtkWidget* owner, GdkTexture* texture, const graphene_rect_t& area, int width, int height) {
+    return drawnCopy(keepingRendererOf(owner), texture, area, width, height);
+}
+
+GdkTexture* drawnCopy(GskRenderer* renderer, GdkTexture* texture, const graphene_rect_t& area, int width,
+                      int height) {
+    if (!renderer || !GSK_IS_CAIRO_RENDERER(renderer) || width <= 0 || height <= 0 ||
+        !(area.size.width > 0) || !(area.size.height > 0) || keepable(texture, area))
+        return nullptr;
+    // Only a picture shrunk: one magnified is sampled between its pixels,
+    // where a copy drawn again differs by a step here and there.
+    if (gdk_texture_get_width(texture) < area.size.width || gdk_texture_get_height(texture) < area.size.height)
+        return nullptr;
+    cairo_surface_t* pixels = downloaded(texture);
+    if (!pixels) return nullptr;
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    GdkTexture* made = nullptr;
+    if (cairo_surface_status(copy) == CAIRO_STATUS_SUCCESS) {
+        // As the renderer draws it: the same pixels sampled at the same places.
+        cairo_t* cr = cairo_create(copy);
+        fill(cr, pixels, gdk_texture_get_width(texture), gdk_texture_get_height(texture), area);
+        cairo_destroy(cr);
+        cairo_surface_flush(copy);
+        // One set of pixels: the texture's are the cairo image's, kept as its
+        // pixels for the node that paints them.
+        const int stride = cairo_image_surface_get_stride(copy);
+        GBytes* bytes = g_bytes_new_with_free_func(
+            cairo_image_surface_get_data(copy), std::size_t(stride) * std::size_t(height),
+            [](gpointer p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); },
+            cairo_surface_reference(copy));
+        made = gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, std::size_t(stride));
+        g_bytes_unref(bytes);
+        keep(made, copy);
+    }
+    cairo_surface_destroy(copy);
+    cairo_surface_destroy(pixels);
+    return made;
+}
+
+GskRenderNode* textureNode(GtkWidget* owner, GdkTexture* texture, const graphene_rect_t& area) {
+    return textureNode(keepingRendererOf(owner), texture, area);
 }
 
 GskRenderNode* textureNode(GskRenderer* renderer, GdkTexture* texture, const graphene_rect_t& area) {

@@ -37,4 +37,21 @@ public:
     DrawnAtAnotherScale& operator=(const DrawnAtAnotherScale&) = delete;
 };
 
+// For a picture drawn over `area` of a piece `width` × `height` points of
+// `owner` (clipped to the piece), a copy of `texture` as that renderer draws
+// it there, shrunk once to the piece's pixels: drawn with textureNode over the
+// whole piece it paints the same pixels, kept, at every frame (but for a step
+// of one or two in a few, along sharp edges, where the renderer's fixed-point
+// placing of the picture rounds the other way). None (the texture is drawn as
+// it is) where `owner` keeps no pixels (keepsPixels), where the texture is
+// magnified, or where it already is at its size or shrunk by a whole factor.
+// A new reference.
+GdkTexture* drawnCopy(GtkWidget* owner, GdkTexture* texture, const graphene_rect_t& area, int width, int height);
+// The same for what `renderer` draws (at a scale of 1).
+GdkTexture* drawnCopy(GskRenderer* renderer, GdkTexture* texture, const graphene_rect_t& area, int width, int height);
+// Whether textureNode paints kept pixels for `owner` now: it is drawn by the
+// software renderer, at its window's scale of 1. A copy made by drawnCopy is
+// drawn only then (else the texture itself).
+bool keepsPixels(GtkWidget* owner);
+
 }  // namespace qx

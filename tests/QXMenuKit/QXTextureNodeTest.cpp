@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,79 @@ TEST(QXTextureNode, SoftwareRendererDrawsTheKeptPixelsAsTheTexture) {
             gsk_render_node_unref(kept);
             gsk_render_node_unref(plain);
         }
+    g_object_unref(texture);
+    gsk_renderer_unrealize(renderer);
+    g_object_unref(renderer);
+}
+
+// A picture cover-filled into a piece by other factors is shrunk once to the
+// piece's pixels: the copy drawn over the piece paints what the texture node
+// paints there, clipped to the rounded piece, and takes the kept pixels' node. None where the texture already lands on
+// whole pixels, where it is magnified (sampled otherwise there), for no
+// software renderer, or for an empty piece.
+TEST(QXTextureNode, DrawnCopyPaintsWhatTheRendererPaints) {
+    ASSERT_TRUE(orlen::test::WmDisplay::shared().up());
+    GskRenderer* renderer = gsk_cairo_renderer_new();
+    ASSERT_TRUE(gsk_renderer_realize(renderer, nullptr, nullptr));
+    GdkTexture* texture = picture(74, 108);
+    struct Case {
+        graphene_rect_t area;  // within a piece of width x height
+        int width, height;
+    };
+    // 74 x 108 covering 20 x 30 (by 3.6) and 40 x 60 (by 1.8), as a poster
+    // wider than its place.
+    const float k = 30.0f / 108;
+    const Case cases[] = {
+        {GRAPHENE_RECT_INIT((20 - 74 * k) / 2, 0, 74 * k, 30), 20, 30},
+        {GRAPHENE_RECT_INIT((40 - 148 * k) / 2, 0, 148 * k, 60), 40, 60},
+        {GRAPHENE_RECT_INIT(0, -3.5f, 25, 108.0f * 25 / 74), 25, 29},  // taller than its place
+    };
+    for (const auto& [area, w, h] : cases) {
+        SCOPED_TRACE(testing::Message() << "area " << area.origin.x << "," << area.origin.y << " "
+                                        << area.size.width << "x" << area.size.height);
+        GdkTexture* copy = qx::drawnCopy(renderer, texture, area, w, h);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(gdk_texture_get_width(copy), w);
+        EXPECT_EQ(gdk_texture_get_height(copy), h);
+        const graphene_rect_t piece = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
+        GskRenderNode* kept = qx::textureNode(renderer, copy, piece);
+        EXPECT_EQ(gsk_render_node_get_node_type(kept), GSK_CAIRO_NODE);
+        GskRenderNode* plain = gsk_texture_node_new(texture, &area);
+        // Placed off the origin, rounded as a poster.
+        auto placed = [&](GskRenderNode* node) {
+            GskRoundedRect shape;
+            gsk_rounded_rect_init_from_rect(&shape, &piece, 5);
+            GskRenderNode* clipped = gsk_rounded_clip_node_new(node, &shape);
+            const graphene_point_t off = GRAPHENE_POINT_INIT(3, 2);
+            GskTransform* t = gsk_transform_translate(nullptr, &off);
+            GskRenderNode* moved = gsk_transform_node_new(clipped, t);
+            gsk_transform_unref(t);
+            gsk_render_node_unref(clipped);
+            return moved;
+        };
+        GskRenderNode* keptPlaced = placed(kept);
+        GskRenderNode* plainPlaced = placed(plain);
+        // The same, but for a step of one in a few values where the
+        // renderer's fixed-point placing of a picture between pixels rounds
+        // the other way.
+        const auto copied = rendered(renderer, keptPlaced), direct = rendered(renderer, plainPlaced);
+        ASSERT_EQ(copied.size(), direct.size());
+        std::size_t stepped = 0;
+        for (std::size_t i = 0; i < copied.size(); ++i) {
+            EXPECT_LE(std::abs(int(copied[i]) - int(direct[i])), 1) << "value " << i;
+            stepped += copied[i] != direct[i];
+        }
+        EXPECT_LE(stepped, copied.size() / 1000);
+        for (GskRenderNode* n : {kept, plain, keptPlaced, plainPlaced}) gsk_render_node_unref(n);
+        g_object_unref(copy);
+    }
+    const graphene_rect_t halved = GRAPHENE_RECT_INIT(0, 0, 37, 54), none = GRAPHENE_RECT_INIT(0, 0, 0, 30),
+                          magnified = GRAPHENE_RECT_INIT(-4, -2, 96, 140);
+    EXPECT_EQ(qx::drawnCopy(renderer, texture, halved, 37, 54), nullptr);
+    EXPECT_EQ(qx::drawnCopy(renderer, texture, magnified, 88, 136), nullptr);
+    EXPECT_EQ(qx::drawnCopy(renderer, texture, none, 20, 30), nullptr);
+    EXPECT_EQ(qx::drawnCopy(static_cast<GskRenderer*>(nullptr), texture, cases[0].area, 20, 30), nullptr);
+    EXPECT_EQ(qx::drawnCopy(static_cast<GtkWidget*>(nullptr), texture, cases[0].area, 20, 30), nullptr);
     g_object_unref(texture);
     gsk_renderer_unrealize(renderer);
     g_object_unref(renderer);

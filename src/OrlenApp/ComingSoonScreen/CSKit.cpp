@@ -64,6 +64,8 @@ CSPoster::CSPoster(const std::optional<std::string>& url, double width, double h
         ticket_.reset();
         if (!texture) return;  // no picture: the placeholder stays
         texture_ = texture;
+        shown_.reset();
+        shownWidth_ = shownHeight_ = 0;
         queue_draw();
     });
     if (!ticket_) settled_ = true;
@@ -86,7 +88,20 @@ void CSPoster::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, in
 }
 
 void CSPoster::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    paint(*this, snapshot->gobj(), 0, 0, float(get_width()), float(get_height()), texture_, palette_);
+    const int w = get_width(), h = get_height();
+    // A picture shrunk between whole factors is scaled by the software
+    // renderer at every frame: shrunk here once, to the same pixels, and
+    // drawn while this widget is drawn as its window shows it (else the
+    // picture itself, as a picture of it at another scale needs).
+    const bool copied = texture_ && qx::keepsPixels(gobj());
+    if (copied && (w != shownWidth_ || h != shownHeight_)) {
+        const graphene_rect_t area = coverArea(float(w), float(h), texture_);
+        GdkTexture* copy = qx::drawnCopy(gobj(), texture_->gobj(), area, w, h);
+        shown_ = copy ? Glib::wrap(copy) : Glib::RefPtr<Gdk::Texture>();
+        shownWidth_ = w;
+        shownHeight_ = h;
+    }
+    paint(*this, snapshot->gobj(), 0, 0, float(w), float(h), copied && shown_ ? shown_ : texture_, palette_);
 }
 
 void CSPoster::paint(const Gtk::Widget& owner, GtkSnapshot* s, float x, float y, float w, float h,
@@ -105,12 +120,7 @@ void CSPoster::paint(const Gtk::Widget& owner, GtkSnapshot* s, float x, float y,
 void CSPoster::paintPicture(const Gtk::Widget& owner, GtkSnapshot* s, float w, float h,
                             const Glib::RefPtr<Gdk::Texture>& picture, const Palette& palette) {
     const GdkRGBA line = palette.textSecondary.gdk(0.18);
-    // Rounded at its own size by the loader: drawn as it is, cover-filled
-    // when it came plain.
-    const double tw = picture->get_width(), th = picture->get_height();
-    const double k = std::max(w / tw, h / th);
-    const graphene_rect_t at = GRAPHENE_RECT_INIT(float((w - tw * k) / 2), float((h - th * k) / 2), float(tw * k),
-                                                  float(th * k));
+    const graphene_rect_t at = coverArea(w, h, picture);
     GskRoundedRect shape;
     roundedRect(shape, w, h, 5);
     gtk_snapshot_push_rounded_clip(s, &shape);
@@ -119,6 +129,14 @@ void CSPoster::paintPicture(const Gtk::Widget& owner, GtkSnapshot* s, float w, f
     gsk_render_node_unref(shown);
     gtk_snapshot_pop(s);
     CSShape::paint(s, w, h, 5, nullptr, &line, 1);
+}
+
+graphene_rect_t CSPoster::coverArea(float w, float h, const Glib::RefPtr<Gdk::Texture>& picture) {
+    // Rounded at its own size by the loader: drawn as it is, cover-filled
+    // when it came plain.
+    const double tw = picture->get_width(), th = picture->get_height();
+    const double k = std::max(w / tw, h / th);
+    return GRAPHENE_RECT_INIT(float((w - tw * k) / 2), float((h - th * k) / 2), float(tw * k), float(th * k));
 }
 
 void CSPoster::paintPlaceholder(const Gtk::Widget& owner, GtkSnapshot* s, float x, float y, float w, float h,

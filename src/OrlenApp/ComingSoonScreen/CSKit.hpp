@@ -48,6 +48,8 @@ public:
     // snapshot's origin (`owner` draws it).
     static void paintPicture(const Gtk::Widget& owner, GtkSnapshot* snapshot, float width, float height,
                              const Glib::RefPtr<Gdk::Texture>& picture, const Palette& palette);
+    // Where paintPicture stretches `picture` to cover `width` × `height`.
+    static graphene_rect_t coverArea(float width, float height, const Glib::RefPtr<Gdk::Texture>& picture);
     // The placeholder alone (a rounded ground, its outline and the film
     // symbol) at (`x`, `y`) of `owner`: a picture `owner`'s display keeps for
     // the size, the look and the place within a pixel, copied where it is
@@ -70,6 +72,10 @@ private:
     double width_, height_;
     Palette palette_;
     Glib::RefPtr<Gdk::Texture> texture_;
+    // The picture shrunk once to the size it was last drawn at, where the
+    // renderer would scale it afresh at every frame (none else).
+    Glib::RefPtr<Gdk::Texture> shown_;
+    int shownWidth_ = 0, shownHeight_ = 0;
     std::unique_ptr<ArtworkLoader::Ticket> ticket_;
     bool settled_ = false;
 };
