@@ -137,17 +137,27 @@ endfunction()
 
 include(OrlenSanitizeLog)
 
+# orlen_sanitize_entries([SHORT_WHOLE_STACKS] names...)
 # In the sanitizer tree, entries made with add_test directly (scripts that run
 # the player, fuzz replays) name themselves in their report files as
 # orlen_tests' entries do (cmake/OrlenSanitizeLog.cmake); elsewhere nothing.
+# SHORT_WHOLE_STACKS: their processes record whole allocation stacks of at
+# most 12 frames, the sanitizer's own half a dozen included: enough for a
+# suppression to name the library function above g_malloc, which a fast
+# stack never reaches (GLib has no frame pointers), at about a third of the
+# cost of whole stacks of the usual 30 frames (say why where it is used).
 function(orlen_sanitize_entries)
   if(NOT ORLEN_SANITIZE)
     return()
   endif()
+  cmake_parse_arguments(ARG "SHORT_WHOLE_STACKS" "" "" ${ARGN})
   set(reports "${CMAKE_BINARY_DIR}/sanitizer-reports")
   file(MAKE_DIRECTORY "${reports}")
-  foreach(name IN LISTS ARGN)
+  foreach(name IN LISTS ARG_UNPARSED_ARGUMENTS)
     set(mods "")
+    if(ARG_SHORT_WHOLE_STACKS)
+      list(APPEND mods "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0:malloc_context_size=12")
+    endif()
     orlen_sanitize_log_mods("${reports}" "${name}" mods)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${mods})
   endforeach()

@@ -34,6 +34,11 @@ import time
 
 import pyatspi
 
+# A call to the player waits up to 30 s for its answer (the library's own
+# ceiling is 0.8 s): a player on a loaded machine, or one recording whole
+# allocation stacks in the sanitizer tree, answers late but answers.
+pyatspi.setTimeout(30000, 60000)
+
 # What GTK falls back to when a widget has no accessible label: its widget name,
 # which is its type name unless set.
 TYPE_NAME = re.compile(r"^(gtkmm__)?(Gtk|Gdk|Adw|Orlen|QX|WebKit)[A-Z][A-Za-z0-9]*$|^gtkmm__CustomObject_\w+$")
@@ -110,6 +115,13 @@ def role(node):
         return None
 
 
+def role_name(node):
+    try:
+        return node.getRoleName()
+    except Exception:
+        return "(gone)"
+
+
 def states(node):
     try:
         return set(node.getState().getStates())
@@ -135,7 +147,7 @@ def check(window, expected):
     faults = []
     for node in nodes:
         try:
-            name, role = node.name or "", node.getRole()
+            name, kind = node.name or "", node.getRole()
         except Exception:
             continue
         st = states(node)
@@ -145,18 +157,20 @@ def check(window, expected):
             faults.append(f"type name as a name: {describe(node)}")
         elif WIDGET_NAME.match(name):
             faults.append(f"widget name as a name: {describe(node)}")
-        elif pyatspi.STATE_FOCUSABLE in st and not name.strip() and role not in (
+        elif pyatspi.STATE_FOCUSABLE in st and not name.strip() and kind not in (
                 pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_VIEWPORT):
             faults.append(f"focusable with no name: {describe(node)}")
-    for role, name, must in expected:
-        hits = [n for n in nodes if (n.name or "") == name]
+    # An element gone since the walk (a row the toolkit made again) reads as
+    # no name and no role, as in the loop above, instead of ending the walk.
+    for want, name, must in expected:
+        hits = [n for n in nodes if named(n) == name]
         if not hits:
             faults.append(f"missing: {name!r}")
             continue
-        good = [n for n in hits if n.getRole() == role and must <= states(n)]
+        good = [n for n in hits if role(n) == want and must <= states(n)]
         if not good:
             faults.append(f"{name!r} has the wrong role or states: " + "; ".join(
-                f"{n.getRoleName()} {sorted(str(s) for s in states(n))}" for n in hits))
+                f"{role_name(n)} {sorted(str(s) for s in states(n))}" for n in hits))
     return nodes, faults
 
 
@@ -367,7 +381,7 @@ def settle(window):
 
 def pressable(nodes):
     """The buttons a screen reader cannot press: those without an action."""
-    return [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and not actions(n)]
+    return [n for n in nodes if role(n) == pyatspi.ROLE_PUSH_BUTTON and not actions(n)]
 
 
 def check_coming_soon(app):
