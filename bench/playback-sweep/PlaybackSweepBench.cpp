@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "Playback/PlaybackSweepRun.hpp"
+#include "PlaybackVerify/PlaybackSweepRun.hpp"
 #include "support/SweepSites.hpp"
 
 namespace {

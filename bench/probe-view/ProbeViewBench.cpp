@@ -39,7 +39,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
 #include "Playback/ProbeWebView.hpp"
-#include "Playback/WatchLinksPage.hpp"
+#include "PlaybackVerify/WatchLinksPage.hpp"
 #include "support/ProgramDrawing.hpp"
 #include "webharness/FixtureServer.hpp"
 

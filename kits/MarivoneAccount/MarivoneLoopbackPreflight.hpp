@@ -4,8 +4,6 @@
 // without following redirects, asks whether the service accepts it: a 400
 // refuses; a redirect straight back to the listener, or to the service's own
 // "/login" page, accepts; anything else is not clear enough.
-//
-// Also the pure self-test of the return rules (no network).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,14 +31,5 @@ struct MarivoneLoopbackPreflight {
     static LoopbackPreflight run(orlen::HttpClient& http, const std::string& authorizeURL, const std::string& hub,
                                  const std::string& callback, std::string* why = nullptr);
 };
-
-// The return rules and the preflight's, checked on made-up input; the
-// failure lines, none when every check passed.
-std::vector<std::string> loopbackReturnSelftest();
-// A real listener in this process, on a thread and a current-server slot of
-// its own (so a sign-in that waits is left alone), fetched twice through
-// `http`: another sign-in's state must get 400, this one's 200 with its code
-// handed over once. Waits at most `timeout` for each step.
-std::vector<std::string> loopbackLiveSelftest(orlen::HttpClient& http, double timeout);
 
 }  // namespace marivone

@@ -391,8 +391,7 @@ void QXDialogHost::close() {
         destroyWindow(own_);
         own_ = nullptr;
     } else if (auto* parent = parent_ ? weakGet<GtkWindow>(*parent_) : nullptr) {
-        Gtk::Window* window = Glib::wrap(parent);
-        if (auto* layer = QXModalLayer::of(*window)) layer->unmount(*frame);
+        if (auto* layer = QXModalLayer::of(parent)) layer->unmount(*frame);
         if (gtk_widget_get_visible(GTK_WIDGET(parent))) orlen::AppActivation::activate(G_OBJECT(parent));
     }
     if (parent_) g_weak_ref_set(parent_, nullptr);

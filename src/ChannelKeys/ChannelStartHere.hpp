@@ -28,7 +28,10 @@ struct ChannelStartHere {
     // host, or http on a loopback host.
     static std::optional<UrlParts> startPage(std::string_view text);
 
-    static std::vector<std::string> selftest();
+    // The landing pages measured per service (channel id to address), which
+    // `url` falls back on.
+    using Measured = std::map<std::string, std::string, std::less<>>;
+    static const Measured& measuredPages();
 };
 
 }  // namespace orlen

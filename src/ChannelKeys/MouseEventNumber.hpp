@@ -24,9 +24,6 @@ struct MouseEventNumber {
     std::optional<std::int64_t> held() const;
 
     bool operator==(const MouseEventNumber&) const = default;
-
-    // No cases of its own: the rules are covered by the tests.
-    static std::vector<std::string> selftest() { return {}; }
 };
 
 }  // namespace orlen

@@ -37,9 +37,6 @@ struct PointerMotion {
     };
     // (wanted − landed) × −2, rounded half away from zero.
     static Scroll edgeScroll(double wantedX, double wantedY, double landedX, double landedY);
-
-    // No cases of its own: the rules are covered by the tests.
-    static std::vector<std::string> selftest() { return {}; }
 };
 
 }  // namespace orlen

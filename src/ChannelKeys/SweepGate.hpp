@@ -36,8 +36,6 @@ struct SweepGate {
     static bool isAccountPath(std::string_view path);
     static WayToWatch wayToWatch(const std::vector<std::string>& labels);
     static bool mayPlayHere(WayToWatch way) { return way != WayToWatch::costsMoney; }
-
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

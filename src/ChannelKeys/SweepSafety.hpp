@@ -50,17 +50,12 @@ struct SweepSafety {
     // closing label; an affirming dismissal only when no label is refused and
     // none shows a price. -1 for none.
     static int dismissalToPress(const std::vector<std::string>& labels);
-
-    static std::vector<std::string> selftest();
-    // The account owner the self-tests' lines speak of.
-    static constexpr const char* selftestOwner = "Sam";
 };
 
 struct LicensedChannels {
     // The eight channel ids whose films are always encrypted.
     static const std::set<std::string>& alwaysEncrypted();
     static bool cannotBeTheFeature(std::string_view channel, bool isProtected);
-    static std::vector<std::string> selftest();
 };
 
 }  // namespace orlen

@@ -75,6 +75,7 @@ std::string DropboxAPI::send(std::string_view endpoint, const std::optional<json
     request.headers = {{"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}};
     request.totalLimit = timeout_ + waitMargin;
     request.maxBody = HttpClient::jsonBodyCap;
+    if (stop_) request.abandon = stop_->flag();
     std::string body = "null";
     if (arguments) {
         // Arguments that do not serialise (text that is not UTF-8) go as no body.

@@ -18,6 +18,7 @@
 
 #include "Core/Json.hpp"
 #include "DropboxCore/DropboxSession.hpp"
+#include "Platform/StopFlag.hpp"
 
 namespace orlen {
 
@@ -119,6 +120,9 @@ public:
     static std::string listingPath(std::string_view path);
 
     double timeout() const { return timeout_; }
+    // Once `stop` is raised a request under way ends at once as a transport
+    // failure (the owner of the thread that calls is going away).
+    void setStop(std::shared_ptr<const StopFlag> stop) { stop_ = std::move(stop); }
     const DropboxSession& session() const { return session_; }
 
     // The text of `endpoint`'s answer with a fresh token, one retry after an
@@ -136,6 +140,7 @@ private:
     std::shared_ptr<const Functions> functions_;
     DropboxSession session_;
     double timeout_;
+    std::shared_ptr<const StopFlag> stop_;
 };
 
 }  // namespace orlen

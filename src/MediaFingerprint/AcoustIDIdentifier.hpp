@@ -34,6 +34,11 @@ public:
     // the tags' answer when they name the track, else identify(path, label)
     // with the path's last component.
     RecordingIdentification identify(const std::string& path) noexcept override;
+    // The lookups end with `stop` (the fingerprint of the file at hand is
+    // still taken).
+    void setStop(std::shared_ptr<const StopFlag> stop) override {
+        if (client_) client_->setStop(std::move(stop));
+    }
     // By sound alone; `label` names the file in the lines.
     RecordingIdentification identify(const std::string& path, const std::string& label) noexcept;
 

@@ -52,15 +52,22 @@ AcoustID::AcoustID(std::string clientKey, const std::string& appName, const std:
       cooldown_(setup.cooldown),
       session_(setup.session ? std::move(setup.session) : std::make_shared<HttpClient>()),
       requestWait_(options.requestWait),
-      pause_(options.pause ? std::move(options.pause) : std::function<void(double)>(sleepFor)),
+      pause_(options.pause ? std::move(options.pause) : std::function<void(double)>([this](double s) { rest(s); })),
       now_(options.now ? std::move(options.now)
                        : std::function<double()>([clock = setup.clock] { return clock->wall(); })),
       throttle_(std::move(options.throttle)) {
     if (client_.empty()) throw Err(Err::Kind::noKey, {}, 0);
     if (!throttle_)
-        throttle_ = [&pacer = setup.pacer, clock = setup.clock] {
-            pacer.pass([&clock] { return clock->monotonic(); }, sleepFor);
+        throttle_ = [this, &pacer = setup.pacer, clock = setup.clock] {
+            pacer.pass([&clock] { return clock->monotonic(); }, [this](double s) { rest(s); });
         };
+}
+
+void AcoustID::rest(double seconds) const {
+    if (stop_)
+        (void)stop_->pause(seconds);
+    else
+        sleepFor(seconds);
 }
 
 AcoustID::AcoustID(std::string clientKey, const std::string& appName, const std::string& version, Setup setup)
@@ -127,15 +134,21 @@ std::string AcoustID::lookup(long long duration, const std::string& fingerprint)
     http.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"User-Agent", userAgent_}};
     http.totalLimit = requestWait_;
     http.maxBody = HttpClient::jsonBodyCap;
+    if (stop_) http.abandon = stop_->flag();
     const std::string key = ProviderCooldown::key(base_.host, client_);
+    // Ended by the owner: no other attempt, no cooldown taken.
+    const auto abandoned = [] { return Err::network("abandoned"); };
 
     int attempts = 0;
     while (true) {
+        if (stopped()) throw abandoned();
         throttle_();
+        if (stopped()) throw abandoned();
         if (auto hold = cooldown_.hold(key, now_()))
             throw Err::network("HTTP " + std::to_string(hold->status) +
                                " (throttled: AcoustID asked for a pause that has not passed)");
         HttpClient::Response reply = session_->post(http, form.body);
+        if (reply.abandoned || stopped()) throw abandoned();
         std::string error;
         std::optional<double> retryAfter;
         if (reply.timedOut) {

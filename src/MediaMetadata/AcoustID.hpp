@@ -21,6 +21,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/ServiceBase.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/StopFlag.hpp"
 
 namespace orlen {
 
@@ -123,7 +124,17 @@ public:
     const std::string& userAgent() const { return userAgent_; }
     const std::string& clientKey() const { return client_; }
 
+    // Once `stop` is raised a lookup under way ends, no other attempt is made
+    // and `lookup` throws a network Err at once; the client's own waits (the
+    // pacer, the pauses between attempts) end with it, a `pause` or
+    // `throttle` of the options is kept as it is. Set before the first lookup.
+    void setStop(std::shared_ptr<const StopFlag> stop) { stop_ = std::move(stop); }
+
 private:
+    // Sleeps `seconds`, or less once the stop flag is raised.
+    void rest(double seconds) const;
+    bool stopped() const { return stop_ && stop_->raised(); }
+
     std::string client_;
     std::string userAgent_;
     ServiceBase base_;
@@ -133,6 +144,7 @@ private:
     std::function<void(double)> pause_;
     std::function<double()> now_;
     std::function<void()> throttle_;
+    std::shared_ptr<const StopFlag> stop_;
 };
 
 }  // namespace orlen

@@ -132,6 +132,7 @@ Enricher::Summary Enricher::run(int limit, const std::optional<std::set<std::str
     std::mutex reporting;
     auto step = [&](const std::vector<const MediaItem*>& items, Summary& into, auto&& resolve) {
         for (const MediaItem* row : items) {
+            if (options_.stop && options_.stop->raised()) break;
             const std::string name(PathText::lastComponent(row->path));
             if (progress) {
                 std::lock_guard g(reporting);
@@ -406,6 +407,7 @@ std::optional<std::string> Enricher::cacheArtwork(const std::string& url, const 
     request.totalLimit = options_.artworkWait;
     // Anything larger ends the download as a failure: nothing is kept.
     request.maxBody = largestArtwork;
+    if (options_.stop) request.abandon = options_.stop->flag();
     HttpClient::Response response = options_.session->get(request);
     if (response.error || response.status != 200) return std::nullopt;
     const std::string& body = response.body;

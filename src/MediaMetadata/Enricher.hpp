@@ -30,6 +30,7 @@
 #include "MediaMetadata/Recording.hpp"
 #include "MediaMetadata/TMDB.hpp"
 #include "MediaMetadata/TitleProposer.hpp"
+#include "Platform/StopFlag.hpp"
 
 namespace orlen {
 
@@ -103,6 +104,10 @@ public:
         std::optional<std::string> contact;              // MusicBrainz::projectPage()
         std::function<void(std::string_view)> log;       // Log::line
         double artworkWait = 25.0;                        // one download's whole limit
+        // Once raised, a download under way ends and a run looks at no
+        // further row (those left come back in the next run); the TMDB and
+        // MusicBrainz clients take it through their own setStop. None: never.
+        std::shared_ptr<const StopFlag> stop;
     };
 
     static constexpr int defaultLimit = 400;

@@ -66,8 +66,8 @@ MusicBrainz::MusicBrainz(std::string appName, std::string version, std::string c
       base_(options.base ? std::move(*options.base) : *ServiceBase::parse(defaultBase)),
       session_(options.session ? std::move(options.session) : std::make_shared<HttpClient>()),
       now_(options.now ? std::move(options.now) : [clock = std::move(clock)] { return clock->monotonic(); }),
-      sleep_(options.sleep ? std::move(options.sleep)
-                           : [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }),
+      sleep_(std::move(options.sleep)),
+      sleepGiven_(static_cast<bool>(sleep_)),
       pacer_(pacer),
       requestWait_(options.requestWait) {}
 
@@ -81,28 +81,43 @@ std::string MusicBrainz::configuredContact(const Defaults& settings) {
     return projectPage();
 }
 
+void MusicBrainz::rest(double seconds) {
+    if (sleepGiven_)
+        sleep_(seconds);
+    else if (stop_)
+        (void)stop_->pause(seconds);
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
 void MusicBrainz::throttle() {
     double since = now_() - lastCall_;
-    if (since < minInterval) sleep_(minInterval - since);
-    pacer_.pass(now_, sleep_);
+    if (since < minInterval) rest(minInterval - since);
+    pacer_.pass(now_, [this](double seconds) { rest(seconds); });
     lastCall_ = now_();
 }
 
 std::string MusicBrainz::get(const std::string& url) {
+    // Ended by the owner: no further attempt.
+    const auto abandoned = [] { return Err::network("abandoned"); };
+    if (stopped()) throw abandoned();
     throttle();
     HttpClient::Request request;
     request.url = url;
     request.headers = {{"User-Agent", userAgent_}, {"Accept", "application/json"}};
     request.totalLimit = requestWait_;
+    if (stop_) request.abandon = stop_->flag();
     std::optional<Err> remembered;
     int status = 0;
     std::string body;
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt > 0) {
-            sleep_(std::ldexp(1.0, attempt));
+            rest(std::ldexp(1.0, attempt));
             throttle();
         }
+        if (stopped()) throw abandoned();
         HttpClient::Response r = session_->get(request);
+        if (r.abandoned || stopped()) throw abandoned();
         status = r.status;
         if (r.error) {
             remembered = Err::network(r.timedOut ? std::string("timed out") : *r.error);

@@ -22,6 +22,7 @@
 #include "MediaMetadata/RequestPacer.hpp"
 #include "Platform/ServiceBase.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/StopFlag.hpp"
 
 namespace orlen {
 
@@ -74,6 +75,12 @@ public:
 
     const std::string& userAgent() const { return userAgent_; }
 
+    // Once `stop` is raised a request under way ends, no other is made and
+    // every call throws a network Err at once; the client's own waits (the
+    // spacing, the pacer, the retries) end with it, a `sleep` of the options
+    // is kept as it is. Set before the first request.
+    void setStop(std::shared_ptr<const StopFlag> stop) { stop_ = std::move(stop); }
+
     // A ready query in the service's syntax; an empty result list throws
     // notFound with the query as passed.
     std::vector<Recording> rawSearch(const std::string& query, int limit);
@@ -106,12 +113,17 @@ public:
 private:
     std::string get(const std::string& url);
     void throttle();
+    // Waits through the options' sleep, else until the stop flag (or the time) says.
+    void rest(double seconds);
+    bool stopped() const { return stop_ && stop_->raised(); }
 
     std::string userAgent_;
     ServiceBase base_;
     std::shared_ptr<HttpClient> session_;
     std::function<double()> now_;
     std::function<void(double)> sleep_;
+    bool sleepGiven_;
+    std::shared_ptr<const StopFlag> stop_;
     RequestPacer& pacer_;
     double requestWait_;
     double lastCall_ = -std::numeric_limits<double>::infinity();

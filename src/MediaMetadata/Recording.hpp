@@ -2,10 +2,12 @@
 // A MusicBrainz recording as the clients pass it on, and the interface for
 // naming a music file by its sound.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "Core/Json.hpp"
+#include "Platform/StopFlag.hpp"
 
 namespace orlen {
 
@@ -52,6 +54,9 @@ class RecordingIdentifier {
 public:
     virtual ~RecordingIdentifier() = default;
     virtual RecordingIdentification identify(const std::string& path) noexcept = 0;
+    // Once `stop` is raised an identification under way ends its requests
+    // and waits at once (one that makes none has nothing to end).
+    virtual void setStop(std::shared_ptr<const StopFlag>) {}
 };
 
 }  // namespace orlen

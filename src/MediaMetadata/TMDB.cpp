@@ -39,6 +39,11 @@ TMDB::TMDB(std::string apiKey, Endpoints endpoints, ProviderCooldown& cooldown, 
 
 TMDB::~TMDB() = default;
 
+void TMDB::setStop(std::shared_ptr<const StopFlag> stop) {
+    stop_ = std::move(stop);
+    if (stop_ && !pauseGiven_) pause_ = [stop = stop_](double seconds) { (void)stop->pause(seconds); };
+}
+
 std::optional<ProviderKeyState> TMDB::lastState() const {
     std::lock_guard g(stateLock_);
     return lastState_;
@@ -54,6 +59,7 @@ TMDB::Attempt TMDB::fetchOnce(const std::string& url) {
     request.url = url;
     request.totalLimit = requestWait_;
     request.maxBody = HttpClient::jsonBodyCap;
+    if (stop_) request.abandon = stop_->flag();
     HttpClient::Response response = session_->get(request);
     return {std::move(response.body), std::move(response.error), response.status, std::move(response.retryAfter)};
 }
@@ -70,12 +76,16 @@ std::string TMDB::get(std::string_view path, const Query& query) {
     int attempts = 0;
     Attempt last;
     std::optional<double> retryAfter;
+    // Ended by the owner: nothing recorded, no cooldown taken.
+    const auto abandoned = [] { return Err::network("abandoned"); };
     while (true) {
+        if (stopped()) throw abandoned();
         if (auto hold = cooldown_.hold(key, now_())) {
             record(ProviderRetry::state(hold->status, std::nullopt, false));
             throw Err::http(hold->status);
         }
         last = fetchOnce(url);
+        if (stopped()) throw abandoned();
         retryAfter = ProviderRetry::retryAfter(last.retryAfter ? std::optional<std::string_view>(*last.retryAfter)
                                                                : std::nullopt,
                                                now_());
@@ -88,6 +98,7 @@ std::string TMDB::get(std::string_view path, const Query& query) {
         auto wait = ProviderRetry::nextWait(attempts, last.status, retryAfter);
         if (!wait) break;
         pause_(*wait);
+        if (stopped()) throw abandoned();
     }
     record(ProviderRetry::state(last.status, retryAfter, false));
     if (auto seconds = ProviderRetry::cooldown(last.status, retryAfter))

@@ -25,6 +25,7 @@
 #include "Platform/ServiceBase.hpp"
 #include "MediaMetadata/TMDBTelevisionTypes.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/StopFlag.hpp"
 
 namespace orlen {
 
@@ -88,7 +89,14 @@ public:
     std::optional<ProviderKeyState> lastState() const;
 
     // Set before the client is shared between threads.
-    void setPause(std::function<void(double)> pause) { pause_ = std::move(pause); }
+    void setPause(std::function<void(double)> pause) {
+        pause_ = std::move(pause);
+        pauseGiven_ = true;
+    }
+    // Once `stop` is raised a request under way ends, no other is made and
+    // `get` throws a network Err at once; the client's own pauses between
+    // attempts end with it (a pause given by setPause is kept as it is).
+    void setStop(std::shared_ptr<const StopFlag> stop);
     void setNow(std::function<double()> now) { now_ = std::move(now); }
     void setRequestWait(double seconds) { requestWait_ = seconds; }
     double requestWait() const { return requestWait_; }
@@ -169,12 +177,15 @@ private:
         std::optional<std::string> retryAfter;
     };
     Attempt fetchOnce(const std::string& url);
+    bool stopped() const { return stop_ && stop_->raised(); }
     void record(ProviderKeyState state);
 
     std::string apiKey_;
     std::shared_ptr<HttpClient> session_;
     Endpoints endpoints_;
     std::function<void(double)> pause_;
+    bool pauseGiven_ = false;
+    std::shared_ptr<const StopFlag> stop_;
     std::function<double()> now_;
     double requestWait_ = 25.0;
     ProviderCooldown& cooldown_;

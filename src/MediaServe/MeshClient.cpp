@@ -12,7 +12,7 @@ constexpr std::size_t rangeSlack = 64 * 1024;
 // Connecting and each silence are limited to the time-out, the whole attempt
 // to the time-out plus 2 s; a late answer is never waited for.
 HttpClient::Response fetch(std::string url, std::vector<std::pair<std::string, std::string>> headers, double timeout,
-                           std::size_t maxBody) {
+                           std::size_t maxBody, const std::atomic<bool>* abandon = nullptr) {
     HttpClient::Options options;
     options.connectTimeout = timeout;
     options.idleTimeout = timeout;
@@ -22,6 +22,7 @@ HttpClient::Response fetch(std::string url, std::vector<std::pair<std::string, s
     request.headers = std::move(headers);
     request.totalLimit = timeout + 2;
     request.maxBody = maxBody;
+    request.abandon = abandon;
     return client.get(request);
 }
 
@@ -39,8 +40,8 @@ MeshClient::Result<PeerLibrary> MeshClient::library(std::string_view body, std::
 }
 
 MeshClient::Result<PeerLibrary> MeshClient::fetchLibrary(std::string_view base, std::string_view peer,
-                                                         double timeout) {
-    auto reply = fetch(appendingPath(base, "library"), {}, timeout, listingCap);
+                                                         double timeout, const std::atomic<bool>* abandon) {
+    auto reply = fetch(appendingPath(base, "library"), {}, timeout, listingCap, abandon);
     if (reply.tooLarge) return std::unexpected(Err::badPayload(std::string(peer)));
     if (reply.error || reply.status == 0) return std::unexpected(Err::unreachable(std::string(peer)));
     return library(reply.body, base, peer);

@@ -4,6 +4,7 @@
 // with their stream and artwork addresses, and fetches a byte range of one
 // item's stream. No state: the fetches block their caller (a worker thread)
 // for at most the time-out plus 2 s, and calls may run in parallel.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -41,8 +42,10 @@ struct MeshClient : MeshItems {
     // GET base + "/library": connecting and silence limited to `timeout`, the
     // whole transfer to `timeout` + 2 s. The HTTP status is not examined: any
     // complete body must be a listing (badPayload otherwise, and past
-    // listingCap); no answer is unreachable.
-    static Result<PeerLibrary> fetchLibrary(std::string_view base, std::string_view peer, double timeout);
+    // listingCap); no answer is unreachable. When `abandon` turns true the
+    // fetch ends at once, unreachable.
+    static Result<PeerLibrary> fetchLibrary(std::string_view base, std::string_view peer, double timeout,
+                                            const std::atomic<bool>* abandon = nullptr);
     // The listing step of fetchLibrary: a JSON array of entries read strictly.
     static Result<PeerLibrary> library(std::string_view body, std::string_view base, std::string_view peer);
 

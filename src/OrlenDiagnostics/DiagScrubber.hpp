@@ -85,12 +85,6 @@ std::vector<Hit> scan(std::string_view body, const std::map<std::string, std::st
 // table order, each with `place`.
 std::vector<Hit> scanText(std::string_view text, std::string_view place);
 
-// The self-check's failure lines, none when every check passed: the decoys
-// of every rule, the byte and header checks, and a known-clean report
-// (`cleanBody` with `cleanHeaders`) that must pass.
-std::vector<std::string> selftest(std::string_view cleanBody, const std::map<std::string, std::string>& cleanHeaders,
-                                  const DiagSabotage& sabotage);
-
 }  // namespace DiagScrubber
 
 }  // namespace orlen

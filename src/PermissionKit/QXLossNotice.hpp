@@ -67,8 +67,6 @@ public:
     static std::set<std::string> afterHeld(const std::set<std::string>& surfaced, const std::set<std::string>& held);
     // Whether a click on the notice `id` is the loss notice's.
     static bool isLossNotice(const std::string& id) { return id == noticeID; }
-    // The rules' own cases; `check` gets each label and whether it held.
-    static void selftest(const std::function<void(const std::string&, bool)>& check);
 
 private:
     orlen::KeyedSetting<orlen::SettingList> surfacedSetting() const;

@@ -54,15 +54,8 @@ struct QXPermissionSpecLint {
     static std::vector<QXPermissionLintFinding> check(const std::vector<QXPermission>& permissions,
                                                       const std::filesystem::path& images);
 
-    // Lints a clean control, a decoy that five rules must catch and the empty
-    // list with `check`; prints the summary on `out` and each failure on
-    // `err`; answers whether every case passed.
-    static bool selftest(std::ostream& out, std::ostream& err, const Check& check = &QXPermissionSpecLint::checkSpecs);
-    // The self-test's two specs: one that meets the bar, one that fails six times.
-    static QXPermissionSpec selftestControl();
-    static QXPermissionSpec selftestDecoy();
-
-private:
+protected:
+    // `check` over the specs, as a `Check`.
     static std::vector<QXPermissionLintFinding> checkSpecs(const std::vector<QXPermissionSpec>& specs,
                                                            const ImageTest& resolveImage) {
         return check(specs, resolveImage);

@@ -18,9 +18,4 @@ std::optional<std::string> HelperOperations::probe(const std::string& bundle, Sw
     return SharedLock::probeLine(run, bundle);
 }
 
-std::pair<std::vector<std::string>, std::vector<std::string>> HelperOperations::selftest(SwapRun& run) {
-    if (!selftest_) return {{"NOT MEASURED: this qxu-swap has no self-test"}, {}};
-    return selftest_(run);
-}
-
 }  // namespace qx

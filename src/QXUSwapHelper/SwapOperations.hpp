@@ -39,7 +39,11 @@ public:
     Outcome install(const InstallRequest& request, SwapRun& run, Report& report) override;
     Outcome restore(const RestoreRequest& request, SwapRun& run, Report& report) override;
     std::optional<std::string> probe(const std::string& bundle, SwapRun& run) override;
-    std::pair<std::vector<std::string>, std::vector<std::string>> selftest(SwapRun& run) override;
+    // The handed self-test; without one, the line saying so.
+    std::pair<std::vector<std::string>, std::vector<std::string>> selftest(SwapRun& run) override {
+        if (!selftest_) return {{"NOT MEASURED: this qxu-swap has no self-test"}, {}};
+        return selftest_(run);
+    }
 
 private:
     Selftest selftest_;

@@ -71,14 +71,6 @@ public:
     // The first four bytes of SHA-256 of the code's canonical form, in hex.
     static std::string fingerprint(const std::string& code);
 
-    // The store's own checks on a throw-away service of `items`
-    // ("<defaultService>.SELFTEST-<UUID>"); the failure lines.
-    static std::vector<std::string> keychainSelftest(KeychainItems& items);
-    // "--selftest-keychain [--passphrase-migrate] [--sync-probe mint|read|clear]":
-    // the readings of the real service, then the self-test. 0 passed; 1 a
-    // check failed; 3 no Secret Service, nothing tested; 4 the sync probe failed.
-    static int selftestCLI(KeychainItems& items, const std::vector<std::string>& args, std::ostream& out);
-
     // What "ORLEN_PROBE_KEYCHAIN" writes: "PASS" or "FAIL", each failure
     // indented by two spaces, then "state=done", each line ending in "\n".
     static std::string probeReport(const std::vector<std::string>& failures);
@@ -86,10 +78,13 @@ public:
 
     static std::string locationText(PassphraseLocation location);
 
-private:
-    std::vector<std::string> selftest();
+protected:
+    // Whether the passphrase is stored the way asked (`has`); every stored
+    // copy removed (`wipe`).
     bool has(bool travelling, bool synced);
     void wipe();
+    // `query` with its sync set.
+    static KeychainQuery withSync(KeychainQuery query, KeychainQuery::Sync sync);
 
     KeychainItems& items_;
     std::string service_;

@@ -10,7 +10,8 @@
 #include <regex>
 #include <sstream>
 
-#include "App/PermissionDemoTool.hpp"
+#include "App/PermissionLintTool.hpp"
+#include "PermissionKitDemo/PermissionDemoTool.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/PreferenceStores.hpp"
@@ -48,7 +49,8 @@ struct DemoRig {
 
     int drag(const std::string& pane, std::vector<std::string> args, double idle) {
         out.str("");
-        return PermissionDemoTool::drag(pane, args, services, idle, out, err);
+        return PermissionDemoTool::drag(pane, args, services, PermissionLintTool::demoLayers(services), idle, out,
+                                        err);
     }
 };
 

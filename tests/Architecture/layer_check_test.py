@@ -52,7 +52,6 @@ UNWIRED = "not wired yet | what will reach it"
 VERIFY_ALSO = "verification names also in | why"
 VERIFY_TO_MOVE = "verification names still to move | where they go"
 RUNS_TOOLS = "runs tools | why"
-TOOLS_TO_MOVE = "tool code still to move | where it goes"
 NAMED_LIKE_TOOLS = "product code named like a tool | why"
 CLOCK = "system clock made in | why"
 CLOCK_TO_MOVE = "system clock still to pass down | where it goes"
@@ -423,18 +422,23 @@ class LayerCheckTest(unittest.TestCase):
             # Listed, with its reason.
             "src/Platform/Hooks.cpp": 'constexpr const char* a = "ORLEN_VERIFY_MENUS";\n',
         }, lists={VERIFY_ALSO: [("`src/Platform/Hooks.cpp`", "the hook frame's table")],
-                  VERIFY_TO_MOVE: [("`src/Platform/Gone.cpp`", "moved already")],
-                  TOOLS_TO_MOVE: [("`src/OrlenApp/Channels`", "src/Tools/ChannelsSelftest")]})
+                  VERIFY_TO_MOVE: [("`src/Platform/Gone.cpp`", "moved already")]})
         code, out, err = self.run_check()
         self.assertEqual(code, 1, err)
+        # The Verify file and the self-test are tool code: outside a tool
+        # module they are reported as such, not for the names they hold.
+        here = ("tool code in a product module (self-tests, verification hooks, demos and snapshot tools live in a "
+                "tool module under src/Tools)")
         self.assertEqual(out, [
+            f"src/OrlenApp/Channels/ChannelsVerify.cpp: {here}",
+            f"src/OrlenApp/Channels/GridSelftest.cpp: {here}",
             'src/OrlenApp/Channels/Grid.cpp:3: "ORLEN_VERIFY_SCROLLTO": verification variable named outside '
             "the folder's Verify file",
             'src/OrlenApp/Channels/Grid.cpp:4: "ORLEN_PROBE_": verification variable named outside the folder\'s '
             "Verify file",
             f"docs/architecture.md:{self.doc_line('| `src/Platform/Gone.cpp`')}: src/Platform/Gone.cpp is listed "
             "but no longer exists: remove the row",
-            "layer-check: 12 files, 10 includes, 3 violations; still listed to move: 1 folders holding tool code",
+            "layer-check: 12 files, 10 includes, 5 violations",
         ])
 
     def test_setting_keys_only_in_their_declaration(self):
@@ -639,7 +643,7 @@ class LayerCheckTest(unittest.TestCase):
                       lists=dispatch)
             code, out, err = self.run_check()
             self.assertEqual(code, 1, out)
-        with self.subTest("self-tests and hooks in product folders, and the list of those left"):
+        with self.subTest("self-tests and hooks in product folders"):
             self.fresh_root("tool code left")
             self.tree(layers=layers, extra={
                 **files,
@@ -661,8 +665,8 @@ class LayerCheckTest(unittest.TestCase):
                 "src/OrlenApp/Channels/FeedSnapshot.hpp": "#pragma once\n",
             }, lists={RUNS_TOOLS: dispatch[RUNS_TOOLS] + [("`src/Gone`", "nothing"),
                                                           ("`src/Tools/ModelSelftest`", "itself")],
-                      TOOLS_TO_MOVE: [("`src/OrlenApp/Model`", "src/Tools/ModelVerify"),
-                                      ("`kits/MenuKit`", "src/Tools/MenuKitSelftest")],
+                      # The list of folders that may still hold tool code is gone.
+                      "tool code still to move | where it goes": [("`src/OrlenApp/Model`", "src/Tools/ModelVerify")],
                       NAMED_LIKE_TOOLS: [("`src/OrlenApp/Channels/FeedSnapshot.hpp`", "the feed's stored value"),
                                          ("`src/OrlenApp/Channels/View.hpp`", "not named like a tool"),
                                          ("`src/OrlenApp/Channels/GoneSnapshot.cpp`", "no such file")]})
@@ -671,6 +675,8 @@ class LayerCheckTest(unittest.TestCase):
             here = ("tool code in a product module (self-tests, verification hooks, demos and snapshot tools live in a "
                     "tool module under src/Tools)")
             self.assertEqual(out, [
+                f"docs/architecture.md:{self.doc_line('| tool code still to move')}: no folder may hold tool code: "
+                "remove the table | tool code still to move | where it goes |",
                 f"docs/architecture.md:{self.doc_line('| `src/Gone`')}: src/Gone is listed but no longer exists: "
                 "remove the row",
                 f"docs/architecture.md:{self.doc_line('| `src/Tools/ModelSelftest` | itself')}: src/Tools/ModelSelftest "
@@ -680,14 +686,67 @@ class LayerCheckTest(unittest.TestCase):
                 f"src/OrlenApp/Channels/GridSelftest.cpp: {here}",
                 f"src/OrlenApp/Channels/GridSnapshot.hpp: {here}",
                 f"src/OrlenApp/Channels/MenuShots.cpp: {here}",
+                f"src/OrlenApp/Model/ChannelVerify.cpp: {here}",
                 f"src/Platform/SelfTestFixtures.cpp: {here}",
                 f"docs/architecture.md:{self.doc_line('| `src/OrlenApp/Channels/View.hpp`')}: src/OrlenApp/Channels/View.hpp "
                 "is no product file named like a tool: remove the row",
                 f"docs/architecture.md:{self.doc_line('| `src/OrlenApp/Channels/GoneSnapshot.cpp`')}: "
                 "src/OrlenApp/Channels/GoneSnapshot.cpp is no product file named like a tool: remove the row",
-                f"docs/architecture.md:{self.doc_line('| `kits/MenuKit` | src/Tools')}: kits/MenuKit holds no tool "
-                "code any more: remove the row",
-                "layer-check: 21 files, 13 includes, 11 violations; still listed to move: 2 folders holding tool code",
+                "layer-check: 21 files, 13 includes, 12 violations",
+            ])
+        with self.subTest("self-test code inside files of any name"):
+            # A self-test defined in a product file, inline or out of line,
+            # is reported wherever it stands, the dispatch's folder too; a
+            # tool flag is reported outside the dispatch. Calls, comments,
+            # an interface's hook (an override), a runner of handed
+            # self-tests and the tool modules' own are none.
+            self.fresh_root("self-test code inside")
+            self.tree(layers=layers, extra={
+                **files,
+                "src/OrlenApp/Channels/Rules.hpp": (
+                    "#pragma once\n"
+                    "#include <string>\n#include <vector>\n"
+                    "// selftest() { is spelled in a comment only.\n"
+                    "struct Rules {\n"
+                    "    static std::vector<std::string> selftest() { return {}; }\n"
+                    "    static std::vector<std::string> cases() { return selftest(); }\n"
+                    "    bool keychainSelftest(int a, int (*f)(int)) const;\n"
+                    "    int runSelftests() { return 0; }\n"
+                    "    int selftestCommand() { return 0; }\n"
+                    "};\n"
+                    "struct Hook : Base {\n"
+                    "    int selftest(int run) override { return run; }\n"
+                    "};\n"),
+                "src/OrlenApp/Channels/Rules.cpp": (
+                    '#include "Rules.hpp"\n'
+                    "bool Rules::keychainSelftest(int a, int (*f)(int)) const {\n"
+                    "    return f(a) == 0;\n"
+                    "}\n"
+                    'const char* const flag = "--selftest-rules";\n'
+                    'const char* const shot = "--shot-rules";\n'
+                    'const char* const lint = "--selftest";  // a tool\'s own switch, not a dispatch row\n'
+                    'const char* const word = "--selftests-are-good";\n'),
+                "src/OrlenApp/main.cpp": (
+                    '#include "Channels/View.hpp"\n#include "Model/Channel.hpp"\n'
+                    '#include "ModelSelftest/ChannelSelftest.hpp"\n'
+                    'const char* const row = "--snapshot-rules";\n'
+                    "int mainSelftest() { return 0; }\n"),
+                "src/Tools/ModelSelftest/ChannelSelftest.cpp": (
+                    '#include "ModelSelftest/ChannelSelftest.hpp"\n'
+                    "int selftest() { return 0; }\n"
+                    'const char* const flag = "--selftest-model";\n'),
+            }, lists=dispatch)
+            code, out, err = self.run_check()
+            self.assertEqual(code, 1, err)
+            defined = "a self-test defined in a product module (self-tests live in a tool module under src/Tools)"
+            outside = 'a tool flag outside the dispatch (the folders "runs tools" names answer the tool flags)'
+            self.assertEqual(out, [
+                f"src/OrlenApp/main.cpp:5: mainSelftest: {defined}",
+                f"src/OrlenApp/Channels/Rules.cpp:2: Rules::keychainSelftest: {defined}",
+                f'src/OrlenApp/Channels/Rules.cpp:5: "--selftest-rules": {outside}',
+                f'src/OrlenApp/Channels/Rules.cpp:6: "--shot-rules": {outside}',
+                f"src/OrlenApp/Channels/Rules.hpp:6: selftest: {defined}",
+                "layer-check: 12 files, 13 includes, 5 violations",
             ])
 
     def test_the_system_clock_only_where_listed(self):

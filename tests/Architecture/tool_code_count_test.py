@@ -33,9 +33,18 @@ FILES = {
     "src/Feed/Shotgun.cpp": "a word that only begins with Shot\n",
     "src/Feed/RowSelftest.txt": "not a source\n",
     "kits/Menu/MenuVerify.hpp": "a\n",
+    # Self-tests defined inside product files of other names: two functions
+    # in one file; a call, a comment and an interface's hook are none.
+    "src/Feed/Rules.cpp": ("// Rules::selftest() { in a comment\n"
+                           "int Rules::selftest() { return cases(); }\n"
+                           "int keychainSelftest(int a) {\n    return a;\n}\n"
+                           "int Rules::cases() { return selftest(); }\n"
+                           "struct Hook : Base { int selftest() override { return 0; } };\n"),
+    "src/Feed/Plain.cpp": "int plain() { return 0; }\n",
     # The tools' layer.
     "src/Tools/FeedSelftest/FeedSelftest.cpp": "a\nb\nc\nd\n",
     "src/Tools/FeedSnapshot/FeedSnapshot.cpp": "a\n",
+    "src/Tools/FeedSelftest/Cases.cpp": "int selftest() { return 0; }\n",
 }
 
 
@@ -63,6 +72,7 @@ class ToolCodeCount(unittest.TestCase):
                 "tools    demo             0 files      0 lines",
                 "tools    snapshot         1 files      1 lines",
                 "tools    all              2 files      5 lines",
+                "product  self-tests in files of other names       2 functions in 1 files",
             ])
 
     def test_refuses_an_option_it_does_not_know(self):

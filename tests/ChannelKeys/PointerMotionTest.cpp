@@ -5,12 +5,14 @@
 
 #include "ChannelKeys/MouseEventNumber.hpp"
 #include "ChannelKeys/PointerMotion.hpp"
+#include "ChannelKeysSelftest/MouseEventNumberSelftest.hpp"
+#include "ChannelKeysSelftest/PointerMotionSelftest.hpp"
 
 using namespace orlen;
 
-TEST(PointerMotion, SelftestsAreEmpty) {
-    EXPECT_EQ(PointerMotion::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(MouseEventNumber::selftest(), std::vector<std::string>{});
+TEST(PointerMotion, SelftestsPass) {
+    EXPECT_EQ(PointerMotionSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(MouseEventNumberSelftest::selftest(), std::vector<std::string>{});
 }
 
 TEST(PointerMotion, Speed) {

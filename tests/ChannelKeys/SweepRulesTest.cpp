@@ -9,6 +9,10 @@
 #include "ChannelKeys/ChannelStartHere.hpp"
 #include "ChannelKeys/SweepGate.hpp"
 #include "ChannelKeys/SweepSafety.hpp"
+#include "ChannelKeysSelftest/ChannelStartHereSelftest.hpp"
+#include "ChannelKeysSelftest/LicensedChannelsSelftest.hpp"
+#include "ChannelKeysSelftest/SweepGateSelftest.hpp"
+#include "ChannelKeysSelftest/SweepSafetySelftest.hpp"
 
 namespace orlen {
 namespace {
@@ -16,10 +20,10 @@ namespace {
 using Way = SweepGate::WayToWatch;
 
 TEST(SweepRules, SelfTestsPass) {
-    EXPECT_EQ(SweepSafety::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(LicensedChannels::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(SweepGate::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(ChannelStartHere::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(SweepSafetySelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(LicensedChannelsSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(SweepGateSelftest::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(ChannelStartHereSelftest::selftest(), std::vector<std::string>{});
 }
 
 TEST(SweepRules, EveryTableEntryReachesItsRule) {

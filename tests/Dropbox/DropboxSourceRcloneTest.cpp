@@ -4,6 +4,7 @@
 // speaker check's answer on rclone, and the settings render samples.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "Dropbox/DropboxReport.hpp"
@@ -16,11 +17,13 @@
 #include "MediaMetadata/TMDB.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Music/MusicFixture.hpp"
 #include <sqlite3.h>
 #include "support/EnvScope.hpp"
 #include "support/FakeCatalogue.hpp"
 #include "support/LoopWaits.hpp"
+#include "support/SilentListener.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -268,6 +271,52 @@ TEST(DropboxSourceRclone, ARunMatchesListedVideosAgainstTMDB) {
     EXPECT_EQ(film.title, DropboxIndex::title("Films/FILM.MKV"));
     EXPECT_EQ(film.artwork, std::nullopt);
     EXPECT_EQ(world.source->enrichment.get().size(), 2u);
+}
+
+// The source goes while its run waits on a TMDB that never answers (and
+// would wait far longer than the bound below): the run's request is let go
+// at once and its thread joined, and nothing of it reaches the program after.
+TEST(DropboxSourceRclone, ASourceGoneWhileItsRunWaitsOnTMDBEndsTheRunAtOnce) {
+    constexpr double longWait = 600;
+    test::SilentListener silent;
+    ASSERT_FALSE(silent.origin().empty());
+    RcloneWorld world;
+    HttpClient::Options patient;
+    patient.connectTimeout = longWait;
+    patient.idleTimeout = longWait;
+    auto session = std::make_shared<HttpClient>(patient);
+    ProviderCooldown cooldown;
+    world.more = [&](DropboxSourceServices& services) {
+        services.makeTMDB = [&]() -> std::unique_ptr<TMDB> {
+            auto base = *ServiceBase::parse(silent.origin());
+            auto client =
+                std::make_unique<TMDB>("test-key", TMDB::Endpoints{base, base}, cooldown, Clock::system(), session);
+            client->setRequestWait(longWait);
+            return client;
+        };
+    };
+    world.choose({"Films"});
+    world.make();
+    world.source->scan();
+    ASSERT_TRUE(world.passDone(1));
+    ASSERT_TRUE(world.source->enriching());
+    ASSERT_TRUE(test::pollFor([&] { return silent.pending(); }));
+    ASSERT_TRUE(test::drainPosted());
+    const int changed = world.changed;
+
+    const auto start = std::chrono::steady_clock::now();
+    world.source.reset();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30);
+    EXPECT_TRUE(silent.firstLetGo()) << "the run's request still waits for its answer";
+    int running = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "orlen.dropbox") ++running;
+    }
+    EXPECT_EQ(running, 0) << "a thread of the source still runs";
+    ASSERT_TRUE(test::drainPosted());
+    EXPECT_EQ(world.changed, changed) << "the ended run told the program of a change";
 }
 
 TEST(DropboxSourceRclone, AListingWithoutVideosStartsNoRun) {

@@ -19,6 +19,7 @@
 
 #include "MarivoneAccount/MarivoneLoopbackPreflight.hpp"
 #include "MarivoneAccount/MarivoneLoopbackReturn.hpp"
+#include "MarivoneAccountSelftest/MarivoneLoopbackSelftest.hpp"
 #include "Platform/HttpClient.hpp"
 #include "support/FakeAccountService.hpp"
 #include "support/LoopWaits.hpp"

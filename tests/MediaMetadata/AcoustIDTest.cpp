@@ -3,10 +3,13 @@
 // service asks for, and the decision `resolve` takes over a reply.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "MediaMetadata/AcoustID.hpp"
+#include "Platform/StopFlag.hpp"
 #include "support/FakeService.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -240,6 +243,31 @@ TEST(AcoustID, ResolveTakesTheBestRecording) {
     // The gate is echoed as passed.
     EXPECT_EQ(AcoustID::resolve(R"({"status":"ok","results":[{"score":0.5,"recordings":[{"id":"x"}]}]})", 0.4),
               (AcoustID::Resolution{"x", 0.5, 0.4, true, std::nullopt}));
+}
+
+// A client whose owner goes away: raising its stop flag ends the pause the
+// service asked for (the longest, 8 s) at once, and no other attempt is made
+// or cooldown taken.
+TEST_F(AcoustIDClient, TheStopFlagEndsThePauseTheServiceAskedForAndThereIsNoOtherAttempt) {
+    fake.route("/v2/lookup", FakeReply::withStatus(503, {{"Retry-After", "8"}}));
+    RequestPacer free{0};
+    AcoustID c("k3y", "OrlenPlayer", "2.1",
+               {*ServiceBase::parse(fake.origin()), "https://example.org/orlen", cooldown, free, Clock::system()});
+    auto stop = std::make_shared<StopFlag>();
+    c.setStop(stop);
+    std::optional<AcoustID::Err> failed;
+    std::thread call([&] { failed = failure([&] { c.lookup(187, "AQAB"); }); });
+    // The answer has come and the client waits before its next attempt.
+    ASSERT_TRUE(test::pollFor([&] { return stop->pausing() == 1; }));
+    const auto raised = std::chrono::steady_clock::now();
+    stop->raise();
+    call.join();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - raised).count(), 6)
+        << "the client slept through the service's 8 s";
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind(), AcoustID::Err::Kind::network);
+    EXPECT_EQ(fake.count(), 1u);
+    EXPECT_FALSE(cooldown.hold(ProviderCooldown::key(fake.ip(), "k3y"), Clock::system()->wall()));
 }
 
 }  // namespace

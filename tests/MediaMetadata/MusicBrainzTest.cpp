@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "MediaMetadata/MusicBrainz.hpp"
 #include "MediaMetadata/ReplyDecoding.hpp"
+#include "Platform/StopFlag.hpp"
 #include "support/FakeService.hpp"
+#include "support/LoopWaits.hpp"
 #include "Fixtures.hpp"
 
 namespace orlen {
@@ -220,6 +223,30 @@ TEST(CoverArt, OnlyIdentifiersFormAddresses) {
     EXPECT_EQ(CoverArtArchive::frontURLs("", group, base).size(), 1u);
     EXPECT_TRUE(CoverArtArchive::frontURLs(std::nullopt, std::nullopt, base).empty());
     EXPECT_TRUE(CoverArtArchive::frontURLs("../../x?y", "abc", base).empty());
+}
+
+// A client whose owner goes away: raising its stop flag ends its own waits
+// (the pause before a retry, the spacing) at once and no other attempt is
+// made; without it a refused search would try 4 times over 14 s.
+TEST_F(MusicBrainzClient, TheStopFlagEndsItsWaitsAndThereIsNoOtherAttempt) {
+    fake.route("/ws/2/recording", FakeReply::withStatus(503));
+    MusicBrainz::Options o;
+    o.base = *ServiceBase::parse(fake.origin());
+    MusicBrainz brainz("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, Clock::system(), o);
+    auto stop = std::make_shared<StopFlag>();
+    brainz.setStop(stop);
+    std::optional<MusicBrainz::Err> failed;
+    std::thread call([&] { failed = failure([&] { brainz.rawSearch("recording:\"Heat\"", 5); }); });
+    // The answer has come and the client waits before its next attempt.
+    ASSERT_TRUE(test::pollFor([&] { return stop->pausing() == 1; }));
+    const auto raised = std::chrono::steady_clock::now();
+    stop->raise();
+    call.join();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - raised).count(), 7)
+        << "the client waited out its retries";
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind(), MusicBrainz::Err::Kind::network);
+    EXPECT_EQ(fake.count(), 1u);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/TMDB.hpp"
 #include "Platform/HttpClient.hpp"
+#include "Platform/StopFlag.hpp"
 #include "Fixtures.hpp"
 #include "support/FakeService.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -202,6 +205,36 @@ TEST_F(TMDBRequest, FourThreadsStopSoonAfterTheServiceAsksToBackOff) {
     for (auto& t : threads) t.join();
     EXPECT_GE(fake.count(), 41u);
     EXPECT_LE(fake.count(), 44u);
+}
+
+// A client whose owner goes away: raising its stop flag ends the pause
+// before the next attempt (here the longest a Retry-After may ask, 8 s) at
+// once, and no other attempt is made, nothing recorded.
+TEST_F(TMDBRequest, TheStopFlagEndsThePauseBeforeTheNextAttemptAndThereIsNone) {
+    fake.route("/3/configuration", FakeReply::withStatus(503, {{"Retry-After", "8"}}));
+    TMDB tmdb("key-one", endpointsOf(fake), table, Clock::system());
+    auto stop = std::make_shared<StopFlag>();
+    tmdb.setStop(stop);
+    std::optional<TMDB::Err> failed;
+    std::thread call([&] {
+        try {
+            tmdb.get("configuration", {});
+        } catch (const TMDB::Err& e) {
+            failed = e;
+        }
+    });
+    // The answer has come and the client waits before its next attempt.
+    ASSERT_TRUE(test::pollFor([&] { return stop->pausing() == 1; }));
+    const auto raised = std::chrono::steady_clock::now();
+    stop->raise();
+    call.join();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - raised).count(), 6)
+        << "the client slept through the server's 8 s";
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind(), TMDB::Err::Kind::network);
+    EXPECT_EQ(fake.count(), 1u);
+    EXPECT_FALSE(tmdb.lastState()) << "an abandoned call records nothing";
+    EXPECT_FALSE(table.hold(ProviderCooldown::key(fake.ip(), "key-one"), Clock::system()->wall()));
 }
 
 }  // namespace

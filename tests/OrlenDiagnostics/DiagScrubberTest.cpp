@@ -11,6 +11,7 @@
 #include "DiagExamples.hpp"
 #include "OrlenDiagnostics/DiagRequest.hpp"
 #include "OrlenDiagnostics/DiagScrubber.hpp"
+#include "OrlenDiagnosticsSelftest/DiagScrubberSelftest.hpp"
 #include "Core/Json.hpp"
 #include "Core/PercentEscape.hpp"
 
@@ -37,8 +38,8 @@ TEST(DiagScrubber, TheSelfCheckPassesWithTheRealReportAndKnowsAnEmptyControl) {
     const std::string body = bundle.encoded(scrubberOn).value();
     const auto headers = DiagRequest::headers(bundle);
     EXPECT_EQ(DiagScrubber::scan(body, headers, scrubberOn), std::vector<Hit>{});
-    EXPECT_EQ(DiagScrubber::selftest(body, headers, scrubberOn), std::vector<std::string>{});
-    EXPECT_EQ(DiagScrubber::selftest("", {}, scrubberOn),
+    EXPECT_EQ(DiagScrubberSelftest::selftest(body, headers, scrubberOn), std::vector<std::string>{});
+    EXPECT_EQ(DiagScrubberSelftest::selftest("", {}, scrubberOn),
               std::vector<std::string>{"scrubber: the control body is empty, so the control proves nothing"});
     EXPECT_EQ(DiagScrubber::textRules().size(), 17u);
     EXPECT_EQ(DiagScrubber::allowedHeaders().size(), 8u);
@@ -47,7 +48,7 @@ TEST(DiagScrubber, TheSelfCheckPassesWithTheRealReportAndKnowsAnEmptyControl) {
 
     // With the scrubber off, every decoy and check fails, the control too
     // proves nothing.
-    const auto broken = DiagScrubber::selftest(body, headers, *DiagSabotage::named("scrubber-off"));
+    const auto broken = DiagScrubberSelftest::selftest(body, headers, *DiagSabotage::named("scrubber-off"));
     EXPECT_EQ(broken.size(), 27u + 5u);
     EXPECT_EQ(broken.front(), "scrubber: a email decoy was not caught");
     EXPECT_EQ(broken.back(), "scrubber: a token inside an allowed header was not caught");

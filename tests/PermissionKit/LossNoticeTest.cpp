@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "PermissionKit/QXLossNotice.hpp"
+#include "PermissionKitSelftest/QXLossNoticeSelftest.hpp"
 #include "PermissionKit/StaleRecheck.hpp"
 #include "Platform/MainQueue.hpp"
 #include "WizardRig.hpp"
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qx::QXLossNotice;
+using qx::QXLossNoticeSelftest;
 using qx::StaleRecheck;
 using Strings = std::vector<std::string>;
 
@@ -159,7 +161,7 @@ TEST(LossNotice, AStoredRecordOfAnotherShapeReadsEmpty) {
 
 TEST(LossNotice, TheRulesOwnCasesAllHold) {
     Strings labels, failed;
-    QXLossNotice::selftest([&](const std::string& label, bool passed) {
+    QXLossNoticeSelftest::selftest([&](const std::string& label, bool passed) {
         labels.push_back(label);
         if (!passed) failed.push_back(label);
     });

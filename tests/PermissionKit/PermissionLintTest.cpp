@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "PermissionKit/QXPermissionSpecLint.hpp"
+#include "PermissionKitSelftest/QXPermissionSpecLintSelftest.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using qx::QXPermissionLintFinding;
 using qx::QXPermissionSpec;
 using qx::QXPermissionSpecLint;
+using qx::QXPermissionSpecLintSelftest;
 
 const QXPermissionSpecLint::ImageTest noPictures = [](const std::string&, bool) { return false; };
 
@@ -38,7 +40,7 @@ std::vector<std::string> rules(const std::vector<QXPermissionLintFinding>& findi
 TEST(QXPermissionSpecLint, DuplicateIdsAreReportedOnEveryLaterHolder) {
     EXPECT_TRUE(QXPermissionSpecLint::check({}, noPictures).empty());
     EXPECT_TRUE(QXPermissionSpecLint::check({clean()}, noPictures).empty());
-    EXPECT_TRUE(QXPermissionSpecLint::check({QXPermissionSpecLint::selftestControl()}, noPictures).empty());
+    EXPECT_TRUE(QXPermissionSpecLint::check({QXPermissionSpecLintSelftest::selftestControl()}, noPictures).empty());
     const auto two = QXPermissionSpecLint::check({clean("a"), clean("a")}, noPictures);
     ASSERT_EQ(two.size(), 1u);
     EXPECT_EQ(two[0].description(), "[a] duplicate-id: two permissions share the id 'a'");
@@ -138,7 +140,7 @@ TEST(QXPermissionSpecLint, TheApplicationsImageTestWantsBothAppearances) {
 
 TEST(QXPermissionSpecLint, SelftestPassesAndABrokenRuleSaysWhich) {
     std::ostringstream out, err;
-    EXPECT_TRUE(QXPermissionSpecLint::selftest(out, err));
+    EXPECT_TRUE(QXPermissionSpecLintSelftest::selftest(out, err));
     EXPECT_EQ(out.str(), "permission-lint selftest OK (1 control clean, decoy caught by 5 rules)\n");
     EXPECT_EQ(err.str(), "");
 
@@ -148,7 +150,7 @@ TEST(QXPermissionSpecLint, SelftestPassesAndABrokenRuleSaysWhich) {
         std::erase_if(found, [](const QXPermissionLintFinding& f) { return f.rule == "deep-link"; });
         return found;
     };
-    EXPECT_FALSE(QXPermissionSpecLint::selftest(brokenOut, brokenErr, noDeepLink));
+    EXPECT_FALSE(QXPermissionSpecLintSelftest::selftest(brokenOut, brokenErr, noDeepLink));
     EXPECT_EQ(brokenOut.str(), "permission-lint selftest FAILED\n");
     EXPECT_EQ(brokenErr.str(), "SELFTEST FAIL: decoy was not caught by rule 'deep-link'\n");
 
@@ -159,7 +161,7 @@ TEST(QXPermissionSpecLint, SelftestPassesAndABrokenRuleSaysWhich) {
         found.push_back({"x", "rule", "always"});
         return found;
     };
-    EXPECT_FALSE(QXPermissionSpecLint::selftest(noisyOut, noisyErr, noisy));
+    EXPECT_FALSE(QXPermissionSpecLintSelftest::selftest(noisyOut, noisyErr, noisy));
     EXPECT_EQ(noisyErr.str(),
               "SELFTEST FAIL: control produced findings: [[control.screen] benefit: made up, [x] rule: always]\n"
               "SELFTEST FAIL: decoy was not caught by rule 'three-bullets'\n"
@@ -171,7 +173,7 @@ TEST(QXPermissionSpecLint, SelftestPassesAndABrokenRuleSaysWhich) {
 }
 
 TEST(QXPermissionSpecLint, TheDecoyYieldsSixFindings) {
-    const QXPermissionSpec decoy = QXPermissionSpecLint::selftestDecoy();
+    const QXPermissionSpec decoy = QXPermissionSpecLintSelftest::selftestDecoy();
     EXPECT_EQ(rules(QXPermissionSpecLint::check({decoy}, noPictures)),
               (std::vector<std::string>{"three-bullets", "privacy-boundary", "privacy-boundary", "cost-of-skipping",
                                         "deep-link", "dialog-image"}));

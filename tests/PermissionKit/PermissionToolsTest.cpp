@@ -10,6 +10,7 @@
 #include "PermissionKitSelftest/QXChecklistSelftest.hpp"
 #include "PermissionKit/QXLintTool.hpp"
 #include "PermissionKit/QXLossNotice.hpp"
+#include "PermissionKitSelftest/QXLossNoticeSelftest.hpp"
 #include "PermissionKitSelftest/QXStaleSelftest.hpp"
 #include "PermissionKit/QXSuccessor.hpp"
 #include "PermissionKit/QXWindowshotPlan.hpp"
@@ -106,7 +107,7 @@ TEST(StaleSelftest, BrokenRulesFailTheirOwnCases) {
         {"a loss notice case that fails",
          [](auto& r) {
              r.lossCases = [](const std::function<void(const std::string&, bool)>& check) {
-                 qx::QXLossNotice::selftest(check);
+                 qx::QXLossNoticeSelftest::selftest(check);
                  check("loss notice: broken on purpose", false);
              };
          },

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "Platform/Timeline.hpp"
-#include "Playback/WatchLinks.hpp"
+#include "PlaybackVerify/WatchLinks.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"

@@ -5,9 +5,13 @@
 // warning (which fails the test through the test support's log writer) or a
 // crash. The Settings window shows each pane in turn (the Remote pane over
 // its real host, pointer control and Apple TV remote listener, the Film
-// matching pane over a keyring of its own; the Watching, Sign-ins and Folders
-// sections over the window's stand-in panes), then the steps of the pointer-speed crash: Remote, another pane,
-// Remote again and its slider.
+// matching pane over a keyring of its own, the Watching pane over real Up
+// Next, arrivals and ledger stores, the Folders pane over the window's
+// coordinator and the real Dropbox sign-in, source and music library on a
+// keyring of their own and refused addresses, the Sign-ins pane over the
+// program's account binding and cloud sync flows on the ledger's signed-out
+// account and a keyring of their own), then the steps of the pointer-speed
+// crash: Remote, another pane, Remote again and its slider.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,31 @@
 #include <gtkmm/window.h>
 
 #include "../ComingSoonScreen/ComingSoonViewFixture.hpp"
+#include "../UpNext/UpNextFixture.hpp"
+#include "../UpdaterService/ServiceRig.hpp"
+#include "App/AccountBinding.hpp"
+#include "App/CloudSyncBinding.hpp"
+#include "App/DropboxBinding.hpp"
+#include "ChannelSignIns/StreamLoginRows.hpp"
+#include "Channels/ChannelViewPool.hpp"
+#include "Platform/KeychainItems.hpp"
+#include "SettingsWindow/SignInsSettingsCompact.hpp"
+#include "SignInData/StreamLogins.hpp"
+#include "SignInSync/SignInProvenance.hpp"
+#include "support/AppObjects.hpp"
+#include "support/QuietPool.hpp"
+#include "Dropbox/DropboxAuth.hpp"
+#include "Dropbox/DropboxSource.hpp"
+#include "DropboxCore/DropboxSession.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
+#include "Music/DropboxMusic.hpp"
+#include "Music/MusicFixture.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Settings/RenderSample.hpp"
+#include "Settings/SettingsRun.hpp"
+#include "SettingsWindow/FolderSettingsCompact.hpp"
+#include "UpNext/ArrivalsStore.hpp"
+#include "Watching/ShowsSettings.hpp"
 #include "../Permissions/WizardWindow/WizardWindowFixture.hpp"
 #include "../SettingsWindow/RemotePaneRig.hpp"
 #include "../SettingsWindow/SettingsFixture.hpp"
@@ -131,13 +161,81 @@ struct QuietBrand final : MarkSettingsCompact::Brand {
     void pushPlayColor(const std::string&) override { ++asked; }
 };
 
-class SettingsTeardown : public ::testing::Test, protected test::RemotePaneRig {
+class SettingsTeardown : public upnexttest::UpNextFixture, protected test::RemotePaneRig {
 protected:
     SettingsTeardown() {
         std::filesystem::create_directories(folder / "proc" / "net");
         std::ofstream(folder / "proc" / "net" / "route");
         std::ofstream(folder / "proc" / "net" / "arp");
         scene.made = &panes;
+    }
+    // The Watching pane's stores: Up Next over the ledger, and the arrivals
+    // with Streaming Availability on a refused address.
+    void SetUp() override {
+        madeWithoutOlderFiles();
+        upNext = makeStore();
+        ArrivalsStore::Services services;
+        services.support = support;
+        services.transport = StreamingAvailability::over();
+        services.setup.base = refused;
+        services.setup.keychain = std::make_shared<MemoryKeychain>();
+        services.log = [](std::string_view) {};
+        arrivals = std::make_unique<ArrivalsStore>(time, std::move(services));
+        cloudSync = std::make_unique<CloudSyncBinding>(CloudSyncBinding::Parts{
+            account, defaults, channelObjects, pool, *ledger, provenance, folder / "staging", codeItems, dialogs,
+            [] { return static_cast<UsageCounting*>(nullptr); }, Clock::system(), time});
+        ASSERT_TRUE(test::drainMainLoop());
+    }
+    Gtk::Widget* signInsPane(const SettingsContext& context) {
+        return Gtk::make_managed<SignInsSettingsCompact>(
+            context, SignInsSettingsCompact::Services{
+                         accountBinding, *cloudSync, codeItems, render, "en_US",
+                         [this](const SettingsContext& rows) -> Gtk::Widget* {
+                             return Gtk::make_managed<StreamLoginRows>(rows, streamLogins);
+                         }});
+    }
+    void TearDown() override {
+        if (scene.window) close();
+        dropboxSource.reset();
+        EXPECT_TRUE(test::drainPosted());
+    }
+    Gtk::Widget* watchingPane(const SettingsContext& context) {
+        return Gtk::make_managed<ShowsSettings>(
+            context, ShowsSettings::Services{*upNext, *arrivals, *ledger, scene.requests, watchingSearches,
+                                             [this] {
+                                                 auto client = std::make_unique<TMDB>(
+                                                     "teardown-key", TMDB::Endpoints{refused, refused}, cooldown,
+                                                     Clock::system());
+                                                 client->setPause([](double) {});
+                                                 return client;
+                                             },
+                                             artwork, "en_US", [this] { return time->wall(); }, std::nullopt,
+                                             [] { return std::vector<Channel>{}; },
+                                             [] { return std::string("teardown.local"); }, render});
+    }
+    FolderSettingsCompact::Services folderPane(MeshCoordinator& mesh) {
+        // Made at the first showing, as the program makes its source.
+        if (!dropboxSource) {
+            DropboxSourceServices services{preferences, notifications, dropbox, folder / "dropbox",
+                                           EnvMap{}, [] { return std::optional<std::string>(); },
+                                           time, "test.will-terminate", [](std::string_view) {}, std::nullopt};
+            dropboxSource = std::make_unique<DropboxSource>(std::move(services));
+        }
+        DropboxSettingsCompact::Services part{dropbox.auth(),
+                                              *dropboxSource,
+                                              music,
+                                              [] { return std::optional<std::string>(); },
+                                              false,
+                                              false,
+                                              "en_US",
+                                              &render};
+        return FolderSettingsCompact::Services{mesh,
+                                               [&mesh] { mesh.rescan(); },
+                                               [] {},
+                                               [] { return 0; },
+                                               [] {},
+                                               (folder / "home").string(),
+                                               std::move(part)};
     }
     // A new window and view, shown.
     SettingsView& open() {
@@ -169,7 +267,50 @@ protected:
     ShortcutStore shortcuts{scene.preferences};
     test::KeySteps steps;
     KeyRouter keys{shortcuts, steps};
-    Observable history;
+    Observable navigationHistory;
+    // Every outside service of the panes below is on an address that refuses.
+    const ServiceBase refused = *ServiceBase::parse(test::refusedURL());
+    // The Watching pane: the stores (made in SetUp), the worker of its
+    // searches, TMDB's cooldowns, the thumbnails' loader and the review
+    // render (off).
+    std::unique_ptr<UpNextLedgerStore> upNext;
+    std::unique_ptr<ArrivalsStore> arrivals;
+    SerialQueue watchingSearches{"teardown-watching"};
+    ProviderCooldown cooldown;
+    HttpClient http;
+    ArtworkLoader artwork{http};
+    SettingsRun renderRun;
+    Defaults renderSuite{"teardown-render-suite", folder / "render", Defaults::Mode::Memory};
+    RenderSample render{renderRun, renderSuite};
+    // The Folders pane's Dropbox part: the program's sign-in over a keyring
+    // of its own (nobody signed in) with its API and web pages on the refused
+    // address, its source (no rclone), and the music library with its
+    // outside services on loopback.
+    EnvMap dropboxPlaces{{DropboxSession::baseVariable, test::refusedURL()},
+                         {DropboxAuth::webBaseVariable, test::refusedURL()}};
+    DropboxBinding dropbox{std::make_shared<MemoryKeychain>(), preferences, notifications, dropboxPlaces};
+    std::unique_ptr<DropboxSource> dropboxSource;
+    // The Sign-ins pane: the program's account binding over the ledger's
+    // account kit (nobody signed in), with the updater's service it asks for
+    // checks (the updater tests' rig: its feed on a refused address, a flow
+    // that records); the cloud sync over channel objects and a page pool of
+    // their own, the ledger (made in SetUp) and the sign-in provenance; the
+    // sign-in code and the stream logins in a keyring of their own.
+    MemoryKeychainItems codeItems;
+    qx::QXDialog dialogs{appearance};
+    updaterservicetest::Rig updater;
+    std::unique_ptr<Defaults> updaterStore = updater.openStore();
+    std::unique_ptr<qx::QXUpdateService> updates = updater.make(*updaterStore);
+    AccountBinding accountBinding{&signedIn.kit, dialogs, *updates};
+    test::AppObjects channelObjects{defaults, folder / "channels"};
+    ChannelViewPool pool{channelObjects.services, test::quietPoolSetup(defaults)};
+    SignInProvenance provenance{defaults, [](const std::string& id) { return id; }, Clock::system()};
+    std::unique_ptr<CloudSyncBinding> cloudSync;
+    StreamLogins streamLogins{codeItems, StreamLogins::accessGroup("teardown"), *Clock::system()};
+    HttpClient ranges{HTTPByteSource::clientOptions()};
+    musictest::Rig musicRig;
+    DropboxMusic music{DropboxMusic::Setup{folder / "music"},
+                       DropboxMusic::Services{ranges, notifications, std::make_shared<ManualClock>(), {}, musicRig.lookups()}};
     // The Film matching pane's key (a keyring of the test's own, empty) and
     // the worker its reads run on; its checks would go to an address that
     // refuses.
@@ -183,23 +324,22 @@ protected:
         scene.panes,
         shortcuts,
         [this]() -> KeyRouter& { return keys; },
-        NavigationSettingsCompact::Services{shortcuts, history, [] {}, [](WarmLevel) {},
+        NavigationSettingsCompact::Services{shortcuts, navigationHistory, [] {}, [](WarmLevel) {},
                                             [] { return std::optional<long>(); },
                                             [] { return static_cast<MPVEngine*>(nullptr); }, folder / "proc",
                                             std::nullopt},
-        {},
+        [this](const SettingsContext& context) { return watchingPane(context); },
         [this](const SettingsContext& context) -> Gtk::Widget* {
             return Gtk::make_managed<MarkSettingsCompact>(
                 context, MarkSettingsCompact::Services{brand, MarkFiles{folder / "share" / "orlen-player"}});
         },
-        {},
+        [this](const SettingsContext& context) { return signInsPane(context); },
         [this](MeshCoordinator&) {
-            const auto refused = *ServiceBase::parse(test::refusedURL());
             return FilmMatchingSettingsCompact::Services{
-                filmKeys, [refused] { return TMDB::Endpoints{refused, refused}; }, [] {}, filmWork};
+                filmKeys, [this] { return TMDB::Endpoints{refused, refused}; }, [] {}, filmWork};
         },
-        {},
-        [this] { return services(); }}};
+        [this](MeshCoordinator& mesh) { return folderPane(mesh); },
+        [this] { return test::RemotePaneRig::services(); }}};
 };
 
 TEST_F(SettingsTeardown, EveryPaneTornDownAndMadeAgainAndThePointerSpeedAfterRemoteWasLeft) {
@@ -208,12 +348,16 @@ TEST_F(SettingsTeardown, EveryPaneTornDownAndMadeAgainAndThePointerSpeedAfterRem
         open();
         const auto ids = scene.shell().shownIDs();
         ASSERT_GE(ids.size(), 9u);
-        int touched = 0;
+        // The panes that hold switches, fields or sliders on their first
+        // screen (the others hold buttons and lists alone).
+        const std::set<std::string> withControls{"navigation", "shows", "remote", "signins", "usage"};
         for (const auto& id : ids) {
             SCOPED_TRACE(id);
-            touched += touch(selected(id));
+            const int touched = touch(selected(id));
+            if (withControls.contains(id)) {
+                EXPECT_GT(touched, 0) << "the pane's switches, fields and sliders";
+            }
         }
-        EXPECT_GT(touched, 10) << "the panes' switches, fields and sliders";
         // Remote, another pane, Remote again, then its slider: the pointer
         // control outlives every pane that showed its speed.
         selected("remote");

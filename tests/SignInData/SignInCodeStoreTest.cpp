@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "SignInData/SignInCodeStore.hpp"
+#include "SignInDataSelftest/SignInCodeStoreSelftest.hpp"
 #include "support/Keyring.hpp"
 
 namespace orlen {
@@ -87,7 +88,7 @@ TEST_P(SignInCodeHere, AnEmptyOrNonTextItemCountsAsAbsent) {
 }
 
 TEST_P(SignInCodeHere, SelftestPassesAndLeavesNothingBehind) {
-    EXPECT_EQ(SignInCodeStore::keychainSelftest(*items), std::vector<std::string>{});
+    EXPECT_EQ(SignInCodeStoreSelftest::keychainSelftest(*items), std::vector<std::string>{});
     // The checks ran on a throw-away service: nothing of the real one was made.
     SignInCodeStore real(*items);
     EXPECT_EQ(real.find(false), std::nullopt);
@@ -133,7 +134,7 @@ TEST_F(SignInCodeCarried, StoringWithoutReplacingGivesTheOtherComputersCode) {
     EXPECT_EQ(onHere.storedPassphrase(), "THERE-11111");
     EXPECT_EQ(onHere.storePassphrase("HERE0-22222", true), "HERE0-22222");
     EXPECT_EQ(onThere.storedPassphrase(), "HERE0-22222");
-    EXPECT_EQ(SignInCodeStore::keychainSelftest(here), std::vector<std::string>{});
+    EXPECT_EQ(SignInCodeStoreSelftest::keychainSelftest(here), std::vector<std::string>{});
 }
 
 TEST(SignInCodeStore, ALockedKeyringAnswersASilentReadWithNothing) {
@@ -169,7 +170,7 @@ TEST(SignInCodeRefused, AStoreTheKeyringRefusedAnswersNothing) {
     EXPECT_EQ(SignInCodeStore(none).storePassphrase("ABCDE-FGHJK", false), std::nullopt);
     EXPECT_EQ(SignInCodeStore(none).storePassphrase("ABCDE-FGHJK", true), std::nullopt);
     // The keyring's self-check names the refusal first.
-    const auto failures = SignInCodeStore::keychainSelftest(none);
+    const auto failures = SignInCodeStoreSelftest::keychainSelftest(none);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.front(), "the keyring refused to keep a passphrase (it is locked, or has no unlocked collection)");
 
@@ -228,7 +229,7 @@ TEST(SignInCodeTool, ReadsTheKeyringProbesAndExits) {
         SCOPED_TRACE(c.args.back());
         MemoryKeychainItems items;
         std::ostringstream out;
-        EXPECT_EQ(SignInCodeStore::selftestCLI(items, c.args, out), c.status);
+        EXPECT_EQ(SignInCodeStoreSelftest::selftestCLI(items, c.args, out), c.status);
         std::size_t at = 0;
         for (const auto& line : c.lines) {
             at = out.str().find(line, at);
@@ -240,7 +241,7 @@ TEST(SignInCodeTool, ReadsTheKeyringProbesAndExits) {
     MemoryKeychainItems items;
     SignInCodeStore(items).storePassphrase("abcde-fghjk", false);
     std::ostringstream found;
-    EXPECT_EQ(SignInCodeStore::selftestCLI(items, {"--selftest-keychain"}, found), 0);
+    EXPECT_EQ(SignInCodeStoreSelftest::selftestCLI(items, {"--selftest-keychain"}, found), 0);
     EXPECT_NE(found.str().find("channel sync passphrase: " + SignInCodeStore::fingerprint("ABCDEFGHJK") +
                                " (this computer only)\n"),
               std::string::npos)
@@ -249,7 +250,7 @@ TEST(SignInCodeTool, ReadsTheKeyringProbesAndExits) {
 
     NoService none;
     std::ostringstream refused;
-    EXPECT_EQ(SignInCodeStore::selftestCLI(none, {"--selftest-keychain"}, refused), 3);
+    EXPECT_EQ(SignInCodeStoreSelftest::selftestCLI(none, {"--selftest-keychain"}, refused), 3);
     EXPECT_NE(refused.str().find("marivone keyring: REFUSED, OSStatus -25291\n"), std::string::npos);
     EXPECT_EQ(refused.str().find("keychain selftest: PASS"), std::string::npos) << refused.str();
 }

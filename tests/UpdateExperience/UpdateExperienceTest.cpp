@@ -22,6 +22,8 @@
 #include "UpdateExperience/QXUpdateCardWindow.hpp"
 #include "UpdateExperience/QXUpdateExperience.hpp"
 #include "UpdateExperience/UpdateExperienceSettings.hpp"
+#include "UpdateExperienceSelftest/HelpAddressesSelftest.hpp"
+#include "UpdateExperienceSelftest/QXUpdateExperienceSelftest.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
 #include "UpdaterService/UpdaterServiceSettings.hpp"
 #include "support/FakeService.hpp"
@@ -384,25 +386,25 @@ TEST_F(ExperienceTest, TheSelftestPassesAndRestoresWhatItChanged) {
     adoptAsLaunch(*experience);
     store->set(orlen::UpdaterServiceSettings::silentWhenActive.key(), true);
     experience->setInUseSnapshot(false);
-    EXPECT_EQ(experience->selftest(), std::vector<std::string>{});
+    EXPECT_EQ(QXUpdateExperienceSelftest::selftest(*experience), std::vector<std::string>{});
     EXPECT_EQ(store->boolean(orlen::UpdaterServiceSettings::silentWhenActive.key()), true);
     EXPECT_FALSE(experience->inUseSnapshot());
     EXPECT_EQ(app->get_menubar(), nullptr) << "the probe menu was taken away";
 
     // Unset stays unset.
     store->remove(orlen::UpdaterServiceSettings::silentWhenActive.key());
-    EXPECT_EQ(experience->selftest(), std::vector<std::string>{});
+    EXPECT_EQ(QXUpdateExperienceSelftest::selftest(*experience), std::vector<std::string>{});
     EXPECT_FALSE(store->has(orlen::UpdaterServiceSettings::silentWhenActive.key()));
 
     // The deferral hook replaced behind the experience's back.
     service->adopt([] { return false; }, nullptr, nullptr);
-    auto lines = experience->selftest();
+    auto lines = QXUpdateExperienceSelftest::selftest(*experience);
     ASSERT_GE(lines.size(), 1u);
     EXPECT_EQ(lines[0], "in use, but shouldDeferInstall reads false (hook not wired to the snapshot)");
 
     // Never adopted, and no application object.
     auto bare = make({}, false);
-    auto bareLines = bare->selftest();
+    auto bareLines = QXUpdateExperienceSelftest::selftest(*bare);
     ASSERT_FALSE(bareLines.empty());
     EXPECT_EQ(bareLines.front(), "adopt() was never called, so none of the hooks below are wired");
     EXPECT_EQ(bareLines.back(), "the application object does not exist yet; create it before the selftest");
@@ -470,18 +472,18 @@ TEST_F(HelpTest, TheTargetsFollowTheBuildAndTheSettings) {
         EXPECT_EQ(none.website(), std::nullopt);
         EXPECT_EQ(none.supportPage(), std::nullopt);
         EXPECT_EQ(none.feedbackDraft(), std::nullopt);
-        EXPECT_EQ(none.selftest(), std::vector<std::string>{});
+        EXPECT_EQ(OrlenHelpSelftest::selftest(none), std::vector<std::string>{});
     }
     auto built = help("https://orlen.example", "help@orlen.example");
     EXPECT_EQ(built.website(), "https://orlen.example");
     EXPECT_EQ(built.supportPage(), "https://orlen.example/support");
     EXPECT_EQ(built.feedbackDraft(), "mailto:help@orlen.example?subject=Orlen%20Player");
-    EXPECT_EQ(built.selftest(), std::vector<std::string>{});
+    EXPECT_EQ(OrlenHelpSelftest::selftest(built), std::vector<std::string>{});
     settings.set("orlen.help.website", "https://other.example");
     settings.set("orlen.help.supportEmail", "care@other.example");
     EXPECT_EQ(built.supportPage(), "https://other.example/support");
     EXPECT_EQ(built.feedbackDraft(), "mailto:care@other.example?subject=Orlen%20Player");
-    EXPECT_EQ(built.selftest(), std::vector<std::string>{});
+    EXPECT_EQ(OrlenHelpSelftest::selftest(built), std::vector<std::string>{});
 }
 
 TEST(HelpText, WhatsNewSaysWhatTheFeedSays) {

@@ -3,6 +3,7 @@
 // that has gone quiet. What the first client sent can be read afterwards.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +31,25 @@ public:
 
     // "http://127.0.0.1:<port>"; empty when no port could be had.
     const std::string& origin() const { return origin_; }
+    // Whether a client has connected and waits to be taken (and answered).
+    bool pending() const {
+        pollfd waiting{fd_, POLLIN, 0};
+        return fd_ >= 0 && ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN);
+    }
+    // Takes the oldest waiting connection and says whether its client has let
+    // it go (what it sent read, then its end closed); false while the client
+    // still waits for an answer, and when none is waiting.
+    bool firstLetGo() {
+        if (!pending()) return false;
+        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return false;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+        }
+        ::close(client);
+        return n == 0;
+    }
     // What the oldest waiting connection sent (at most 64 KiB); empty when
     // none is waiting. Blocks until one has connected.
     std::string firstRequest() {

@@ -19,12 +19,13 @@
 #include "Platform/Log.hpp"
 #include "Playback/PlayPress.hpp"
 #include "Playback/PlaybackQualityLog.hpp"
-#include "Playback/PlaybackSweepRun.hpp"
+#include "PlaybackVerify/PlaybackSweepRun.hpp"
 #include "Playback/ProfileAutoPick.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "SiriRemote/SiriRemoteCommands.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "SignInData/SignInCodeStore.hpp"
+#include "SignInDataSelftest/SignInCodeStoreSelftest.hpp"
 #include "SignInDataSelftest/SignInFormats.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "Television/ExtDisplayProbe.hpp"
@@ -170,7 +171,7 @@ void OrlenApp::installCommands() {
     // ORLEN_PROBE_KEYCHAIN: the sign-in code store's checks on a throw-away
     // service of the run's keyring items.
     hooks_->setMember(9, [this] {
-        auto lines = SignInCodeStore::keychainSelftest(*signInCodeItems_);
+        auto lines = SignInCodeStoreSelftest::keychainSelftest(*signInCodeItems_);
         hooks_->writeReport("keychain-selftest", SignInCodeStore::probeReport(lines));
         Log::line(std::string("ORLEN_PROBE_KEYCHAIN: ") + (lines.empty() ? "PASS" : "FAIL"));
     });

@@ -27,7 +27,7 @@
 #include "MenuKitSnapshot/MenuKitShots.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "RailView/AccountRow.hpp"
-#include "Settings/SchemeShot.hpp"
+#include "SchemeShot/SchemeShot.hpp"
 #include "QuickPlayerSnapshot/QuickPlayerSnapshot.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/BluetoothControl.hpp"
@@ -37,14 +37,14 @@
 #include "Platform/HidAccess.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
-#include "Settings/SettingsKitSample.hpp"
+#include "SchemeShot/SettingsKitSample.hpp"
 #include "SettingsWindowSnapshot/SettingsSnapshot.hpp"
 #include "SiriRemote/BluetoothPaneAutomation.hpp"
 #include "SiriRemote/SiriRemoteInput.hpp"
 #include "SiriRemote/SiriRemotePairing.hpp"
-#include "SiriRemote/SiriRemoteWizardView.hpp"
+#include "SiriRemoteSnapshot/SiriRemoteWizardShot.hpp"
 #include "Television/BatteryGuard.hpp"
-#include "Television/ClamshellWizardView.hpp"
+#include "TelevisionSnapshot/ClamshellWizardShot.hpp"
 #include "WatchingSnapshot/EpisodesSnapshot.hpp"
 #include "WatchingSnapshot/ShowsSettingsSnapshot.hpp"
 #include "WatchingSnapshot/UpNextSnapshot.hpp"
@@ -81,7 +81,7 @@ int snapshotWizard(const std::string& folder, Defaults& defaults) {
     options.searchPath = "";
     BluetoothPaneAutomation automation(bluetooth, options);
     SiriRemotePairing pairing(SiriRemotePairing::Dependencies{input, automation, access, Timeline::system(), note, {}});
-    return SiriRemoteWizardView::snapshot(folder, pairing, input, automation, Timeline::system(), OffscreenShot::write);
+    return SiriRemoteWizardShot::snapshot(folder, pairing, input, automation, Timeline::system(), OffscreenShot::write);
 }
 
 // The Quick Player's controls, drawn by the off-screen recipe: each canvas
@@ -260,7 +260,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-wizard" && args.size() > 1) return snapshotWizard(args[1], defaults);
     if (args[0] == "--snapshot-clamshell-wizard" && args.size() > 1) {
         // The battery off-ramp names the floor the user set.
-        return ClamshellWizardView::snapshot(args[1], BatteryGuard::storedLevels(defaults).second,
+        return ClamshellWizardShot::snapshot(args[1], BatteryGuard::storedLevels(defaults).second,
                                              Timeline::system(), OffscreenShot::write);
     }
     if (args[0] == "--snapshot-quick-player" && args.size() > 1) return snapshotQuickPlayer(args);

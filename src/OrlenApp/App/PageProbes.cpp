@@ -8,8 +8,8 @@
 #include "Platform/Process.hpp"
 #include "Platform/ProcessTable.hpp"
 #include "Playback/NetflixHistory.hpp"
-#include "Playback/WatchLinks.hpp"
-#include "Playback/WatchLinksPage.hpp"
+#include "PlaybackVerify/WatchLinks.hpp"
+#include "PlaybackVerify/WatchLinksPage.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "Shell/WindowMemory.hpp"
 

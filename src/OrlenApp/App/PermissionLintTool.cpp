@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <iostream>
 
-#include "App/PermissionDemoTool.hpp"
+#include "App/PermissionsBinding.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "PermissionKitSelftest/QXChecklistSelftest.hpp"
+#include "PermissionKitSelftest/QXPermissionSpecLintSelftest.hpp"
 #include "PermissionKit/QXLintTool.hpp"
 #include "PermissionKit/QXPermissionSpecLint.hpp"
 #include "PermissionKitSelftest/QXStaleSelftest.hpp"
@@ -21,6 +22,7 @@
 #include "Permissions/WizardPaint.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 
 namespace orlen {
@@ -34,7 +36,40 @@ std::filesystem::path scratchFolder(const EnvMap& environment) {
     return "/tmp";
 }
 
+// The application's permission layer as the demos drive it.
+class DemoBindings final : public PermissionDemoLayer {
+public:
+    DemoBindings(EntryServices& services, NotificationCenter& center, std::function<void()> quit)
+        : binding_(setup(services, center, std::move(quit)), PermissionToolWizard::storeOf(services),
+                   services.preferences.standardStore()) {}
+
+    void configure(bool writeState) override { binding_.configure(writeState); }
+    qx::QXPermissionProbes& probes() override { return binding_.probes(); }
+    qx::QXPermissionWizard& wizard() override { return binding_.wizard(); }
+    qx::QXPermissionWizardWindow& window() override { return binding_.window(); }
+    qx::QXPermissionDragHelper& helper() override { return binding_.helper(); }
+
+private:
+    static PermissionsBinding::Setup setup(EntryServices& services, NotificationCenter& center,
+                                           std::function<void()> quit) {
+        PermissionWizardHost::Hooks hooks{std::move(quit), [] { return std::optional<std::string>(); }};
+        auto setup = PermissionsBinding::Setup::system(services.environment, Process::launchArguments(), nullptr,
+                                                       std::move(hooks));
+        setup.notifications = &center;
+        return setup;
+    }
+
+    PermissionsBinding binding_;
+};
+
 }  // namespace
+
+PermissionDemoTool::MakeLayer PermissionLintTool::demoLayers(EntryServices& services) {
+    return [&services](NotificationCenter& center,
+                       std::function<void()> quit) -> std::unique_ptr<PermissionDemoLayer> {
+        return std::make_unique<DemoBindings>(services, center, std::move(quit));
+    };
+}
 
 int PermissionLintTool::run(const std::vector<std::string>& arguments, EntryServices& services) {
     const bool selftest =
@@ -56,7 +91,7 @@ int PermissionLintTool::run(const std::vector<std::string>& arguments, EntryServ
         .recordPath = [&] { return tool.state.fileURL(); },
         .selftests =
             {
-                [] { return qx::QXPermissionSpecLint::selftest(std::cout, std::cerr); },
+                [] { return qx::QXPermissionSpecLintSelftest::selftest(std::cout, std::cerr); },
                 [&] {
                     qx::QXStaleSelftest stale({.state = tool.state,
                                                .scratch = scratchFolder(services.environment),
@@ -77,10 +112,11 @@ int PermissionLintTool::run(const std::vector<std::string>& arguments, EntryServ
                     return checklist.run(std::cout);
                 },
             },
-        .checklistDemo = [&] { return PermissionDemoTool::checklist(services, std::cout, std::cerr); },
+        .checklistDemo =
+            [&] { return PermissionDemoTool::checklist(services, demoLayers(services), std::cout, std::cerr); },
         .dragDemo =
             [&](const std::string& pane) {
-                return PermissionDemoTool::drag(pane, arguments, services,
+                return PermissionDemoTool::drag(pane, arguments, services, demoLayers(services),
                                                 PermissionDemoTool::sessionIdle(services.environment), std::cout,
                                                 std::cerr);
             },

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PermissionKitDemo/PermissionDemoTool.hpp"
 #include "Platform/EntryServices.hpp"
 
 namespace orlen {
@@ -15,6 +16,9 @@ namespace orlen {
 struct PermissionLintTool {
     // `arguments`: the process's, the program path first. The exit status.
     static int run(const std::vector<std::string>& arguments, EntryServices& services);
+    // The demos' permission layer: the application's permission bindings over
+    // the running system, without a main window.
+    static PermissionDemoTool::MakeLayer demoLayers(EntryServices& services);
 };
 
 }  // namespace orlen

@@ -14,6 +14,7 @@
 #include "Shell/Scenes.hpp"
 #include "Support/OrlenBrand.hpp"
 #include "UpdateExperience/QXUpdateExperience.hpp"
+#include "UpdateExperienceSelftest/QXUpdateExperienceSelftest.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "UpdaterService/QXUpdateFlow.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
@@ -88,7 +89,7 @@ int UpdateExperienceTool::run(EntryServices& services, std::ostream& out) {
     const auto& gold = OrlenBrand::emberGold();
     experience.adopt("Orlen Player", std::nullopt, qx::QXColor{gold.red, gold.green, gold.blue, gold.alpha}, {},
                      false);
-    auto failures = experience.selftest();
+    auto failures = qx::QXUpdateExperienceSelftest::selftest(experience);
     for (const auto& line : failures) out << "FAIL " << line << "\n";
     if (failures.empty())
         out << qx::QXUpdateExperience::passLine << "\n";

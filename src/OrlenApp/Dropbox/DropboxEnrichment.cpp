@@ -3,7 +3,6 @@
 // the enrichment run fills its match columns on a worker, and the matched
 // rows become `enrichment`, which decorates the "Dropbox" library.
 #include <set>
-#include <thread>
 
 #include "Dropbox/DropboxSource.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
@@ -24,8 +23,8 @@ void DropboxSource::enrichVideos() {
     enriching_ = true;
     auto artwork = services_.support / "artwork";
     std::weak_ptr<bool> alive = alive_;
-    std::thread([this, alive, store, artwork, videos = std::move(videos), makeTMDB = services_.makeTMDB,
-                 makeBrainz = services_.makeBrainz, options = services_.enricher] {
+    threads_.start([this, alive, store, artwork, videos = std::move(videos), makeTMDB = services_.makeTMDB,
+                    makeBrainz = services_.makeBrainz, options = services_.enricher, stop = threads_.flag()] {
         std::set<std::string> ids;
         for (const auto& video : videos) {
             // A row that cannot be written is left out; the others go on.
@@ -41,8 +40,13 @@ void DropboxSource::enrichVideos() {
             auto brainz = makeBrainz ? makeBrainz() : nullptr;
             unmatched = !brainz;
             if (brainz) {
+                // Its requests and waits end with the source.
+                if (tmdb) tmdb->setStop(stop);
+                brainz->setStop(stop);
+                auto stopping = options;
+                stopping.stop = stop;
                 // No language model on this system, and no sound identification for Dropbox videos.
-                Enricher enricher(*store, artwork, tmdb.get(), *brainz, nullptr, nullptr, options);
+                Enricher enricher(*store, artwork, tmdb.get(), *brainz, nullptr, nullptr, std::move(stopping));
                 (void)enricher.run(Enricher::defaultLimit, ids);
             }
         }
@@ -57,7 +61,7 @@ void DropboxSource::enrichVideos() {
             enriching_ = false;
             services_.notifications.post(changedNotification);
         });
-    }).detach();
+    });
 }
 
 MeshEntry DropboxSource::decorated(MeshEntry entry) const {

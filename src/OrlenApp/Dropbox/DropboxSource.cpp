@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <set>
-#include <thread>
 
 #include "Dropbox/DropboxLinkProxy.hpp"
 #include "Dropbox/RcloneCommand.hpp"
@@ -51,6 +50,9 @@ DropboxSource::DropboxSource(DropboxSourceServices services)
 
 DropboxSource::~DropboxSource() {
     *alive_ = false;
+    // Nothing of this source runs on past it, or while the process takes
+    // curl and OpenSSL down.
+    threads_.stop();
     refreshTimer_.cancel();
     for (auto& timer : startTimers_) timer.cancel();
     if (serve_) serve_->terminate();
@@ -358,8 +360,9 @@ void DropboxSource::loadChoices() {
 void DropboxSource::loadChoicesNative() {
     if (!choices->empty()) return;
     auto api = credentials()->api(std::nullopt, services_.signIn.apiSession());
+    api.setStop(threads_.flag());
     std::weak_ptr<bool> alive = alive_;
-    std::thread([this, alive, api = std::move(api)] {
+    threads_.start([this, alive, api = std::move(api)] {
         std::vector<std::string> found;
         for (const auto& source : choiceSources()) {
             try {
@@ -378,7 +381,7 @@ void DropboxSource::loadChoicesNative() {
         MainQueue::post([this, alive, found = std::move(found)]() mutable {
             if (alive.lock()) choices = std::move(found);
         });
-    }).detach();
+    });
 }
 
 }  // namespace orlen

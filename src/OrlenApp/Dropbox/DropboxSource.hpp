@@ -37,6 +37,7 @@
 #include "MediaServe/PeerLibrary.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/OwnedThreads.hpp"
 #include "Platform/Published.hpp"
 #include "Platform/Timeline.hpp"
 #include "ServiceState/ServiceLifecycle.hpp"
@@ -275,6 +276,9 @@ private:
     // Choice listings of this account in flight, and the account's generation.
     std::int64_t choicesGeneration_ = -1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The enrichment runs and the folder choices' listings: their requests
+    // are ended and they are joined first in the destructor.
+    OwnedThreads threads_{"orlen.dropbox"};
 };
 
 }  // namespace orlen

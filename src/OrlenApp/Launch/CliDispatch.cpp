@@ -25,6 +25,7 @@
 #include "SupportSelftest/TestPreferenceShieldSelftest.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "UpdateExperience/HelpAddresses.hpp"
+#include "UpdateExperienceSelftest/HelpAddressesSelftest.hpp"
 
 namespace orlen {
 
@@ -314,7 +315,7 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              // The targets' rules read the settings alone: nothing graphical is loaded.
              const qx::HelpAddresses help(services.preferences.standardStore(), qx::HelpAddresses::buildWebsite(),
                                           qx::HelpAddresses::buildSupportEmail());
-             return summarize("help: ", help.selftest());
+             return summarize("help: ", qx::HelpAddressesSelftest::selftest(help));
          },
          {{"--selftest-help", "checks the Help menu's targets"}}},
         {{"--selftest-offscreen-shot"}, Arg::none,

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <future>
 #include <stdexcept>
-#include <thread>
 #include <unordered_set>
 
 #include "MediaLibrary/Scanner.hpp"
@@ -102,6 +101,10 @@ MeshCoordinator::MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, No
 MeshCoordinator::~MeshCoordinator() {
     *alive_ = false;
     sweepTimer_.cancel();
+    // The fetches and runs under way end at once (their requests abandoned)
+    // and are joined: none runs on once the coordinator is gone, or while
+    // the process takes its libraries down.
+    threads_.stop();
     worker_.reset();  // the starts already posted finish; what they post is dropped
     serving_.reset();
 }
@@ -249,8 +252,8 @@ void MeshCoordinator::fetchOwn(std::uint16_t port) {
     std::string peer = ownPeerName();
     double timeout = setup_.fetchTimeout;
     std::weak_ptr<bool> alive = alive_;
-    std::thread([this, alive, base, peer, timeout] {
-        auto fetched = MeshClient::fetchLibrary(base, peer, timeout);
+    threads_.start([this, alive, base, peer, timeout, stop = threads_.flag()] {
+        auto fetched = MeshClient::fetchLibrary(base, peer, timeout, stop->flag());
         std::optional<PeerLibrary> library;
         if (fetched) library = std::move(*fetched);
         MainQueue::post([this, alive, library = std::move(library)]() mutable {
@@ -258,7 +261,7 @@ void MeshCoordinator::fetchOwn(std::uint16_t port) {
             selfLibrary_ = std::move(library);
             sweep();
         });
-    }).detach();
+    });
 }
 
 void MeshCoordinator::rescan() {
@@ -346,11 +349,11 @@ void MeshCoordinator::continueSweep(int number, std::vector<MeshNode::Found> fou
     }
     double timeout = setup_.fetchTimeout;
     std::weak_ptr<bool> alive = alive_;
-    std::thread([this, alive, number, order, fetches, timeout] {
+    threads_.start([this, alive, number, order, fetches, timeout, stop = threads_.flag()] {
         std::vector<std::future<std::optional<PeerLibrary>>> running;
         for (const auto& [name, base] : fetches)
-            running.push_back(std::async(std::launch::async, [name, base, timeout]() -> std::optional<PeerLibrary> {
-                auto fetched = MeshClient::fetchLibrary(base, name, timeout);
+            running.push_back(std::async(std::launch::async, [name, base, timeout, &stop]() -> std::optional<PeerLibrary> {
+                auto fetched = MeshClient::fetchLibrary(base, name, timeout, stop->flag());
                 if (!fetched) return std::nullopt;
                 return std::move(*fetched);
             }));
@@ -361,7 +364,7 @@ void MeshCoordinator::continueSweep(int number, std::vector<MeshNode::Found> fou
         MainQueue::post([this, alive, number, arrived = std::move(arrived)]() mutable {
             if (auto a = alive.lock(); a && *a) finishSweep(number, std::move(arrived));
         });
-    }).detach();
+    });
 }
 
 void MeshCoordinator::finishSweep(int number, std::vector<PeerLibrary> fetched) {
@@ -437,13 +440,18 @@ struct MeshCoordinator::Engine {
 };
 
 MeshCoordinator::Engine MeshCoordinator::engine(const Setup& setup, LibraryStore& store,
-                                                std::shared_ptr<RecordingIdentifier> identifier) {
+                                                std::shared_ptr<RecordingIdentifier> identifier,
+                                                std::shared_ptr<const StopFlag> stop) {
     Engine e;
     e.tmdb = setup.makeTMDB();
     e.brainz = setup.makeBrainz();
+    if (e.tmdb) e.tmdb->setStop(stop);
+    e.brainz->setStop(stop);
+    auto options = setup.enricher;
+    options.stop = std::move(stop);
     // No language model on this system: never a title proposer.
     e.enricher = std::make_unique<Enricher>(store, setup.support / "artwork", e.tmdb.get(), *e.brainz, nullptr,
-                                            std::move(identifier), setup.enricher);
+                                            std::move(identifier), std::move(options));
     return e;
 }
 
@@ -457,8 +465,9 @@ void MeshCoordinator::enrich(std::shared_ptr<LibraryStore> store) {
     // The run holds the coordinator weakly: everything it reads is copied.
     auto setup = std::make_shared<Setup>(setup_);
     std::weak_ptr<bool> alive = alive_;
-    std::thread([this, alive, setup, store] {
-        auto gone = [&alive] {
+    threads_.start([this, alive, setup, store, stop = threads_.flag()] {
+        auto gone = [&alive, &stop] {
+            if (stop->raised()) return true;
             auto a = alive.lock();
             return !a || !*a;
         };
@@ -480,17 +489,18 @@ void MeshCoordinator::enrich(std::shared_ptr<LibraryStore> store) {
         } else if (setup->sound) {
             std::string version = setup->version.empty() ? defaultVersion() : setup->version;
             identifier = setup->sound->identifier("OrlenPlayer", version, setup->soundKey);
+            if (identifier) identifier->setStop(stop);
         }
 
         if (gone()) return;
         onMain(alive, [this, total] { status = Status{Status::Enriching{0, total}}; });
-        Engine e = engine(*setup, *store, std::move(identifier));
+        Engine e = engine(*setup, *store, std::move(identifier), stop);
         std::int64_t done = 0;
         auto summary = e.enricher->run(enrichLimit, std::nullopt, [&](const std::string&) {
             if (++done % 5 == 0) onMain(alive, [this, done, total] { status = Status{Status::Enriching{done, total}}; });
         });
         onMain(alive, [this, store, summary] { finishEnrichment(store, summary); });
-    }).detach();
+    });
 }
 
 void MeshCoordinator::finishEnrichment(std::shared_ptr<LibraryStore> store, Enricher::Summary summary) {
@@ -535,7 +545,7 @@ void MeshCoordinator::serveAfresh(std::shared_ptr<LibraryStore> store, std::opti
     double timeout = setup_.fetchTimeout;
     std::weak_ptr<bool> alive = alive_;
     worker_->post([this, alive, job, store, preferred, defaults, testInstance, support, routes, streams, timeout,
-                   asked, handOver = handOver_, then = std::move(then)]() mutable {
+                   asked, handOver = handOver_, stop = threads_.flag(), then = std::move(then)]() mutable {
         // The running server lets its port go before the new one binds it.
         job->old.reset();
         auto serving = std::make_shared<std::unique_ptr<Serving>>(std::make_unique<Serving>());
@@ -555,7 +565,7 @@ void MeshCoordinator::serveAfresh(std::shared_ptr<LibraryStore> store, std::opti
         std::optional<PeerLibrary> library;
         if (s.node->port() != 0) {
             auto fetched = MeshClient::fetchLibrary("http://127.0.0.1:" + std::to_string(s.node->port()), job->peer,
-                                                    timeout);
+                                                    timeout, stop->flag());
             if (fetched) library = std::move(*fetched);
         }
         handOver->offer(serving);
@@ -587,9 +597,9 @@ void MeshCoordinator::findCandidates(const std::string& query, MediaKind kind,
                                      std::function<void(Candidates)> done) {
     if (!store_) return done(std::vector<Enricher::Candidate>{});
     auto setup = std::make_shared<Setup>(setup_);
-    std::thread([alive = std::weak_ptr<bool>(alive_), setup, store = store_, query, kind,
-                 done = std::move(done)]() mutable {
-        Engine e = engine(*setup, *store, nullptr);
+    threads_.start([alive = std::weak_ptr<bool>(alive_), setup, store = store_, query, kind, stop = threads_.flag(),
+                    done = std::move(done)]() mutable {
+        Engine e = engine(*setup, *store, nullptr, stop);
         Candidates result;
         try {
             result = e.enricher->candidates(query, kind, candidateLimit);
@@ -597,18 +607,18 @@ void MeshCoordinator::findCandidates(const std::string& query, MediaKind kind,
             result = std::unexpected(error);
         }
         onMain(alive, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
-    }).detach();
+    });
 }
 
 void MeshCoordinator::naming(std::function<bool(Enricher&)> work, std::function<void(bool)> done) {
     if (!store_) return done(false);
     auto setup = std::make_shared<Setup>(setup_);
-    std::thread([this, alive = std::weak_ptr<bool>(alive_), setup, store = store_, work = std::move(work),
-                 done = std::move(done)]() mutable {
-        Engine e = engine(*setup, *store, nullptr);
+    threads_.start([this, alive = std::weak_ptr<bool>(alive_), setup, store = store_, work = std::move(work),
+                    stop = threads_.flag(), done = std::move(done)]() mutable {
+        Engine e = engine(*setup, *store, nullptr, stop);
         bool ok = work(*e.enricher);
         onMain(alive, [this, ok, done = std::move(done)]() mutable { republish([ok, done = std::move(done)] { done(ok); }); });
-    }).detach();
+    });
 }
 
 void MeshCoordinator::applyCandidate(const Enricher::Candidate& candidate, const std::string& path, MediaKind kind,

@@ -26,6 +26,7 @@
 #include "Mesh/MeshServices.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/OwnedThreads.hpp"
 #include "Platform/Published.hpp"
 #include "Support/AppPaths.hpp"
 
@@ -227,8 +228,10 @@ private:
     void finishSweep(int number, std::vector<PeerLibrary> fetched);
     void restartServing();
     struct Engine;
-    // A fresh engine over `store` for a run or a request (off the main loop).
-    static Engine engine(const Setup& setup, LibraryStore& store, std::shared_ptr<RecordingIdentifier> identifier);
+    // A fresh engine over `store` for a run or a request (off the main loop),
+    // its requests and waits ended by `stop`.
+    static Engine engine(const Setup& setup, LibraryStore& store, std::shared_ptr<RecordingIdentifier> identifier,
+                         std::shared_ptr<const StopFlag> stop);
     void enrich(std::shared_ptr<LibraryStore> store);
     void finishEnrichment(std::shared_ptr<LibraryStore> store, Enricher::Summary summary);
     // Serving afresh on the start worker: the running server goes first, a
@@ -263,6 +266,9 @@ private:
     NotificationCenter& notifications_;
     std::optional<NotificationCenter::Token> dropboxObserver_;
     std::optional<NotificationCenter::Token> endObserver_;
+    // The fetches, enrichment runs and naming requests: stopped (their
+    // requests ended) and joined first in the destructor.
+    OwnedThreads threads_{"orlen.mesh.work"};
     std::unique_ptr<SerialQueue> worker_;  // last: joined first, while the rest still stands
 };
 

@@ -149,7 +149,7 @@ void QXCommandDragSource::beginDrag(QXPoint at) {
     // Every window of this application refuses the drop: the command is for a terminal.
     GList* windows = gtk_window_list_toplevels();
     for (GList* at = windows; at; at = at->next)
-        if (auto* window = Glib::wrap(GTK_WIDGET(at->data))) refuseCommandDrops(*window);
+        refuseCommandDrops(GTK_WIDGET(at->data));
     g_list_free(windows);
     ++drags_;
     if (icon_) {
@@ -173,10 +173,12 @@ bool QXCommandDragSource::isCommandDrag(GdkDrag* drag) {
     return drag && g_object_get_data(G_OBJECT(drag), commandMark) != nullptr;
 }
 
-void QXCommandDragSource::refuseCommandDrops(Gtk::Widget& root) {
+void QXCommandDragSource::refuseCommandDrops(Gtk::Widget& root) { refuseCommandDrops(root.gobj()); }
+
+void QXCommandDragSource::refuseCommandDrops(GtkWidget* root) {
     static constexpr const char* mark = "qx-refuses-command-drops";
-    if (root.get_data(mark)) return;
-    root.set_data(mark, reinterpret_cast<void*>(1));
+    if (g_object_get_data(G_OBJECT(root), mark)) return;
+    g_object_set_data(G_OBJECT(root), mark, GINT_TO_POINTER(1));
     // Taken in the capture phase, before any text field below it can accept
     // the drop, and then refused.
     auto target = Gtk::DropTarget::create(G_TYPE_STRING, Gdk::DragAction::COPY | Gdk::DragAction::MOVE);
@@ -186,7 +188,9 @@ void QXCommandDragSource::refuseCommandDrops(Gtk::Widget& root) {
     target->signal_enter().connect([](double, double) { return Gdk::DragAction(0); }, false);
     target->signal_motion().connect([](double, double) { return Gdk::DragAction(0); }, false);
     target->signal_drop().connect([](const Glib::ValueBase&, double, double) { return false; }, false);
-    root.add_controller(target);
+    // The controller goes to the C widget: a gtkmm wrapper made here for a
+    // window made in C would outlive it. The window holds its own reference.
+    gtk_widget_add_controller(root, GTK_EVENT_CONTROLLER(g_object_ref(target->gobj())));
 }
 
 }  // namespace qx

@@ -82,6 +82,9 @@ public:
     // whichever of its widgets the pointer is over; once per widget, the
     // controller stays with it. Each drag does this for every window.
     static void refuseCommandDrops(Gtk::Widget& root);
+    // The same for a widget seen only from C (any window of the process), with
+    // no gtkmm wrapper made for it.
+    static void refuseCommandDrops(GtkWidget* root);
     // Whether `drag` carries a command tile's text.
     static bool isCommandDrag(GdkDrag* drag);
 

@@ -18,11 +18,13 @@ namespace orlen::QuickX11Window {
 
 namespace {
 
-GdkSurface* x11Surface(Gtk::Window& window) {
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
+GdkSurface* x11Surface(GtkWindow* window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
     if (!surface || !GDK_IS_X11_SURFACE(surface)) return nullptr;
     return surface;
 }
+
+GdkSurface* x11Surface(Gtk::Window& window) { return x11Surface(window.gobj()); }
 
 }  // namespace
 
@@ -221,8 +223,11 @@ unsigned long firstMappedWindow() {
     for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
         auto* item = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
         unsigned long id = 0;
+        // Read from the C window: any window of the process is listed (the
+        // toolkit's file chooser too), and a gtkmm wrapper made here for one
+        // made in C would outlive it.
         if (gtk_widget_get_mapped(GTK_WIDGET(item)))
-            if (Gtk::Window* window = Glib::wrap(item)) id = xid(*window);
+            if (GdkSurface* surface = x11Surface(item)) id = gdk_x11_surface_get_xid(surface);
         g_object_unref(item);
         if (id) return id;
     }

@@ -336,17 +336,4 @@ void SiriRemoteWizardView::applyDefault() {
         gtk_window_set_default_widget(window->gobj(), default_ ? GTK_WIDGET(default_->gobj()) : nullptr);
 }
 
-int SiriRemoteWizardView::snapshot(const std::filesystem::path& folder, SiriRemotePairing& pairing,
-                                   SiriRemoteInput& input, BluetoothPaneAutomation& bluetooth,
-                                   std::shared_ptr<Timeline> time, const ShotWriter& write) {
-    return SchemeShot::eachScheme(write, folder, "wizard", minWidth, RemoteLook::windowGround,
-                                  [&](Appearance& appearance) {
-                                      auto* view = Gtk::make_managed<SiriRemoteWizardView>(
-                                          SiriRemoteParts{pairing, input, bluetooth, appearance}, time,
-                                          Options{false, nullptr, {}});
-                                      view->set_size_request(minWidth, -1);
-                                      return view;
-                                  });
-}
-
 }  // namespace orlen

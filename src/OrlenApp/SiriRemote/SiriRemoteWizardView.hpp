@@ -23,7 +23,6 @@
 #include "OrlenApp/SiriRemote/SiriRemoteDiagram.hpp"
 #include "OrlenApp/SiriRemote/SiriRemotePairingCard.hpp"
 #include "Platform/Timeline.hpp"
-#include "Settings/SchemeShot.hpp"
 #include "Settings/SettingsOpener.hpp"
 
 namespace orlen {
@@ -53,16 +52,6 @@ public:
     std::string statusLine() const;
     // Shows the current state now (changes show on the next loop turn by themselves).
     void rebuild();
-
-    // Renders one appearance off screen to <dir>/<name>.png; answers the
-    // writer's status (0 written).
-    using ShotWriter = SchemeShot::Writer;
-    // The window as it stands now, light then dark, 560 wide on grey, into
-    // "wizard-light.png" and "wizard-dark.png" of `folder`. Both are
-    // attempted; 0 when both were written, else the status of the first that
-    // failed.
-    static int snapshot(const std::filesystem::path& folder, SiriRemotePairing& pairing, SiriRemoteInput& input,
-                        BluetoothPaneAutomation& bluetooth, std::shared_ptr<Timeline> time, const ShotWriter& write);
 
 private:
     void makeWhere();

@@ -29,6 +29,7 @@
 #include "Platform/RunningInstance.hpp"
 #include "Platform/Timeline.hpp"
 #include "SignInData/SignInCodeStore.hpp"
+#include "SignInDataSelftest/SignInCodeStoreSelftest.hpp"
 #include "SignInDataSelftest/SignInFormats.hpp"
 #include "SignInDataSelftest/StreamLoginsSelftest.hpp"
 #include "SignInData/SiteArchive.hpp"
@@ -167,7 +168,7 @@ int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& servi
                                           SiteArchive::stagingRootOf(services.environment));
     if (!args.empty() && args[0] == "--selftest-keychain") {
         auto items = keychainItemsFor(services.environment);
-        return SignInCodeStore::selftestCLI(*items, args, std::cout);
+        return SignInCodeStoreSelftest::selftestCLI(*items, args, std::cout);
     }
     if (args.size() == 1 && args[0] == "--selftest-stream-logins") {
         auto items = keychainItemsFor(services.environment);

@@ -205,17 +205,4 @@ void ClamshellWizardView::press() {
     });
 }
 
-int ClamshellWizardView::snapshot(const std::filesystem::path& folder, int floorPercent,
-                                  std::shared_ptr<Timeline> time, const ShotWriter& write) {
-    Options options;
-    options.scrolls = false;
-    options.floorPercent = floorPercent;
-    return SchemeShot::eachScheme(write, folder, "clamshell", minWidth, RemoteLook::windowGround,
-                                  [&](Appearance& appearance) {
-                                      auto* view = Gtk::make_managed<ClamshellWizardView>(nullptr, appearance, time, options);
-                                      view->set_size_request(minWidth, -1);
-                                      return view;
-                                  });
-}
-
 }  // namespace orlen

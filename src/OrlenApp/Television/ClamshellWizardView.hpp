@@ -3,8 +3,8 @@
 // hold ("Checking…" until the first reading), what the hold changes (two
 // drawings), what it costs in battery, how it turns itself back off, and one
 // button, the window's default, that turns it on or off and reads the state
-// back. The middle scrolls in the window; a snapshot lays it out at its full
-// height. Main loop only.
+// back. The middle scrolls in the window; a picture for review lays it out at
+// its full height. Main loop only.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,7 +16,6 @@
 #include "OrlenApp/Television/ClamshellControl.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Timeline.hpp"
-#include "Settings/SchemeShot.hpp"
 
 namespace orlen {
 
@@ -48,14 +47,6 @@ public:
     std::string stateLine() const;
     std::string buttonTitle() const;
     Gtk::Button& button() { return *button_; }
-
-    using ShotWriter = SchemeShot::Writer;
-    // The view before its first reading, light then dark, 560 wide at its full
-    // height on grey, into "clamshell-light.png" and "clamshell-dark.png" of
-    // `folder`. Both are attempted; 0 when both were written, else the status
-    // of the first that failed.
-    static int snapshot(const std::filesystem::path& folder, int floorPercent, std::shared_ptr<Timeline> time,
-                        const ShotWriter& write);
 
 private:
     void build();

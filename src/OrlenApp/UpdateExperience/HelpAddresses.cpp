@@ -28,10 +28,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-std::string printed(const std::pair<std::string, std::string>& pair) {
-    return "(\"" + pair.first + "\", \"" + pair.second + "\")";
-}
-
 // What a link's query may hold as it stands.
 bool queryKept(unsigned char c) {
     if (orlen::isAlphanumericByte(c)) return true;
@@ -115,32 +111,6 @@ std::pair<std::string, std::string> HelpAddresses::whatsNewText(const std::strin
     if (body.empty()) body = versionOnlyBody;
     if (!installed.empty() && installed != *latest && numericallyGreater(*latest, installed)) body += installSentence;
     return {title, body};
-}
-
-std::vector<std::string> HelpAddresses::selftest() const {
-    std::vector<std::string> failures;
-    auto draft = feedbackDraft().value_or("");
-    auto address = supportEmail().value_or("");
-    // Without an address (or a site) the target is none and reads empty.
-    if (draft != (address.empty() ? "" : "mailto:" + address + "?subject=Orlen%20Player"))
-        failures.push_back("feedback draft reads " + draft);
-    auto site = setting(orlen::UpdateExperienceSettings::helpWebsite, buildWebsite_);
-    auto web = website().value_or("");
-    if (web != site) failures.push_back("website reads " + web);
-    auto support = supportPage().value_or("");
-    if (support != (site.empty() ? "" : site + "/support")) failures.push_back("support page reads " + support);
-    auto same = whatsNewText("0.33.8", "0.33.8", "Notes.", true);
-    if (same.first != "What's New in Orlen Player 0.33.8" || same.second != "Notes.")
-        failures.push_back("current version case reads " + printed(same));
-    auto newer = whatsNewText("0.33.8", "0.33.10", "Notes.", true);
-    if (newer.second.find("Check for Updates") == std::string::npos)
-        failures.push_back("a newer version does not say how to install it: " + printed(newer));
-    auto older = whatsNewText("0.33.10", "0.33.8", "Notes.", true);
-    if (older.second.find("Check for Updates") != std::string::npos)
-        failures.push_back("an older feed version offered an install: " + printed(older));
-    auto offline = whatsNewText("0.33.8", std::nullopt, std::nullopt, false);
-    if (offline.first.find("Connect") == std::string::npos) failures.push_back("offline case reads " + printed(offline));
-    return failures;
 }
 
 }  // namespace qx

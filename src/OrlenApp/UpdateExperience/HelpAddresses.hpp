@@ -53,10 +53,9 @@ public:
     // Whether `a` is greater than `b`, digit runs compared as numbers.
     static bool numericallyGreater(const std::string& a, const std::string& b);
 
-    // One line per wrong answer.
-    std::vector<std::string> selftest() const;
-
 private:
+    friend struct HelpAddressesSelftest;
+
     std::string setting(const orlen::Setting<std::string>& setting, const std::string& fallback) const;
 
     const orlen::Defaults& settings_;

@@ -90,6 +90,5 @@ bool OrlenHelp::whatsNew() {
     return true;
 }
 
-std::vector<std::string> OrlenHelp::selftest() const { return addresses_.selftest(); }
 
 }  // namespace qx

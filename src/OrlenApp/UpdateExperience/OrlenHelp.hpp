@@ -87,10 +87,9 @@ public:
     static std::pair<std::string, std::string> noticeFor(const std::string& installed,
                                                          const std::optional<std::string>& body);
 
-    // One line per wrong answer.
-    std::vector<std::string> selftest() const;
-
 private:
+    friend struct OrlenHelpSelftest;
+
     Parts parts_;
     HelpAddresses addresses_;
     struct Worker {

@@ -37,24 +37,6 @@ Glib::RefPtr<Gio::Menu> applicationMenu(const Glib::RefPtr<Gio::MenuModel>& bar)
     return std::dynamic_pointer_cast<Gio::Menu>(bar->get_item_link(0, Gio::MenuModel::Link::SUBMENU));
 }
 
-// Every item of `menu` titled exactly `title`.
-std::vector<int> itemsTitled(const Gio::MenuModel& menu, const std::string& title) {
-    std::vector<int> found;
-    for (int i = 0; i < menu.get_n_items(); ++i)
-        if (QXStandard::label(menu, i) == title) found.push_back(i);
-    return found;
-}
-
-bool anyTitleBegins(const Gio::MenuModel& menu, const std::string& prefix) {
-    for (int i = 0; i < menu.get_n_items(); ++i) {
-        if (QXStandard::label(menu, i).starts_with(prefix)) return true;
-        // The submenu keeps its switches in sections.
-        if (auto section = menu.get_item_link(i, Gio::MenuModel::Link::SECTION))
-            if (anyTitleBegins(*section, prefix)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 QXUpdateExperience::QXUpdateExperience(Parts parts) : parts_(std::move(parts)), accent_(toolkitAccent) {}
@@ -314,69 +296,6 @@ void QXUpdateExperience::showToast(const std::string& version) {
 bool QXUpdateExperience::holdApplies() const {
     return !orlen::UpdaterServiceSettings::silentWhenActive.read(parts_.updater.store()) &&
            parts_.updater.shouldDeferInstall();
-}
-
-std::vector<std::string> QXUpdateExperience::selftest() {
-    std::vector<std::string> failures;
-    if (!adopted_) failures.push_back("adopt() was never called, so none of the hooks below are wired");
-    if (alreadyShown(std::string("2.0"), "2.1")) failures.push_back("control: a new version's card was refused");
-
-    auto& store = parts_.updater.store();
-    // Put back whatever happens below.
-    struct Restore {
-        QXUpdateExperience& self;
-        orlen::Defaults& store;
-        std::optional<orlen::Defaults::Value> silent;
-        bool snapshot;
-        ~Restore() {
-            if (silent)
-                store.set(orlen::UpdaterServiceSettings::silentWhenActive.key(), *silent);
-            else
-                orlen::UpdaterServiceSettings::silentWhenActive.remove(store);
-            self.setInUseSnapshot(snapshot);
-        }
-    } restore{*this, store, orlen::UpdaterServiceSettings::silentWhenActive.value(store), inUseSnapshot()};
-
-    orlen::UpdaterServiceSettings::silentWhenActive.write(store, false);
-    setInUseSnapshot(true);
-    if (!parts_.updater.shouldDeferInstall())
-        failures.push_back("in use, but shouldDeferInstall reads false (hook not wired to the snapshot)");
-    if (!holdApplies()) failures.push_back("in use with silent off, but the install would not hold for the card");
-    orlen::UpdaterServiceSettings::silentWhenActive.write(store, true);
-    if (holdApplies()) failures.push_back("the silent switch is on, but the install still holds for the card");
-    orlen::UpdaterServiceSettings::silentWhenActive.write(store, false);
-    setInUseSnapshot(false);
-    if (holdApplies()) failures.push_back("nobody is using the app, but the install still holds");
-
-    if (!parts_.application) {
-        failures.push_back("the application object does not exist yet; create it before the selftest");
-        return failures;
-    }
-    auto probe = Gio::Menu::create();
-    auto app = Gio::Menu::create();
-    app->append("About Probe");
-    probe->append_submenu("App", app);
-    auto remembered = parts_.application->get_menubar();
-    const bool rememberedAdd = addMenu_;
-    parts_.application->set_menubar(probe);
-    addMenu_ = true;
-    ensureMenu();
-    ensureMenu();
-    parts_.application->set_menubar(remembered);
-    addMenu_ = rememberedAdd;
-
-    auto updates = itemsTitled(*app, QXStandard::softwareUpdateTitle);
-    if (updates.size() != 1)
-        failures.push_back("Software Update submenu inserted " + std::to_string(updates.size()) +
-                           " times, wanted exactly 1");
-    Glib::RefPtr<Gio::MenuModel> submenu;
-    if (!updates.empty()) submenu = app->get_item_link(updates.front(), Gio::MenuModel::Link::SUBMENU);
-    if (!submenu || !anyTitleBegins(*submenu, "Automatically install updates"))
-        failures.push_back("no 'Automatically install updates' switch");
-    if (!submenu || !anyTitleBegins(*submenu, "Install updates silently"))
-        failures.push_back("no 'Install updates silently' switch");
-    if (!anyTitleBegins(*app, "Check for Update")) failures.push_back("no Check for Updates item");
-    return failures;
 }
 
 }  // namespace qx

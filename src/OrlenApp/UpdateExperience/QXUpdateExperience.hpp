@@ -120,8 +120,6 @@ public:
     void didFinishLaunching();
     void willTerminate();
 
-    // The self-test's failure lines (none: everything held). Main thread.
-    std::vector<std::string> selftest();
     // Whether the card's hold applies: the silent switch off and the
     // updater's deferral hook answering true.
     bool holdApplies() const;
@@ -129,6 +127,8 @@ public:
     static bool alreadyShown(const std::optional<std::string>& shown, const std::string& version);
 
 private:
+    friend struct QXUpdateExperienceSelftest;
+
     std::vector<Gtk::Window*> windows() const;
     bool countsAsUse(Gtk::Window& window) const;
     bool eligibleHost(Gtk::Window& window) const;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 
-#include "Settings/SchemeShot.hpp"
+#include "SchemeShot/SchemeShot.hpp"
 
 namespace orlen {
 

@@ -4,6 +4,7 @@
 #include <regex>
 #include <system_error>
 
+#include "PermissionKitSelftest/QXLossNoticeSelftest.hpp"
 #include "PermissionKit/QXDragCompanionRules.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "PermissionKit/QXPermissionRequest.hpp"
@@ -63,7 +64,7 @@ QXStaleSelftest::Rules::Rules()
       shouldSettle(&QXWizardRules::shouldSettleBeforePresenting),
       shouldRelaunchForPane(&QXSystemSettingsRefresh::shouldRelaunchForPane),
       recheckDue(&StaleRecheck::due),
-      lossCases(&QXLossNotice::selftest) {}
+      lossCases(&QXLossNoticeSelftest::selftest) {}
 
 bool QXStaleSelftest::run() {
     failures_.clear();

@@ -4,7 +4,7 @@
 // pane a placeholder. Main loop only.
 #include <filesystem>
 
-#include "Settings/SchemeShot.hpp"
+#include "SchemeShot/SchemeShot.hpp"
 
 namespace orlen {
 

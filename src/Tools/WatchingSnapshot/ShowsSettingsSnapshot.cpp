@@ -4,7 +4,7 @@
 #include "Platform/SerialQueue.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "Settings/RenderSample.hpp"
-#include "Settings/SchemeShot.hpp"
+#include "SchemeShot/SchemeShot.hpp"
 #include "Support/SupportSettings.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
 #include "Settings/SettingsRequest.hpp"

@@ -2,7 +2,7 @@
 
 #include "ChannelModel/ChannelState.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
-#include "Settings/SchemeShot.hpp"
+#include "SchemeShot/SchemeShot.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
 #include "Watching/UpNextRow.hpp"

@@ -23,6 +23,7 @@
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "Settings/SettingsRequest.hpp"
+#include "SiriRemoteSnapshot/SiriRemoteWizardShot.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/HidFixture.hpp"
 #include "support/Waits.hpp"
@@ -424,7 +425,7 @@ TEST_F(SiriRemoteSurfacesTest, SnapshotAttemptsBothAndKeepsTheFailedStatus) {
     const auto folder = orlen::test::freshFolder("shots");
     std::filesystem::create_directories(folder / "wizard-light.png");  // the light write cannot replace a folder
     stage(P::HoldButtons{0});
-    const int status = SiriRemoteWizardView::snapshot(folder, *pairing, *input, *automation, timeline,
+    const int status = SiriRemoteWizardShot::snapshot(folder, *pairing, *input, *automation, timeline,
                                                       OffscreenShot::write);
     EXPECT_EQ(status, 3);
     EXPECT_EQ(pairing->stageName(), "holdButtons") << "a picture of the window cancels nothing";

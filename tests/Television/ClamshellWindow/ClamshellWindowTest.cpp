@@ -16,6 +16,7 @@
 #include "OrlenApp/Television/ClamshellControl.hpp"
 #include "OrlenApp/Television/ClamshellDiagram.hpp"
 #include "OrlenApp/Television/ClamshellWizardView.hpp"
+#include "TelevisionSnapshot/ClamshellWizardShot.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/LidSwitchHold.hpp"
 #include "QXMenuKit/QXRender.hpp"
@@ -217,7 +218,7 @@ TEST(ClamshellSnapshot, WritesBothPicturesIntoANewFolderOrSaysTheWriteFailed) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     const auto root = test::freshFolder("clamshell-shots");
     const auto folder = root / "new" / "shots";
-    EXPECT_EQ(ClamshellWizardView::snapshot(folder, 10, std::make_shared<ManualTimeline>(), OffscreenShot::write), 0);
+    EXPECT_EQ(ClamshellWizardShot::snapshot(folder, 10, std::make_shared<ManualTimeline>(), OffscreenShot::write), 0);
     for (auto [name, grey] : {std::pair{"clamshell-light.png", 247}, std::pair{"clamshell-dark.png", 33}}) {
         auto png = qx::QXPixels::readPng(folder / name);
         ASSERT_TRUE(png) << name;
@@ -227,7 +228,7 @@ TEST(ClamshellSnapshot, WritesBothPicturesIntoANewFolderOrSaysTheWriteFailed) {
     }
     // A folder that cannot be made: the write fails, status 3.
     std::ofstream(root / "file") << "x";
-    EXPECT_EQ(ClamshellWizardView::snapshot(root / "file" / "shots", 10, std::make_shared<ManualTimeline>(),
+    EXPECT_EQ(ClamshellWizardShot::snapshot(root / "file" / "shots", 10, std::make_shared<ManualTimeline>(),
                                             OffscreenShot::write), 3);
     std::filesystem::remove_all(root);
 }

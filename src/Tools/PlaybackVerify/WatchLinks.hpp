@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ChannelKeys/WatchLinkRules.hpp"
-#include "Playback/WatchLinksVerify.hpp"
+#include "PlaybackVerify/WatchLinksVerify.hpp"
 
 namespace orlen {
 

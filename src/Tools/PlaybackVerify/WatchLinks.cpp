@@ -1,4 +1,4 @@
-#include "Playback/WatchLinks.hpp"
+#include "PlaybackVerify/WatchLinks.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -23,7 +23,7 @@
 #include "ChannelKeys/WatchLinkRules.hpp"
 #include "ChannelModel/Channel.hpp"
 #include "Channels/GObjectRef.hpp"
-#include "Playback/WatchLinks.hpp"
+#include "PlaybackVerify/WatchLinks.hpp"
 
 namespace orlen {
 

@@ -1,4 +1,4 @@
-#include "Playback/WatchLinksPage.hpp"
+#include "PlaybackVerify/WatchLinksPage.hpp"
 
 #include <cmath>
 #include <vector>

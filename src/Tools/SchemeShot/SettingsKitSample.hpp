@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Settings/DensityForm.hpp"
-#include "Settings/SchemeShot.hpp"
+#include "SchemeShot/SchemeShot.hpp"
 
 namespace orlen {
 

@@ -16,21 +16,53 @@
 //   the grant arrived or was held with the card seen, else 3.
 //
 // Each demo runs the main loop until its end and answers its status from
-// there, so everything it made is taken down before the process ends.
+// there, so everything it made is taken down before the process ends. The
+// application's permission layer a demo drives is made by the root
+// (`MakeLayer`), without a main window.
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/EntryServices.hpp"
 
+namespace qx {
+class QXPermissionDragHelper;
+class QXPermissionProbes;
+class QXPermissionWizard;
+class QXPermissionWizardWindow;
+}  // namespace qx
+
 namespace orlen {
 
+class NotificationCenter;
+
+// The application's permission layer with its wizard window, as a demo
+// drives it.
+class PermissionDemoLayer {
+public:
+    virtual ~PermissionDemoLayer() = default;
+    // The catalogue's configuration.
+    virtual void configure(bool writeState) = 0;
+    virtual qx::QXPermissionProbes& probes() = 0;
+    virtual qx::QXPermissionWizard& wizard() = 0;
+    virtual qx::QXPermissionWizardWindow& window() = 0;
+    virtual qx::QXPermissionDragHelper& helper() = 0;
+};
+
 struct PermissionDemoTool {
-    static int checklist(EntryServices& services, std::ostream& out, std::ostream& err);
+    // The layer over the system's devices, posting on `center`; the wizard's
+    // quit calls `quit`.
+    using MakeLayer =
+        std::function<std::unique_ptr<PermissionDemoLayer>(NotificationCenter& center, std::function<void()> quit)>;
+
+    static int checklist(EntryServices& services, const MakeLayer& layer, std::ostream& out, std::ostream& err);
     // `idleSeconds`: the session's time without input (none: unknown).
     static int drag(const std::string& pane, const std::vector<std::string>& arguments, EntryServices& services,
-                    std::optional<double> idleSeconds, std::ostream& out, std::ostream& err);
+                    const MakeLayer& layer, std::optional<double> idleSeconds, std::ostream& out,
+                    std::ostream& err);
     // The session's reading (the X server's or GNOME's idle monitor).
     static std::optional<double> sessionIdle(const EnvMap& environment);
 };

@@ -1,4 +1,4 @@
-#include "Settings/SettingsKitSample.hpp"
+#include "SchemeShot/SettingsKitSample.hpp"
 
 #include <memory>
 

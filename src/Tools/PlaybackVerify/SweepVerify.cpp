@@ -1,4 +1,4 @@
-#include "Playback/SweepVerify.hpp"
+#include "PlaybackVerify/SweepVerify.hpp"
 
 #include <charconv>
 #include <cmath>

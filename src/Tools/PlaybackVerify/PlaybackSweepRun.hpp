@@ -14,7 +14,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/MainTask.hpp"
-#include "Playback/PlaybackSweep.hpp"
+#include "PlaybackVerify/PlaybackSweep.hpp"
 
 namespace orlen {
 

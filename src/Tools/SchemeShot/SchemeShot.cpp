@@ -1,4 +1,4 @@
-#include "Settings/SchemeShot.hpp"
+#include "SchemeShot/SchemeShot.hpp"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "Playback/SweepHunt.hpp"
+#include "PlaybackVerify/SweepHunt.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include "ChannelKeys/SignInWall.hpp"
 #include "ChannelKeys/SweepGate.hpp"
 #include "ChannelKeys/SweepSafety.hpp"
-#include "Playback/SweepVerify.hpp"
+#include "PlaybackVerify/SweepVerify.hpp"
 
 namespace orlen::Playback {
 

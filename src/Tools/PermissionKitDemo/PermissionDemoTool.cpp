@@ -1,4 +1,4 @@
-#include "App/PermissionDemoTool.hpp"
+#include "PermissionKitDemo/PermissionDemoTool.hpp"
 
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
@@ -10,18 +10,19 @@
 #include <memory>
 #include <ostream>
 
-#include "App/PermissionsBinding.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "PermissionKitDemo/QXChecklistDemo.hpp"
 #include "PermissionKitDemo/QXDragDemo.hpp"
 #include "PermissionKit/QXWizardStyle.hpp"
-#include "Permissions/PermissionToolWizard.hpp"
+#include "PermissionKit/QXPermissionProbes.hpp"
+#include "PermissionKit/QXPermissionWizard.hpp"
 #include "Permissions/QXPermissionDragHelper.hpp"
+#include "Permissions/QXPermissionWizardWindow.hpp"
 #include "Permissions/WizardPaint.hpp"
 #include "Platform/AppIdentity.hpp"
 #include "Platform/MainQueue.hpp"
-#include "Platform/PreferenceStores.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/SessionIdle.hpp"
 
@@ -62,15 +63,10 @@ struct DemoLoop {
     }
 };
 
-// The application's permission layer with its wizard window, without a
-// main window; the wizard's quit ends the demo's loop.
-std::unique_ptr<PermissionsBinding> binding(EntryServices& services, NotificationCenter& center, DemoLoop& loop) {
-    PermissionWizardHost::Hooks hooks{[&loop] { loop.end(loop.status); }, [] { return std::optional<std::string>(); }};
-    auto setup = PermissionsBinding::Setup::system(services.environment, Process::launchArguments(), nullptr,
-                                                   std::move(hooks));
-    setup.notifications = &center;
-    return std::make_unique<PermissionsBinding>(std::move(setup), PermissionToolWizard::storeOf(services),
-                                                services.preferences.standardStore());
+// The application's permission layer; the wizard's quit ends the demo's loop.
+std::unique_ptr<PermissionDemoLayer> binding(const PermissionDemoTool::MakeLayer& make, NotificationCenter& center,
+                                             DemoLoop& loop) {
+    return make(center, [&loop] { loop.end(loop.status); });
 }
 
 bool display(std::ostream& err) {
@@ -104,7 +100,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-int PermissionDemoTool::checklist(EntryServices& services, std::ostream& out, std::ostream& err) {
+int PermissionDemoTool::checklist(EntryServices& services, const MakeLayer& layer, std::ostream& out,
+                                  std::ostream& err) {
     using Demo = qx::QXChecklistDemo;
     const auto& env = services.environment;
     const std::string model = AppIdentity::hardwareModel();
@@ -129,7 +126,7 @@ int PermissionDemoTool::checklist(EntryServices& services, std::ostream& out, st
 
     NotificationCenter center;
     DemoLoop loop;
-    auto permissions = binding(services, center, loop);
+    auto permissions = binding(layer, center, loop);
     permissions->configure(false);
     auto& wizard = permissions->wizard();
     if (!wizard.brand()) return 2;
@@ -171,8 +168,8 @@ std::optional<double> PermissionDemoTool::sessionIdle(const EnvMap& environment)
 }
 
 int PermissionDemoTool::drag(const std::string& paneName, const std::vector<std::string>& arguments,
-                             EntryServices& services, std::optional<double> idle, std::ostream& out,
-                             std::ostream& err) {
+                             EntryServices& services, const MakeLayer& layer, std::optional<double> idle,
+                             std::ostream& out, std::ostream& err) {
     using Demo = qx::QXDragDemo;
     const auto& env = services.environment;
     Lines lines{out, nullptr};
@@ -195,7 +192,7 @@ int PermissionDemoTool::drag(const std::string& paneName, const std::vector<std:
 
     NotificationCenter center;
     DemoLoop loop;
-    auto permissions = binding(services, center, loop);
+    auto permissions = binding(layer, center, loop);
     permissions->configure(false);
     auto& probes = permissions->probes();
     auto reading = [&probes, p = *pane] {

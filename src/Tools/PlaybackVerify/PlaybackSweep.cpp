@@ -1,4 +1,4 @@
-#include "Playback/PlaybackSweep.hpp"
+#include "PlaybackVerify/PlaybackSweep.hpp"
 
 #include <cmath>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "Playback/PlaybackSweepRun.hpp"
+#include "PlaybackVerify/PlaybackSweepRun.hpp"
 
 #include <webkit/webkit.h>
 
@@ -14,8 +14,8 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Timeline.hpp"
 #include "Playback/PlaybackSettings.hpp"
-#include "Playback/SweepVerify.hpp"
-#include "Playback/SweepHunt.hpp"
+#include "PlaybackVerify/SweepVerify.hpp"
+#include "PlaybackVerify/SweepHunt.hpp"
 #include "RemoteHost/RemoteNav.hpp"
 #include "ChannelKeys/ChannelKeysSettings.hpp"
 

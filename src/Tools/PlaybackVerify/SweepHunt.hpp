@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Platform/MainTask.hpp"
-#include "Playback/PlaybackSweep.hpp"
+#include "PlaybackVerify/PlaybackSweep.hpp"
 #include "RemoteHost/RemoteNav.hpp"
 
 namespace orlen::Playback {
