@@ -144,8 +144,8 @@ include(OrlenSanitizeLog)
 # SHORT_WHOLE_STACKS: their processes record whole allocation stacks of at
 # most 12 frames, the sanitizer's own half a dozen included: enough for a
 # suppression to name the library function above g_malloc, which a fast
-# stack never reaches (GLib has no frame pointers), at about a third of the
-# cost of whole stacks of the usual 30 frames (say why where it is used).
+# stack never reaches (GLib has no frame pointers), at half to two thirds of
+# the cost of whole stacks of the usual 30 frames (say why where it is used).
 function(orlen_sanitize_entries)
   if(NOT ORLEN_SANITIZE)
     return()

@@ -662,12 +662,20 @@ def check_strip(app):
     else:
         return [], ["the wide sidebar did not close"]
     find(window, "Netflix", pyatspi.ROLE_PUSH_BUTTON)
-    settle(window)
-    nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Close the sidebar", {pyatspi.STATE_FOCUSABLE}),
-                                   (pyatspi.ROLE_PUSH_BUTTON, "Home", {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_SELECTED}),
-                                   (pyatspi.ROLE_PUSH_BUTTON, "Netflix", {pyatspi.STATE_FOCUSABLE}),
-                                   (pyatspi.ROLE_PUSH_BUTTON, "Add a service", {pyatspi.STATE_FOCUSABLE}),
-                                   (pyatspi.ROLE_PUSH_BUTTON, "Library", {pyatspi.STATE_FOCUSABLE})])
+    # The strip's places come a moment after its first button (a slow player
+    # was read half made: the close button gone, the rest missing), so it is
+    # read again until it holds them all or the ceiling passes.
+    deadline = time.monotonic() + CEILING
+    while True:
+        settle(window)
+        nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Close the sidebar", {pyatspi.STATE_FOCUSABLE}),
+                                       (pyatspi.ROLE_PUSH_BUTTON, "Home", {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_SELECTED}),
+                                       (pyatspi.ROLE_PUSH_BUTTON, "Netflix", {pyatspi.STATE_FOCUSABLE}),
+                                       (pyatspi.ROLE_PUSH_BUTTON, "Add a service", {pyatspi.STATE_FOCUSABLE}),
+                                       (pyatspi.ROLE_PUSH_BUTTON, "Library", {pyatspi.STATE_FOCUSABLE})])
+        if not faults or time.monotonic() >= deadline:
+            break
+        time.sleep(0.2)
     lit = [named(n) for n in nodes if role(n) == pyatspi.ROLE_PUSH_BUTTON and pyatspi.STATE_SELECTED in states(n)]
     if lit != ["Home"]:
         faults.append(f"the selected strip places are {lit}, not only Home")
