@@ -380,19 +380,8 @@ int main(int argc, char** argv) {
                 column->setRows({CSRow{"layout", make}});
                 return scroller;
             }));
-            if (!shots.empty() && into.size() == 1) {
-                GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(window.gobj()));
-                GtkSnapshot* snap = gtk_snapshot_new();
-                gdk_paintable_snapshot(paintable, snap, window.get_width(), window.get_height());
-                if (GskRenderNode* node = gtk_snapshot_free_to_node(snap)) {
-                    GdkTexture* texture =
-                        gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window.gobj())), node, nullptr);
-                    gdk_texture_save_to_png(texture, (shots + "/" + name + ".png").c_str());
-                    g_object_unref(texture);
-                    gsk_render_node_unref(node);
-                }
-                g_object_unref(paintable);
-            }
+            if (!shots.empty() && into.size() == 1)
+                orlen::bench::ProgramDrawing::savePicture(window.gobj(), shots + "/" + name + ".png");
             window.unset_child();
             MainQueue::runFor(0.05);
         };

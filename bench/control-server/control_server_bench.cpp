@@ -5,15 +5,16 @@
 //     written to DIR/cert.pem and DIR/key.pem for the peer server) and 256
 //     paired devices, answering state reads on the main loop; phones may pair
 //     in account mode with the code 424242. Writes the port to DIR/port and
-//     serves until SIGTERM. The control log goes to stderr and, line by line,
-//     to the main loop, as the player's does.
+//     serves until SIGTERM. The control log goes to stderr and, a tenth of a
+//     second's lines together, to the main loop, as the player's does.
 //
-//   bench_control_server load PORT PATH SECONDS THREADS RESUME LABEL [spread]
+//   bench_control_server load PORT PATH SECONDS THREADS RESUME LABEL [spread] [tls1.2]
 //     Connects, handshakes, sends one signed GET and reads the answer to its
 //     end, over and over from THREADS threads for SECONDS, with a fresh TLS
 //     session each time (RESUME 0) or resuming the last one (RESUME 1). With
 //     "spread" thread i connects from 127.0.0.(100 + i), so no address holds
-//     more than the server's bound per address.
+//     more than the server's bound per address; with "tls1.2" it speaks
+//     TLS 1.2 alone.
 //     Prints "<LABEL>_rate <n> req/s", "<LABEL>_p50 <ms> ms",
 //     "<LABEL>_p99 <ms> ms", "<LABEL>_resumed <percent> %" and
 //     "<LABEL>_served <n> requests". Answers that are not 200 count as
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,14 +76,32 @@ int serve(const std::string& dir) {
     std::fclose(cert);
     std::fclose(key);
 
-    // The control log as the player keeps it: each line to the log (here
-    // stderr) and to the settings pane's newest lines on the main loop.
-    auto recent = std::make_shared<std::vector<std::string>>();
+    // The control log as the player keeps it (RemoteActivity): each line to
+    // the log (here stderr) at once and to the settings pane's newest lines
+    // on the main loop, the lines of a tenth of a second in one turn.
+    struct Recent {
+        std::mutex lock;
+        std::vector<std::string> waiting, shown;
+        bool due = false;
+    };
+    auto recent = std::make_shared<Recent>();
     ControlLog::setSink([recent](const std::string& line) {
         std::fprintf(stderr, "%s\n", line.c_str());
-        MainQueue::post([recent, line] {
-            recent->push_back(line);
-            if (recent->size() > 40) recent->erase(recent->begin());
+        {
+            std::lock_guard held(recent->lock);
+            recent->waiting.push_back(line);
+            if (recent->due) return;
+            recent->due = true;
+        }
+        MainQueue::afterCommon(0.1, [recent] {
+            std::vector<std::string> lines;
+            {
+                std::lock_guard held(recent->lock);
+                lines.swap(recent->waiting);
+                recent->due = false;
+            }
+            recent->shown.insert(recent->shown.end(), lines.begin(), lines.end());
+            if (recent->shown.size() > 40) recent->shown.erase(recent->shown.begin(), recent->shown.end() - 40);
         });
     });
 
@@ -119,8 +139,9 @@ struct Outcome {
 };
 
 void loadThread(int index, std::uint16_t port, const std::string& path, double seconds, bool resume, bool spread,
-                Outcome& out) {
+                bool tls12, Outcome& out) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    if (tls12) SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
     // The groups a phone offers, in its order (its key share is X25519's), whatever this
     // machine's own OpenSSL configuration prefers for its programs.
     SSL_CTX_set1_groups_list(ctx, "X25519:P-256:P-384:P-521");
@@ -192,13 +213,17 @@ int load(char** argv) {
     int threads = std::atoi(argv[3]);
     bool resume = std::atoi(argv[4]) != 0;
     std::string label = argv[5];
-    const bool spread = argv[6] && std::string(argv[6]) == "spread";
+    bool spread = false, tls12 = false;
+    for (char** flag = argv + 6; *flag; ++flag) {
+        spread = spread || std::string(*flag) == "spread";
+        tls12 = tls12 || std::string(*flag) == "tls1.2";
+    }
     // A server that closes a connection is a failed request, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<Outcome> outcomes(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i)
-        workers.emplace_back(loadThread, i, port, path, seconds, resume, spread,
+        workers.emplace_back(loadThread, i, port, path, seconds, resume, spread, tls12,
                              std::ref(outcomes[static_cast<size_t>(i)]));
     for (auto& w : workers) w.join();
     Outcome all;
@@ -242,8 +267,8 @@ int freePort() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "serve") == 0) return serve(argv[2]);
-    if ((argc == 8 || argc == 9) && std::strcmp(argv[1], "load") == 0) return load(argv + 2);
+    if (argc >= 8 && argc <= 10 && std::strcmp(argv[1], "load") == 0) return load(argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "free-port") == 0) return freePort();
-    std::fprintf(stderr, "usage: bench_control_server serve DIR | load PORT PATH SECONDS THREADS RESUME LABEL [spread] | free-port\n");
+    std::fprintf(stderr, "usage: bench_control_server serve DIR | load PORT PATH SECONDS THREADS RESUME LABEL [spread] [tls1.2] | free-port\n");
     return 2;
 }

@@ -47,6 +47,9 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
     const int moves = argc > 2 ? std::atoi(argv[2]) : 200;
+    // A third argument names a PNG file for a picture of the first round's
+    // first frame (to compare a change's look).
+    const std::string shot = argc > 3 ? argv[3] : "";
     // The windows are drawn as the program draws its own (renderer and frame memory).
     orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
@@ -108,6 +111,7 @@ int main(int argc, char** argv) {
         int before = painted.count;
         MainQueue::runUntil([&] { return painted.count > before && home->grid().get_width() > 0; }, 30);
         first.push_back(ms(start, painted.at));
+        if (r == 0 && !shot.empty()) orlen::bench::ProgramDrawing::savePicture(window.gobj(), shot);
         MainQueue::runFor(0.1);
     }
 

@@ -1,7 +1,9 @@
-// bench_launch_map LABEL RUNS -- PROGRAM ARGS...: starts the program RUNS times
-// (after one warm-up run) on $DISPLAY and prints the median and p95 of
+// bench_launch_map LABEL RUNS [SETTLE] -- PROGRAM ARGS...: starts the program
+// RUNS times (after one warm-up run) on $DISPLAY and prints the median and p95 of
 //   <LABEL>_map:     fork to the first top-level window of that process mapped
 //   <LABEL>_sigterm: SIGTERM to the end of waitpid
+// The SIGTERM goes right after the map, or SETTLE seconds after it (the
+// program's start-up work done by then).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -49,7 +51,7 @@ struct Run {
     double map = -1, sigterm = -1;
 };
 
-static Run once(Display* d, char** argv) {
+static Run once(Display* d, char** argv, double settle) {
     Run run;
     auto start = Clock::now();
     pid_t pid = fork();
@@ -73,6 +75,18 @@ static Run once(Display* d, char** argv) {
         pollfd p{fd, POLLIN, 0};
         poll(&p, 1, 50);
     }
+    if (settle > 0) {
+        // The events of the wait are read and dropped.
+        auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settle));
+        while (Clock::now() < until) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+            }
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 50);
+        }
+    }
     auto sent = Clock::now();
     kill(pid, SIGTERM);
     int status = 0;
@@ -88,10 +102,12 @@ static void report(const char* label, const char* what, std::vector<double> v) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 5 || std::strcmp(argv[3], "--") != 0) {
-        std::fprintf(stderr, "usage: bench_launch_map LABEL RUNS -- PROGRAM ARGS...\n");
+    const bool settled = argc >= 6 && std::strcmp(argv[4], "--") == 0;
+    if (argc < 5 || (!settled && std::strcmp(argv[3], "--") != 0)) {
+        std::fprintf(stderr, "usage: bench_launch_map LABEL RUNS [SETTLE] -- PROGRAM ARGS...\n");
         return 2;
     }
+    const double settle = settled ? std::max(0.0, std::atof(argv[3])) : 0.0;
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         std::fprintf(stderr, "bench_launch_map: no display\n");
@@ -102,11 +118,11 @@ int main(int argc, char** argv) {
     XSync(d, False);
     const char* label = argv[1];
     int runs = std::max(1, std::atoi(argv[2]));
-    char** prog = argv + 4;
-    once(d, prog);
+    char** prog = argv + (settled ? 5 : 4);
+    once(d, prog, 0);
     std::vector<double> maps, terms;
     for (int i = 0; i < runs; ++i) {
-        Run r = once(d, prog);
+        Run r = once(d, prog, settle);
         if (r.map < 0) {
             std::fprintf(stderr, "bench_launch_map: %s mapped no window\n", label);
             return 1;

@@ -315,17 +315,7 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
     // With LIBRARYTILES_SHOT set, the scrolled grid as drawn, for looking at.
     if (const char* shot = std::getenv("LIBRARYTILES_SHOT"); shot && tiles) {
         framesAfter(GTK_WIDGET(window.gobj()), SteadyClock::now(), 3);
-        GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(window.gobj()));
-        GtkSnapshot* snapshot = gtk_snapshot_new();
-        gdk_paintable_snapshot(paintable, snapshot, window.get_width(), window.get_height());
-        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
-            GdkTexture* texture =
-                gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window.gobj())), node, nullptr);
-            gdk_texture_save_to_png(texture, shot);
-            g_object_unref(texture);
-            gsk_render_node_unref(node);
-        }
-        g_object_unref(paintable);
+        orlen::bench::ProgramDrawing::savePicture(window.gobj(), shot);
     }
     const auto eachDown = server.servedEach();
     // Every load that finished left its picture compressed (the second

@@ -64,4 +64,20 @@ void ProgramDrawing::watch(GtkWindow* window) {
     g_signal_connect(window, "realize", G_CALLBACK(&ProgramDrawing::realized), this);
 }
 
+bool ProgramDrawing::savePicture(GtkWindow* window, const std::string& path) {
+    GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(window));
+    GtkSnapshot* snap = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snap, gtk_widget_get_width(GTK_WIDGET(window)),
+                           gtk_widget_get_height(GTK_WIDGET(window)));
+    bool saved = false;
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snap)) {
+        GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, nullptr);
+        saved = gdk_texture_save_to_png(texture, path.c_str());
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+    }
+    g_object_unref(paintable);
+    return saved;
+}
+
 }  // namespace orlen::bench

@@ -36,6 +36,9 @@ public:
     // Whether the display's frames are served (a window drawn by cairo was
     // realized).
     bool served() const;
+    // `window` as it draws now, rendered by its own renderer into the PNG
+    // file `path` (to compare a change's look); false when nothing was saved.
+    static bool savePicture(GtkWindow* window, const std::string& path);
 
 private:
     static void added(GListModel* list, unsigned position, unsigned removed, unsigned count, void* self);

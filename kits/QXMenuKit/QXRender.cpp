@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -10,6 +11,7 @@
 #include <gtkmm/widget.h>
 
 #include "Platform/AtomicFile.hpp"
+#include "QXMenuKit/QXTextureNode.hpp"
 
 namespace qx {
 
@@ -45,7 +47,12 @@ Surface render(double width, double height, double scale, const QXRender::Draw& 
             g_object_unref(snap);
             return surface;
         }
-        draw(*wrapped);
+        {
+            // Kept pixels are made for a window's own scale.
+            std::optional<DrawnAtAnotherScale> scaled;
+            if (scale != 1) scaled.emplace();
+            draw(*wrapped);
+        }
         node = gtk_snapshot_to_node(snap);
     }
     g_object_unref(snap);

@@ -8,8 +8,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
+#include <gtkmm/widget.h>
 
 #include "QXMenuKit/QXPaint.hpp"
+#include "QXMenuKit/QXTextureNode.hpp"
 
 namespace qx {
 
@@ -365,16 +367,37 @@ std::string_view QXSymbol::svg(std::string_view name) {
     return it == table().end() ? std::string_view() : std::string_view(it->second);
 }
 
-bool QXSymbol::draw(Gtk::Snapshot& s, std::string_view name, const QXRect& box, double size, QXColor color) {
+namespace {
+
+// The symbol `name` framed `size` × `size` centred in `box`, and its drawing
+// rasterised for that size in `color`; none for an unknown name.
+GdkTexture* framed(std::string_view name, const QXRect& box, double size, QXColor color, graphene_rect_t& bounds) {
     auto it = table().find(name);
-    if (it == table().end() || !(size > 0)) return false;
+    if (it == table().end() || !(size > 0)) return nullptr;
     const int pixels = static_cast<int>(std::ceil(size * QXPaint::pathRasterScale));
-    GdkTexture* texture = render(name, it->second, pixels, color);
+    bounds = GRAPHENE_RECT_INIT(static_cast<float>(box.midX() - size / 2), static_cast<float>(box.midY() - size / 2),
+                                static_cast<float>(size), static_cast<float>(size));
+    return render(name, it->second, pixels, color);
+}
+
+}  // namespace
+
+bool QXSymbol::draw(Gtk::Snapshot& s, std::string_view name, const QXRect& box, double size, QXColor color) {
+    graphene_rect_t bounds;
+    GdkTexture* texture = framed(name, box, size, color, bounds);
     if (!texture) return false;
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>(box.midX() - size / 2),
-                                                static_cast<float>(box.midY() - size / 2), static_cast<float>(size),
-                                                static_cast<float>(size));
     gtk_snapshot_append_texture(s.gobj(), texture, &bounds);
+    return true;
+}
+
+bool QXSymbol::draw(Gtk::Snapshot& s, const Gtk::Widget& owner, std::string_view name, const QXRect& box,
+                    double size, QXColor color) {
+    graphene_rect_t bounds;
+    GdkTexture* texture = framed(name, box, size, color, bounds);
+    if (!texture) return false;
+    GskRenderNode* node = textureNode(const_cast<GtkWidget*>(owner.gobj()), texture, bounds);
+    gtk_snapshot_append_node(s.gobj(), node);
+    gsk_render_node_unref(node);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 namespace Gtk {
 class Snapshot;
+class Widget;
 }
 
 namespace qx {
@@ -25,6 +26,12 @@ struct QXSymbol {
     // The symbol framed `size` × `size`, centred in `box`, in `color`. An
     // unknown name draws nothing and answers false.
     static bool draw(Gtk::Snapshot& s, std::string_view name, const QXRect& box, double size, QXColor color);
+    // The same in `owner`'s window, through qx::textureNode: the software
+    // renderer copies the symbol's pixels kept at their drawn size where the
+    // box puts it on whole pixels, rather than shrinking its drawing again
+    // at every frame.
+    static bool draw(Gtk::Snapshot& s, const Gtk::Widget& owner, std::string_view name, const QXRect& box,
+                     double size, QXColor color);
 };
 
 }  // namespace qx

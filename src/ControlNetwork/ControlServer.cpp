@@ -145,7 +145,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     // Server thread only, from here on.
     std::unique_ptr<tcp::acceptor> acceptor;
     std::shared_ptr<SSL_CTX> sslContext;
-    std::unique_ptr<HandshakePool> handshakes;  // made with the thread
+    std::unique_ptr<HandshakePool> handshakes;  // made with the thread; none: steps taken on it
     std::uint64_t acceptorGeneration = 0;
     tcp::endpoint acceptedFrom;  // filled by each accept call
     std::map<ControlSessionTable::Id, std::shared_ptr<SessionBase>> sessions;
@@ -195,9 +195,8 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
     void ensureThread() {
         if (thread.joinable()) return;
-        if (!handshakes)
-            handshakes = std::make_unique<HandshakePool>(options.handshakeThreads ? options.handshakeThreads
-                                                                                  : HandshakePool::defaultThreads());
+        if (!handshakes && options.handshakeThreads > 0)
+            handshakes = std::make_unique<HandshakePool>(options.handshakeThreads);
         io.restart();
         work.emplace(io.get_executor());
         thread = std::thread([this] {
@@ -509,8 +508,11 @@ private:
         if (closed_) return;
         auto core = core_.lock();
         if (!core) return cut();
-        if (flightSent_) {
+        // With no pool (one core: a pool thread would only take turns with
+        // this one), every step is taken here without a hand-over.
+        if (flightSent_ || !core->handshakes) {
             const HandshakeStep step = takeStep(ssl_.get());
+            flightSent_ = flightSent_ || step.flightSent;
             return stepped(step.kind, step.failure);
         }
         inPool_ = true;

@@ -13,7 +13,10 @@
 // every connection and the dispatch; it never waits on the main loop. TLS
 // handshake steps run on a small pool ("control.tls", HandshakePool), those
 // of addresses with signed requests first; the connection waits for its
-// step and goes on on the server thread, which alone keeps the table. The
+// step and goes on on the server thread, which alone keeps the table. A
+// process with one core has no pool: a pool thread could only take turns
+// with the server thread, so it takes the steps itself, sparing two
+// hand-overs between threads per connection. The
 // host's handler is reached on the GLib main loop (MainQueue::post) and
 // answers through its Reply, which may be called from any thread.
 //
@@ -51,6 +54,7 @@
 #include <string_view>
 
 #include "ControlNetwork/ControlTLS.hpp"
+#include "ControlNetwork/HandshakePool.hpp"
 #include "ControlNetwork/PairingService.hpp"
 #include "MediaControl/ControlRequest.hpp"
 #include "MediaControl/ControlState.hpp"
@@ -69,8 +73,10 @@ public:
         // How long an answered connection has to send its answer and close:
         // a phone that stops reading cannot hold the connection longer.
         double answerSeconds = 5;
-        // Threads that take TLS handshake steps; 0: one per core, 1 to 4.
-        std::size_t handshakeThreads = 0;
+        // Threads that take TLS handshake steps beside the server thread
+        // (HandshakePool::defaultThreads(): one per core, 1 to 4, and none
+        // on one core); 0: the server thread takes them itself.
+        std::size_t handshakeThreads = HandshakePool::defaultThreads();
         // TLS handshakes a second for addresses with no recent signed
         // request: at most this many from one address, and about this many
         // in all, shared fairly (see HandshakeBudget).

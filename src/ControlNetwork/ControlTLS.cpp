@@ -54,9 +54,17 @@ ListenerParameters ControlTLS::listenerParameters() const {
                                 "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
                                 "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305") != 1)
         throw tlsFailure("TLS 1.2 cipher suites refused");
+    // The key exchange's groups, X25519 first, as a phone offers them: the
+    // server's own choice under TLS 1.2 (and after a TLS 1.3 retry), which
+    // would otherwise follow this machine's OpenSSL configuration, where
+    // P-384 can come first at several times X25519's cost a handshake.
+    if (SSL_CTX_set1_groups_list(ctx.get(), "X25519:P-256:P-384:P-521") != 1) throw tlsFailure("groups refused");
     if (SSL_CTX_use_certificate(ctx.get(), identity_->cert.get()) != 1) throw tlsFailure("certificate refused");
     if (SSL_CTX_use_PrivateKey(ctx.get(), identity_->key.get()) != 1) throw tlsFailure("key refused");
     if (SSL_CTX_check_private_key(ctx.get()) != 1) throw tlsFailure("key does not match the certificate");
+    // The certificate is self-signed and goes alone: no chain for OpenSSL to
+    // build anew from the trust store at every handshake.
+    SSL_CTX_set_mode(ctx.get(), SSL_MODE_NO_AUTO_CHAIN);
     // Resumption: stateless tickets (keys drawn at random per context) and a
     // server-side cache for TLS 1.2 clients that resume by session id.
     static const unsigned char sessionContext[] = "orlen-control";

@@ -54,7 +54,8 @@ void HandshakePool::work() {
 }
 
 std::size_t HandshakePool::defaultThreads() {
-    return static_cast<std::size_t>(std::clamp(UsableCores::count(), 1, 4));
+    const int cores = UsableCores::count();
+    return cores <= 1 ? 0 : static_cast<std::size_t>(std::min(cores, 4));
 }
 
 }  // namespace orlen

@@ -32,7 +32,9 @@ public:
     }
 
     // The pool's size for this process: one thread per core it may run on,
-    // from 1 to 4 (the server thread's own work is light beside a handshake).
+    // from 1 to 4 (the server thread's own work is light beside a handshake),
+    // and none with a single core, where a pool thread would only take turns
+    // with the server thread at the cost of two hand-overs a connection.
     static std::size_t defaultThreads();
 
 private:

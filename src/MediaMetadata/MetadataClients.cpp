@@ -7,8 +7,12 @@
 namespace orlen {
 
 MetadataClients::MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment,
-                                 std::shared_ptr<Clock> clock)
-    : settings_(settings), keychain_(keychain), clock_(std::move(clock)), keys_(std::move(keychain)) {
+                                 std::shared_ptr<Clock> clock, double keyringWait)
+    : settings_(settings),
+      keychain_(keychain),
+      clock_(std::move(clock)),
+      keyringWait_(keyringWait),
+      keys_(std::move(keychain), keyringWait) {
     if (auto base = lookup(environment, TVmaze::baseVariable)) tvmazeVariable_[TVmaze::baseVariable] = *base;
     if (auto base = lookup(environment, AcoustID::baseVariable)) acoustIDVariable_[AcoustID::baseVariable] = *base;
     for (const char* name : {StreamingAvailability::baseVariable, StreamingAvailability::keyVariable})
@@ -46,6 +50,7 @@ StreamingAvailability::Setup MetadataClients::streamingAvailabilitySetup() const
     setup.base = streamingAvailabilityBase();
     setup.environmentKey = lookup(streamingVariables_, StreamingAvailability::keyVariable);
     setup.keychain = keychain_;
+    setup.keychainWait = keyringWait_;
     setup.now = [clock = clock_] { return clock->wall(); };
     return setup;
 }
@@ -59,7 +64,9 @@ std::string MetadataClients::streamingAvailabilityCreditURL() const {
     return StreamingAvailability::attributionURL(settings_);
 }
 
-bool MetadataClients::streamingAvailabilityConfigured() const { return StreamingAvailability::isConfigured(keychain_); }
+bool MetadataClients::streamingAvailabilityConfigured() const {
+    return StreamingAvailability::isConfigured(keychain_, keyringWait_);
+}
 
 bool MetadataClients::storeStreamingAvailabilityKey(const std::string& key) {
     return StreamingAvailability::storeKeyInKeychain(*keychain_, key);

@@ -34,9 +34,11 @@ public:
     // `environment` is the program's; only ORLEN_TVMAZE_BASE,
     // ORLEN_STREAMING_AVAILABILITY_BASE, STREAMING_AVAILABILITY_API_KEY and
     // ORLEN_ACOUSTID_BASE are read from it. The clients pace their requests
-    // and date their holds by `clock`.
+    // and date their holds by `clock`. A key read from `keychain` waits
+    // `keyringWait` seconds at most for its answer (the program's 2 s unless
+    // its maker allows longer).
     MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment,
-                    std::shared_ptr<Clock> clock);
+                    std::shared_ptr<Clock> clock, double keyringWait = StreamingAvailability::keychainLimit);
     MetadataClients(const MetadataClients&) = delete;
     MetadataClients& operator=(const MetadataClients&) = delete;
 
@@ -64,7 +66,8 @@ public:
     std::unique_ptr<StreamingAvailability> streamingAvailability(std::optional<std::string> apiKey);
     // The link of Streaming Availability's credit.
     std::string streamingAvailabilityCreditURL() const;
-    // Whether the keyring holds a Streaming Availability key (2 s at most).
+    // Whether the keyring holds a Streaming Availability key (the keyring
+    // wait at most).
     bool streamingAvailabilityConfigured() const;
     bool storeStreamingAvailabilityKey(const std::string& key);
     TitleLinks::Hosts titleLinkHosts() const;
@@ -84,6 +87,7 @@ private:
     Defaults& settings_;
     std::shared_ptr<Keychain> keychain_;
     std::shared_ptr<Clock> clock_;
+    double keyringWait_;
     TMDBKeySource keys_;
     ProviderCooldown cooldown_;
     RequestPacer pacer_{RequestPacer::musicBrainzFloor};

@@ -5,8 +5,9 @@
 
 namespace orlen {
 
-std::optional<SharedLibrary> SharedLibrary::open(const std::filesystem::path& path, std::string* error) {
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+std::optional<SharedLibrary> SharedLibrary::open(const std::filesystem::path& path, std::string* error,
+                                                 Binding binding) {
+    void* handle = ::dlopen(path.c_str(), (binding == Binding::lazy ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
         if (error) *error = why ? why : path.string();

@@ -1,6 +1,7 @@
 #pragma once
-// A shared library loaded at run time: its symbols resolved at once, kept to
-// itself (RTLD_LOCAL), unloaded when its owner goes unless kept for the process.
+// A shared library loaded at run time: its symbols resolved at once (or its
+// functions' at their first call), kept to itself (RTLD_LOCAL), unloaded when
+// its owner goes unless kept for the process.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,8 +10,15 @@ namespace orlen {
 
 class SharedLibrary {
 public:
+    // When the functions the library and the libraries it brings call in
+    // others are looked up: all as it loads (a missing one fails the load),
+    // or each at its first call (a load does only the lookups of its data,
+    // and a function missing from another library ends the process when
+    // first called).
+    enum class Binding { now, lazy };
     // The library at `path`; nullopt with the loader's reason in `error`.
-    static std::optional<SharedLibrary> open(const std::filesystem::path& path, std::string* error = nullptr);
+    static std::optional<SharedLibrary> open(const std::filesystem::path& path, std::string* error = nullptr,
+                                             Binding binding = Binding::now);
     // The library named `soname` when this process has already loaded it;
     // never loads it. nullopt when it is not in the process.
     static std::optional<SharedLibrary> ifLoaded(const char* soname);

@@ -4,12 +4,14 @@ of its windows and checks it.
 
   walker.py PLAYER_PID SCREEN
 
-SCREEN is "home" (the main window with its sidebar), "rowmenus" (a
+SCREEN is "home" (the main window with its sidebar, and the grid's cursor and
+keyboard focus as one mark), "rowmenus" (a
 channel row's and a section header's menus), "picker" (the service picker),
 "strip" (the sidebar closed to its icon strip), "wizard" (the permission
 window the Remote pane opens), "libraryitems" (a library of generated
 media), "music" (a song of it playing), "channel:ADDRESS" (a channel of
-the page at ADDRESS), "channelerror:ADDRESS" (the error card of a channel
+the page at ADDRESS), "musictransport" (the transport of an album of the
+Dropbox music store playing), "channelerror:ADDRESS" (the error card of a channel
 whose page does not arrive), "settings" (the
 Settings window, each pane in turn), "comingsoon" (Coming Soon in each of its
 five layouts), "library" (the Library rows, an empty library), "menu" (the
@@ -115,13 +117,6 @@ def role(node):
         return None
 
 
-def role_name(node):
-    try:
-        return node.getRoleName()
-    except Exception:
-        return "(gone)"
-
-
 def states(node):
     try:
         return set(node.getState().getStates())
@@ -147,7 +142,7 @@ def check(window, expected):
     faults = []
     for node in nodes:
         try:
-            name, kind = node.name or "", node.getRole()
+            name, role = node.name or "", node.getRole()
         except Exception:
             continue
         st = states(node)
@@ -157,20 +152,19 @@ def check(window, expected):
             faults.append(f"type name as a name: {describe(node)}")
         elif WIDGET_NAME.match(name):
             faults.append(f"widget name as a name: {describe(node)}")
-        elif pyatspi.STATE_FOCUSABLE in st and not name.strip() and kind not in (
+        elif pyatspi.STATE_FOCUSABLE in st and not name.strip() and role not in (
                 pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_VIEWPORT):
             faults.append(f"focusable with no name: {describe(node)}")
-    # An element gone since the walk (a row the toolkit made again) reads as
-    # no name and no role, as in the loop above, instead of ending the walk.
-    for want, name, must in expected:
+    for role, name, must in expected:
+        # Read guarded: an element the program let go of since the walk reads as nothing.
         hits = [n for n in nodes if named(n) == name]
         if not hits:
             faults.append(f"missing: {name!r}")
             continue
-        good = [n for n in hits if role(n) == want and must <= states(n)]
+        good = [n for n in hits if role_is(n, role) and must <= states(n)]
         if not good:
             faults.append(f"{name!r} has the wrong role or states: " + "; ".join(
-                f"{role_name(n)} {sorted(str(s) for s in states(n))}" for n in hits))
+                f"{n.getRoleName()} {sorted(str(s) for s in states(n))}" for n in hits))
     return nodes, faults
 
 
@@ -222,6 +216,59 @@ def check_home(window):
     if lit != ["Home"]:
         faults.append(f"the selected sidebar rows are {lit}, not only Home")
     return nodes, faults
+
+
+def focused_tile(window):
+    """The name of the home tile a screen reader is told has the focus, if one has it."""
+    nodes = []
+    walk(window, nodes)
+    hits = [named(n) for n in nodes if named(n).startswith("Open ") and pyatspi.STATE_FOCUSED in states(n)]
+    return hits[0] if len(hits) == 1 else (hits or None)
+
+
+def wait_focused_tile(window, want):
+    deadline = time.monotonic() + CEILING
+    now = None
+    while time.monotonic() < deadline:
+        now = focused_tile(window)
+        if now == want:
+            return None
+        time.sleep(0.2)
+    return f"the focus is on {now!r}, not on {want!r}"
+
+
+def check_home_walk(app):
+    window = window_named(app, "Orlen")
+    # Read once home has settled: a launch still making its rows and tiles lets some go.
+    settle(window)
+    nodes, faults = check_home(window)
+    return nodes, faults + check_home_mark(app, window)
+
+
+def check_home_mark(app, window):
+    """The grid's cursor and the keyboard focus are one mark a screen reader
+    follows: the menu's "Cursor Into the Channels" puts the focus on the first
+    tile, Right moves it to the next, Tab to the one after."""
+    nodes = []
+    walk(window, nodes)
+    tiles = [named(n) for n in nodes if named(n).startswith("Open ") and role(n) == pyatspi.ROLE_PUSH_BUTTON
+             and states(n) & {pyatspi.STATE_SHOWING, pyatspi.STATE_VISIBLE}]
+    faults = [f"the tile {t!r} is not focusable" for t in tiles
+              if not any(named(n) == t and pyatspi.STATE_FOCUSABLE in states(n) for n in nodes)]
+    if len(tiles) < 3:
+        return faults + [f"only {len(tiles)} tiles showing"]
+    subprocess.run(["xdotool", "search", "--name", "^Orlen$", "windowactivate", "--sync"], check=False,
+                   capture_output=True, timeout=60)
+    app_action(app.get_process_id(), "menu", "perform:focusChannels")
+    for want, keys in ((tiles[0], None), (tiles[1], "Right"), (tiles[2], "Tab")):
+        if keys:
+            # Typed, not sent to a window: the toolkit does not take keys sent to a window.
+            subprocess.run(["xdotool", "key", keys], check=False, capture_output=True, timeout=60)
+        fault = wait_focused_tile(window, want)
+        if fault:
+            return faults + [f"after {keys or 'Cursor Into the Channels'}: {fault}"]
+        log(f"home: {keys or 'Cursor Into the Channels'} -> {want} focused")
+    return faults
 
 
 def check_settings(app):
@@ -755,6 +802,72 @@ def check_music(app):
     return nodes, faults
 
 
+# The generated album, as the Dropbox music store makes it (run-walker).
+ALBUM_TILE = "Low Water, The Walkers, 2 tracks"
+
+
+def showing(window, name, role):
+    nodes = []
+    walk(window, nodes)
+    return any(named(n) == name and role_is(n, role) and states(n) & {pyatspi.STATE_SHOWING, pyatspi.STATE_VISIBLE}
+               for n in nodes)
+
+
+def role_is(node, want):
+    return role(node) == want
+
+
+def until_read(window, name, role, faults, after):
+    """Waits for `name` read as `role`; a fault saying what it followed when it never is."""
+    deadline = time.monotonic() + CEILING
+    while time.monotonic() < deadline:
+        if showing(window, name, role):
+            return True
+        time.sleep(0.2)
+    faults.append(f"after {after}: no {name!r}")
+    return False
+
+
+def check_music_transport(app):
+    """The music transport while an album of the Dropbox music store plays:
+    previous, play or pause, next, shuffle and repeat read by what they do and
+    the next track named; each pressed from the reader reads its new state."""
+    window = window_named(app, "Orlen")
+    press(find(window, "Music", pyatspi.ROLE_PUSH_BUTTON, "row.activate"), "row.activate")
+    press(find(window, ALBUM_TILE, pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    find(window, "Track 1, Tide Song 1", pyatspi.ROLE_PUSH_BUTTON, "click")
+    press(find(window, "Play", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    find(window, "Pause", pyatspi.ROLE_PUSH_BUTTON, "click")
+    settle(window)
+    nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Previous track", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Pause", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Next track", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Shuffle off", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_PUSH_BUTTON, "Repeat off", {pyatspi.STATE_FOCUSABLE}),
+                                   (pyatspi.ROLE_LABEL, "Next: Tide Song 2", set())])
+    faults += [f"a button without an action: {describe(n)}" for n in pressable(nodes)]
+    if faults:
+        return nodes, faults
+    # Each button pressed from the reader: its name says what it does now.
+    steps = [("Shuffle off", "Shuffle on"), ("Shuffle on", "Shuffle off"),
+             ("Repeat off", "Repeat all"), ("Repeat all", "Repeat one"), ("Repeat one", "Repeat off")]
+    for button, then in steps:
+        press(find(window, button, pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+        if not until_read(window, then, pyatspi.ROLE_PUSH_BUTTON, faults, button):
+            return nodes, faults
+        log(f"music transport: {button} -> {then}")
+    # Next plays the second track: nothing is next then; Pause reads Play.
+    press(find(window, "Next track", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    deadline = time.monotonic() + CEILING
+    while showing(window, "Next: Tide Song 2", pyatspi.ROLE_LABEL) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    if showing(window, "Next: Tide Song 2", pyatspi.ROLE_LABEL):
+        faults.append("Next track left \"Next: Tide Song 2\" read")
+    press(find(window, "Pause", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    until_read(window, "Play", pyatspi.ROLE_PUSH_BUTTON, faults, "Pause")
+    return nodes, faults
+
+
 def add_site(app, address, name):
     """Adds the site `address` as the channel `name` through the service
     picker's form, as a person types it."""
@@ -874,7 +987,7 @@ def main():
         return 0
     # Each screen's walk and what its count of nodes is logged as (none: the walk logs its own).
     walks = {
-        "home": (lambda: check_home(window_named(app, "Orlen")), "home"),
+        "home": (lambda: check_home_walk(app), "home"),
         "settings": (lambda: check_settings(app), None),
         "library": (lambda: check_library(app), None),
         "menu": (lambda: check_menu(app), "menu"),
@@ -887,6 +1000,7 @@ def main():
         "wizard": (lambda: check_wizard(app), "permission window"),
         "libraryitems": (lambda: check_library_items(app), "library with items"),
         "music": (lambda: check_music(app), "music playing"),
+        "musictransport": (lambda: check_music_transport(app), "music transport"),
     }
     if screen.startswith("channelerror:"):
         walks[screen] = (lambda: check_channel_error(app, screen.split(":", 1)[1]), "channel error card")

@@ -188,7 +188,8 @@ TEST(PermissionsBinding, ABackgroundLaunchOpensTheWizardOnceBroughtForward) {
     EXPECT_TRUE(r.binding.launchHost().waiting());
     r.bringForward();
     EXPECT_FALSE(r.binding.launchHost().waiting());
-    ASSERT_TRUE(test::waitFor([&] { return r.presented(); }, 10)) << "decided afresh and presented";
+    ASSERT_TRUE(test::waitFor([&] { return r.presented(); },
+        orlen::test::loopWaitCeiling)) << "decided afresh and presented";
     EXPECT_TRUE(r.logged("wizard: presenting for accessibility"));
     EXPECT_TRUE(r.logged("wizard: presenting for accessibility") &&
                 [&] {

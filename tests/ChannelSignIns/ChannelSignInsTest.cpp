@@ -25,6 +25,7 @@
 #include "support/TestEnv.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "SignInStores.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(ChannelSignInsPages, AStalledStoreMakesTheCaptureGiveNothingAfterTenSecon
         EXPECT_EQ(seconds, 10);
         fire();
     }
-    EXPECT_TRUE(MainQueue::runUntil([&] { return done; }, 10));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return done; }, orlen::test::loopWaitCeiling));
     EXPECT_FALSE(jars.has_value());
 }
 

@@ -222,8 +222,35 @@ TEST_F(WindowKeysTest, TheGridCursorAndTheFocusRingAreOneMark) {
     main.window.set_focus(*button);
     EXPECT_TRUE(press(main.raw(), GDK_KEY_Right, GDK_CONTROL_MASK | GDK_SHIFT_MASK));
     EXPECT_EQ(main.window.get_focus(), nullptr) << "the ring stayed on the button beside the cursor";
+    // So does the menu's item for it, run as the chord is in the main window.
+    main.window.set_focus(*button);
+    router.run(ShortcutAction::focusChannels, main.raw());
+    EXPECT_EQ(main.window.get_focus(), nullptr) << "the menu's item left the ring on the button";
     EXPECT_EQ(behind, (std::vector<std::string>{"grid Return", "library Return", "page Return", "grid Right",
-                                                "library Shift+Ctrl+Right", "page Shift+Ctrl+Right", "focusChannels"}));
+                                                "library Shift+Ctrl+Right", "page Shift+Ctrl+Right", "focusChannels",
+                                                "focusChannels"}));
+}
+
+// The focus on a grid tile is the cursor's own: the grid's keys and the
+// cursor's command leave it there (the grid moves it to the cursor's tile).
+TEST_F(WindowKeysTest, TheFocusOnAGridTileStaysWithTheGridsKeys) {
+    CountedWindow main(Scenes::mainID);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+    auto* tile = Gtk::make_managed<Gtk::Button>("Open Netflix");
+    KeyRouter::markGridTile(GTK_WIDGET(tile->gobj()));
+    box->append(*tile);
+    main.window.set_child(*box);
+    keepVisible(3);
+    channels.showingChannels = true;
+    channels.cursor = visibleIDs()[0];
+    main.window.set_focus(*tile);
+    EXPECT_TRUE(press(main.raw(), GDK_KEY_Right));
+    EXPECT_EQ(main.window.get_focus(), tile) << "a grid key took the focus off the cursor's tile";
+    EXPECT_TRUE(press(main.raw(), GDK_KEY_Right, GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    router.run(ShortcutAction::focusChannels, main.raw());
+    EXPECT_EQ(main.window.get_focus(), tile);
+    EXPECT_EQ(behind, (std::vector<std::string>{"grid Right", "library Shift+Ctrl+Right", "page Shift+Ctrl+Right",
+                                                "focusChannels", "focusChannels"}));
 }
 
 }  // namespace

@@ -136,8 +136,9 @@ bool pairsWithinFiveSeconds(ServerRig& rig, const std::string& deviceId, std::st
 // server closes them: a phone with no history pairs within five seconds,
 // then a paired phone sends 50 probes, about 10 s, all answered; the flood
 // writes fewer than 100 log lines in all.
-void pairedPhoneKeepsItsAnswers(LoopbackFlood::Slots slots, int addresses) {
-    ServerRig rig;
+void pairedPhoneKeepsItsAnswers(LoopbackFlood::Slots slots, int addresses,
+                                ControlServer::Options options = {0, true}) {
+    ServerRig rig(true, options);
     Bytes key(32, 7);
     rig.store->save(Pairing{"phone", "Phone", Pairing::keyHashOf(key), 0}, key);
     ControlClient client(rig.base(), "phone", "Phone", key, rig.server->certFingerprint(), nullptr, test::wallNow());
@@ -162,6 +163,14 @@ TEST(ControlFloodOfIdleConnections, APairedPhoneIsAnsweredWithFiftyAttackingAddr
 
 TEST(ControlFloodOfIdleTLSConnections, APairedPhoneIsAnsweredWithFiftyAttackingAddresses) {
     pairedPhoneKeepsItsAnswers({.idleTLS = 300}, 50);
+}
+
+// As on a machine with one core: no pool, the server thread takes every
+// handshake step itself, the attackers' among them.
+TEST(ControlFloodOfIdleTLSConnections, APairedPhoneIsAnsweredWhenTheServerThreadTakesTheHandshakes) {
+    ControlServer::Options options(0, true);
+    options.handshakeThreads = 0;
+    pairedPhoneKeepsItsAnswers({.idleTLS = 300}, 50, options);
 }
 
 TEST(ControlFloodOfTricklers, APairedPhoneIsAnsweredWithFiftyAttackingAddresses) {

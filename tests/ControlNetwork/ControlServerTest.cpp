@@ -77,6 +77,38 @@ TEST(ControlServer, PairsThenAnswersSignedCommandsAndStateReads) {
     EXPECT_TRUE(log.hasStarting("request GET /control/v1/state from 127.0.0.1:"));
 }
 
+// With no handshake pool (one core) the server thread takes every step of
+// the handshake: pairing, signed requests, resumption and a handshake that
+// fails all go as with the pool.
+TEST(ControlServer, HandshakesTakenOnTheServerThread) {
+    LogLines log;
+    ControlServer::Options options(0, true);
+    options.handshakeThreads = 0;
+    ServerRig rig(true, options);
+    ControlClient client(rig.base(), "phone-1", "Test Phone", std::nullopt, std::nullopt, nullptr, test::wallNow());
+    EXPECT_TRUE(client.pair(rig.pairing->beginPairing().digits).paired);
+    EXPECT_EQ(whileLooping([&] { return client.send(ControlRequest::Command::PlayPause{}); }).note, "playPause");
+    EXPECT_EQ(whileLooping([&] { return client.state(); }).note, "state");
+    EXPECT_EQ(rig.probe->count(), 2u);
+
+    std::string session = (test::freshFolder("inline-sclient") / "session.pem").string();
+    const std::string first = test::sClient(rig.server->port(), "-sess_out " + session);
+    EXPECT_NE(first.find("New, TLSv1.3"), std::string::npos) << first;
+    EXPECT_NE(first.find("{\"error\":\"not_found\"}"), std::string::npos) << first;
+    const std::string resumed = test::sClient(rig.server->port(), "-sess_in " + session);
+    EXPECT_NE(resumed.find("Reused, TLSv1.3"), std::string::npos) << resumed;
+    const std::string tls12 = test::sClient(rig.server->port(), "-tls1_2");
+    EXPECT_NE(tls12.find("New, TLSv1.2"), std::string::npos) << tls12;
+
+    log.clear();
+    {
+        test::RawConnection plain(rig.server->port(), false);
+        ASSERT_TRUE(plain.send("GET /control/v1/state HTTP/1.1\r\n\r\n"));
+        EXPECT_TRUE(plain.closedWithin(test::serverWaitCeiling));
+    }
+    EXPECT_TRUE(log.waitForStarting("connection ended before any request from 127.0.0.1:"));
+}
+
 TEST(ControlServer, SignatureCoversTheTargetWithItsQuery) {
     LogLines log;
     ServerRig rig;
@@ -196,7 +228,8 @@ TEST(ControlServer, RelayDispatch) {
         auto future = promise.get_future();
         auto shared = std::make_shared<std::promise<ControlServer::Answer>>(std::move(promise));
         rig.server->relayDispatch(method, path, headers, body, [shared](ControlServer::Answer a) { shared->set_value(a); });
-        EXPECT_TRUE(MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            orlen::test::loopWaitCeiling));
         return future.get();
     };
     PairStartRequest start{ControlBytes::base64URLEncoded(Bytes(16, 1)), "relay-phone", "R"};
@@ -289,23 +322,40 @@ TEST(ControlServer, PinnedClientRefusesAnotherCertificate) {
     EXPECT_TRUE(rig.server->certFingerprint()->find_first_not_of("0123456789abcdef") == std::string::npos);
 }
 
-// A TLS 1.2 handshake with the server offering only `suites`: the suite the
-// server chose, or empty when the handshake failed.
-std::string tls12SuiteChosen(std::uint16_t port, const char* suites) {
+// A TLS 1.2 handshake with the client offering only `suites` and `groups`
+// (in its order of preference): the suite and the key exchange's group the
+// server chose, both empty when the handshake failed.
+struct TLS12Choice {
+    std::string suite, group;
+};
+TLS12Choice tls12Chosen(std::uint16_t port, const char* suites, const char* groups = "P-256:X25519") {
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
     SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
     SSL_CTX_set_max_proto_version(ctx.get(), TLS1_2_VERSION);
-    if (SSL_CTX_set_cipher_list(ctx.get(), suites) != 1) return "client refused " + std::string(suites);
+    if (SSL_CTX_set_cipher_list(ctx.get(), suites) != 1) return {"client refused " + std::string(suites), ""};
+    if (SSL_CTX_set1_groups_list(ctx.get(), groups) != 1) return {"client refused " + std::string(groups), ""};
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string chosen;
+    TLS12Choice chosen;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
         std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), SSL_free);
         SSL_set_fd(ssl.get(), fd);
-        if (SSL_connect(ssl.get()) == 1) chosen = SSL_get_cipher_name(ssl.get());
+        if (SSL_connect(ssl.get()) == 1) {
+            chosen.suite = SSL_get_cipher_name(ssl.get());
+            EVP_PKEY* share = nullptr;
+            if (SSL_get_peer_tmp_key(ssl.get(), &share) == 1 && share) {
+                char name[64] = "";
+                std::size_t length = 0;
+                if (EVP_PKEY_get_id(share) == EVP_PKEY_X25519)
+                    chosen.group = "X25519";
+                else if (EVP_PKEY_get_group_name(share, name, sizeof name, &length) == 1)
+                    chosen.group = name;
+                EVP_PKEY_free(share);
+            }
+        }
     }
     ::close(fd);
     return chosen;
@@ -313,12 +363,15 @@ std::string tls12SuiteChosen(std::uint16_t port, const char* suites) {
 
 // Under TLS 1.2 the server speaks the forward-secret AEAD suites alone: a
 // client offering nothing but CBC suites is refused at the handshake.
+// What a TLS 1.2 client offers and what the server should choose of it.
+struct Offer {
+    const char* offered;
+    const char* chosen;  // empty: refused
+};
+
 TEST(ControlServer, TLS12SpeaksOnlyAEADSuites) {
     ServerRig rig;
-    struct Case {
-        const char* offered;
-        const char* chosen;  // empty: refused
-    } cases[] = {
+    const Offer cases[] = {
         {"ECDHE-ECDSA-AES128-SHA", ""},
         {"ECDHE-ECDSA-AES256-SHA", ""},
         {"ECDHE-ECDSA-AES128-SHA256", ""},
@@ -329,7 +382,23 @@ TEST(ControlServer, TLS12SpeaksOnlyAEADSuites) {
         {"ECDHE-ECDSA-CHACHA20-POLY1305", "ECDHE-ECDSA-CHACHA20-POLY1305"},
         {"ECDHE-ECDSA-AES256-SHA:ECDHE-ECDSA-AES256-GCM-SHA384", "ECDHE-ECDSA-AES256-GCM-SHA384"},
     };
-    for (const Case& c : cases) EXPECT_EQ(tls12SuiteChosen(rig.server->port(), c.offered), c.chosen) << c.offered;
+    for (const Offer& c : cases) EXPECT_EQ(tls12Chosen(rig.server->port(), c.offered).suite, c.chosen) << c.offered;
+}
+
+// The key exchange's group is the server's choice under TLS 1.2: X25519
+// (the cheapest) whenever the client offers it, whatever the client or this
+// machine's OpenSSL configuration put first; P-256 next for a client without
+// it (which a client must offer for the P-256 certificate in any case).
+TEST(ControlServer, TLS12KeyExchangeTakesX25519First) {
+    ServerRig rig;
+    const Offer cases[] = {
+        {"P-384:P-521:P-256:X25519", "X25519"},
+        {"P-256:X25519", "X25519"},
+        {"P-384:P-521:P-256", "prime256v1"},
+    };
+    for (const Offer& c : cases)
+        EXPECT_EQ(tls12Chosen(rig.server->port(), "ECDHE-ECDSA-AES128-GCM-SHA256", c.offered).group, c.chosen)
+            << c.offered;
 }
 
 TEST(ControlServer, WrongCodeAndLockOutOverTheWire) {

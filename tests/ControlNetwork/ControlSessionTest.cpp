@@ -321,31 +321,25 @@ TEST(ControlSession, AnswerLargerThanTheSocketBuffersArrivesWhole) {
 
 TEST(ControlSession, OpenSSLClientSeesTLS12PlusAndResumes) {
     ServerRig rig;
-    std::string target = "127.0.0.1:" + std::to_string(rig.server->port());
     std::string session = (test::freshFolder("sclient") / "session.pem").string();
-    auto sclient = [&](const std::string& extra) {
-        return test::run({"/bin/bash", "-c",
-                          "printf 'GET /nope HTTP/1.1\\r\\n\\r\\n' | openssl s_client -connect " + target +
-                              " -ign_eof " + extra + " 2>&1"},
-                         {}, 20);
-    };
-    auto first = sclient("-sess_out " + session);
-    EXPECT_NE(first.out.find("HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: 21\r\n"
-                             "Connection: close\r\n\r\n{\"error\":\"not_found\"}"),
+    auto sclient = [&](const std::string& extra) { return test::sClient(rig.server->port(), extra); };
+    const std::string first = sclient("-sess_out " + session);
+    EXPECT_NE(first.find("HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: 21\r\n"
+                         "Connection: close\r\n\r\n{\"error\":\"not_found\"}"),
               std::string::npos)
-        << first.out;
-    EXPECT_NE(first.out.find("New, TLSv1.3"), std::string::npos) << first.out;
-    auto resumed = sclient("-sess_in " + session);
-    EXPECT_NE(resumed.out.find("Reused, TLSv1.3"), std::string::npos) << resumed.out;
+        << first;
+    EXPECT_NE(first.find("New, TLSv1.3"), std::string::npos) << first;
+    const std::string resumed = sclient("-sess_in " + session);
+    EXPECT_NE(resumed.find("Reused, TLSv1.3"), std::string::npos) << resumed;
     // TLS 1.2 works and resumes by ticket too.
     std::string session12 = (test::freshFolder("sclient12") / "session.pem").string();
-    auto tls12 = sclient("-tls1_2 -sess_out " + session12);
-    EXPECT_NE(tls12.out.find("New, TLSv1.2"), std::string::npos) << tls12.out;
-    EXPECT_NE(tls12.out.find("{\"error\":\"not_found\"}"), std::string::npos);
-    auto resumed12 = sclient("-tls1_2 -sess_in " + session12);
-    EXPECT_NE(resumed12.out.find("Reused, TLSv1.2"), std::string::npos) << resumed12.out;
-    auto tls11 = sclient("-tls1_1");
-    EXPECT_EQ(tls11.out.find("HTTP/1.1"), std::string::npos) << tls11.out;
+    const std::string tls12 = sclient("-tls1_2 -sess_out " + session12);
+    EXPECT_NE(tls12.find("New, TLSv1.2"), std::string::npos) << tls12;
+    EXPECT_NE(tls12.find("{\"error\":\"not_found\"}"), std::string::npos);
+    const std::string resumed12 = sclient("-tls1_2 -sess_in " + session12);
+    EXPECT_NE(resumed12.find("Reused, TLSv1.2"), std::string::npos) << resumed12;
+    const std::string tls11 = sclient("-tls1_1");
+    EXPECT_EQ(tls11.find("HTTP/1.1"), std::string::npos) << tls11;
 }
 
 }  // namespace

@@ -111,6 +111,15 @@ ServerRig::ServerRig(bool tls, ControlServer::Options options, bool start) {
     if (start) server->start();
 }
 
+std::string sClient(std::uint16_t port, const std::string& extra) {
+    const std::string target = "127.0.0.1:" + std::to_string(port);
+    return test::run({"/bin/bash", "-c",
+                      "printf 'GET /nope HTTP/1.1\\r\\n\\r\\n' | openssl s_client -connect " + target +
+                          " -ign_eof " + extra + " 2>&1"},
+                     {}, 20)
+        .out;
+}
+
 std::string ServerRig::base() const {
     bool plain = !server->certFingerprint();
     return std::string(plain ? "http" : "https") + "://127.0.0.1:" + std::to_string(server->port());

@@ -108,6 +108,10 @@ private:
     void* ctx_ = nullptr;
 };
 
+// What `openssl s_client` prints connecting to 127.0.0.1:`port` with
+// `extra` options and sending "GET /nope", until the server closes.
+std::string sClient(std::uint16_t port, const std::string& extra);
+
 // The status code of a raw HTTP answer, 0 when there is none.
 int statusOf(const std::string& answer);
 // The body of a raw HTTP answer.

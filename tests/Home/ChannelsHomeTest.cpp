@@ -111,6 +111,73 @@ TEST_F(ChannelsHomeTest, RingHidesWhileTheSidebarHoldsTheFocus) {
     EXPECT_TRUE(f.home->cell(id)->hasRing());
 }
 
+// One mark: the cursor's tile holds the window's focus, the cursor follows
+// the focus onto a tile (Tab, a click) and goes when anything else takes it;
+// the focused tile shows the cursor's ring alone, no theme outline.
+TEST_F(ChannelsHomeTest, TheCursorAndTheKeyboardFocusAreOneMark) {
+    HomeFixture f({}, 1001);  // tiles of a fractional height: a lifted one's bounds leave its row
+    auto v = f.visible();
+    ASSERT_GE(v.size(), 6u);
+    auto focused = [&] { return f.window->get_focus(); };
+    f.state->cursor = v[2].id;
+    EXPECT_TRUE(MainQueue::runUntil([&] { return focused() == f.home->cell(v[2].id); }, test::waitCeiling))
+        << "the cursor's tile did not take the focus";
+    f.state->cursor = v[3].id;
+    EXPECT_TRUE(MainQueue::runUntil([&] { return focused() == f.home->cell(v[3].id); }, test::waitCeiling))
+        << "the focus stayed behind the cursor";
+    // Tab hands the focus on along the tiles in their order, across the rows
+    // and whatever the lifted tile's drawn size, and the cursor goes with it.
+    f.settle();
+    for (size_t i = 4; i < std::min<size_t>(v.size(), 10); ++i) {
+        ASSERT_TRUE(f.window->child_focus(Gtk::DirectionType::TAB_FORWARD));
+        EXPECT_EQ(focused(), f.home->cell(v[i].id)) << "Tab from tile " << i - 1;
+        EXPECT_TRUE(MainQueue::runUntil([&] { return f.state->cursor.get() == v[i].id; }, test::waitCeiling));
+        if (i % 2) f.settle();  // at rest, and on its way to the lifted look
+    }
+    f.state->cursor = v[4].id;
+    EXPECT_TRUE(MainQueue::runUntil([&] { return focused() == f.home->cell(v[4].id); }, test::waitCeiling));
+    f.settle();
+    ASSERT_TRUE(f.window->child_focus(Gtk::DirectionType::TAB_BACKWARD));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.state->cursor.get() == v[3].id; }, test::waitCeiling));
+    f.settle();
+    EXPECT_TRUE(f.home->cell(v[3].id)->hasRing());
+    EXPECT_FALSE(f.home->cell(v[4].id)->hasRing());
+    // The focus shown by keys draws nothing of the theme's on the tile.
+    f.window->set_focus_visible(false);
+    f.settle();
+    auto plain = f.render("one-mark-focus-hidden");
+    f.window->set_focus_visible(true);
+    f.settle();
+    auto shown = f.render("one-mark-focus-shown");
+    EXPECT_EQ(plain.rgba, shown.rgba) << "a second ring is drawn on the focused tile";
+    f.window->set_focus_visible(false);
+    // Another widget takes the focus: the cursor goes.
+    ASSERT_TRUE(f.home->addButton().grab_focus());
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !f.state->cursor.get(); }, test::waitCeiling));
+    // A click on a tile focuses it (the button's own press), and the cursor comes to it.
+    ASSERT_TRUE(f.home->cell(v[1].id)->grab_focus());
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.state->cursor.get() == v[1].id; }, test::waitCeiling));
+    // The tile's menu holds the focus while it is open; the cursor stays on the tile.
+    ASSERT_TRUE(f.home->openMenu(v[1].id));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.home->menu()->get_mapped(); }, test::waitCeiling));
+    f.settle();
+    EXPECT_EQ(f.state->cursor.get(), v[1].id) << "the menu's focus took the cursor off its tile";
+    f.home->menu()->popdown();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !f.home->menu()->get_mapped(); }, test::waitCeiling));
+    // Nothing focused (the key path took the focus off) keeps the cursor where it is.
+    f.window->unset_focus();
+    f.settle();
+    EXPECT_EQ(f.state->cursor.get(), v[1].id);
+    // The sidebar's remote walk hides the cursor; leaving it, the tile takes the focus back.
+    f.rail.key = std::string("channels");
+    f.settle();
+    f.rail.key = std::nullopt;
+    EXPECT_TRUE(MainQueue::runUntil([&] { return focused() == f.home->cell(v[1].id); }, test::waitCeiling));
+    // The cursor cleared (Escape) takes the focus off its tile: no mark is left.
+    f.state->cursor = std::nullopt;
+    EXPECT_TRUE(MainQueue::runUntil([&] { return focused() == nullptr; }, test::waitCeiling));
+}
+
 TEST_F(ChannelsHomeTest, EnterBeforeLeaveKeepsTheNewTileHovered) {
     HomeFixture f;
     auto v = f.visible();

@@ -438,7 +438,10 @@ TEST_F(StreamingAvailabilityKeys, StoringReplacesTheKeyAndTheProgramsClientReads
               std::vector<std::string>{SA::keychainAccount}) << "one item";
 
     Defaults settings("sa", test::freshFolder("sa-clients"), Defaults::Mode::Memory);
-    MetadataClients clients(settings, keychain, {{SA::baseVariable, fake.origin()}}, std::make_shared<ManualClock>());
+    // The program's clients, given the session keyring's wait as the suite's
+    // other reads are (the program's 2 s is passed on a loaded machine).
+    MetadataClients clients(settings, keychain, {{SA::baseVariable, fake.origin()}}, std::make_shared<ManualClock>(),
+                            test::loopWaitCeiling);
     EXPECT_TRUE(clients.streamingAvailabilityConfigured());
     fake.route("/v4/changes", FakeReply::json(onePage));
     auto client = clients.streamingAvailability(std::nullopt);

@@ -20,6 +20,7 @@
 #include "Platform/SecretKeychain.hpp"
 #include "support/Keyring.hpp"
 #include "support/TestEnv.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -230,7 +231,8 @@ TEST_F(SecretKeychainTest, ExtraCopiesOfAPairEndAsOne) {
         if (std::string(secret) == "older") {
             guint64 first = secret_item_get_modified(item.get());
             ASSERT_TRUE(MainQueue::runUntil(
-                [&] { return static_cast<guint64>(g_get_real_time() / G_USEC_PER_SEC) > first; }, 10));
+                [&] { return static_cast<guint64>(g_get_real_time() / G_USEC_PER_SEC) > first; },
+                    orlen::test::loopWaitCeiling));
         }
     }
     ASSERT_EQ(held(service).size(), 2u);

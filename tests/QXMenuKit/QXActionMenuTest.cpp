@@ -88,7 +88,8 @@ struct ActionMenuScene {
         window.set_child(box);
         window.set_default_size(900, 700);
         window.present();
-        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && first->get_width() > 0; }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && first->get_width() > 0; },
+            orlen::test::waitCeiling));
         EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~ActionMenuScene() {
@@ -386,7 +387,8 @@ TEST(QXActionMenuLive, TwoPresentersKeepTheirPopupsApart) {
     auto hello = [] { return Gtk::make_managed<Gtk::Label>("Hello"); };
     auto* going = Gtk::make_managed<Gtk::Button>("Going");
     s.box.append(*going);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return going->get_mapped() && going->get_width() > 0; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return going->get_mapped() && going->get_width() > 0; },
+        orlen::test::waitCeiling));
 
     s.presenter.present(QXAnchor(going), QXMenuStyle::fleet(), ColorScheme::light, 220,
                         [&](QXPopupClose r) { firstSeen.push_back(r); }, hello);

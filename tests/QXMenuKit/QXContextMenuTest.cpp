@@ -96,7 +96,8 @@ struct ContextMenuScene {
         window.set_child(button);
         window.set_default_size(900, 700);
         window.present();
-        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && button.get_width() > 0; }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && button.get_width() > 0; },
+            orlen::test::waitCeiling));
         EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~ContextMenuScene() {
@@ -115,7 +116,8 @@ struct ContextMenuScene {
     void show(std::vector<QXMenuSection> sections, std::optional<std::string> title = std::nullopt,
               std::optional<ColorScheme> scheme = std::nullopt) {
         menus.show(std::move(sections), std::move(title), window, {100, 120}, QXMenuStyle::fleet(), scheme);
-        EXPECT_TRUE(MainQueue::runUntil([this] { return surface() && surface()->get_mapped(); }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([this] { return surface() && surface()->get_mapped(); },
+            orlen::test::waitCeiling));
         EXPECT_TRUE(orlen::test::waitFrames(surface()->gobj()));
     }
     Gtk::Widget* surface() const { return presenter.openSurface(); }

@@ -55,7 +55,8 @@ struct DateFieldScene {
         window.set_child(box);
         window.set_default_size(width, height);
         window.present();
-        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && content.get_mapped(); }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && content.get_mapped(); },
+            orlen::test::loopWaitCeiling));
         EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~DateFieldScene() {

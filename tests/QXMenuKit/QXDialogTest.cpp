@@ -147,7 +147,8 @@ struct CardScene {
         window.set_child(*frame);
         window.set_default_size(544, height);
         window.present();
-        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && card->get_width() > 0; }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && card->get_width() > 0; },
+            orlen::test::waitCeiling));
         EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~CardScene() {
@@ -294,7 +295,7 @@ TEST(QXDialogCardLive, StillRenderOfAPrompt) {
     QXEnvironment::setStaticRender(*frame, true);
     window.set_child(*frame);
     window.present();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return card->get_width() > 0; }, 10));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return card->get_width() > 0; }, orlen::test::waitCeiling));
     EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     const auto png = qx::test::picturePath("dialog-prompt-still.png");
     ASSERT_FALSE(QXRender::png(png, *frame, 1));
@@ -332,7 +333,8 @@ struct ModalScene {
         other.set_default_size(200, 100);
         other.present();
         window.present();
-        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && box.get_width() > 0; }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && box.get_width() > 0; },
+            orlen::test::waitCeiling));
         second.grab_focus();
         EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
@@ -358,7 +360,7 @@ TEST(QXDialogModal, OverTheWindowThenEverythingComesBack) {
         bool focusOnConfirm = false;
     } seen;
     MainQueue::post([&] {
-        seen.up = MainQueue::runUntil([&] { return cardUp(s.dialogs); }, 10) &&
+        seen.up = MainQueue::runUntil([&] { return cardUp(s.dialogs); }, orlen::test::waitCeiling) &&
                   orlen::test::waitFrames(GTK_WIDGET(s.window.gobj()));
         if (!seen.up) return s.dialogs.cancelAll();
         auto* layer = QXModalLayer::of(s.window);
@@ -411,7 +413,7 @@ TEST(QXDialogModal, ClosingTheParentCancels) {
     bool up = false;
     s.window.set_hide_on_close(true);  // as the application's windows do
     MainQueue::post([&] {
-        up = MainQueue::runUntil([&] { return cardUp(s.dialogs); }, 10);
+        up = MainQueue::runUntil([&] { return cardUp(s.dialogs); }, orlen::test::waitCeiling);
         s.window.close();
     });
     const QXDialogResult result = s.dialogs.runModal(confirmation(false), QXMenuStyle::fleet(), &s.window);
@@ -428,7 +430,7 @@ TEST(QXDialogModal, WithoutAParentAndCancelAll) {
     bool up = false;
     int width = 0;
     MainQueue::post([&] {
-        up = MainQueue::runUntil([&] { return cardUp(dialogs); }, 10);
+        up = MainQueue::runUntil([&] { return cardUp(dialogs); }, orlen::test::waitCeiling);
         if (auto* root = up ? dialogs.currentCard()->get_root() : nullptr)
             width = dynamic_cast<Gtk::Widget*>(root)->get_width();
         // A second session inside the first; cancelAll ends both.
@@ -456,7 +458,7 @@ TEST(QXDialogModal, EachOwnerSeesAndEndsOnlyItsOwnSessions) {
     QXDialogCard* theirCard = nullptr;
     ColorScheme scheme = ColorScheme::light;
     MainQueue::post([&] {
-        up = MainQueue::runUntil([&] { return cardUp(mine); }, 10);
+        up = MainQueue::runUntil([&] { return cardUp(mine); }, orlen::test::waitCeiling);
         if (!up) return mine.cancelAll();
         theirTitle = theirs.currentTitle();
         theirsRunning = theirs.running();
@@ -483,18 +485,18 @@ TEST(QXDialogModal, StandardTimersWaitForTheAnswerCommonOnesDoNot) {
     MainQueue::Timer standard = MainQueue::after(0.05, [&] { fired.push_back("standard"); });
     MainQueue::Timer later = MainQueue::after(0.08, [&] { fired.push_back("standard later"); });
     MainQueue::post([&] {
-        EXPECT_TRUE(MainQueue::runUntil([&] { return cardUp(s.dialogs); }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return cardUp(s.dialogs); }, orlen::test::waitCeiling));
         MainQueue::Timer common = MainQueue::afterCommon(0.1, [&] { fired.push_back("common"); });
-        EXPECT_TRUE(MainQueue::runUntil([&] { return !fired.empty(); }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return !fired.empty(); }, orlen::test::waitCeiling));
         // Long past the standard timers' time; they are held, still active.
         EXPECT_TRUE(standard.active());
         MainQueue::Timer poke = MainQueue::afterCommon(0.1, [] {});
-        EXPECT_TRUE(MainQueue::runUntil([&] { return !poke.active(); }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return !poke.active(); }, orlen::test::waitCeiling));
         fired.push_back("answer");
         s.dialogs.currentCard()->press(GDK_KEY_Return);
     });
     s.dialogs.runModal(notice(), QXMenuStyle::fleet(), &s.window);
-    EXPECT_TRUE(MainQueue::runUntil([&] { return fired.size() == 4; }, 10));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return fired.size() == 4; }, orlen::test::waitCeiling));
     EXPECT_EQ(fired, (std::vector<std::string>{"common", "answer", "standard", "standard later"}));
 }
 
@@ -511,7 +513,8 @@ TEST(QXDialogHost, ShowsReplacesAndTidiesUp) {
         host.show(confirmation(false), QXMenuStyle::fleet(), ColorScheme::dark, &s.window,
                   [&](const QXDialogResult& r) { answers.push_back(r); });
         EXPECT_EQ(QXModalLayer::of(s.window)->mounted(), 1u);
-        EXPECT_TRUE(MainQueue::runUntil([&] { return host.card() && host.card()->get_mapped(); }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return host.card() && host.card()->get_mapped(); },
+            orlen::test::waitCeiling));
         EXPECT_EQ(QXEnvironment::of(*host.card()).colorScheme(), ColorScheme::dark);
         host.card()->press(GDK_KEY_Escape);
         EXPECT_FALSE(host.showing());

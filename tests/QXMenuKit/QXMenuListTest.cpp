@@ -148,7 +148,8 @@ struct ListScene {
         window.set_child(*list);
         window.set_default_size(300, 400);
         window.present();
-        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && list->get_mapped(); }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && list->get_mapped(); },
+            orlen::test::waitCeiling));
         EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~ListScene() {
@@ -343,7 +344,8 @@ struct PickerScene {
         window.set_child(box);
         window.set_default_size(800, 600);
         window.present();
-        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && picker->get_width() > 0; }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_active() && picker->get_width() > 0; },
+            orlen::test::waitCeiling));
         EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(window.gobj())));
     }
     ~PickerScene() {

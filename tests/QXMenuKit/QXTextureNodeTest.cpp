@@ -1,10 +1,16 @@
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <gsk/gsk.h>
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/window.h>
 
+#include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXTextureNode.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -45,11 +51,35 @@ std::vector<std::uint8_t> rendered(GskRenderer* renderer, GskRenderNode* node) {
     return px;
 }
 
-// The software renderer draws the node that paints the kept pixels exactly
-// as it draws the texture node, whole or shrunk by whole factors; a second
-// drawing of the same texture reuses its pixels. Magnified, stretched by
-// other factors or placed between pixels (sampled otherwise) it stays the
-// texture node.
+// A shown window that the software renderer draws.
+struct SoftwareWindow {
+    Gtk::Window window;
+    SoftwareWindow() {
+        // The window's renderer is chosen as it is realized.
+        const char* was = g_getenv("GSK_RENDERER");
+        const std::string before = was ? was : "";
+        g_setenv("GSK_RENDERER", "cairo", TRUE);
+        window.set_default_size(40, 40);
+        window.set_visible(true);
+        if (was)
+            g_setenv("GSK_RENDERER", before.c_str(), TRUE);
+        else
+            g_unsetenv("GSK_RENDERER");
+    }
+    ~SoftwareWindow() { window.set_visible(false); }
+    GtkWidget* widget() { return GTK_WIDGET(window.gobj()); }
+    GskRenderer* renderer() { return gtk_native_get_renderer(GTK_NATIVE(window.gobj())); }
+    bool up() {
+        return orlen::MainQueue::runUntil([&] { return window.get_mapped(); }, 30) &&
+               GSK_IS_CAIRO_RENDERER(renderer());
+    }
+};
+
+// The software renderer draws the node that copies the kept pixels exactly
+// as it draws the texture node, whole or shrunk by whole factors, on whole
+// pixels or between them; a second drawing of the same texture reuses its
+// pixels (kept once per factor and place between pixels). Magnified or
+// stretched by other factors it stays the texture node.
 TEST(QXTextureNode, SoftwareRendererDrawsTheKeptPixelsAsTheTexture) {
     ASSERT_TRUE(orlen::test::WmDisplay::shared().up());
     GskRenderer* renderer = gsk_cairo_renderer_new();
@@ -64,9 +94,12 @@ TEST(QXTextureNode, SoftwareRendererDrawsTheKeptPixelsAsTheTexture) {
         {GRAPHENE_RECT_INIT(3, 2, 12, 9), true},          // halved
         {GRAPHENE_RECT_INIT(5, 1, 8, 6), true},           // a third
         {GRAPHENE_RECT_INIT(7, 3, 24, 9), true},          // halved down only
+        {GRAPHENE_RECT_INIT(9, 40, 4, 3), true},          // a sixth
         {GRAPHENE_RECT_INIT(1.5f, 2.25f, 48, 36), false},  // doubled, between pixels
         {GRAPHENE_RECT_INIT(10, 10, 30, 11), false},      // stretched unevenly
-        {GRAPHENE_RECT_INIT(2.5f, 3, 24, 18), false},     // as it is, between pixels
+        {GRAPHENE_RECT_INIT(2.5f, 3, 24, 18), true},      // as it is, between pixels
+        {GRAPHENE_RECT_INIT(4.5f, 5.5f, 8, 6), true},     // a third, between pixels
+        {GRAPHENE_RECT_INIT(3.25f, 7.75f, 12, 9), true},  // halved, between pixels
     };
     for (int round = 0; round < 2; ++round)
         for (const auto& [area, keptPixels] : cases) {
@@ -104,6 +137,40 @@ TEST(QXTextureNode, OtherwiseATextureNode) {
     gsk_render_node_unref(empty);
     gsk_renderer_unrealize(renderer);
     g_object_unref(renderer);
+    g_object_unref(texture);
+}
+
+// In a window the software renderer draws, a widget's node copies the kept
+// pixels; a picture of it drawn at twice its size (and a widget drawn while
+// a DrawnAtAnotherScale lives) shows the texture node's pixels, not the kept
+// ones magnified.
+TEST(QXTextureNode, APictureAtAnotherScaleShowsTheTextureItself) {
+    ASSERT_TRUE(orlen::test::WmDisplay::shared().up());
+    Gtk::init_gtkmm_internals();
+    SoftwareWindow shown;
+    ASSERT_TRUE(shown.up());
+    GtkWidget* owner = shown.widget();
+    GdkTexture* texture = picture(24, 18);
+    const graphene_rect_t area = GRAPHENE_RECT_INIT(4.5f, 3, 8, 6);  // a third, between pixels
+    GskRenderNode* onScreen = qx::textureNode(owner, texture, area);
+    EXPECT_EQ(gsk_render_node_get_node_type(onScreen), GSK_CAIRO_NODE);
+    gsk_render_node_unref(onScreen);
+    {
+        qx::DrawnAtAnotherScale scaled;
+        GskRenderNode* meanwhile = qx::textureNode(owner, texture, area);
+        EXPECT_EQ(gsk_render_node_get_node_type(meanwhile), GSK_TEXTURE_NODE);
+        gsk_render_node_unref(meanwhile);
+    }
+    auto picture = [&](double scale, bool throughTheKit) {
+        return qx::QXRender::pixels(16, 12, scale, [&](Gtk::Snapshot& s) {
+            GskRenderNode* node =
+                throughTheKit ? qx::textureNode(owner, texture, area) : gsk_texture_node_new(texture, &area);
+            gtk_snapshot_append_node(s.gobj(), node);
+            gsk_render_node_unref(node);
+        }).rgba;
+    };
+    EXPECT_EQ(picture(2, true), picture(2, false));
+    EXPECT_EQ(picture(1, true), picture(1, false));
     g_object_unref(texture);
 }
 

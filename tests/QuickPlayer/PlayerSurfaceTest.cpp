@@ -30,6 +30,7 @@
 #include "support/TestEnv.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
+#include "support/LoopWaits.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -138,7 +139,7 @@ protected:
         box->append(*host);
         window->set_child(*box);
         window->present();
-        EXPECT_TRUE(MainQueue::runUntil([this] { return host->get_mapped(); }, 20));
+        EXPECT_TRUE(MainQueue::runUntil([this] { return host->get_mapped(); }, orlen::test::loopWaitCeiling));
         host->attach();
         return *host;
     }

@@ -399,28 +399,38 @@ TEST(QuickGLSession, DetachDrainsFreesAndEndsAttaching) {
 
 // An engine that never announced a frame (a player that showed no video)
 // has nothing in flight: the detach frees it without polling for frames.
-// One that did announce is still drained, however long ago that was.
-TEST(QuickGLSession, DetachDrainsOnlyAnEngineThatAnnouncedFrames) {
+// One that announced a frame just now is drained until it has been quiet a
+// while; one whose last frame came longer ago than that (a picture standing
+// still, the warm-up's frame) has had its quiet and is freed at once.
+TEST(QuickGLSession, DetachDrainsOnlyAnEngineThatAnnouncedFramesLately) {
     struct Case {
         const char* name;
         bool announceFirst;
+        double quietAfter;  // seconds on the session's clock before the detach
         bool polled;
     };
-    for (const Case& c : {Case{"never announced", false, false}, Case{"announced and drawn", true, true}}) {
+    for (const Case& c : {Case{"never announced", false, 0, false}, Case{"announced just now", true, 0, true},
+                          Case{"announced a second ago", true, 1.0, false}}) {
         SCOPED_TRACE(c.name);
         GLFixture f;
-        auto session = f.session();
+        auto clock = std::make_shared<ManualClock>();
+        auto session = f.session(0.05, clock);
         auto* source = f.attachStandIn(*session);
         if (c.announceFirst) {
             source->announce();  // hidden: drawn at once
-            ASSERT_TRUE(runUntil([&] { return !session->counters().owed; }));
+            ASSERT_TRUE(runUntil([&] {
+                auto counted = session->counters();
+                return counted.announcements == 1 && !counted.owed;
+            }));
         }
+        clock->advance(c.quietAfter);
         int asked = 0;
         auto counting = source->tally;
         source->onAsked = [&asked] { ++asked; };
         session->detach();
         EXPECT_TRUE(counting->freed);
-        EXPECT_EQ(asked > 1, c.polled) << asked << " questions";
+        // Once on arrival and once more in the drain: a third question is a wait.
+        EXPECT_EQ(asked > 2, c.polled) << asked << " questions";
     }
 }
 

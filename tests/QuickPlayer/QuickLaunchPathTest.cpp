@@ -157,7 +157,8 @@ TEST_F(QuickLaunchPathTest, AColdFileLaunchKeepsTheHubAsleepUntilOrlenHome) {
         if (!headless) {
             auto r = activate(folder, "orlen-home");
             ASSERT_EQ(r.status, 0) << r.err;
-            ASSERT_TRUE(test::pollFor([&] { return count(marks(folder), "hub services started (big-screen offer, battery guard)") == 1; }, 20));
+            ASSERT_TRUE(test::pollFor([&] { return count(marks(folder), "hub services started (big-screen offer, battery guard)") == 1; },
+                orlen::test::loopWaitCeiling));
             r = activate(folder, "orlen-home");
             ASSERT_EQ(r.status, 0) << r.err;
         }
@@ -193,7 +194,8 @@ TEST_F(QuickLaunchPathTest, ASecondLaunchHandsItsFileToTheRunningCopy) {
     ASSERT_TRUE(test::pollFor([&] { return count(marks(folder), "did finish launching (quick: opened by a file, hub asleep)") == 1; }, 30));
     auto second = test::run({test::playerBinary().string(), clip("hour.mp4").string()}, e, 30);
     EXPECT_EQ(second.status, 0) << second.err;
-    ASSERT_TRUE(test::pollFor([&] { return count(marks(folder), "odoc: 1 file(s) while running") == 1; }, 20));
+    ASSERT_TRUE(test::pollFor([&] { return count(marks(folder), "odoc: 1 file(s) while running") == 1; },
+        orlen::test::loopWaitCeiling));
     auto result = program.get();
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0);

@@ -9,6 +9,7 @@
 
 #include "OrlenApp/QuickPlayer/QuickPictureCopier.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -62,7 +63,7 @@ struct CopierTest : ::testing::Test {
     }
 
     bool publishedReaches(std::uint64_t count) {
-        return MainQueue::runUntil([&] { return copier->published() >= count; }, 20);
+        return MainQueue::runUntil([&] { return copier->published() >= count; }, orlen::test::loopWaitCeiling);
     }
 };
 

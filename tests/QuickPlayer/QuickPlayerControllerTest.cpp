@@ -1003,7 +1003,7 @@ TEST_F(QuickPlayerControllerTest, OpensOnThePointersMonitorAndCascades) {
         ~Restore() {
             xrandr({"--delmonitor", "RIGHT"});
             xrandr({"--delmonitor", "LEFT"});
-            EXPECT_TRUE(MainQueue::runUntil([] { return QuickX11Window::monitors().size() == 1; }, 10));
+            EXPECT_TRUE(MainQueue::runUntil([] { return QuickX11Window::monitors().size() == 1; }, test::waitCeiling));
         }
     } restore{xrandr};
     ASSERT_TRUE(test::waitFor([] { return QuickX11Window::monitors().size() == 2; }, test::engineWaitCeiling));

@@ -235,6 +235,28 @@ TEST(OrlenRail, WithoutAFolderPickerThereIsNoAddAFolderRow) {
     EXPECT_FALSE(f.rail->row("row:Add a folder"));
 }
 
+// Tab's focus on a row is drawn, as the remote's is, by the row's ring; a
+// focus the keyboard did not show (a click's) draws none.
+TEST(OrlenRail, TheKeyboardsFocusOnARowShowsItsRing) {
+    if (auto sink = PointerSink::xtest(test::WmDisplay::shared().name())) sink->moveTo({1919, 1079});
+    RailFixture f;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return f.window->is_active(); }, test::waitCeiling))
+        << "the window never took the keyboard";
+    const auto& pal = Palette::light();
+    auto* row = f.rail->row("row:Coming soon");
+    ASSERT_TRUE(row);
+    auto ringEdge = f.at("row:Coming soon", 0, 0.5);
+    f.window->set_focus_visible(false);
+    ASSERT_TRUE(row->grab_focus());
+    f.settle();
+    EXPECT_FALSE(near(f.picture("focus-unshown").at(ringEdge.first + 1, ringEdge.second), pal.signedIn, 40));
+    f.window->set_focus_visible(true);
+    f.settle();
+    EXPECT_TRUE(near(f.picture("focus-shown").at(ringEdge.first + 1, ringEdge.second), pal.signedIn, 20))
+        << "Tab's focus on the row is not drawn";
+    f.window->set_focus_visible(false);
+}
+
 TEST(OrlenRail, AHoveredRowsFillBeatsTheRemotesRingWhichReturnsOnLeave) {
     // The display's pointer rests far from the window: no row is hovered but by the test.
     if (auto sink = PointerSink::xtest(test::WmDisplay::shared().name())) sink->moveTo({1919, 1079});

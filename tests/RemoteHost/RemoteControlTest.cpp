@@ -383,7 +383,7 @@ TEST_F(RemoteControlStart, RelayLinksFollowThePairedPhonesAndReachTheServer) {
     ASSERT_TRUE(MainQueue::runUntil([&] {
         host.reconcileRelay();
         return host.relayConnected.get() == std::set<std::string>{phoneA, phoneB};
-    }, 20));
+    }, test::waitCeiling));
     EXPECT_EQ(relay.upgrades(), 2u);
 
     // A request through the relay reaches the real server's verifier: signed
@@ -486,7 +486,7 @@ TEST_F(RemoteControlStart, RelayLinksReconnectOnWakeAndOnANewUsablePath) {
     report({NetworkPath::Status::satisfied, {"eth0"}});
     report({NetworkPath::Status::unsatisfied, {}});
     report({NetworkPath::Status::satisfied, {"wlan0"}});
-    ASSERT_TRUE(MainQueue::runUntil([&] { return relay.upgrades() >= 4; }, 20));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return relay.upgrades() >= 4; }, test::waitCeiling));
     ASSERT_TRUE(settled(4));
 
     // logind says the computer woke: every link reconnects at once; going to
@@ -495,7 +495,7 @@ TEST_F(RemoteControlStart, RelayLinksReconnectOnWakeAndOnANewUsablePath) {
                    g_variant_new("(b)", TRUE));
     systemBus.emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
                    g_variant_new("(b)", FALSE));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return relay.upgrades() >= 6; }, 20));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return relay.upgrades() >= 6; }, test::waitCeiling));
     ASSERT_TRUE(settled(6));
     EXPECT_EQ(relay.upgrades(), 6u) << "only the new usable path and the wake reconnected";
 }

@@ -246,13 +246,19 @@ TEST(AppDelegate, WindowCheckAfterLaunch) {
         bool window;
         std::optional<std::string> error;
         int reopens, noWindowLines, failedLines;
+        // The application quits before the check's moment: its windows closed
+        // on the way out, which is no launch without a window.
+        bool quitFirst = false;
     };
-    for (auto row : {Row{true, {}, 0, 0, 0}, Row{false, {}, 1, 1, 0}, Row{false, "refused", 1, 1, 1}}) {
+    for (auto row : {Row{true, {}, 0, 0, 0}, Row{false, {}, 1, 1, 0}, Row{false, "refused", 1, 1, 1},
+                     Row{false, {}, 0, 0, 0, true}}) {
+        SCOPED_TRACE(row.quitFirst ? "quit first" : row.window ? "window" : "no window");
         LogCapture log;
         Launch launch(EnvMap{});
         launch.control.window = row.window;
         launch.control.reopenError = row.error;
         launch.run();
+        if (row.quitFirst) launch.life.willTerminate.emit();
         launch.checks.advance(launch.checkDelay - 0.01);
         EXPECT_EQ(launch.control.reopens, 0) << "checked before the delay";
         launch.checks.advance(0.01);

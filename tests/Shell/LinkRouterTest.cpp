@@ -14,6 +14,7 @@
 #include "Shell/OrlenLinkRouter.hpp"
 #include "Shell/ShellRun.hpp"
 #include "support/TestEnv.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -156,7 +157,7 @@ TEST(LinkRouter, InTheBackgroundItNavigatesAndSaysSo) {
     EXPECT_EQ(target.ran, std::vector<std::string>{"ch-netflix"});
     const std::string background =
         "link arrived in the background (no activation within 0.2 s): Orlen navigated and stayed where it is";
-    EXPECT_TRUE(MainQueue::runUntil([&] { return f.events().size() == 2; }, 20));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.events().size() == 2; }, orlen::test::loopWaitCeiling));
     EXPECT_EQ(f.events(), (std::vector<std::string>{"opened orlen://channel/netflix active=netflix channelsRoom=true",
                                                     background}));
     EXPECT_EQ(f.policies, 1);  // forced, but no window shown

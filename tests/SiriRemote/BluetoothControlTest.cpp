@@ -87,9 +87,10 @@ TEST(BluetoothControl, DevicesOfTheFirstPoweredAdapterFromTheCache) {
     // Changes arrive by signal; looking makes no call.
     for (int i = 0; i < 50; ++i) control.devices();
     bluez.setProperty(kRemoteOnHci1, "Connected", g_variant_new_boolean(TRUE));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return control.device(kRemoteOnHci1) && control.device(kRemoteOnHci1)->connected; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return control.device(kRemoteOnHci1) && control.device(kRemoteOnHci1)->connected; },
+        orlen::test::loopWaitCeiling));
     bluez.removeDevice(kRemoteOnHci1);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !control.device(kRemoteOnHci1); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !control.device(kRemoteOnHci1); }, orlen::test::loopWaitCeiling));
     auto calls = bluez.calls();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("GetManagedObjects"); }), 1);
 }
@@ -132,7 +133,7 @@ TEST(BluetoothControl, PairTrustConnectWithItsOwnAgent) {
 
     // Outside a pairing of its own the agent authorises nothing.
     bluez.askAgent("RequestAuthorization", kRemoteOnHci1);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return bluez.agentAnswer().has_value(); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return bluez.agentAnswer().has_value(); }, orlen::test::loopWaitCeiling));
     EXPECT_EQ(bluez.agentAnswer(), "org.bluez.Error.Rejected");
 }
 

@@ -7,6 +7,7 @@
 #include "OrlenApp/SiriRemote/RemoteInputNodes.hpp"
 #include "Platform/MainQueue.hpp"
 #include "SiriRemote/FakeBluez.hpp"
+#include "support/LoopWaits.hpp"
 
 using namespace orlen;
 using test::FakeBluez;
@@ -106,7 +107,7 @@ TEST_F(BluetoothPaneAutomationTest, RowsFromDevices) {
 TEST_F(BluetoothPaneAutomationTest, WithoutBluetoothNothingIsRead) {
     auto& a = start();
     bluez.setProperty(kHci0, "Powered", g_variant_new_boolean(FALSE));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !control->canDrive(); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !control->canDrive(); }, orlen::test::loopWaitCeiling));
     EXPECT_FALSE(a.deviceRows());
     EXPECT_FALSE(a.snapshotTexts());
     EXPECT_FALSE(a.rows(Automation::kConnectLabel));
@@ -140,7 +141,7 @@ TEST_F(BluetoothPaneAutomationTest, AConnectedDeviceWithoutRemoteInputIsRemoved)
                      {"Modalias", str("bluetooth:v004Cp0315d0100")}});
     start();
     EXPECT_EQ(connect(kNew), "no remote input appeared, so Orlen removed the device");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !bluez.hasDevice(kNew); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !bluez.hasDevice(kNew); }, orlen::test::loopWaitCeiling));
     EXPECT_TRUE(bluez.called("RemoveDevice " + kHci0 + " " + kNew));
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](auto& n) { return n.find("no remote input appeared") != std::string::npos; }));
 }
@@ -153,7 +154,7 @@ TEST_F(BluetoothPaneAutomationTest, PairingErrorsAndVanishedDevicesAreReported) 
     EXPECT_FALSE(bluez.called("Connect " + kNew));
 
     bluez.removeDevice(kNew);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !control->device(kNew); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !control->device(kNew); }, orlen::test::loopWaitCeiling));
     EXPECT_EQ(connect(kNew), "org.bluez.Error.DoesNotExist");
 }
 

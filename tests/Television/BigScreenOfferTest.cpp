@@ -587,7 +587,7 @@ TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
             const auto f = WindowPlacement::frame(tvWindow->gobj());
             return f.x == 2330 && f.y == 258 && f.width == 460 && f.height >= 204 && f.height <= 206;
         },
-        10))
+        test::waitCeiling))
         << WindowPlacement::frame(tvWindow->gobj()).text();
     EXPECT_TRUE(MainQueue::runUntil([&] { return WindowPlacement::sticky(tvWindow->gobj()); }, 30));
     EXPECT_FALSE(tvWindow->is_active());

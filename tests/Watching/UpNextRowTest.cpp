@@ -71,7 +71,7 @@ protected:
 
 TEST_F(UpNextRowTest, FixturesDrawHeaderCardsOffersAndCredit) {
     make();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !store->shows.get().empty(); }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !store->shows.get().empty(); }, orlen::test::loopWaitCeiling));
     row->rebuild();
     EXPECT_TRUE(row->get_visible());
     ASSERT_NE(named(*row, "upnext-header"), nullptr);
@@ -177,12 +177,13 @@ TEST_F(UpNextRowTest, FailedAcceptAsksForTheSearchOnceAndDismissRemovesTheCard) 
     row->rebuild();
     // No TMDB client: the look-up fails.
     row->accept(offer);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return opened > 0; }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return opened > 0; }, orlen::test::loopWaitCeiling));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(settings.takeRequestedTab(), std::optional<std::string>("shows"));
     EXPECT_EQ(settings.takePrefillSearch(), std::optional<std::string>("Some Show"));
     store->dismissOffer(offer);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*row, "upnext-offer-" + offer.id()) == nullptr; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*row, "upnext-offer-" + offer.id()) == nullptr; },
+        orlen::test::loopWaitCeiling));
     EXPECT_EQ(opened, 1);
 }
 
@@ -215,7 +216,7 @@ TEST_F(UpNextRowTest, BuildsOnceForAChangeMadeBeforeIt) {
 
     show.name = "Changed after";
     store->shows = std::vector<FollowedShow>{show};
-    ASSERT_TRUE(MainQueue::runUntil([&] { return row->rebuilds() > built; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return row->rebuilds() > built; }, orlen::test::loopWaitCeiling));
     EXPECT_EQ(row->rebuilds(), built + 1);
 }
 
@@ -226,7 +227,7 @@ TEST_F(UpNextRowTest, RebuildsWhenTheComputerWakes) {
     const int before = row->rebuilds();
     bus.emitPrepareForSleep(true);
     bus.emitPrepareForSleep(false);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return row->rebuilds() > before; }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return row->rebuilds() > before; }, orlen::test::loopWaitCeiling));
 }
 
 }  // namespace
@@ -261,7 +262,8 @@ TEST_F(UpNextRowTest, PostersLoadAndFailuresKeepThePlaceholder) {
     ASSERT_TRUE(card(1) && card(2) && card(3));
     // The store's change rebuilds the row once more on the loop: the cards are looked up afresh.
     ASSERT_TRUE(MainQueue::runUntil(
-        [&] { return card(1) && card(1)->showsPoster() && images.count() >= 3 && artwork.pending() == 0; }, 20.0));
+        [&] { return card(1) && card(1)->showsPoster() && images.count() >= 3 && artwork.pending() == 0; },
+            orlen::test::loopWaitCeiling));
     EXPECT_FALSE(card(2)->showsPoster());
     EXPECT_FALSE(card(3)->showsPoster());
     EXPECT_NE(named(*card(2), "upnext-placeholder"), nullptr);
@@ -341,7 +343,8 @@ TEST_F(UpNextRowTest, NotThisOneRemovesTheOfferCard) {
     ASSERT_NE(row->menu(), nullptr);
     EXPECT_EQ(labels(row->menu()->get_menu_model()), std::vector<std::string>{"Not this one"});
     ASSERT_TRUE(row->menu()->activate_action("upnext.dismiss"));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*row, "upnext-offer-" + offer.id()) == nullptr; }, 10.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*row, "upnext-offer-" + offer.id()) == nullptr; },
+        orlen::test::loopWaitCeiling));
     EXPECT_EQ(store->evidence().dismissed.size(), 1u);
 }
 
@@ -373,7 +376,7 @@ TEST_F(UpNextRowTest, LongStripGrowsToEveryCardInOrder) {
         return n;
     };
     EXPECT_LT(count(), 40);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return count() == 40; }, 20.0));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return count() == 40; }, orlen::test::loopWaitCeiling));
     int expected = 1;
     for (auto* c = named(*row, "upnext-strip")->get_first_child(); c; c = c->get_next_sibling())
         EXPECT_EQ(std::string(c->get_name()), "upnext-card-" + std::to_string(expected++));

@@ -17,6 +17,7 @@
 #include "Feedback/FeedbackWindowSnapshot.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/MainQueue.hpp"
 #include "Playback/PlayPress.hpp"
 #include "Playback/PlaybackQualityLog.hpp"
 #include "PlaybackVerify/PlaybackSweepRun.hpp"
@@ -83,9 +84,15 @@ void OrlenApp::installCommands() {
     AppGraph& g = *graph_;
 
     MenuBar::Owners owners;
-    // The actions wait for the key router start-up makes.
-    owners.perform = [&g](ShortcutAction action) {
-        if (KeyRouter* keys = g.keys()) keys->run(action);
+    // A menu item runs its action as the chord does, in the main window, on
+    // the next turn: the menu's popover has closed and given the focus back
+    // by then, so the focus the action places stays. The actions wait for the
+    // key router start-up makes.
+    owners.perform = [this](ShortcutAction action) {
+        MainQueue::post([this, action] {
+            Gtk::Window* main = WindowMemory::main();
+            if (KeyRouter* keys = graph_ ? graph_->keys() : nullptr) keys->run(action, main ? main->gobj() : nullptr);
+        });
     };
     owners.quit = [this] { terminate(); };
     owners.settings = [this] { scenes_->open(Scenes::settingsID); };

@@ -499,6 +499,11 @@ int OrlenApp::run() {
     argv.push_back(nullptr);
     int status = app_->run(static_cast<int>(kept.size()), argv.data());
     if (status == 0) status = exitStatus_;
+    // The windows leave the screen first: a mapped window would go on
+    // drawing frames and preparing what it shows next (the home grid's
+    // tiles) in the turns below, and a quit right after the launch would
+    // wait for all of it.
+    for (auto* window : app_->get_windows()) window->set_visible(false);
     // The work the quit left for the next turn (closed players drop their
     // windows there) runs while the toolkit is still up.
     for (int turns = 0; turns < 1000 && g_main_context_pending(nullptr); ++turns) g_main_context_iteration(nullptr, FALSE);

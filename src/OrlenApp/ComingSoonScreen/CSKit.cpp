@@ -14,6 +14,7 @@
 #include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonScreen/ComingSoonModel.hpp"
+#include "QXMenuKit/QXHelpText.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
 #include "QXMenuKit/QXTextureNode.hpp"
 #include "Watching/TitleLinksMenu.hpp"
@@ -174,12 +175,7 @@ void CSChannelDot::paint(GtkSnapshot* snapshot, const RGB& color, const RGB& out
 
 // ---- CSKit
 
-void CSKit::help(Gtk::Widget& widget, const std::string& text) {
-    const bool hide = widget.get_visible() && !widget.get_parent();
-    if (hide) widget.set_visible(false);
-    widget.set_tooltip_text(text);
-    if (hide) widget.set_visible(true);
-}
+void CSKit::help(Gtk::Widget& widget, const std::string& text) { qx::setHelpText(widget, text); }
 
 Gtk::Box* CSKit::linkRow(const std::vector<TitleLinks::Link>& links, const CSContext& c) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);

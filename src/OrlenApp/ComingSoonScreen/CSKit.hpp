@@ -96,10 +96,8 @@ private:
 };
 
 struct CSKit {
-    // Sets `widget`'s tooltip (and so its accessible description). A control
-    // not in a window yet gets it while hidden: the toolkit asks the display
-    // where the pointer is each time a shown widget's tooltip changes, a
-    // round trip to the X server per control of a layout being built.
+    // Sets `widget`'s tooltip (and so its accessible description), without a
+    // round trip to the display for a control still being made (qx::setHelpText).
     static void help(Gtk::Widget& widget, const std::string& text);
     // One underlined button per link, opening it in the browser.
     static Gtk::Box* linkRow(const std::vector<TitleLinks::Link>& links, const CSContext& context);

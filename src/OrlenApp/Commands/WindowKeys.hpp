@@ -9,10 +9,12 @@
 //    the set-up windows);
 //  - Escape in Settings first clears the text field it is in when that has
 //    text, then closes the window; in a popover the popover keeps it;
-//  - in the main window the grid's gold cursor and the toolkit's focus ring
-//    are one mark: Tab hands the mark to the focus ring (the cursor goes, so
-//    Return opens the focused thing); a key the grid takes takes the
-//    toolkit's focus off whatever held it (KeyRouter);
+//  - in the main window the grid's gold cursor and the keyboard focus are
+//    one mark: Tab takes the cursor off and the focus carries the mark on
+//    (onto the next tile, whose cursor it brings, or off the grid, so Return
+//    opens the focused thing); a key the grid takes takes the focus off
+//    whatever held it but a grid tile (KeyRouter; Home puts it on the
+//    cursor's tile);
 //  - a window other than the main one keeps every key from the main
 //    window's grid, library player and page steps; chords with Ctrl or Super
 //    still reach the app actions.

@@ -12,6 +12,7 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/viewport.h>
 #include <gdk/gdkkeysyms.h>
 
 #include "ChannelKeys/ChannelKeysSettings.hpp"
@@ -54,7 +55,21 @@ ChannelsHome::ChannelsHome(const Shared& shared, PresentPicker presentPicker, co
 
     connections_.push_back(presence_.changed.connect([this] { sync(); }));
     connections_.push_back(state_.changed.connect([this] { cursorMaybeMoved(); }));
-    connections_.push_back(railFocus_.changed.connect([this] { refreshLooks(); }));
+    // As the grid is about to be covered (a channel opens, the library, Coming
+    // Soon or the history shows), a tile holding the focus lets it go: the
+    // surface taking the grid's place would hand it to its first field.
+    auto covering = [this](bool covers) {
+        if (covers && keysOn_ && tileHolding(keysOn_->get_focus())) keysOn_->unset_focus();
+    };
+    connections_.push_back(state_.showingChannels.willSet.connect([covering](const bool& v) { covering(!v); }));
+    connections_.push_back(
+        state_.active.willSet.connect([covering](const std::optional<Channel>& v) { covering(v.has_value()); }));
+    connections_.push_back(state_.showingComingSoon.willSet.connect([covering](const bool& v) { covering(v); }));
+    connections_.push_back(state_.showingHistory.willSet.connect([covering](const bool& v) { covering(v); }));
+    connections_.push_back(railFocus_.changed.connect([this] {
+        refreshLooks();
+        focusCursorTile();  // the remote's walk left the sidebar: the cursor's tile takes the keys again
+    }));
     connections_.push_back(shortcuts_.changed.connect([this] { hint_.set_text(shortcuts_.playbackHint()); }));
     // Preference observers run on the writing thread: hop to the main loop.
     styleToken_ = ChannelKeysSettings::homeSelectionStyle.observe(defaults_, [this, alive = alive_](const std::string&,
@@ -68,6 +83,7 @@ ChannelsHome::ChannelsHome(const Shared& shared, PresentPicker presentPicker, co
         if (auto* window = dynamic_cast<Gtk::Window*>(get_root()); window && !keysOn_) {
             window->add_controller(menuKeys_);
             keysOn_ = window;
+            watchWindowFocus();
         }
         presence_.refresh();
         appearanceConnection_.disconnect();
@@ -75,6 +91,11 @@ ChannelsHome::ChannelsHome(const Shared& shared, PresentPicker presentPicker, co
             qx::QXEnvironment::appearanceOf(*this).changed.connect([this] { refreshLooks(); });
         refreshLooks();
         scheduleScrollHook();
+        // After the window's own first focus and whatever the page that
+        // covered the grid left: a cursor shown takes the focus back.
+        MainQueue::post([this, alive = alive_] {
+            if (*alive) focusCursorTile();
+        });
     });
     signal_unmap().connect([this] {
         releaseKeys();
@@ -145,12 +166,15 @@ void ChannelsHome::build() {
     page_.append(upNext_);
     page_.append(grid_);
     set_child(page_);
+    // The page scrolls to the cursor's tile itself, eased (scrollTo): the
+    // viewport does not jump to the focused tile first.
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(get_child())) viewport->set_scroll_to_focus(false);
     // Tiles that scroll into view are drawn then: the grid draws again on every scroll step.
     get_vadjustment()->signal_value_changed().connect([this] { grid_.queue_draw(); });
 
     grid_.signal_realize().connect([this] { afterLayout(); });
-    // The Menu key (and Shift-F10) opens the menu of the cursor's tile. Tiles
-    // never take the focus, so the key is watched on the window while home shows.
+    // The Menu key (and Shift-F10) opens the menu of the cursor's tile, watched
+    // on the window while home shows.
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     menuKeys_ = keys;
@@ -394,8 +418,66 @@ bool ChannelsHome::openMenu(const std::string& channelID, std::optional<std::pai
 }
 
 void ChannelsHome::releaseKeys() {
+    windowFocus_.disconnect();
     if (keysOn_) keysOn_->remove_controller(menuKeys_);
     keysOn_ = nullptr;
+}
+
+void ChannelsHome::watchWindowFocus() {
+    windowFocus_.disconnect();
+    if (!keysOn_) return;
+    windowFocus_ = keysOn_->property_focus_widget().signal_changed().connect([this] { windowFocusMoved(); });
+}
+
+bool ChannelsHome::gridShown() const {
+    return get_mapped() && state_.showingChannels.get() && !state_.active.get() && !state_.showingComingSoon.get() &&
+           !state_.showingHistory.get();
+}
+
+void ChannelsHome::windowFocusMoved() {
+    if (!keysOn_ || !gridShown()) return;
+    Gtk::Widget* focus = keysOn_->get_focus();
+    // Nothing focused (the key path took the focus off, or the toolkit let it
+    // go with a hidden widget) leaves the cursor where it is.
+    if (!focus) return;
+    if (HomeTileCell* tile = tileHolding(focus)) {
+        if (state_.cursor.get() == tile->id()) return;
+        // A tile wholly in view (a click on it, Tab onto it) does not scroll
+        // the page: a drag starting on it keeps the place it started from.
+        auto frame = grid_.frameOf(tile->id());
+        auto area = gridOnScreen();
+        if (frame && area && frame->minX() >= area->minX() && frame->minY() >= area->minY() &&
+            frame->maxX() <= area->maxX() && frame->maxY() <= area->maxY())
+            quietCursor_ = tile->id();
+        state_.cursor = tile->id();
+        return;
+    }
+    // A menu open over the window (a tile's, the menu bar's) holds the focus
+    // until it gives it back as it closes: the cursor stays meanwhile.
+    for (Gtk::Widget* w = focus; w; w = w->get_parent())
+        if (dynamic_cast<Gtk::Popover*>(w)) return;
+    // Anything else holds the focus now: the cursor's ring goes with it.
+    if (state_.cursor.get()) state_.cursor = std::nullopt;
+}
+
+HomeTileCell* ChannelsHome::tileHolding(Gtk::Widget* focus) {
+    for (Gtk::Widget* w = focus; w && w != &grid_; w = w->get_parent())
+        if (auto* tile = dynamic_cast<HomeTileCell*>(w); tile && tile->get_parent() == &grid_) return tile;
+    return nullptr;
+}
+
+void ChannelsHome::focusCursorTile() {
+    if (!keysOn_ || !gridShown()) return;
+    Gtk::Widget* focus = keysOn_->get_focus();
+    if (!state_.cursor.get()) {
+        // The cursor went (Escape, back to the sidebar): the focus leaves its tile too.
+        if (tileHolding(focus)) keysOn_->unset_focus();
+        return;
+    }
+    const GridFocus::Id cursor = focusCursor();
+    HomeTileCell* tile = cursor ? cell(*cursor) : nullptr;
+    if (!tile || tile->get_parent() != &grid_ || focus == tile) return;
+    tile->grab_focus();
 }
 
 void ChannelsHome::closeMenu() {
@@ -440,11 +522,17 @@ void ChannelsHome::refreshLooks() {
 
 void ChannelsHome::cursorMaybeMoved() {
     const GridFocus::Id cursor = state_.cursor.get();
-    if (cursor == lastCursor_) return;
-    lastCursor_ = cursor;
-    refreshLooks();
-    // The raw cursor scrolls, even while the sidebar holds the focus; no cursor scrolls nowhere.
-    if (cursor) scrollTo(tileIdentity(*cursor), true);
+    if (cursor != lastCursor_) {
+        lastCursor_ = cursor;
+        refreshLooks();
+        // The raw cursor scrolls, even while the sidebar holds the focus; no
+        // cursor scrolls nowhere, nor one the focus brought to a tile in view.
+        if (cursor && cursor != quietCursor_) scrollTo(tileIdentity(*cursor), true);
+    }
+    quietCursor_.reset();
+    // A cursor set again (the menus' "Cursor Into the Channels" on the tile it
+    // is on) takes the focus back too.
+    focusCursorTile();
 }
 
 bool ChannelsHome::scrollTo(const std::string& identity, bool animated) {

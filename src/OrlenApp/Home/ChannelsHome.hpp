@@ -8,6 +8,11 @@
 // Down move by whole rows. Tiles are reordered by dragging one onto another and
 // carry a context menu (secondary click, or the Menu key on the cursor's tile);
 // the grid's other keys come through the application's key hook.
+// The cursor and the keyboard focus are one mark: while the grid shows, the
+// cursor's tile holds the window's focus (taken as the cursor moves, or the
+// page comes on screen with a cursor), focus arriving on a tile (Tab, a click)
+// puts the cursor there, focus moving to anything else takes it away, and a
+// cursor cleared (Escape, back to the sidebar) takes the focus off its tile.
 #include <functional>
 #include <map>
 #include <memory>
@@ -144,6 +149,17 @@ private:
     void restyle();
     bool reduceMotion() const;
     void cursorMaybeMoved();
+    // Whether the grid is what the page shows: on screen, the channels
+    // surface, no channel open and nothing over it.
+    bool gridShown() const;
+    // The cursor's tile takes the window's focus when it does not hold it; a
+    // tile holding it with no cursor lets it go.
+    void focusCursorTile();
+    // The tile of this grid that is or holds `focus`, if one is.
+    HomeTileCell* tileHolding(Gtk::Widget* focus);
+    // The window's focus moved: the cursor follows it onto a tile, or goes.
+    void windowFocusMoved();
+    void watchWindowFocus();
     void afterLayout();
     void scheduleScrollHook();
     void wire(HomeTileCell& cell);
@@ -171,8 +187,10 @@ private:
     TileMenu tileMenu_;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
     Glib::RefPtr<Gtk::EventControllerKey> menuKeys_;
-    Gtk::Window* keysOn_ = nullptr;  // the window the Menu key is watched on
+    Gtk::Window* keysOn_ = nullptr;  // the window the Menu key and the focus are watched on
+    sigc::connection windowFocus_;
     GridFocus::Id lastCursor_;
+    GridFocus::Id quietCursor_;  // set from the focus on a tile in view: no scroll to it
     std::optional<std::string> pendingScroll_;  // an identity to scroll to once laid out
     bool pendingAnimated_ = true;
 

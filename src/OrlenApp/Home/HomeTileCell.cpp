@@ -8,6 +8,8 @@
 
 #include "Home/DropLine.hpp"
 #include "QXMenuKit/QXDisplayStyle.hpp"
+#include "QXMenuKit/QXHelpText.hpp"
+#include "Shortcuts/KeyRouter.hpp"
 
 namespace orlen {
 
@@ -18,7 +20,7 @@ void plainStyle(Gtk::Widget& widget) {
     widget.add_css_class("orlen-tile-cell");
     qx::QXDisplayStyle::install(gdk_display_get_default(), "orlen-tile-cell",
                                 "button.orlen-tile-cell { all: unset; padding: 0; margin: 0; min-width: 0;"
-                                " min-height: 0; }");
+                                " min-height: 0; outline: none; }");
 }
 
 }  // namespace
@@ -26,10 +28,14 @@ void plainStyle(Gtk::Widget& widget) {
 HomeTileCell::HomeTileCell(const Channel& channel, bool signedIn, ChannelTile::PictureSource pictures)
     : Glib::ObjectBase("OrlenHomeTileCell"), tile_(channel, signedIn, std::move(pictures)) {
     plainStyle(*this);
-    set_focusable(false);  // the grid's cursor comes from the application's keys, never from focus
+    // The keyboard focus and the grid's cursor are one mark: the tile takes the
+    // focus where the cursor is, and the cursor follows the focus (ChannelsHome).
+    // Its ring is the cursor's, drawn below; the theme's focus outline is unset.
+    set_focusable(true);
+    KeyRouter::markGridTile(GTK_WIDGET(gobj()));
     set_overflow(Gtk::Overflow::VISIBLE);
     set_child(tile_);
-    if (!channel.note.empty()) set_tooltip_text(channel.note);
+    if (!channel.note.empty()) qx::setHelpText(*this, channel.note);
     ChannelTile::setAccessibleLabel(*this, ChannelTile::accessibilityLabel(channel, signedIn));
 }
 

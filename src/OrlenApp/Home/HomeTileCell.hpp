@@ -1,7 +1,7 @@
 #pragma once
 // One tile of the home grid: the channel's card as a plain button that opens
 // the channel, with the channel's note as help text, the keyboard cursor's
-// ring over it, its focus look and the spring that slides it to a new place
+// ring over it (the tile holds the keyboard focus while the cursor is on it), its focus look and the spring that slides it to a new place
 // when the home order changes.
 #include <functional>
 #include <optional>

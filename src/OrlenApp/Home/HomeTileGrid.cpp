@@ -10,8 +10,34 @@
 
 namespace orlen {
 
+HomeTileGridClass::HomeTileGridClass()
+    : Glib::ExtraClassInit([](void* klass, void*) {
+          GTK_WIDGET_CLASS(klass)->focus = [](GtkWidget* widget, GtkDirectionType direction) -> gboolean {
+              auto* grid = dynamic_cast<HomeTileGrid*>(Glib::wrap_auto(G_OBJECT(widget), false));
+              const auto d = static_cast<Gtk::DirectionType>(direction);
+              if (grid && (d == Gtk::DirectionType::TAB_FORWARD || d == Gtk::DirectionType::TAB_BACKWARD))
+                  return grid->tabFocus(d);
+              auto* parent = GTK_WIDGET_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(widget)));
+              return parent->focus(widget, direction);
+          };
+      }) {}
+
+bool HomeTileGrid::tabFocus(Gtk::DirectionType direction) {
+    const bool forward = direction == Gtk::DirectionType::TAB_FORWARD;
+    const int count = static_cast<int>(cells_.size());
+    int at = forward ? 0 : count - 1;
+    if (Gtk::Widget* focused = get_focus_child()) {
+        auto it = std::find(cells_.begin(), cells_.end(), focused);
+        if (it != cells_.end()) at = static_cast<int>(it - cells_.begin()) + (forward ? 1 : -1);
+    }
+    for (; at >= 0 && at < count; at += forward ? 1 : -1)
+        if (cells_[static_cast<size_t>(at)]->child_focus(direction)) return true;
+    return false;
+}
+
 HomeTileGrid::HomeTileGrid(Handlers handlers)
     : Glib::ObjectBase("OrlenHomeTileGrid"),
+      HomeTileGridClass(),
       handlers_(std::move(handlers)),
       driver_(*this, [this](double now) { return frame(now); }) {
     if (!handlers_.columns) throw std::invalid_argument("HomeTileGrid: the columns handler is empty");

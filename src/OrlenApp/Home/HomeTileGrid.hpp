@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/widget.h>
 
@@ -21,7 +22,14 @@
 
 namespace orlen {
 
-class HomeTileGrid : public Gtk::Widget {
+// Tab walks the tiles in the order they are shown: the toolkit's own order
+// sorts them by their drawn bounds, and a lifted tile's lie off its row.
+class HomeTileGridClass : public Glib::ExtraClassInit {
+protected:
+    HomeTileGridClass();
+};
+
+class HomeTileGrid : public HomeTileGridClass, public Gtk::Widget {
 public:
     struct Handlers {
         // Told the column count each time it is computed; required (an empty
@@ -53,6 +61,10 @@ public:
 
     // Starts the frame ticks after a look or slide changed.
     void animate();
+
+    // Moves the focus one tile on in `direction` (Tab or Shift+Tab) from the
+    // focused one, or onto the first or last when none is; false past the ends.
+    bool tabFocus(Gtk::DirectionType direction);
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;

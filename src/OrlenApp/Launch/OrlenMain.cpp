@@ -69,7 +69,10 @@ namespace {
 int callLibrary(const fs::path& library, const char* name, std::vector<std::string> args,
                 EntryServices* services = nullptr) {
     std::string why;
-    auto loaded = SharedLibrary::open(library, &why);
+    // Its functions, and those of the toolkit libraries it brings, bound at
+    // their first call: resolving the toolkit's and the bindings' tens of
+    // thousands of calls as the library loads is a tenth of the load.
+    auto loaded = SharedLibrary::open(library, &why, SharedLibrary::Binding::lazy);
     if (!loaded) {
         Log::line("Orlen: " + library.filename().string() + " could not be loaded: " + why);
         return 70;
@@ -118,7 +121,7 @@ int OrlenMain::runOffscreenTool(const std::string& flag, const std::vector<std::
 
 std::optional<std::vector<std::string>> OrlenMain::applicationLines(const char* name, std::string& why,
                                                                     EntryServices& services) {
-    auto loaded = SharedLibrary::open(applicationLibrary(), &why);
+    auto loaded = SharedLibrary::open(applicationLibrary(), &why, SharedLibrary::Binding::lazy);
     if (!loaded) return std::nullopt;
     loaded->keepForProcess();
     using Each = void (*)(const char*, void*);

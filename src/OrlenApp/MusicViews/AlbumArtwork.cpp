@@ -98,7 +98,7 @@ void AlbumArtwork::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         gtk_snapshot_append_texture(s, texture_->gobj(), &r);
     } else {
         const auto& c = palette_.textSecondary;
-        qx::QXSymbol::draw(*snapshot, "music.note", qx::QXRect{0, 0, W, H}, look_.glyphSize,
+        qx::QXSymbol::draw(*snapshot, *this, "music.note", qx::QXRect{0, 0, W, H}, look_.glyphSize,
                            qx::QXColor{c.r, c.g, c.b, look_.glyphAlpha});
     }
     gtk_snapshot_pop(s);

@@ -201,6 +201,7 @@ void QuickGLSession::noteAnnouncement() {
     unshown_ = true;
     ++owedGeneration_;
     ++counters_.announcements;
+    lastAnnounced_ = options_.clock->monotonic();
 }
 
 void QuickGLSession::service() {
@@ -423,6 +424,7 @@ void QuickGLSession::detach() {
     context_->makeCurrent();
     std::shared_ptr<QuickFrameSource> renderer;
     bool owed, gaveUp, announced;
+    double quietSoFar = 0;
     {
         std::lock_guard guard(lock_);
         renderer = std::move(renderer_);
@@ -431,21 +433,24 @@ void QuickGLSession::detach() {
         owed = owed_;
         gaveUp = gaveUp_;
         announced = counters_.announcements > 0;
+        if (announced) quietSoFar = std::max(0.0, options_.clock->monotonic() - lastAnnounced_);
     }
     if (renderer && !gaveUp) {
         auto drawHidden = [&] { drawOwedHidden(renderer); };
         bool due = renderer->needsFrame();
         if (owed || due) drawHidden();
         // An engine that never announced a frame and has none due shows no
-        // video: nothing is in flight, so there is no quiet to wait for.
-        double start = uptime(), last = start;
+        // video: nothing is in flight, so there is no quiet to wait for. One
+        // whose last frame came long enough ago (a picture that stands still,
+        // the warm-up's frame) has had its quiet already.
+        double start = uptime(), last = (owed || due) ? start : start - quietSoFar;
         while ((announced || owed || due) && uptime() - start < 0.15) {
             if (renderer->needsFrame()) {
                 drawHidden();
                 last = uptime();
             } else {
+                if (uptime() - last >= quietBeforeFree) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (uptime() - last >= 0.02) break;
             }
         }
     }

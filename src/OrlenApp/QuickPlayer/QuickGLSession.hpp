@@ -93,6 +93,9 @@ public:
     // backstop draws it hidden, and the grace of a run that keeps the
     // backstop out of the way (QuickRun::backstopOff).
     static constexpr double standardGrace = 0.05;
+    // How long an engine that announced frames must have been quiet before
+    // a detach frees it (frames still in flight are drawn meanwhile).
+    static constexpr double quietBeforeFree = 0.02;
     static constexpr double backstopOffGrace = 30;
     // Whether a GL_RENDERER text names a software renderer.
     static bool isSoftwareRenderer(const std::string& renderer);
@@ -229,6 +232,8 @@ private:
     bool visible_ = false;
     bool owed_ = false;
     std::int64_t owedGeneration_ = 0;
+    // When the engine last announced a frame (the clock's monotonic time).
+    double lastAnnounced_ = 0;
     std::int64_t scheduledBackstop_ = -1;
     bool notedBackstop_ = false;
     bool unshown_ = false;

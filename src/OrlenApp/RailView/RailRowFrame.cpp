@@ -59,6 +59,11 @@ RailRowFrame::RailRowFrame(std::string key, const Palette& palette)
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, FALSE, -1);
     set_focusable(true);
     set_focus_on_click(false);
+    // The keyboard's focus on a row is drawn as the row's ring (the theme draws none here).
+    signal_state_flags_changed().connect([this](Gtk::StateFlags before) {
+        const auto watched = Gtk::StateFlags::FOCUSED | Gtk::StateFlags::FOCUS_VISIBLE;
+        if (((before ^ get_state_flags()) & watched) != Gtk::StateFlags::NORMAL) queue_draw();
+    });
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
         [this](guint key, guint, Gdk::ModifierType) { return pressesButton(key) && activate(); },
@@ -413,9 +418,11 @@ void RailRowFrame::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         }
         gtk_snapshot_pop(s);
     }
-    if (ring_ > 0.001) {
+    // The remote's ring, or the keyboard's when Tab brought the focus here.
+    const double ring = gtk_widget_has_visible_focus(GTK_WIDGET(gobj())) ? 1 : ring_;
+    if (ring > 0.001) {
         const float widths[4] = {3, 3, 3, 3};
-        GdkRGBA c = palette_.signedIn.gdk(ring_);
+        GdkRGBA c = palette_.signedIn.gdk(ring);
         const GdkRGBA colors[4] = {c, c, c, c};
         gtk_snapshot_append_border(s, &shape, widths, colors);
     }

@@ -67,8 +67,10 @@ void RemoteActivity::connect(RemoteLog& log) {
             if (pending->posted) return;
             pending->posted = true;
         }
-        // One post carries every line that arrives until the main loop takes them.
-        MainQueue::post([this, alive, pending] {
+        // One turn of the main loop a tenth of a second later takes every line
+        // that arrived meanwhile: a line at a time, a busy server would wake
+        // the main loop (and lose the core to it) for each.
+        MainQueue::afterCommon(linesAfter, [this, alive, pending] {
             std::vector<std::string> lines;
             {
                 std::lock_guard held(pending->lock);

@@ -6,8 +6,8 @@
 //
 // `connect` points the control protocol's log hook at a remote log and this
 // list: each line is written to the file on the calling thread's turn and
-// noted here on the main loop, the lines that arrive while the main loop is
-// busy in one post (never one post per line).
+// noted here on the main loop, the lines of a tenth of a second
+// (`linesAfter`) together (never one post per line).
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,6 +27,8 @@ public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
     using Monotonic = std::function<double()>;  // seconds
     static constexpr std::size_t keep = 40;
+    // How long after a line the list takes it, with those that followed.
+    static constexpr double linesAfter = 0.1;
 
     RemoteActivity(WallClock wall = &std::chrono::system_clock::now, Monotonic monotonic = {});
 

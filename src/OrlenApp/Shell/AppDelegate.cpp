@@ -19,7 +19,11 @@ AppDelegate::AppDelegate(AppControl& control, const LaunchServices& services, Li
       defaults_(defaults),
       liveWork_(liveWork),
       checks_(checks),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+    quitting_ = life_.willTerminate.connect([this] { windowCheck_.cancel(); });
+}
+
+AppDelegate::~AppDelegate() { quitting_.disconnect(); }
 
 bool AppDelegate::commandLineLaunch() const {
     for (size_t i = 1; i < arguments_.size(); ++i)

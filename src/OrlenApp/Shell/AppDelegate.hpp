@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sigc++/connection.h>
+
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
@@ -49,6 +51,9 @@ public:
     AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, ShellRun verify,
                 std::vector<std::string> arguments, Defaults& defaults, OrlenLiveWork& liveWork, Timeline& checks,
                 Options options);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
 
     bool applicationShouldTerminateAfterLastWindowClosed();
     // `later` means `reply(true)` follows on the main loop.
@@ -79,6 +84,9 @@ private:
     bool hubAsleep_ = false;
     ScopedTimer benchQuit_;
     ScopedTimer windowCheck_;
+    // A quit drops the window check: a window closed on the way out is no
+    // window missing at launch.
+    sigc::connection quitting_;
 };
 
 }  // namespace orlen

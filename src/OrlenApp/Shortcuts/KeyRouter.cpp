@@ -33,6 +33,13 @@ bool editingChord(const KeyCombo& c) {
     return k == "a" || k == "c" || k == "v" || k == "x" || k == "z" || k == "y";
 }
 
+// The grid's cursor is the one mark: the focus leaves anything but a grid tile.
+void takeFocusOffAllButTiles(GtkWindow* window) {
+    if (!window) return;
+    GtkWidget* focus = gtk_window_get_focus(window);
+    if (focus && !g_object_get_data(G_OBJECT(focus), KeyRouter::gridTileKey)) gtk_window_set_focus(window, nullptr);
+}
+
 // Activates the first action the application binds to `accel`.
 bool activateAccel(GtkWindow* window, const char* accel) {
     GtkApplication* app = window ? gtk_window_get_application(window) : nullptr;
@@ -69,6 +76,8 @@ bool activateAccel(GtkWindow* window, const char* accel) {
 
 KeyRouter::KeyRouter(ShortcutStore& store, Handlers& handlers) : store_(store), handlers_(handlers) {}
 
+void KeyRouter::markGridTile(GtkWidget* tile) { g_object_set_data(G_OBJECT(tile), gridTileKey, tile); }
+
 bool KeyRouter::handle(const Press& press) {
     auto chord = KeyCombo::fromEvent(press.keyval, press.modifiers);
     // A shown recorder hears every press first, app chords included.
@@ -89,7 +98,7 @@ bool KeyRouter::handle(const Press& press) {
         if (g_object_get_data(G_OBJECT(press.window), quickPlayerKey)) return false;
         for (ShortcutAction action : ShortcutStore::matchedActions())
             if (store_.primary(action) == *chord) {
-                runPressed(action, press.window);
+                run(action, press.window);
                 return true;
             }
         return false;
@@ -97,7 +106,7 @@ bool KeyRouter::handle(const Press& press) {
     bool grid = key == "Left" || key == "Right" || key == "Up" || key == "Down" || key == "Return" || key == "Escape";
     if (mainSteps && grid && !chord->command && !chord->option && !chord->control && handlers_.gridKey(key)) {
         // The grid's cursor is the one mark: no focus ring stays drawn elsewhere.
-        if (press.window && gtk_window_get_focus(press.window)) gtk_window_set_focus(press.window, nullptr);
+        takeFocusOffAllButTiles(press.window);
         return true;
     }
     if (key == "," && onlyCommand(*chord) && activateAccel(press.window, "<Control>comma")) return true;
@@ -108,18 +117,17 @@ bool KeyRouter::handle(const Press& press) {
     for (ShortcutAction action : ShortcutStore::matchedActions()) {
         auto alt = store_.alternate(action);
         if ((alt && *alt == *chord) || store_.primary(action) == *chord) {
-            runPressed(action, press.window);
+            run(action, press.window);
             return true;
         }
     }
     return false;
 }
 
-void KeyRouter::runPressed(ShortcutAction action, GtkWindow* window) {
-    run(action);
+void KeyRouter::run(ShortcutAction action, GtkWindow* window) {
+    handlers_.perform(action);
     // The cursor now marks a tile: no focus ring stays drawn elsewhere.
-    if (action == ShortcutAction::focusChannels && window && gtk_window_get_focus(window))
-        gtk_window_set_focus(window, nullptr);
+    if (action == ShortcutAction::focusChannels) takeFocusOffAllButTiles(window);
 }
 
 void KeyRouter::installMonitor() {

@@ -12,6 +12,7 @@
 #include "Shortcuts/ShortcutAction.hpp"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWidget GtkWidget;
 
 namespace orlen {
 
@@ -65,20 +66,27 @@ public:
     KeyRouter(const KeyRouter&) = delete;
     KeyRouter& operator=(const KeyRouter&) = delete;
 
-    // Carries out an app-wide action (the menus and the hooks reach the actions so).
-    void run(ShortcutAction action) { handlers_.perform(action); }
+    // Carries out an app-wide action as its chord does, in `window` (the menus
+    // and the hooks reach the actions so; none: no window's focus is touched).
+    // The one that brings the grid's cursor in takes the focus off whatever
+    // held it in `window` but a grid tile (the home grid puts it on the
+    // cursor's tile).
+    void run(ShortcutAction action, GtkWindow* window = nullptr);
+
+    // The mark a grid tile carries (object data under this key): the focus on
+    // it is the grid cursor's, which the key path leaves where it is.
+    static constexpr const char* gridTileKey = "orlen-grid-tile";
+    static void markGridTile(GtkWidget* tile);
 
     // Decides who gets a press, in order: a shown recorder; the key window's
     // own answer (Handlers::windowKeys); no chord passes;
     // typing in a text field keeps its editing chords and
     // takes only the menus' chords as app actions; the home grid's keys (Ctrl, Alt and Super
-    // up; one the grid takes takes the window's focus off whatever held it,
-    // so that the grid's cursor is the one mark); Ctrl+comma as the menus' accelerator; the Settings search; a Quick
+    // up; one the grid takes takes the window's focus off whatever held it
+    // but a grid tile, so that the grid's cursor is the one mark); Ctrl+comma as the menus' accelerator; the Settings search; a Quick
     // Player window passes the rest; the library player's keys; the channel
     // page on screen; the app actions (alternate before primary, the first
-    // declared wins; the one that brings the grid's cursor in takes the
-    // focus off whatever held it, as a grid key does). True when the press
-    // was taken.
+    // declared wins, carried out by `run`). True when the press was taken.
     bool handle(const Press& press);
 
     // Installs the monitor on every toplevel window, now and later; once.
@@ -94,8 +102,6 @@ public:
     void recorder(std::weak_ptr<Catcher> catcher) { recorder_ = std::move(catcher); }
 
 private:
-    void runPressed(ShortcutAction action, GtkWindow* window);
-
     ShortcutStore& store_;
     Handlers& handlers_;
     std::string lastSeen_;

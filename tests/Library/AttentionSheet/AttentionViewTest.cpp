@@ -18,6 +18,7 @@
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "support/PatternPNG.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/LoopWaits.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -291,7 +292,7 @@ TEST_F(AttentionViewTest, ALongListDrawsOnlyTheRowsInView) {
             drawn = s.drawnRows();
             return !drawn.empty() && drawn.back() == last;
         },
-        10));
+        orlen::test::loopWaitCeiling));
     EXPECT_NE(drawn.front(), first);
     EXPECT_LT(drawn.size(), 10u);
     shot("attention-scrolled-to-end");

@@ -144,7 +144,7 @@ TEST_F(PageTest, AFrameThatWasNotAskedGetsNoAnswerAndDrivesNothing) {
     WebHarness& p = open("/hostile.html");
     const std::string player = "document.getElementById('player-frame').contentWindow";
     ASSERT_TRUE(p.waitFor(player + ".document.querySelector('video') && " + player +
-                          ".document.querySelector('video').readyState > 1", 20));
+                          ".document.querySelector('video').readyState > 1"));
     ASSERT_TRUE(p.waitFor(player + ".__orlenKeys === true"));
     p.eval("attack()");
     ASSERT_TRUE(p.waitFor("window.adReport !== null"));

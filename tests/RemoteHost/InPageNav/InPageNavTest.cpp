@@ -182,8 +182,7 @@ TEST_F(InPageNav, AControlDrawnOverTheTargetIsRefused) {
 TEST_F(InPageNav, FilmPageSeeksAndToggles) {
     open("/film.html");
     ASSERT_TRUE(page->waitFor("(() => { const v = document.querySelector('video'); "
-                              "return v.readyState >= 3 && !v.paused && v.currentTime > 0.2; })()",
-                              20));
+                              "return v.readyState >= 3 && !v.paused && v.currentTime > 0.2; })()"));
     // A ring placed before the film took over goes when a move arrives.
     page->eval("document.getElementById('play').setAttribute('data-orlen-nav-current', '1'); 1");
     EXPECT_EQ(press("up"), "the film is playing; Back or Menu to leave it");
@@ -271,14 +270,14 @@ TEST_F(InPageNav, RingWatcherFollowsTheRealPointer) {
     page->settle();
     EXPECT_EQ(page->eval(ringShown), true);
     ASSERT_TRUE(sink->moveTo({x + 4, y + 3}));  // 7 away: hidden
-    EXPECT_TRUE(page->waitFor("!(" + ringShown + ")", 10));
+    EXPECT_TRUE(page->waitFor("!(" + ringShown + ")"));
 
     // Shown again by the next move; its element leaving the screen without a
     // scroll hides it at the next timed pass.
     ASSERT_EQ(press("right"), "Title 2");
     EXPECT_EQ(page->eval(ringShown), true);
     page->eval("document.querySelector('[data-orlen-nav-current]').style.transform = 'translateY(-3000px)'; 1");
-    EXPECT_TRUE(page->waitFor("!(" + ringShown + ")", 10));
+    EXPECT_TRUE(page->waitFor("!(" + ringShown + ")"));
 }
 
 TEST_F(InPageNav, UntrustedClickWhereTheWindowIsNotPlaced) {

@@ -29,8 +29,10 @@
 #include "ComingSoonScreen/ComingSoonModel.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "ControlNetwork/ControlClient.hpp"
+#include "Diagnostics/DiagnosticsSettings.hpp"
 #include "MediaControl/PairingLink.hpp"
 #include "MediaShell/ShellState.hpp"
+#include "Home/HomeTileCell.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerSettings.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -107,6 +109,9 @@ public:
         setenv("GDK_BACKEND", "x11", 1);
         setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
         environment = Environment::current();
+        // The feedback service the program asks at launch is one of loopback
+        // that nothing answers: no request of the walk leaves the machine.
+        DiagnosticsSettings::feedbackBaseURL.write(preferences.standardStore(), "http://127.0.0.1:9");
     }
 
     // Runs `walk` on a thread of its own against the running application;
@@ -159,6 +164,21 @@ public:
         return main ? main->get_focus() : nullptr;
     }
     std::optional<std::string> cursor() { return graph().channels().cursor.get(); }
+    // The home tile that holds the keyboard focus, if one does.
+    std::optional<std::string> focusedTile() {
+        auto* tile = dynamic_cast<HomeTileCell*>(focus());
+        return tile ? std::optional(tile->id()) : std::nullopt;
+    }
+    // One mark on the tile `id`: the grid's cursor and the keyboard focus.
+    bool markOn(const std::string& id) { return cursor() == id && focusedTile() == id; }
+    // One mark anywhere: the focus on the cursor's tile, or no cursor and the focus off the tiles.
+    bool oneMark() { return cursor() ? focusedTile() == cursor() : !focusedTile(); }
+    // The menu of the menu bar that holds the focus (its popover), if one does.
+    Gtk::PopoverMenu* openMenu() {
+        for (Gtk::Widget* w = focus(); w; w = w->get_parent())
+            if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(w)) return menu;
+        return nullptr;
+    }
     std::optional<std::string> active() {
         auto a = graph().channels().active.get();
         return a ? std::optional(a->id) : std::nullopt;
@@ -322,16 +342,21 @@ TEST_F(KeyboardWalkInProcess, TheGridAPageAlertsComingSoonAndAFilm) {
         ASSERT_NE(std::find(visible->begin(), visible->end(), walkChannel.id), visible->end())
             << "the walk's channel is not on Home";
 
-        // Into the grid: the gold cursor on the first tile, no focus ring elsewhere.
+        // Into the grid: the gold cursor on the first tile, and the keyboard focus with it.
         key("ctrl+shift+Right");
-        ASSERT_TRUE(step("Ctrl+Shift+Right puts the cursor on the first tile",
-                         [&] { return app.cursor() == visible->front() && !app.focus(); }));
+        ASSERT_TRUE(step("Ctrl+Shift+Right puts the cursor and the focus on the first tile",
+                         [&] { return app.markOn(visible->front()); }));
+        // Tab hands the one mark to the next tile, Shift+Tab brings it back.
+        key("Tab");
+        ASSERT_TRUE(step("Tab moves the cursor and the focus to the second tile", [&] { return app.markOn((*visible)[1]); }));
+        key("shift+Tab");
+        ASSERT_TRUE(step("Shift+Tab moves them back to the first", [&] { return app.markOn(visible->front()); }));
         // Along the grid to the walk's tile, one mark all the way.
         for (std::size_t i = 1; i < visible->size() && app.onMain([&] { return app.cursor(); }) != walkChannel.id;
              ++i) {
             key("Right");
-            ASSERT_TRUE(step("Right moves the cursor to tile " + std::to_string(i),
-                             [&] { return app.cursor() == (*visible)[i] && !app.focus(); }));
+            ASSERT_TRUE(step("Right moves the cursor and the focus to tile " + std::to_string(i),
+                             [&] { return app.markOn((*visible)[i]); }));
         }
 
         // Return opens the tile under the cursor: its page, from loopback.
@@ -350,22 +375,24 @@ TEST_F(KeyboardWalkInProcess, TheGridAPageAlertsComingSoonAndAFilm) {
             return !app.active() && app.graph().channels().showingChannels.get() && app.front() == FrontRule::Surface::none;
         }));
 
-        // Tab takes the mark from the grid; Return then presses the focused
-        // button, not the tile the cursor was on.
+        // Tab takes the mark along the tiles and off the grid; Return then
+        // presses the focused button, not the tile the cursor was on.
         key("ctrl+shift+Right");
-        ASSERT_TRUE(step("the cursor back in the grid", [&] { return app.cursor().has_value() && !app.focus(); }));
-        key("Tab");
-        ASSERT_TRUE(step("Tab clears the cursor and focuses a widget",
-                         [&] { return !app.cursor() && app.focus() != nullptr; }));
+        ASSERT_TRUE(step("the cursor back in the grid, the focus on its tile",
+                         [&] { return app.cursor().has_value() && app.oneMark(); }));
         bool onButton = false;
-        for (int tabs = 0; tabs < 12 && !onButton; ++tabs) {
-            onButton = app.onMain([&] { return dynamic_cast<Gtk::Button*>(app.focus()) != nullptr; }).value_or(false);
-            if (onButton) break;
+        for (int tabs = 0; tabs < 60 && !onButton; ++tabs) {
+            Gtk::Widget* was = app.onMain([&] { return app.focus(); }).value_or(nullptr);
             key("Tab");
-            ASSERT_TRUE(step("Tab " + std::to_string(tabs) + " keeps one mark",
-                             [&] { return !app.cursor() && app.focus() != nullptr; }));
+            ASSERT_TRUE(step("Tab " + std::to_string(tabs) + " moves one mark",
+                             [&] { return app.focus() != was && app.focus() != nullptr && app.oneMark(); }));
+            onButton = app.onMain([&] {
+                             return dynamic_cast<Gtk::Button*>(app.focus()) && !app.focusedTile();
+                         }).value_or(false);
         }
-        ASSERT_TRUE(onButton) << "Tab reached no button: " << app.whereNow();
+        ASSERT_TRUE(onButton) << "Tab reached no button past the tiles: " << app.whereNow();
+        ASSERT_FALSE(app.onMain([&] { return app.cursor().has_value(); }).value_or(true))
+            << "the cursor stayed beside the focused button: " << app.whereNow();
         auto pressed = std::make_shared<int>(0);
         app.onMain([&] {
             dynamic_cast<Gtk::Button*>(app.focus())->signal_clicked().connect([pressed] { ++*pressed; });
@@ -375,6 +402,42 @@ TEST_F(KeyboardWalkInProcess, TheGridAPageAlertsComingSoonAndAFilm) {
         ASSERT_TRUE(step("Return presses the focused button", [&] { return *pressed == 1; }));
         EXPECT_TRUE(app.onMain([&] { return !app.active() && !app.cursor(); }).value_or(false))
             << "Return opened the tile behind the focus: " << app.whereNow();
+
+        // The menu bar's "Cursor Into the Channels", chosen with the keys, runs
+        // the chord's command: once the menu has closed, the cursor and the
+        // focus are on one tile, and not left on the button that held it.
+        const std::string cursorItem = "Cursor Into the Channels";
+        auto menuHolds = [&](const std::string& label) {
+            return app.onMain([&] {
+                       std::function<bool(Gtk::Widget&)> has = [&](Gtk::Widget& w) {
+                           if (auto* l = dynamic_cast<Gtk::Label*>(&w); l && l->get_text().raw() == label) return true;
+                           for (auto* c = w.get_first_child(); c; c = c->get_next_sibling())
+                               if (has(*c)) return true;
+                           return false;
+                       };
+                       Gtk::PopoverMenu* menu = app.openMenu();
+                       Gtk::Widget* focus = app.focus();
+                       return std::pair{menu && has(*menu), focus && menu && has(*focus)};
+                   })
+                .value_or(std::pair{false, false});
+        };
+        key("F10");
+        ASSERT_TRUE(step("F10 opens the menu bar's first menu", [&] { return app.openMenu() != nullptr; }));
+        for (int menus = 0; menus < 8 && !menuHolds(cursorItem).first; ++menus) {
+            key("Right");
+            ASSERT_TRUE(step("Right opens the next menu", [&] { return app.openMenu() != nullptr; }));
+        }
+        ASSERT_TRUE(menuHolds(cursorItem).first) << "no menu holds " << cursorItem << ": " << app.whereNow();
+        for (int items = 0; items < 40 && !menuHolds(cursorItem).second; ++items) {
+            Gtk::Widget* was = app.onMain([&] { return app.focus(); }).value_or(nullptr);
+            key("Down");
+            ASSERT_TRUE(step("Down moves along the menu", [&] { return app.focus() != was && app.openMenu(); }));
+        }
+        ASSERT_TRUE(menuHolds(cursorItem).second) << "Down never reached " << cursorItem << ": " << app.whereNow();
+        key("Return");
+        ASSERT_TRUE(step("the menu's item puts the cursor and the focus on one tile", [&] {
+            return !app.openMenu() && app.cursor() && app.markOn(*app.cursor());
+        }));
 
         // The sidebar open by its key, Tab along its rows to Coming soon, and
         // Return opens it.
@@ -430,7 +493,8 @@ TEST_F(KeyboardWalkInProcess, TheGridAPageAlertsComingSoonAndAFilm) {
             return app.graph().channels().showingChannels.get() && !app.graph().channels().showingComingSoon.get();
         }));
         key("ctrl+shift+Right");
-        ASSERT_TRUE(step("the cursor in the grid, no focus ring", [&] { return app.cursor().has_value() && !app.focus(); }));
+        ASSERT_TRUE(step("the cursor in the grid, the focus on its tile",
+                         [&] { return app.cursor().has_value() && app.oneMark(); }));
 
         // The library, and a film of it: Space pauses, Right skips ahead,
         // Escape stops it, and the grid behind is not touched.

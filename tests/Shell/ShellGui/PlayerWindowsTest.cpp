@@ -270,10 +270,12 @@ protected:
 
     fs::path folder, errFile;
     Env env;
-    // What the process entry would make for an application run in this process.
+    // What the process entry would make for an application run in this process,
+    // with preferences of the test's own: what one application stores (the
+    // remote switched on by the pairing menu) never reaches the next one.
     NotificationCenter notifications;
     WindowTracker tracker{notifications};
-    PreferenceStores preferences{PreferenceStores::userFolder(), Defaults::Mode::File, notifications};
+    PreferenceStores preferences{test::freshFolder("preferences"), Defaults::Mode::File, notifications};
     EnvMap environment = Environment::current();
     // A test instance's account: the gate stays shut.
     test::TestAccount account{preferences.standardStore(), notifications, {.open = false}};
@@ -639,18 +641,14 @@ TEST_F(PlayerWindows, AccessoryWithoutWindows) {
     runInThisProcess();
     HiddenQuickPlayer quickPlayer;
     using Policy = SwitcherGate::Policy;
-    OrlenApp app({"orlen-player"}, entry, &quickPlayer);
+    OrlenApp app({"orlen-player"}, entry, &quickPlayer, std::make_shared<ManualTimeline>());
     std::optional<Policy> withWindow, withoutWindow, reopened;
     bool running = false;
-    // The launch's window check would reopen a main window closed before it ran:
-    // a timer as long, started after it, runs after it.
-    bool checked = false;
-    MainQueue::Timer afterCheck;
-    app.lifeCycle().didFinishLaunching.connect([&] {
-        afterCheck = MainQueue::after(AppDelegate::Options{}.windowCheckDelay, [&] { checked = true; });
-    });
+    // Every window closes as soon as the main one shows, well inside the
+    // launch's window check: the check runs on a time line of the test's own
+    // that never moves, so only the test's activation brings a window back.
     Steps steps({
-        {[&] { return checked && shown(app.scenes().find("main")); },
+        {[&] { return shown(app.scenes().find("main")) && app.activationPolicy() == Policy::regular; },
          [&] {
              withWindow = app.activationPolicy();
              for (auto* w : app.application()->get_windows()) w->close();
@@ -670,7 +668,6 @@ TEST_F(PlayerWindows, AccessoryWithoutWindows) {
     });
     steps.start();
     EXPECT_EQ(app.run(), 0);
-    afterCheck.cancel();
     EXPECT_TRUE(running) << "closing the last window quit while a Quick Player was hidden";
     EXPECT_EQ(withWindow, Policy::regular);
     EXPECT_EQ(withoutWindow, Policy::accessory);

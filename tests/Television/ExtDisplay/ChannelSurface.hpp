@@ -18,6 +18,7 @@
 #include "support/AppObjects.hpp"
 #include "support/TestEnv.hpp"
 #include "support/BuiltinChannel.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen::test {
 
@@ -63,7 +64,8 @@ public:
     // True once the window manager has the window on screen.
     bool mapped() const {
         return MainQueue::runUntil(
-            [&] { return gtk_widget_get_mapped(GTK_WIDGET(window)) && WindowPlacement::position(window); }, 10);
+            [&] { return gtk_widget_get_mapped(GTK_WIDGET(window)) && WindowPlacement::position(window); },
+                orlen::test::loopWaitCeiling);
     }
 
 private:

@@ -202,7 +202,8 @@ TEST_F(ExtDisplayPages, LegsOnTheTelevisionAndThePanelOverRealPages) {
     start("youtube@" + pages[0] + ",netflix@" + pages[1], true, standard.settle, standard.sampleGap);
     // The first leg's place: the television's top right corner.
     ASSERT_TRUE(MainQueue::runUntil(
-        [&] { return WindowPlacement::frame(surface->window) == ScreenRect{1920 + 1280 - 560 - 20, 60, 560, 315}; }, 10))
+        [&] { return WindowPlacement::frame(surface->window) == ScreenRect{1920 + 1280 - 560 - 20, 60, 560, 315}; },
+            orlen::test::loopWaitCeiling))
         << WindowPlacement::frame(surface->window).text();
     const std::vector<ScreenRect> screens{{1920, 0, 1280, 720}, {1920, 0, 1280, 720}, {0, 0, 1920, 1200}, {0, 0, 1920, 1200}};
     for (int steps = 0; steps < 100 && !probe->finished(); ++steps) {

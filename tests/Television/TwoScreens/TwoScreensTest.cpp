@@ -268,6 +268,22 @@ protected:
         if (!gtk_window_is_fullscreen(window)) return false;
         return x11 ? WindowPlacement::frame(window) == screen.frame : monitorOfWindow() == screen.monitor;
     }
+    // The screen of this connector as it is now. A window manager that keeps
+    // the screens' layout itself (mutter) answers a change of the outputs it
+    // did not make with a layout of its own, and on a loaded machine that
+    // comes a while after the change: a frame read before then goes stale.
+    bool fills(const std::string& connector) const {
+        const auto entries = screens();
+        const auto* screen = entryNamed(entries, connector);
+        return screen && fills(*screen);
+    }
+    // The window and the screens as they are now, for a failure's message.
+    std::string layout() const {
+        std::string out = std::string("window ") + (gtk_window_is_fullscreen(window) ? "full screen" : "windowed") +
+                          " at " + WindowPlacement::frame(window).text() + "; screens:";
+        for (const auto& e : screens()) out += " " + e.connector + " " + e.frame.text();
+        return out;
+    }
     std::string all() const {
         std::string out;
         for (auto& l : lines) out += l + "\n";
@@ -290,8 +306,7 @@ protected:
         EXPECT_EQ(cards.shown.front().key, target->key) << all();
 
         cards.answer(BigScreenCards::Answer::move);
-        ASSERT_TRUE(test::waitFor([&] { return mode->active() && fills(*target); }))
-            << all() << "window at " << WindowPlacement::frame(window).text();
+        ASSERT_TRUE(test::waitFor([&] { return mode->active() && fills(other); })) << all() << layout();
         mode->exit(nullptr, "asked");
         // Back on its screen, in its frame (X11) or at its size (Wayland).
         ASSERT_TRUE(test::waitFor([&] {
@@ -366,14 +381,14 @@ void TwoScreens::namedScreenWhereverTheWindowIs() {
     ASSERT_TRUE(home && other);
     WindowPlacement::setFullscreenScreen(window, other->frame);
     gtk_window_fullscreen(window);
-    EXPECT_TRUE(test::waitFor([&] { return fills(*other); })) << WindowPlacement::frame(window).text();
+    EXPECT_TRUE(test::waitFor([&] { return fills("DUMMY1"); })) << layout();
     bool left = false;
     WindowPlacement::afterLeavingFullscreen(window, [&] { left = true; });
     ASSERT_TRUE(test::waitFor([&] { return left && !gtk_window_is_fullscreen(window); }));
     putOn("DUMMY0");
     if (HasFatalFailure()) return;
     gtk_window_fullscreen(window);
-    EXPECT_TRUE(test::waitFor([&] { return fills(*home); })) << WindowPlacement::frame(window).text();
+    EXPECT_TRUE(test::waitFor([&] { return fills("DUMMY0"); })) << layout();
     gtk_window_unfullscreen(window);
     EXPECT_TRUE(test::waitFor([&] { return !gtk_window_is_fullscreen(window); }));
 }
@@ -418,10 +433,7 @@ void TwoScreens::oneScreenThenThree() {
     EXPECT_EQ(cards.shown.front().name, std::optional<std::string>("BRAVIA KD-55")) << all();
     EXPECT_TRUE(cards.shown.front().television);
     ASSERT_EQ(mode->enter(), std::optional<std::string>("BRAVIA KD-55")) << all();
-    const auto entries = screens();
-    const auto* tv = entryNamed(entries, "DUMMY2");
-    ASSERT_NE(tv, nullptr);
-    EXPECT_TRUE(test::waitFor([&] { return fills(*tv); })) << all();
+    EXPECT_TRUE(test::waitFor([&] { return fills("DUMMY2"); })) << all() << layout();
     mode->exit(nullptr, "asked");
 }
 
