@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -23,7 +24,9 @@
 #include "support/FakeService.hpp"
 #include "support/Keyring.hpp"
 #include "support/LoopWaits.hpp"
+#include "support/SilentListener.hpp"
 #include "support/TestEnv.hpp"
+#include "support/ThreadCount.hpp"
 
 namespace orlen {
 namespace {
@@ -108,7 +111,7 @@ protected:
 
     std::unique_ptr<DropboxAuth> make(DropboxSignInPresenter& presenter, DropboxAuthStart start = {},
                                       std::shared_ptr<Keychain> keychain = std::make_shared<SecretKeychain>()) {
-        DropboxSession session{std::make_shared<HttpClient>(),
+        DropboxSession session{std::make_shared<HttpClient>(clientOptions),
                                *ServiceBase::parse(apiOrigin.empty() ? dropbox.origin() : apiOrigin)};
         return std::make_unique<DropboxAuth>(
             DropboxAuthServices{keychain, settings, center, presenter, session,
@@ -128,6 +131,8 @@ protected:
     test::FakeService dropbox;
     // Another API address for the next sign-in object made; none: `dropbox`'s.
     std::string apiOrigin;
+    // The options of the next sign-in object's HTTP client.
+    HttpClient::Options clientOptions;
     fs::path folder = test::freshFolder("dropbox-auth");
     Defaults settings{"test", folder, Defaults::Mode::Memory};
     NotificationCenter center;
@@ -257,6 +262,39 @@ TEST_F(DropboxAuthTest, AnAnswerThatIsNotAcceptedLeavesTheSignInAsItWasWithItsSe
     EXPECT_EQ(auth->problem.get(),
               "Sign-in did not complete: nothing answered at Dropbox's address; it may be down, try again later");
     EXPECT_FALSE(auth->signedIn.get());
+}
+
+// The sign-in goes while its token exchange waits on a Dropbox that never
+// answers, on a client that would wait far longer: the exchange is let go at
+// once and its thread joined, and nothing of it is stored or announced after.
+TEST_F(DropboxAuthTest, ASignInGoneWhileItsTokenExchangeWaitsEndsTheExchangeAtOnce) {
+    constexpr double longWait = 600;
+    test::SilentListener silent;
+    ASSERT_FALSE(silent.origin().empty());
+    apiOrigin = silent.origin();
+    clientOptions.connectTimeout = longWait;
+    clientOptions.idleTimeout = longWait;
+    ScriptedPresenter presenter(callbackFor);
+    auto auth = make(presenter);
+    const auto before = test::threadNames();
+    auth->signIn();
+    ASSERT_TRUE(test::pollFor([&] { return silent.pending(); }));
+    ASSERT_TRUE(test::drainPosted());
+    ASSERT_TRUE(auth->busy.get());
+
+    const auto start = std::chrono::steady_clock::now();
+    auth.reset();
+    // Well inside the exchange's own limit, which would end it otherwise.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              DropboxAuth::exchangeRequestLimit / 2);
+    // The exchange's own waiter (named after it) returns right after. Looked
+    // at before the silent end lets go of the connection, which would end it.
+    EXPECT_TRUE(test::pollFor([&] { return test::threadsLeft(before, "orlen.dbx.auth").empty(); }, 5))
+        << "threads of the sign-in still run: " << testing::PrintToString(test::threadsLeft(before, "orlen.dbx.auth"));
+    EXPECT_TRUE(silent.firstLetGo()) << "the token exchange still waits for its answer";
+    ASSERT_TRUE(test::drainPosted());
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(test::heldItem(DropboxAuth::refreshItem), std::nullopt);
 }
 
 // Keeps every presentation open until the test ends it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -11,8 +12,12 @@
 #include "Dropbox/ProxyClient.hpp"
 #include "DropboxCore/FakeDropbox.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Platform/Log.hpp"
 #include "support/ListeningSockets.hpp"
+#include "support/LoopWaits.hpp"
+#include "support/SilentListener.hpp"
+#include "support/ThreadCount.hpp"
 
 namespace orlen {
 namespace {
@@ -203,6 +208,38 @@ TEST_F(LinkProxy, ConnectionsBeyondTheLimitAreClosedAtAccept) {
     for (int attempt = 0; attempt < 200 && answer != found(kLink); ++attempt)
         answer = get(proxy->port(), "/stream/Films/Heat.mkv");
     EXPECT_EQ(answer, found(kLink)) << "a closed connection frees its place";
+}
+
+// The proxy goes while a link fetch waits on a Dropbox that never answers, on
+// a client that would wait far longer: the fetch is let go at once and its
+// thread joined, and the caller is answered nothing.
+TEST(LinkProxyEnd, AProxyGoneWhileItsLinkFetchWaitsEndsTheFetchAtOnce) {
+    constexpr double longWait = 600;
+    test::SilentListener silent;
+    ASSERT_FALSE(silent.origin().empty());
+    HttpClient::Options patient;
+    patient.connectTimeout = longWait;
+    patient.idleTimeout = longWait;
+    DropboxSession session{std::make_shared<HttpClient>(patient), *ServiceBase::parse(silent.origin())};
+    const auto before = test::threadNames();
+    auto proxy = std::make_unique<DropboxLinkProxy>(
+        [session] { return DropboxAPI([] { return std::optional<std::string>("tok"); }, session, longWait); },
+        std::make_shared<ManualClock>());
+    proxy->setAllowed({"Films/Heat.mkv"});
+    proxy->start(0, DropboxLinkProxy::Listen::loopbackOnly);
+    const std::uint16_t port = proxy->port();
+    ASSERT_NE(port, 0);
+    test::ProxyClient caller(port);
+    caller.send("GET /stream/Films/Heat.mkv HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+    ASSERT_TRUE(test::pollFor([&] { return silent.pending(); }));
+
+    const auto start = std::chrono::steady_clock::now();
+    proxy.reset();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30);
+    EXPECT_EQ(test::threadsLeft(before, "orlen.dbx.link"), std::vector<std::string>{})
+        << "threads of the proxy still run";
+    EXPECT_TRUE(silent.firstLetGo()) << "the link fetch still waits for its answer";
+    EXPECT_TRUE(caller.closedSilently()) << "the ended fetch answered its caller";
 }
 
 }  // namespace

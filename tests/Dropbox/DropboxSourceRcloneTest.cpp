@@ -25,6 +25,7 @@
 #include "support/LoopWaits.hpp"
 #include "support/SilentListener.hpp"
 #include "support/TestEnv.hpp"
+#include "support/ThreadCount.hpp"
 
 namespace orlen {
 namespace {
@@ -308,13 +309,7 @@ TEST(DropboxSourceRclone, ASourceGoneWhileItsRunWaitsOnTMDBEndsTheRunAtOnce) {
     world.source.reset();
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30);
     EXPECT_TRUE(silent.firstLetGo()) << "the run's request still waits for its answer";
-    int running = 0;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && name == "orlen.dropbox") ++running;
-    }
-    EXPECT_EQ(running, 0) << "a thread of the source still runs";
+    EXPECT_EQ(test::threadsNamed("orlen.dropbox"), 0) << "a thread of the source still runs";
     ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(world.changed, changed) << "the ended run told the program of a change";
 }

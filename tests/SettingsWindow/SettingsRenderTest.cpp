@@ -340,9 +340,10 @@ TEST(SettingsRenderRun, ADensePaneIsCutBelowItsContent) {
 
 TEST(SettingsRenderRun, TheDefaultRunDrawsEverySectionInBothLooks) {
     RenderRun run(Env{});
-    const std::string preferences = R"({"orlen.test.kept":"as it was"})";
-    test::writeInstancePreferences(run.folder, preferences);
+    test::writeInstancePreferences(run.folder, R"({"orlen.test.kept":"as it was"})");
     const fs::path file = run.folder / "home/.config/com.marivone.orlen/com.marivone.orlen.json";
+    const auto preferences = AtomicFile::read(file);
+    ASSERT_TRUE(preferences && preferences->find("as it was") != std::string::npos);
     run.run();
     std::vector<std::string> expected;
     for (const char* look : {"light", "dark"})

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -72,9 +73,35 @@ std::vector<std::string> privateSessionBus() {
             "--"};
 }
 
+namespace {
+
+fs::path instancePreferencesFile(const fs::path& folder) {
+    return folder / "home/.config/com.marivone.orlen/com.marivone.orlen.json";
+}
+
+// The services a launch asks by itself (the feedback service's rewards, the
+// diagnostics endpoint) at an address of loopback where nothing listens, so
+// no test instance asks the real ones; a test that serves them sets its own.
+void keepServicesOnLoopback(nlohmann::json& preferences) {
+    for (const char* key : {"orlen.feedback.baseURL", "orlen.diagnostics.endpoint"})
+        if (!preferences.contains(key)) preferences[key] = "http://127.0.0.1:9";
+}
+
+void writePreferencesFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+}  // namespace
+
 std::map<std::string, std::optional<std::string>> instanceEnv(const fs::path& folder) {
     fs::create_directories(folder / "home/.config");
     fs::create_directories(folder / "support");
+    if (const fs::path file = instancePreferencesFile(folder); !fs::exists(file)) {
+        nlohmann::json preferences = nlohmann::json::object();
+        keepServicesOnLoopback(preferences);
+        writePreferencesFile(file, preferences.dump());
+    }
     return {
         {"ORLEN_VERIFY_TESTRUN", "1"},
         {"HOME", (folder / "home").string()},
@@ -87,9 +114,13 @@ std::map<std::string, std::optional<std::string>> instanceEnv(const fs::path& fo
 }
 
 void writeInstancePreferences(const fs::path& folder, const std::string& json) {
-    fs::path file = folder / "home/.config/com.marivone.orlen/com.marivone.orlen.json";
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << json;
+    nlohmann::json preferences = nlohmann::json::parse(json, nullptr, false);
+    if (!preferences.is_object()) {
+        writePreferencesFile(instancePreferencesFile(folder), json);  // a test's own unreadable file, as it is
+        return;
+    }
+    keepServicesOnLoopback(preferences);
+    writePreferencesFile(instancePreferencesFile(folder), preferences.dump());
 }
 
 std::vector<std::string> environmentWith(const std::map<std::string, std::optional<std::string>>& env) {

@@ -46,10 +46,12 @@ ProcessResult run(const std::vector<std::string>& argv,
                   double timeoutSeconds = 60);
 
 // The environment of a test instance of the player: an ORLEN_VERIFY_ marker plus
-// the temporary HOME/XDG tree of `folder`.
+// the temporary HOME/XDG tree of `folder`, whose preferences (made if absent)
+// name a loopback address for the services a launch asks by itself.
 std::map<std::string, std::optional<std::string>> instanceEnv(const std::filesystem::path& folder);
 // Writes the standard preferences (a JSON object's text) an instance made
-// with instanceEnv(folder) reads at its start.
+// with instanceEnv(folder) reads at its start, with those loopback addresses
+// unless the text names its own.
 void writeInstancePreferences(const std::filesystem::path& folder, const std::string& json);
 
 }  // namespace orlen::test

@@ -1,7 +1,6 @@
 #include "Dropbox/DropboxAuth.hpp"
 
 #include <system_error>
-#include <thread>
 
 #include "Core/Json.hpp"
 #include "Platform/Clock.hpp"
@@ -26,17 +25,17 @@ std::string_view stripped(std::string_view text) {
     return text;
 }
 
-// Runs `work` on a worker and `then` with its result on the main loop, unless
-// the sign-in object is gone by then.
+// Runs `work` on one of `threads` and `then` with its result on the main loop,
+// unless the sign-in object is gone by then.
 template <class Work, class Then>
-void offMain(const std::shared_ptr<bool>& alive, Work work, Then then) {
-    std::thread([weak = std::weak_ptr<bool>(alive), work = std::move(work), then = std::move(then)]() mutable {
+void offMain(OwnedThreads& threads, const std::shared_ptr<bool>& alive, Work work, Then then) {
+    threads.start([weak = std::weak_ptr<bool>(alive), work = std::move(work), then = std::move(then)]() mutable {
         auto result = work();
         MainQueue::post([weak, then = std::move(then), result = std::move(result)]() mutable {
             if (weak.expired()) return;
             then(std::move(result));
         });
-    }).detach();
+    });
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ ServiceBase DropboxAuth::configuredWeb(const Defaults& settings, const EnvMap& e
 
 std::optional<DropboxAuth::TokenAnswer> DropboxAuth::exchange(
     const DropboxSession& session, const std::vector<std::pair<std::string, std::string>>& fields, const Clock& clock,
-    std::string* why) {
+    std::string* why, const StopFlag* stop) {
     auto failed = [why](const std::string& reason) -> std::optional<TokenAnswer> {
         if (why) *why = reason;
         return std::nullopt;
@@ -91,6 +90,7 @@ std::optional<DropboxAuth::TokenAnswer> DropboxAuth::exchange(
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     request.totalLimit = exchangeRequestLimit;
     request.followRedirects = false;
+    if (stop) request.abandon = stop->flag();
     std::string body = DropboxAuthorize::formBody(fields);
     auto response = resultWithin<HttpClient::Response>(
         exchangeLimit, [client = session.client, request, body]() -> std::optional<HttpClient::Response> {
@@ -169,7 +169,11 @@ DropboxAuth::DropboxAuth(DropboxAuthServices services, DropboxAuthStart start)
     refreshAppKeyFlag();
 }
 
-DropboxAuth::~DropboxAuth() = default;
+DropboxAuth::~DropboxAuth() {
+    // Nothing of the sign-in runs on past it, or while the process takes curl
+    // and OpenSSL down.
+    threads_.stop();
+}
 
 bool DropboxAuth::importFile(const std::filesystem::path& path) {
     auto read = PrivateFile::read(path);
@@ -265,10 +269,10 @@ void DropboxAuth::finishSignIn(const DropboxSignInPresenter::Outcome& outcome,
         std::string why;
     };
     offMain(
-        alive_,
-        [shared = shared_, fields] {
+        threads_, alive_,
+        [shared = shared_, fields, stop = threads_.flag()] {
             Exchanged out;
-            out.answer = exchange(shared->session, fields, *shared->clock, &out.why);
+            out.answer = exchange(shared->session, fields, *shared->clock, &out.why, stop.get());
             return out;
         },
         [this, number](Exchanged exchanged) {
@@ -299,8 +303,9 @@ void DropboxAuth::loadAccount() {
     if (!signedIn.get()) return;
     const std::int64_t generation = credentials_->generation();
     DropboxAPI api = credentials_->api(generation, services_.session);
+    api.setStop(threads_.flag());
     offMain(
-        alive_,
+        threads_, alive_,
         [api, credentials = credentials_, generation]() -> std::optional<DropboxAPI::Account> {
             try {
                 DropboxAPI::Account found = api.currentAccount();
@@ -319,7 +324,7 @@ void DropboxAuth::loadAccount() {
 void DropboxAuth::recheck() {
     if (signedIn.get() || start_.tokenFile) return;
     offMain(
-        alive_, [shared = shared_] { return shared->read(refreshItem, recheckReadLimit); },
+        threads_, alive_, [shared = shared_] { return shared->read(refreshItem, recheckReadLimit); },
         [this](std::optional<std::string> token) {
             if (!token || signedIn.get()) return;
             credentials_->replace(*token, std::nullopt);

@@ -13,7 +13,8 @@
 // else may read.
 //
 // Published state lives on the main loop; keyring reads, the token exchange
-// and the account fetch run on workers and hand their results back there.
+// and the account fetch run on workers of its own and hand their results back
+// there. They end with it: its destructor abandons their requests and joins them.
 #include <cstdint>
 #include <memory>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "DropboxCore/DropboxAPI.hpp"
 #include "DropboxCore/DropboxCredentials.hpp"
 #include "DropboxCore/DropboxSession.hpp"
+#include "Platform/OwnedThreads.hpp"
 #include "Platform/Published.hpp"
 #include "Platform/ServiceBase.hpp"
 
@@ -130,10 +132,12 @@ public:
     // One call of the token endpoint on `session`'s API host, waited for at
     // most 35 s; none unless a 200 answer's JSON object has "access_token",
     // and then `why` (when given) says what went wrong, blaming the
-    // connection only when no answer came.
+    // connection only when no answer came. Once `stop` (when given) is
+    // raised the call under way is abandoned and gives none.
     static std::optional<TokenAnswer> exchange(const DropboxSession& session,
                                                const std::vector<std::pair<std::string, std::string>>& fields,
-                                               const Clock& clock, std::string* why = nullptr);
+                                               const Clock& clock, std::string* why = nullptr,
+                                               const StopFlag* stop = nullptr);
 
     struct Shared;
 
@@ -157,6 +161,9 @@ private:
     std::shared_ptr<DropboxCredentials> credentials_;
     // Dropped with this object: work that returns afterwards finds it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The keyring reads, token exchanges and account fetches: their requests
+    // are abandoned and they are joined first in the destructor.
+    OwnedThreads threads_{"orlen.dbx.auth"};
 };
 
 }  // namespace orlen

@@ -16,6 +16,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NetworkInterfaces.hpp"
+#include "Platform/OwnedThreads.hpp"
 
 namespace orlen {
 
@@ -83,6 +84,9 @@ struct DropboxLinkProxy::Core {
     std::thread thread;
     // On the answering thread only.
     std::unordered_map<std::string, Link> links;
+    // The link fetches: started on the answering thread, stopped by the
+    // owner once that thread has ended.
+    OwnedThreads fetches{"orlen.dbx.link"};
     // Declared last, so destroyed first: the connections its handlers hold go
     // while everything they use still exists.
     asio::io_context io{1};
@@ -273,14 +277,16 @@ void DropboxLinkProxy::Core::fetch(const std::shared_ptr<ProxyConnection>& conne
     std::weak_ptr<ProxyConnection> waiting = connection;
     // The fetch holds the proxy weakly: a proxy dropped meanwhile answers nothing.
     std::weak_ptr<Core> weak = self;
-    std::thread([weak, waiting, id = std::move(id)] {
+    fetches.start([weak, waiting, id = std::move(id), stop = fetches.flag()] {
         APIFactory make;
         if (auto core = weak.lock()) make = core->api;
         else return;
         std::optional<std::string> link;
         std::string failure;
         try {
-            std::string got = make().temporaryLink(id);
+            DropboxAPI api = make();
+            api.setStop(stop);
+            std::string got = api.temporaryLink(id);
             link = Rules::usableLink(got);
             if (!link) failure = "the link it gave is not an https address";
         } catch (const DropboxAPI::Err& e) {
@@ -297,7 +303,7 @@ void DropboxLinkProxy::Core::fetch(const std::shared_ptr<ProxyConnection>& conne
             connection->answer(link ? Rules::redirect(*link)
                                     : Rules::text(502, "Dropbox did not give a link: " + failure));
         });
-    }).detach();
+    });
 }
 
 DropboxLinkProxy::DropboxLinkProxy(APIFactory api, std::shared_ptr<const Clock> clock, Limits limits)
@@ -313,6 +319,9 @@ DropboxLinkProxy::~DropboxLinkProxy() {
     stop();
     core_->io.stop();
     core_->thread.join();
+    // No fetch runs on past the proxy, or while the process takes curl and
+    // OpenSSL down; what they post lands on the stopped loop and goes with it.
+    core_->fetches.stop();
 }
 
 void DropboxLinkProxy::start(std::uint16_t port, Listen where) {

@@ -10,7 +10,8 @@
 // One request per connection; its head must arrive within 10 s and is read up
 // to its blank line or 16,384 bytes; at most 64 connections at once, the rest
 // closed at accept. One thread answers every connection and owns the cache;
-// each link fetch runs on a thread of its own with a client from `api`.
+// each link fetch runs on a thread of its own with a client from `api`, and
+// ends with the proxy: its destructor abandons the fetch's request and joins it.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
