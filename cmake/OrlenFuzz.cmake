@@ -76,6 +76,7 @@ function(orlen_fuzz_target)
                      ${ARG_MAX_LEN} ${ARG_RUNS} ${ARG_WHAT})
   endif()
   set_tests_properties(${test} PROPERTIES LABELS "${folder};fuzz" TIMEOUT 400)
+  orlen_sanitize_entries(${test})
 endfunction()
 
 # Object file of one source: its path under the source tree, under fuzz/obj/.

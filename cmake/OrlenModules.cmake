@@ -135,6 +135,34 @@ function(orlen_unity target switch)
   endif()
 endfunction()
 
+include(OrlenSanitizeLog)
+
+# orlen_sanitize_entries([SHORT_WHOLE_STACKS] names...)
+# In the sanitizer tree, entries made with add_test directly (scripts that run
+# the player, fuzz replays) name themselves in their report files as
+# orlen_tests' entries do (cmake/OrlenSanitizeLog.cmake); elsewhere nothing.
+# SHORT_WHOLE_STACKS: their processes record whole allocation stacks of at
+# most 12 frames, the sanitizer's own half a dozen included: enough for a
+# suppression to name the library function above g_malloc, which a fast
+# stack never reaches (GLib has no frame pointers), at half to two thirds of
+# the cost of whole stacks of the usual 30 frames (say why where it is used).
+function(orlen_sanitize_entries)
+  if(NOT ORLEN_SANITIZE)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "SHORT_WHOLE_STACKS" "" "" ${ARGN})
+  set(reports "${CMAKE_BINARY_DIR}/sanitizer-reports")
+  file(MAKE_DIRECTORY "${reports}")
+  foreach(name IN LISTS ARG_UNPARSED_ARGUMENTS)
+    set(mods "")
+    if(ARG_SHORT_WHOLE_STACKS)
+      list(APPEND mods "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0:malloc_context_size=12")
+    endif()
+    orlen_sanitize_log_mods("${reports}" "${name}" mods)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${mods})
+  endforeach()
+endfunction()
+
 # orlen_tests(LINK libs... [GUI] [SERIAL] [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK names...]
 #             [TESTS_PER_ENTRY n] [PER_TEST] [SANITIZE_WHOLE_STACKS] [EXTRA_SOURCES ...])
 # One GoogleTest program per folder, test_<folder>, from every *Test.cpp beside
@@ -154,11 +182,8 @@ endfunction()
 # SANITIZE_WHOLE_STACKS: in the sanitizer tree (ORLEN_SANITIZE), the program's
 # entries record whole allocation stacks, for a leak of a library built
 # without frame pointers that the fast stacks end before naming (say which
-# where it is used; scripts/sanitize-suppressions/lsan.supp names it). They
-# draw with GSK's cairo renderer: the software GL driver's compiler registers
-# unwinding tables for the code it makes, and the C++ runtime's unwinder
-# allocates while it holds its own lock, so a whole stack taken there waits on
-# that lock for good.
+# where it is used; scripts/sanitize-suppressions/lsan.supp names it). The
+# player records whole stacks wherever it runs (scripts/sanitize).
 function(orlen_tests)
   cmake_parse_arguments(ARG "GUI;SERIAL;PER_TEST;SANITIZE_WHOLE_STACKS" "TIMEOUT;TESTS_PER_ENTRY" "LINK;LABELS;EXTRA_SOURCES;RESOURCE_LOCK" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
@@ -185,8 +210,13 @@ function(orlen_tests)
   if(ARG_RESOURCE_LOCK)
     string(APPEND props " RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\"")
   endif()
-  if(ARG_SANITIZE_WHOLE_STACKS AND ORLEN_SANITIZE)
-    string(APPEND props " ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0;GSK_RENDERER=set:cairo\"")
+  set(env_mods "")
+  set(reports "")
+  if(ORLEN_SANITIZE)
+    set(reports "${CMAKE_BINARY_DIR}/sanitizer-reports")
+    if(ARG_SANITIZE_WHOLE_STACKS)
+      set(env_mods "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+    endif()
   endif()
   if(NOT ARG_TESTS_PER_ENTRY)
     set(ARG_TESTS_PER_ENTRY 0)
@@ -200,7 +230,13 @@ function(orlen_tests)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${exe}")
   set(entries "${base}_suites.cmake")
   set(script "${PROJECT_SOURCE_DIR}/cmake/OrlenSuiteDiscovery.cmake")
-  string(CONCAT content
+  set(content "")
+  if(reports)
+    # The entries' report files go there (the discovery script says how they
+    # are named); made here too for ctest run by hand in the sanitizer tree.
+    set(content "file(MAKE_DIRECTORY [==[${reports}]==])\n")
+  endif()
+  string(APPEND content
     "if(EXISTS \"$<TARGET_FILE:${exe}>\")\n"
     "  if(NOT EXISTS \"${entries}\" OR\n"
     "     NOT \"${entries}\" IS_NEWER_THAN \"$<TARGET_FILE:${exe}>\" OR\n"
@@ -213,6 +249,8 @@ function(orlen_tests)
     "    set(ORLEN_TESTS_PER_ENTRY ${ARG_TESTS_PER_ENTRY})\n"
     "    set(ORLEN_PER_TEST ${per_test})\n"
     "    set(ORLEN_PROPS [==[${props}]==])\n"
+    "    set(ORLEN_ENV_MODS [==[${env_mods}]==])\n"
+    "    set(ORLEN_SANITIZE_REPORTS [==[${reports}]==])\n"
     "    set(ORLEN_DISCOVERY_TIMEOUT 60)\n"
     "    include([==[${script}]==])\n"
     "  endif()\n"

@@ -7,7 +7,11 @@
 # Inputs (set by the caller): ORLEN_EXE, ORLEN_WORKDIR, ORLEN_CTEST_FILE,
 # ORLEN_TIMEOUT (a test's ceiling, or empty), ORLEN_TESTS_PER_ENTRY (0: a
 # suite is never split), ORLEN_PER_TEST (a process per test), ORLEN_PROPS
-# (more properties for every entry), ORLEN_DISCOVERY_TIMEOUT.
+# (more properties for every entry), ORLEN_ENV_MODS (environment changes for
+# every entry, as ENVIRONMENT_MODIFICATION takes them), ORLEN_SANITIZE_REPORTS
+# (the sanitizer tree's report folder, or empty), ORLEN_DISCOVERY_TIMEOUT.
+# In the sanitizer tree each entry's processes name the entry in their report
+# files (cmake/OrlenSanitizeLog.cmake).
 #
 # Entries: "<Suite>" runs `--gtest_filter=<Suite>.*`; a suite with more
 # tests than ORLEN_TESTS_PER_ENTRY is split with GoogleTest's own sharding
@@ -44,6 +48,8 @@ function(orlen_filter_name name out)
   set(${out} "${name}" PARENT_SCOPE)
 endfunction()
 
+include("${CMAKE_CURRENT_LIST_DIR}/OrlenSanitizeLog.cmake")
+
 set(script "")
 macro(orlen_add_entry name filter env count)
   string(APPEND script "add_test([==[${name}]==] [==[${ORLEN_EXE}]==] [==[--gtest_filter=${filter}]==])\n")
@@ -56,6 +62,13 @@ macro(orlen_add_entry name filter env count)
     # "A=1|B=2": one property value holding both variables
     string(REPLACE "|" ";" env_list "${env}")
     string(APPEND p " ENVIRONMENT \"${env_list}\"")
+  endif()
+  set(mods "${ORLEN_ENV_MODS}")
+  if(NOT ORLEN_SANITIZE_REPORTS STREQUAL "")
+    orlen_sanitize_log_mods("${ORLEN_SANITIZE_REPORTS}" "${name}" mods)
+  endif()
+  if(mods)
+    string(APPEND p " ENVIRONMENT_MODIFICATION \"${mods}\"")
   endif()
   string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES ${p} ${ORLEN_PROPS})\n")
 endmacro()

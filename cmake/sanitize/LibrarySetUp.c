@@ -19,9 +19,25 @@
  * leak check: that memory was then reported as a leak whose stack names no
  * module. Kept loaded, the driver's data is scanned like any library's. Mesa
  * opens the same file later under one of its names and the loader hands back
- * this copy. */
+ * this copy.
+ *
+ * The same driver compiles shaders with LLVM, which hands each compiled
+ * object's unwinding tables to the C++ runtime's unwinder (__register_frame).
+ * GCC 12's unwinder sorts a newly registered object's tables at the next
+ * unwind, allocating while it holds its own lock; a program that records whole
+ * allocation stacks (fast_unwind_on_malloc=0) unwinds inside that allocation,
+ * asks for the same lock and waits for good (seen in a player drawing its
+ * first frame). The programs of this tree take the registrations and keep
+ * nothing: no exception passes through shader code, and a stack taken below
+ * it ends at its frame, as one taken in any code without tables does. The
+ * programs export both names (CMakeLists.txt), so LLVM's calls come here. */
 #include <dlfcn.h>
 #include <sanitizer/lsan_interface.h>
+
+void __register_frame(void *tables);
+void __deregister_frame(void *tables);
+void __register_frame(void *tables) { (void)tables; }
+void __deregister_frame(void *tables) { (void)tables; }
 
 static void offWhileLibrariesLoad(void) { __lsan_disable(); }
 

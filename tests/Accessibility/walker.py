@@ -36,6 +36,11 @@ import time
 
 import pyatspi
 
+# A call to the player waits up to 30 s for its answer (the library's own
+# ceiling is 0.8 s): a player on a loaded machine, or one recording whole
+# allocation stacks in the sanitizer tree, answers late but answers.
+pyatspi.setTimeout(30000, 60000)
+
 # What GTK falls back to when a widget has no accessible label: its widget name,
 # which is its type name unless set.
 TYPE_NAME = re.compile(r"^(gtkmm__)?(Gtk|Gdk|Adw|Orlen|QX|WebKit)[A-Z][A-Za-z0-9]*$|^gtkmm__CustomObject_\w+$")
@@ -423,7 +428,7 @@ def settle(window):
 
 def pressable(nodes):
     """The buttons a screen reader cannot press: those without an action."""
-    return [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and not actions(n)]
+    return [n for n in nodes if role(n) == pyatspi.ROLE_PUSH_BUTTON and not actions(n)]
 
 
 def check_coming_soon(app):
@@ -704,12 +709,20 @@ def check_strip(app):
     else:
         return [], ["the wide sidebar did not close"]
     find(window, "Netflix", pyatspi.ROLE_PUSH_BUTTON)
-    settle(window)
-    nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Close the sidebar", {pyatspi.STATE_FOCUSABLE}),
-                                   (pyatspi.ROLE_PUSH_BUTTON, "Home", {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_SELECTED}),
-                                   (pyatspi.ROLE_PUSH_BUTTON, "Netflix", {pyatspi.STATE_FOCUSABLE}),
-                                   (pyatspi.ROLE_PUSH_BUTTON, "Add a service", {pyatspi.STATE_FOCUSABLE}),
-                                   (pyatspi.ROLE_PUSH_BUTTON, "Library", {pyatspi.STATE_FOCUSABLE})])
+    # The strip's places come a moment after its first button (a slow player
+    # was read half made: the close button gone, the rest missing), so it is
+    # read again until it holds them all or the ceiling passes.
+    deadline = time.monotonic() + CEILING
+    while True:
+        settle(window)
+        nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Close the sidebar", {pyatspi.STATE_FOCUSABLE}),
+                                       (pyatspi.ROLE_PUSH_BUTTON, "Home", {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_SELECTED}),
+                                       (pyatspi.ROLE_PUSH_BUTTON, "Netflix", {pyatspi.STATE_FOCUSABLE}),
+                                       (pyatspi.ROLE_PUSH_BUTTON, "Add a service", {pyatspi.STATE_FOCUSABLE}),
+                                       (pyatspi.ROLE_PUSH_BUTTON, "Library", {pyatspi.STATE_FOCUSABLE})])
+        if not faults or time.monotonic() >= deadline:
+            break
+        time.sleep(0.2)
     lit = [named(n) for n in nodes if role(n) == pyatspi.ROLE_PUSH_BUTTON and pyatspi.STATE_SELECTED in states(n)]
     if lit != ["Home"]:
         faults.append(f"the selected strip places are {lit}, not only Home")

@@ -62,7 +62,8 @@ class LayerCheckBuildTest(unittest.TestCase):
         self.build = os.path.join(self.tmp.name, "build")
         for path, text in FILES.items():
             self.write(path, text)
-        for path in ("scripts/layer-check", "cmake/OrlenModules.cmake", "cmake/OrlenLayerCheck.cmake"):
+        for path in ("scripts/layer-check", "cmake/OrlenModules.cmake", "cmake/OrlenSanitizeLog.cmake",
+                     "cmake/OrlenLayerCheck.cmake"):
             os.makedirs(os.path.dirname(os.path.join(self.root, path)), exist_ok=True)
             shutil.copy2(os.path.join(SOURCE, path), os.path.join(self.root, path))
 
