@@ -47,9 +47,7 @@ void WindowMemory::nameFrame(Gtk::Window& window, Defaults& defaults) {
     Defaults* store = &defaults;
     Gtk::Window* win = &window;
     auto pending = std::make_shared<bool>(false);
-    // A save waits half a second so a drag writes once; the window going
-    // away (hidden, or destroyed by a close or a quit) writes a save still
-    // waiting at once.
+    // A save still waiting when the window goes is dropped.
     struct Alive : sigc::notifiable {
         std::shared_ptr<bool> flag = std::make_shared<bool>(true);
     };
@@ -60,33 +58,23 @@ void WindowMemory::nameFrame(Gtk::Window& window, Defaults& defaults) {
         *w->flag = false;
         delete w;
     });
-    auto write = [store, win, key, pending, alive] {
-        if (!*pending) return;
-        *pending = false;
-        if (!*alive) return;
-        if (win->is_fullscreen()) return;  // full screen is remembered on its own
-        if (WindowMemory::held(*win)) return;
-        nlohmann::json frame = key.read(*store);
-        frame["maximized"] = win->is_maximized();
-        if (!win->is_maximized()) {
-            // A window on its way out has no allocation left: its default
-            // size is the size it last had (the toolkit keeps a resize there).
-            int width = win->get_width(), height = win->get_height();
-            if (!win->get_mapped() || width <= 0 || height <= 0) win->get_default_size(width, height);
-            if (width > 0 && height > 0) {
-                frame["width"] = width;
-                frame["height"] = height;
-            }
-        }
-        key.write(*store, frame);
-    };
-    auto save = [pending, write] {
+    auto save = [store, win, key, pending, alive] {
         if (*pending) return;
         *pending = true;
-        MainQueue::after(0.5, write);
+        MainQueue::after(0.5, [store, win, key, pending, alive] {
+            *pending = false;
+            if (!*alive) return;
+            if (win->is_fullscreen()) return;  // full screen is remembered on its own
+            if (WindowMemory::held(*win)) return;
+            nlohmann::json frame = key.read(*store);
+            frame["maximized"] = win->is_maximized();
+            if (!win->is_maximized()) {
+                frame["width"] = win->get_width();
+                frame["height"] = win->get_height();
+            }
+            key.write(*store, frame);
+        });
     };
-    window.signal_hide().connect(write);
-    window.signal_unrealize().connect(write, false);
     window.property_default_width().signal_changed().connect(save);
     window.property_default_height().signal_changed().connect(save);
     window.property_maximized().signal_changed().connect(save);
