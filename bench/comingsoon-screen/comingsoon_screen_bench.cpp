@@ -72,6 +72,7 @@ struct Views : ComingSoonViewFixture {
 struct Painted {
     int count = 0;
     SteadyClock::time_point at;
+    SteadyClock::time_point laidOut;  // the end of the latest frame's layout phase
 };
 
 // A frame figure beside the plain GTK window of labels scrolled in the same
@@ -97,7 +98,8 @@ int countWidgets(Gtk::Widget& w) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // "layouts" after the rounds runs the three calendar layouts alone,
-    // "norender" everything but the render run (both for profiling).
+    // "grid" the month grid and its plain labels alone, "norender"
+    // everything but the render run (all for profiling).
     const std::string only = argc > 2 ? argv[2] : "";
     // Drawn as the program draws its windows (its renderer choice, its frame memory).
     orlen::bench::ProgramDrawing drawing;
@@ -130,16 +132,29 @@ int main(int argc, char** argv) {
                          p->at = SteadyClock::now();
                      }),
                      &painted);
+    // Connected after the window's own handler (it has one from its
+    // realization), so this marks where the window's layout ended.
+    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "layout",
+                     G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                         static_cast<Painted*>(data)->laidOut = SteadyClock::now();
+                     }),
+                     &painted);
+    // The last first frame's split: from the new child to the end of the
+    // frame's layout (what is made in the first allocation included), and
+    // from there to the frame painted (snapshot, render, frame handed over).
+    double layoutPhaseMs = 0, paintPhaseMs = 0;
     auto firstFrame = [&](auto make) {
         const int before = painted.count;
         const auto start = SteadyClock::now();
         window.set_child(*make());
         MainQueue::runUntil([&] { return painted.count > before; }, 30);
+        layoutPhaseMs = std::chrono::duration<double, std::milli>(painted.laidOut - start).count();
+        paintPhaseMs = std::chrono::duration<double, std::milli>(painted.at - painted.laidOut).count();
         return std::chrono::duration<double, std::milli>(painted.at - start).count();
     };
 
     double plainFrameMs = 0;  // the plain window's scroll frames (p95)
-    if (only != "layouts") {
+    if (only != "layouts" && only != "grid") {
         std::vector<double> pageMs, labelMs;
         int widgets = 0;
         ComingSoonScreen* screen = nullptr;
@@ -371,6 +386,7 @@ int main(int argc, char** argv) {
         auto feed = std::make_shared<const ComingSoonFeed>(full);
         const CSContext context{*fixture.services, fixture.channels, Palette::dark()};
         std::vector<double> gridMs, plainMs, boardMs, timelineMs;
+        std::vector<double> gridLayoutMs, gridPaintMs, plainLayoutMs, plainPaintMs;
         // Each in a scrolled window as the page's one row, as the page holds
         // it (the row made with the column's first allocation, so within
         // the time): the page's column gives it its natural height and its
@@ -395,6 +411,8 @@ int main(int argc, char** argv) {
         };
         for (int r = 0; r < rounds; ++r) {
             timed(gridMs, [&]() -> Gtk::Widget* { return Gtk::make_managed<CSMonthGrid>(feed, context); }, "grid");
+            gridLayoutMs.push_back(layoutPhaseMs);
+            gridPaintMs.push_back(paintPhaseMs);
             timed(plainMs, [&]() -> Gtk::Widget* {
                 auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
                 for (int w = 0; w < 6; ++w) {
@@ -405,6 +423,9 @@ int main(int argc, char** argv) {
                 }
                 return column;
             }, "plain");
+            plainLayoutMs.push_back(layoutPhaseMs);
+            plainPaintMs.push_back(paintPhaseMs);
+            if (only == "grid") continue;
             timed(boardMs, [&]() -> Gtk::Widget* { return CSShowBoard::make(*feed, context); }, "board");
             timed(timelineMs, [&]() -> Gtk::Widget* {
                 return Gtk::make_managed<CSPosterTimeline>(feed, context, nullptr);
@@ -413,8 +434,13 @@ int main(int argc, char** argv) {
         std::printf("grid_layout_ms %.1f ms\n", median(gridMs));
         std::printf("plain_grid_42_labels_ms %.1f ms\n", median(plainMs));
         std::printf("grid_layout_plain_ratio %.2f ratio\n", median(gridMs) / std::max(1e-9, median(plainMs)));
-        std::printf("board_first_frame_ms %.1f ms\n", median(boardMs));
-        std::printf("timeline_ms %.1f ms\n", median(timelineMs));
+        // Where the first frame's time goes, the grid's and the labels'.
+        std::printf("grid_layout_phase_ms %.1f ms\n", median(gridLayoutMs));
+        std::printf("grid_paint_phase_ms %.1f ms\n", median(gridPaintMs));
+        std::printf("plain_grid_layout_phase_ms %.1f ms\n", median(plainLayoutMs));
+        std::printf("plain_grid_paint_phase_ms %.1f ms\n", median(plainPaintMs));
+        if (!boardMs.empty()) std::printf("board_first_frame_ms %.1f ms\n", median(boardMs));
+        if (!timelineMs.empty()) std::printf("timeline_ms %.1f ms\n", median(timelineMs));
     }
 
     // One render run with the default waits, over the same model.
