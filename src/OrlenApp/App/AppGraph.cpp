@@ -578,6 +578,11 @@ GtkWidget* AppGraph::probeHost() {
     return probeHost_.get();
 }
 
+void AppGraph::closeStores() {
+    upNext_->store().flushTicks();
+    if (remote_) remote_->withdrawLinkFile();
+}
+
 AppGraph::~AppGraph() {
     cloudSync_.reset();    // lets the stores go first: no send starts after it
     windowHooks_.reset();  // before the library its naming check uses

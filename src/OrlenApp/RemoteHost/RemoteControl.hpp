@@ -100,6 +100,10 @@ public:
     // The commands post their notices on `notifications` and stamp `liveWork`.
     RemoteControl(Environment environment, NotificationCenter& notifications, OrlenLiveWork& liveWork);
     ~RemoteControl() override;
+    // Takes back the pairing link file this host wrote, which names a port
+    // and a code that end with it (a file another copy has written since is
+    // left to it): the quit's step, and the host's end.
+    void withdrawLinkFile();
 
     Published<std::uint16_t> port{this, 0};
     Published<std::optional<std::string>> fingerprint{this, std::nullopt};
