@@ -580,7 +580,8 @@ GtkWidget* AppGraph::probeHost() {
 
 void AppGraph::closeStores() {
     upNext_->store().flushTicks();
-    if (remote_) remote_->withdrawLinkFile();
+    if (remote_) remote_->closeFiles();
+    if (playbackQualityLog_) playbackQualityLog_->log().flush();
 }
 
 AppGraph::~AppGraph() {

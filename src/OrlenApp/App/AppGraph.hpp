@@ -189,8 +189,9 @@ public:
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     // The quit's close of what the graph's stores still hold in memory (the
-    // watch ticks not yet in the ledger) and of the files naming this run
-    // (the remote's pairing link); every object is still alive. The ledger,
+    // watch ticks not yet in the ledger, the lines the logs have queued) and
+    // of the files naming this run (the remote's pairing link); every object
+    // is still alive. The ledger,
     // the library's and the watch progress's databases and the sign-in vault
     // commit each write as it is made, so nothing of theirs waits here.
     void closeStores();

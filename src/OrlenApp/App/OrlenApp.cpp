@@ -527,6 +527,7 @@ int OrlenApp::run() {
 void OrlenApp::closeStores() {
     // The graph's stores first: what they let go of may be preferences.
     if (graph_) graph_->closeStores();
+    if (auto* log = touch_.log()) log->flush();
     entry_.preferences.synchronize();
 }
 

@@ -71,6 +71,11 @@ RemoteControl::~RemoteControl() {
     withdrawLinkFile();
 }
 
+void RemoteControl::closeFiles() {
+    log_.flush();
+    withdrawLinkFile();
+}
+
 void RemoteControl::withdrawLinkFile() {
     if (!linkFile_) return;
     if (auto text = AtomicFile::read(*linkFile_); text && *text == linkWritten_) {

@@ -31,6 +31,8 @@
 #include "Shell/WindowMemory.hpp"
 #include "Support/SupportSettings.hpp"
 #include "App/UpNextBinding.hpp"
+#include "Playback/PlaybackQualityLog.hpp"
+#include "RemoteHost/RemoteLog.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/LoopbackServices.hpp"
@@ -606,8 +608,9 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
 // The quit closes every store before the run ends (the process entry's
 // ending ends the process there, without a destructor): a window maximised a
 // moment before (its frame's save still waiting for its half second), a
-// setting, a followed show and an episode marked seen just before are on disk
-// when the ending is called, and it gets the run's status.
+// setting, a followed show and an episode marked seen, and a log line queued
+// just before are on disk when the ending is called, and it gets the run's
+// status.
 TEST_F(PlayerWindows, EverythingWrittenJustBeforeTheQuitIsOnDiskWhenTheRunEnds) {
     runInThisProcess();
     // A data folder of this test's own: the ledger starts empty in its support folder.
@@ -625,7 +628,10 @@ TEST_F(PlayerWindows, EverythingWrittenJustBeforeTheQuitIsOnDiskWhenTheRunEnds) 
         std::optional<nlohmann::json> frame;
         std::optional<Defaults::Value> setting, suiteSetting;
         std::optional<ShowState> show;
+        std::string log;
     } back;
+    const std::string logLine = "the quit's check line " + std::to_string(getpid());
+    fs::path logFile;
     const fs::path preferencesFolder = preferences.folder();
     auto readBack = [&](int status) {
         back.status = status;
@@ -638,6 +644,7 @@ TEST_F(PlayerWindows, EverythingWrittenJustBeforeTheQuitIsOnDiskWhenTheRunEnds) 
             const LedgerState state = Ledger("reader", LedgerDocument::decode(*bytes)).materialize();
             if (auto it = state.shows.find(show); it != state.shows.end()) back.show = it->second;
         }
+        back.log = AtomicFile::read(logFile).value_or("");
     };
 
     OrlenApp app({"orlen-player"}, entry, readBack);
@@ -654,6 +661,9 @@ TEST_F(PlayerWindows, EverythingWrittenJustBeforeTheQuitIsOnDiskWhenTheRunEnds) 
              MacLedger& ledger = app.graph()->upNext().ledger();
              recorded = ledger.follow(show, FollowedShowSeed{"Quit Check", "netflix", std::nullopt, "test"}) &&
                         ledger.seen(show, 1, 2, std::nullopt);
+             RemoteLog& log = app.graph()->playbackQualityLog().log();
+             logFile = log.file();
+             log.write(logLine);
              app.terminate();
          }},
     });
@@ -671,6 +681,7 @@ TEST_F(PlayerWindows, EverythingWrittenJustBeforeTheQuitIsOnDiskWhenTheRunEnds) 
     EXPECT_TRUE(back.show->followed);
     EXPECT_EQ(back.show->lastSeenSeason, std::optional<std::int64_t>(1));
     EXPECT_EQ(back.show->lastSeenEpisode, std::optional<std::int64_t>(2));
+    EXPECT_NE(back.log.find(logLine), std::string::npos) << "the queued log line was not written: " << logFile;
 }
 
 // A main window closed while another window stays open is made anew on the
