@@ -546,8 +546,8 @@ public:
             if (!(where & (SSL_CB_LOOP | SSL_CB_HANDSHAKE_DONE))) return;
             if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex()))) session->stepTaken();
         });
-        // The first step waits for the client's first bytes here: a step in
-        // the pool with nothing to read would only come back to wait for them.
+        // The first step waits for the client's first bytes: a handshake
+        // call with nothing to read would only come back to wait for them.
         awaitKind(SSL_ERROR_WANT_READ, [this] { handshake(); });
     }
 
