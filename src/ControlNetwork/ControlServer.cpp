@@ -128,15 +128,13 @@ public:
         : peer(std::move(peer)), address(std::move(address)), id(id), core_(std::move(core)) {}
     virtual ~SessionBase() = default;
     virtual void start() = 0;
-    // The one answer; later calls send nothing. Runs on the server thread.
+    // The one answer; later calls send nothing. Runs on the connection's thread.
     virtual void respond(int status, std::string body) = 0;
     virtual void cut() = 0;
     // Bytes from the peer wait in the socket, not yet read.
     virtual bool hasUnreadBytes() = 0;
 
-    // The peer took a handshake step (or its bytes wait unread). Server thread only.
-    void progressed();
-    // A line about this connection, counted with its kind (server thread).
+    // A line about this connection, counted with its kind (any thread).
     void log(ConnectionLogTally::Kind kind, std::string line, const std::string& detail = {});
     // OpenSSL took a step of the handshake: progress, told to the table
     // once the call that took it returns.
@@ -191,8 +189,8 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     ControlAccepting accepting;
 
     // The books: what every connection's thread tells of its connection and
-    // the server thread reads to admit, rank and log, under `books`, held
-    // briefly (never across a write to the log or a call into OpenSSL).
+    // reads to admit, rank and log, under `books`, held briefly (never
+    // across a write to the log or a handshake call).
     std::mutex books;
     std::shared_ptr<SSL_CTX> sslContext;
     std::map<ControlSessionTable::Id, std::shared_ptr<SessionBase>> sessions;
@@ -452,7 +450,8 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
     // `address` is the connection's remote address, empty for the relay
     // (which may not pair); a correctly signed request or a pairing from an
-    // address gives it standing in the table (server thread).
+    // address gives it standing in the table (the connection's thread, or
+    // the relay's).
     void dispatch(const std::string& method, const std::string& target, const Headers& headers,
                   const std::string& body, const std::string& peer, const std::string& address,
                   const Completion& done);
@@ -466,13 +465,6 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     template <class Message, class Call>
     bool pair(const std::string& body, const Completion& done, Call call);
 };
-
-void SessionBase::progressed() {
-    if (auto core = core_.lock()) {
-        std::lock_guard held(core->books);
-        core->table.progressed(id, std::chrono::steady_clock::now());
-    }
-}
 
 void SessionBase::log(ConnectionLogTally::Kind kind, std::string line, const std::string& detail) {
     if (auto core = core_.lock()) core->log(kind, std::move(line), address, detail);
@@ -566,9 +558,9 @@ public:
         });
     }
 
-    // Asked from the server thread with the books held: the socket is open
-    // while the connection is in them (cut() takes it out before it closes),
-    // and asking reads only its descriptor.
+    // Asked by the thread admitting a newcomer, with the books held: the
+    // socket is open while the connection is in them (cut() takes it out
+    // before it closes), and asking reads only its descriptor.
     bool hasUnreadBytes() override {
         error_code ec;
         return socket_.available(ec) > 0 && !ec;

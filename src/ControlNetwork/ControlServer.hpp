@@ -9,18 +9,18 @@
 // (Origin or Referer) and bodies over 4096 bytes are refused before anything
 // else. Requests that arrive through the relay enter at relayDispatch().
 //
-// Threads: one io_context thread (named "control.server") runs the listener
-// and admits every connection; it never waits on the main loop. Each
-// connection then runs on one thread from its first byte to its close (its
-// handshake, its request, the dispatch and its answer): the server thread
-// itself or one of a few event loops beside it ("control.conn", one per
-// further core), whichever has the fewest connections as it is accepted, so
-// a connection crosses no thread between its steps. What the threads tell of
+// Threads: an io_context thread ("control.server", which owns the listener)
+// and a few event loops beside it ("control.conn", one per further core;
+// none with one core) each accept from the same listening socket, so
+// whichever is free takes the next connection; the thread that accepts a
+// connection admits it and runs it to its close (its handshake, its request,
+// the dispatch and its answer), so a connection crosses no thread between
+// its steps. None of them waits on the main loop. What the threads tell of
 // their connections (the table, the handshake budget, the log's tally) is
-// kept under one lock, held briefly. A process with one core has no loop
-// beside the server thread. The host's handler is reached on the GLib main
-// loop (MainQueue::post) and answers through its Reply, which may be called
-// from any thread; the answer goes out on the connection's own thread.
+// kept under one lock, held briefly. The host's handler is reached on the
+// GLib main loop (MainQueue::post) and answers through its Reply, which may
+// be called from any thread; the answer goes out on the connection's own
+// thread.
 //
 // Before its handshake, a TLS connection from an address with no signed
 // request in the last 10 minutes takes one from the second's handshake
