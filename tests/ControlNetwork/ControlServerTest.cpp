@@ -122,6 +122,9 @@ TEST(ControlServer, HandshakesTakenOnTheServerThread) {
 TEST(ControlServer, ConnectionsOnSeveralLoopsAndAListenerThatStopsForAll) {
     ControlServer::Options options(0, true);
     options.connectionThreads = 3;
+    // Six phones of one address, each connection's close still on its way
+    // as the next opens: beyond the bound per address of a phone's own.
+    options.maxSessionsPerAddress = options.maxSessions = 64;
     ServerRig rig(true, options);
     std::vector<std::unique_ptr<ControlClient>> phones;
     for (int i = 0; i < 6; ++i) phones.push_back(pairedClient(rig, "phone-" + std::to_string(i)));
