@@ -53,14 +53,15 @@ protected:
         // Local storage reaches the store's database a moment after the page wrote it.
         const std::string origin = server->originA();
         const WebKitOrigin site{"http", "127.0.0.1", static_cast<std::uint16_t>(std::stoi(origin.substr(origin.rfind(':') + 1)))};
-        EXPECT_TRUE(MainQueue::runUntil([&] { return storeHolds(a.sessions.dataFolder("A-netflix"), site, "fx"); }, 60));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return storeHolds(a.sessions.dataFolder("A-netflix"), site, "fx"); },
+                                        orlen::test::loopWaitCeiling));
         std::optional<ChannelSignIns::Jars> jars;
         bool done = false;
         a.signIns.collect(SiteArchive::Kind::account, [&](std::optional<ChannelSignIns::Jars> j) {
             jars = std::move(j);
             done = true;
         });
-        EXPECT_TRUE(MainQueue::runUntil([&] { return done; }, 60));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return done; }, orlen::test::loopWaitCeiling));
         a.close();
         if (!jars) return {};
         auto carried = std::find_if(jars->begin(), jars->end(), [](auto& j) { return j.id == "netflix"; });
@@ -71,7 +72,7 @@ protected:
     ChannelSignIns::ImportResult import(Computer& b, const Bytes& sealed) {
         std::optional<ChannelSignIns::ImportResult> result;
         b.signIns.importBundle("", sealed, kBinding, nullptr, [&](ChannelSignIns::ImportResult r) { result = r; });
-        EXPECT_TRUE(MainQueue::runUntil([&] { return result.has_value(); }, 60));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return result.has_value(); }, orlen::test::loopWaitCeiling));
         return result.value_or(std::unexpected(nullptr));
     }
 

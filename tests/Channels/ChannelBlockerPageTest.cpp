@@ -18,6 +18,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/MainQueue.hpp"
 #include "ChannelTestSupport.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -131,13 +132,13 @@ TEST(ChannelBlockerPages, FiltersReachEveryWaitingPage) {
     blocker.apply(second.manager.get(), true);
     blocker.apply(open.manager.get(), true);
     blocker.apply(open.manager.get(), false);  // switched off again before the run ends
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !blocker.loading(); }, 60));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !blocker.loading(); }, test::loopWaitCeiling));
     EXPECT_EQ(blocker.runs(), 1);
     EXPECT_EQ(blocker.status(), "2 lists ready");
 
     first.load(server.base() + "/page.html?v=1");
     second.load(server.base() + "/page.html?v=2");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return first.finished && second.finished; }, 60));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return first.finished && second.finished; }, test::loopWaitCeiling));
     EXPECT_EQ(server.hits("/allowed.gif"), 2);
     EXPECT_EQ(server.hits("/blocked.gif"), 0);
     EXPECT_EQ(server.hits("/tracked.gif"), 0);
@@ -146,7 +147,7 @@ TEST(ChannelBlockerPages, FiltersReachEveryWaitingPage) {
     // ended; a fresh apply with false clears them for good.
     blocker.apply(open.manager.get(), false);
     open.load(server.base() + "/page.html?v=3");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return open.finished; }, 60));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return open.finished; }, test::loopWaitCeiling));
     EXPECT_EQ(server.hits("/allowed.gif"), 3);
     EXPECT_EQ(server.hits("/blocked.gif"), 1);
     EXPECT_EQ(server.hits("/tracked.gif"), 1);

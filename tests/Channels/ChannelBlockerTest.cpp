@@ -8,6 +8,7 @@
 #include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -49,7 +50,9 @@ protected:
     static GObjectRef<WebKitUserContentManager> manager() {
         return GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     }
-    static bool finished(ChannelBlocker& b) { return MainQueue::runUntil([&] { return !b.loading(); }, 60); }
+    static bool finished(ChannelBlocker& b) {
+        return MainQueue::runUntil([&] { return !b.loading(); }, test::loopWaitCeiling);
+    }
 };
 
 TEST_F(ChannelBlockerTest, ProjectListsAreInstalledBesideTheProgramAndUseNoDisjunction) {

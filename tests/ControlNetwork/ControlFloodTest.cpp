@@ -17,6 +17,7 @@
 #include "ServerFixture.hpp"
 #include "support/TestEnv.hpp"
 #include "support/WallNow.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -147,7 +148,7 @@ void pairedPhoneKeepsItsAnswers(LoopbackFlood::Slots slots, int addresses,
     const int total = slots.idleTCP + slots.idleTLS + slots.trickle;
     LoopbackFlood flood(rig.server->port(), slots, addresses, 1 << 30);
     // In full swing before the first probe: every slot opened, and again.
-    ASSERT_TRUE(MainQueue::runUntil([&] { return flood.opened() >= 2 * total; }, 60)) << flood.opened();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return flood.opened() >= 2 * total; }, test::loopWaitCeiling)) << flood.opened();
     std::string why;
     EXPECT_TRUE(pairsWithinFiveSeconds(rig, "new-phone", why)) << why;
     Probes run = probe(client, 50);
@@ -199,7 +200,7 @@ TEST(ControlFloodFromFourAddresses, APairedPhoneIsAnsweredWhileEveryKindComesAnd
 TEST(ControlFloodWhilePairing, APhoneWithNoHistoryPairsWithinFiveSeconds) {
     ServerRig rig;
     LoopbackFlood flood(rig.server->port(), {100, 100, 100}, 50, 1 << 30);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return flood.opened() >= 600; }, 60)) << flood.opened();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return flood.opened() >= 600; }, test::loopWaitCeiling)) << flood.opened();
     PairingCode code = rig.pairing->beginPairing();
     ControlClient phone(rig.base(), "new-phone", "New Phone", std::nullopt, std::nullopt, nullptr, test::wallNow());
     // A phone whose connection is dropped while it sends tries again, within

@@ -24,6 +24,7 @@
 #include "support/WallNow.hpp"
 #include "MediaControl/ControlLimits.hpp"
 #include "MediaControl/RequestVerifier.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -203,7 +204,8 @@ TEST_F(ControlRoutingTest, ALostLocalReplyIsToldFromAFailure) {
     auto sent = std::async(std::launch::async, [&] { return phone->send(ControlRequest::Command::Seek{5}); });
     ASSERT_TRUE(MainQueue::runUntil([&] { return rig_.probe->count() == 1; }, 30));
     gate_.setMode(Gate::pass);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60));
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, test::loopWaitCeiling));
     ControlState state = sent.get();
     EXPECT_EQ(state.note, ControlClient::deliveredNote);
     EXPECT_EQ(state.channel, "netflix");

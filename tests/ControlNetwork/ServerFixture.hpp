@@ -14,6 +14,7 @@
 #include "ControlNetwork/InMemoryPairingStore.hpp"
 #include "ControlNetwork/PairingService.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen::test {
 
@@ -78,7 +79,8 @@ struct ServerRig {
 // Runs `f` on a worker while the main loop turns (so the handler can run).
 template <class F> auto whileLooping(F f) {
     auto future = std::async(std::launch::async, std::move(f));
-    EXPECT_TRUE(MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60));
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, loopWaitCeiling));
     return future.get();
 }
 

@@ -88,7 +88,7 @@ TEST_F(DropboxSignInWindowTest, TheAuthorizePageRedirectIsCaughtNeverLoadedAndSi
     ASSERT_NE(window.window(), nullptr);
     EXPECT_TRUE(gtk_window_get_modal(window.window()));
     EXPECT_STREQ(gtk_window_get_title(window.window()), "Sign in to Dropbox");
-    ASSERT_TRUE(test::waitFor([&] { return auth->account.get().has_value() || auth->problem.get().has_value(); }, 60));
+    ASSERT_TRUE(test::waitFor([&] { return auth->account.get().has_value() || auth->problem.get().has_value(); }));
     EXPECT_EQ(auth->problem.get(), std::nullopt);
     EXPECT_TRUE(auth->signedIn.get());
     EXPECT_EQ(announced, 1);
@@ -106,7 +106,7 @@ TEST_F(DropboxSignInWindowTest, ClosingTheWindowEndsTheSignInWithItsSentence) {
     auto auth = make(web.origin());
     auth->signIn();
     ASSERT_NE(window.window(), nullptr);
-    ASSERT_TRUE(test::waitFor([&] { return web.count() >= 1; }, 60));
+    ASSERT_TRUE(test::waitFor([&] { return web.count() >= 1; }));
     gtk_window_close(window.window());
     ASSERT_TRUE(test::waitFor([&] { return auth->problem.get().has_value(); }));
     EXPECT_EQ(auth->problem.get(), "Sign-in did not complete: the window was closed");

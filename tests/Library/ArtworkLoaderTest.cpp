@@ -502,7 +502,7 @@ TEST(ArtworkLoader, AGigabyteOfJunkStopsAtTheCap) {
     Loader l;
     Outcome out;
     auto ticket = load(l.loader, server.url(), out);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return out.done; }, 60));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return out.done; }, test::waitCeiling));
     EXPECT_FALSE(out.texture);
     ASSERT_TRUE(MainQueue::runUntil([&] { return server.ended(); }, 30));
     // The client hung up just past 20 MiB; kernel buffers hold a few more.

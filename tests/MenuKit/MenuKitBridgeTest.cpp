@@ -187,7 +187,7 @@ TEST(MenuKitBridgeLive, ParentsAndPrompts) {
         sheet.set_transient_for(s.window);
         sheet.set_modal(true);
         sheet.present();
-        ASSERT_TRUE(MainQueue::runUntil([&] { return sheet.get_visible(); }, orlen::test::waitCeiling))
+        ASSERT_TRUE(MainQueue::runUntil([&] { return sheet.get_mapped(); }, orlen::test::waitCeiling))
             << "the sheet did not show";
         EXPECT_EQ(MenuKitBridge::parentFor(&sheet), nullptr);
         sheet.set_visible(false);

@@ -97,7 +97,7 @@ TEST(MeshEnrichment, TheSoundIdentificationIsAskedOnlyWithAKey) {
         // A second run after a rescan (a new file to look up) says it again, once.
         n.files({"Another Song.mp3"});
         n.h.mesh->rescan();
-        ASSERT_TRUE(MainQueue::runUntil([&] { return n.h.mesh->enrichmentRuns() >= 2; }, 60));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return n.h.mesh->enrichmentRuns() >= 2; }, test::waitCeiling));
         if (key) {
             EXPECT_EQ(sound.asked.load(), 2);
             EXPECT_EQ(sound.version, MeshCoordinator::defaultVersion());
@@ -132,7 +132,7 @@ TEST(MeshNaming, CandidateSearchesAndTheirSentences) {
     auto search = [&](const std::string& query, MediaKind kind) {
         std::optional<MeshCoordinator::Candidates> got;
         n.h.mesh->findCandidates(query, kind, [&](MeshCoordinator::Candidates c) { got = std::move(c); });
-        EXPECT_TRUE(MainQueue::runUntil([&] { return got.has_value(); }, 60));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return got.has_value(); }, test::waitCeiling));
         return got.value_or(std::vector<Enricher::Candidate>{});
     };
     auto blade = search("Blade", MediaKind::video);
@@ -169,7 +169,7 @@ TEST(MeshNaming, APickIsFiledAndServedAgainOnTheSamePortUnadvertised) {
     std::optional<bool> done;
     int sweeps = n.h.mesh->sweepsApplied();
     n.h.mesh->applyCandidate(blade, path, MediaKind::video, [&](bool ok) { done = ok; });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return done.has_value(); }, 60));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return done.has_value(); }, test::waitCeiling));
     EXPECT_TRUE(*done);
     ASSERT_NE(n.h.mesh->node(), nullptr);
     EXPECT_EQ(n.h.mesh->node()->port(), port);

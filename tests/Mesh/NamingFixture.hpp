@@ -7,6 +7,7 @@
 
 #include "MeshFixture.hpp"
 #include "support/FakeCatalogue.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen::test {
 
@@ -79,7 +80,7 @@ struct Naming {
     bool started(int runs = 1) {
         h.mesh->start();
         return h.waitComposedWithSelf() &&
-               MainQueue::runUntil([&] { return h.mesh->enrichmentRuns() >= runs; }, 60);
+               MainQueue::runUntil([&] { return h.mesh->enrichmentRuns() >= runs; }, loopWaitCeiling);
     }
 };
 

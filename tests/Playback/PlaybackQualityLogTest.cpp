@@ -98,14 +98,14 @@ protected:
             << "the window did not fill the screen";
         onScreen.show(page->view());
         page->eval("document.getElementById('v').play(); 1");
-        EXPECT_TRUE(page->waitFor("document.getElementById('v').currentTime > 1", 60)) << "the film does not play";
+        EXPECT_TRUE(page->waitFor("document.getElementById('v').currentTime > 1")) << "the film does not play";
         return *page;
     }
     double position() { return page->eval("document.getElementById('v').currentTime").get<double>(); }
     // Waits until the film has played `seconds` more.
     void playFor(double seconds) {
         const double until = position() + seconds;
-        ASSERT_TRUE(page->waitFor("document.getElementById('v').currentTime >= " + std::to_string(until), 60));
+        ASSERT_TRUE(page->waitFor("document.getElementById('v').currentTime >= " + std::to_string(until)));
     }
     void settle() { ASSERT_TRUE(MainQueue::runUntil([&] { return log->running() == 0; }, test::waitCeiling)); }
     // One sampling tick through the time line (the fill checks due meanwhile
@@ -239,7 +239,7 @@ TEST_F(QualityLog, ASeekBetweenTicksIsASkip) {
     tick();
     const double at = position();
     p.eval("document.getElementById('v').currentTime = " + std::to_string(at + 40) + "; 1");
-    ASSERT_TRUE(p.waitFor("document.getElementById('v').currentTime >= " + std::to_string(at + 45), 60));
+    ASSERT_TRUE(p.waitFor("document.getElementById('v').currentTime >= " + std::to_string(at + 45)));
     tick();
     const auto written = lines();
     ASSERT_EQ(written.size(), 2u);

@@ -204,7 +204,7 @@ TEST_F(TouchReadyTest, APageUnderAFingerLearnsOfTouch) {
                      }),
                      &loaded);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (site.origin() + "/").c_str());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return loaded; }, 60));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return loaded; }, test::waitCeiling));
 
     EXPECT_EQ(TouchReady::viewsFrom(view)[0].kind, TouchDecision::ViewKind::web);
     EXPECT_EQ(TouchReady::viewsFrom(view)[0].label, "WebKitWebView");
@@ -232,7 +232,7 @@ TEST_F(TouchReadyTest, APageUnderAFingerLearnsOfTouch) {
             a->done = true;
         },
         &answer);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return answer.done; }, 60));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return answer.done; }, test::waitCeiling));
     EXPECT_EQ(answer.text, R"([true,"number",true])");
     window.unset_child();
 }

@@ -24,6 +24,7 @@ extern char** environ;
 #include "support/TestEnv.hpp"
 #include "MediaMetadata/ProviderKeyState.hpp"
 #include "UpNext/ArrivalsStore.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen {
 namespace {
@@ -273,7 +274,7 @@ TEST_F(ArrivalsStoreTest, AKillMidFetchLeavesTheReservationCounted) {
                                                 "--gtest_filter=ArrivalsStoreKilled.DISABLED_Child"},
                                                environment);
     ASSERT_GT(pid, 0);
-    const bool asked = fake.service.waitForRequests(1, 60);
+    const bool asked = fake.service.waitForRequests(1, test::loopWaitCeiling);
     ::kill(pid, SIGKILL);
     EXPECT_EQ(ProcessStart::waitForExit(pid), 128 + SIGKILL);
     fake.open();

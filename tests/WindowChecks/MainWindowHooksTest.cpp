@@ -326,7 +326,7 @@ struct NamingRun {
         NamingCheck check(*n.h.mesh, frame, testSupport);
         const auto path = frame.reportPath(NamingCheck::topic);
         check.run();
-        EXPECT_TRUE(MainQueue::runUntil([&] { return fs::exists(path); }, 60));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return fs::exists(path); }, test::waitCeiling));
         // The report is written once, when the check ends.
         return AtomicFile::read(path);
     }

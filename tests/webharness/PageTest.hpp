@@ -38,7 +38,7 @@ protected:
     // Opens `path` and waits until its main video has its metadata.
     WebHarness& openWithVideo(const std::string& path, HarnessOptions options = {}) {
         WebHarness& p = open(path, std::move(options));
-        EXPECT_TRUE(p.waitFor("document.querySelector('video') && document.querySelector('video').readyState >= 1", 60))
+        EXPECT_TRUE(p.waitFor("document.querySelector('video') && document.querySelector('video').readyState >= 1"))
             << path << ": the clip did not load";
         return p;
     }

@@ -201,7 +201,7 @@ WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
         gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(view_));
     }
     gtk_window_present(GTK_WINDOW(window_));
-    EXPECT_TRUE(MainQueue::runUntil([this] { return gtk_widget_get_mapped(GTK_WIDGET(view_)); }, 10));
+    EXPECT_TRUE(MainQueue::runUntil([this] { return gtk_widget_get_mapped(GTK_WIDGET(view_)); }, kWaitCeiling));
 }
 
 WebHarness::~WebHarness() {
@@ -219,9 +219,9 @@ WebHarness::~WebHarness() {
         } catch (const std::exception&) {
         }
         EXPECT_TRUE(MainQueue::runUntil(
-            [this] { return !engineFullscreen_ && !(window_ && gtk_window_is_fullscreen(GTK_WINDOW(window_))); }, 10));
+            [this] { return !engineFullscreen_ && !(window_ && gtk_window_is_fullscreen(GTK_WINDOW(window_))); }, kWaitCeiling));
         try {
-            EXPECT_TRUE(waitFor("document.fullscreenElement === null && !document.webkitIsFullScreen", 10));
+            EXPECT_TRUE(waitFor("document.fullscreenElement === null && !document.webkitIsFullScreen"));
         } catch (const std::exception&) {
         }
     }

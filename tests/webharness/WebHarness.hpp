@@ -14,15 +14,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/LoopWaits.hpp"
+
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GtkWidget GtkWidget;
 
 namespace orlen::webharness {
 
 // How long a wait for something the page should do is willing to wait: a web
-// process on a loaded machine can be busy for many seconds. A wait that is met
-// returns at once, so only a failing test pays for it.
-inline constexpr double kWaitCeiling = 30;
+// process on a loaded machine can be busy for many seconds, and the suite's
+// shared ceiling allows for that. A wait that is met returns at once, so only a
+// failing test pays for it.
+inline constexpr double kWaitCeiling = test::loopWaitCeiling;
 
 struct HarnessOptions {
     bool installScript = true;            // false: a plain view (benchmark peers)
@@ -63,7 +66,7 @@ public:
     const std::string& script() const { return script_; }
 
     // Loads `url` and waits for the load to finish; false on failure or time-out.
-    bool load(const std::string& url, double timeoutSeconds = 60);
+    bool load(const std::string& url, double timeoutSeconds = kWaitCeiling);
 
     // Evaluates `js` in the main frame's page world and returns its value as
     // JSON (undefined is null). Throws std::runtime_error with the page's

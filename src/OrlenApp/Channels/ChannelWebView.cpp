@@ -88,22 +88,21 @@ bool ChannelWebView::startTimedOut(WebKitWebView* web) {
 
 void ChannelWebView::load(WebKitWebView* web, const std::string& url, unsigned startPageTimeout) {
     if (!web || url.empty()) return;
-    // Only the newest load of a page is watched.
-    if (auto* old = static_cast<LoadWatch*>(g_object_get_data(G_OBJECT(web), "orlen-load-watch"))) {
-        g_object_set_data(G_OBJECT(web), "orlen-load-watch", nullptr);
-        endWatch(old);
-    }
+    // Only the newest load of a page is watched. The watch belongs to the
+    // view: it ends when it is replaced, when the page arrives, or with the
+    // view itself, so a view destroyed before its page came leaves no time-out
+    // behind to speak of it.
     auto* watch = new LoadWatch();
     g_weak_ref_init(&watch->web, web);
     watch->url = url;
     watch->seconds = startPageTimeout;
-    g_object_set_data(G_OBJECT(web), "orlen-load-watch", watch);
+    g_object_set_data_full(G_OBJECT(web), "orlen-load-watch", watch,
+                           +[](gpointer data) { endWatch(static_cast<LoadWatch*>(data)); });
     watch->handler = g_signal_connect(web, "load-changed", G_CALLBACK(+[](WebKitWebView* w, WebKitLoadEvent event,
                                                                             gpointer data) {
         auto* lw = static_cast<LoadWatch*>(data);
         if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
-            g_object_set_data(G_OBJECT(w), "orlen-load-watch", nullptr);
-            endWatch(lw);
+            g_object_set_data(G_OBJECT(w), "orlen-load-watch", nullptr);  // ends the watch
         } else if (lw->expired) {
             // A stop that came before the engine had begun the load (its web
             // process slow to start) did not reach it: stop it now.

@@ -50,11 +50,13 @@ const Scenes::Scene* Scenes::scene(const std::string& id) {
 Scenes::Scenes(Glib::RefPtr<Gtk::Application> app, SceneContent& content, SceneHost& host, LifeCycle& life,
                WindowTracker& windows)
     : app_(std::move(app)), content_(content), host_(host), life_(life) {
+    terminating_ = life_.willTerminate.connect([this] { ending_ = true; });
     // Who has the focus is told as notices (a tool run's focus guard listens).
     windows.start();
 }
 
 Scenes::~Scenes() {
+    terminating_.disconnect();
     for (auto& [id, window] : open_) app_->remove_window(*window);
     open_.clear();
     closing_->clear();
@@ -136,7 +138,7 @@ void Scenes::closed(const std::string& id) {
 
 Gtk::Window* Scenes::open(const std::string& id, bool activate) {
     const Scene* scene = Scenes::scene(id);
-    if (!scene) return nullptr;
+    if (!scene || ending_) return nullptr;
     if (!host_.mayPresent()) return nullptr;
     auto it = open_.find(id);
     if (it == open_.end()) {

@@ -63,7 +63,10 @@ public:
 
     // Opens the scene's window: the one already open, else a new one. With
     // `activate` false the window is shown without being brought forward.
-    // Answers nullptr for an unknown id or while windows may not be presented.
+    // Answers nullptr for an unknown id, while windows may not be presented,
+    // and once the application will terminate: a timer or idle that comes due
+    // during the quit (or in the turns run after the loop has ended) brings
+    // no window back to an application that is shutting down.
     Gtk::Window* open(const std::string& id, bool activate = true);
     Gtk::Window* find(const std::string& id) const;
     std::vector<Gtk::Window*> windows() const;
@@ -87,6 +90,8 @@ private:
     SceneContent& content_;
     SceneHost& host_;
     LifeCycle& life_;
+    sigc::connection terminating_;
+    bool ending_ = false;
     std::map<std::string, std::unique_ptr<Gtk::Window>> open_;
     std::shared_ptr<std::vector<std::unique_ptr<Gtk::Window>>> closing_ =
         std::make_shared<std::vector<std::unique_ptr<Gtk::Window>>>();

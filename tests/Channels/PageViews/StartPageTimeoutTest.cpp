@@ -80,6 +80,18 @@ TEST(StartPageTimeout, ASilentServerIsGivenUpAndAnAnsweringOneIsNot) {
     EXPECT_TRUE(MainQueue::runUntil([&] { return !webkit_web_view_is_loading(web); }, 30));
     EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out after 1 s: " + url), 1);
     EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out"), 1);
+
+    // A view destroyed while its start page is still awaited takes its watch
+    // with it: no time-out speaks later of a page that is gone. A second view's
+    // time-out, begun after it, comes due no earlier than the gone one's would.
+    auto* gone = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    ChannelWebView::load(gone, url + "gone", objects.startPageTimeout);
+    g_object_unref(gone);
+    ChannelWebView::load(web, url + "after", objects.startPageTimeout);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return lines.count("ORLEN_CHANNEL start page timed out") == 2; }, 30));
+    EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out after 1 s: " + url + "after"), 1);
+    EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out after 1 s: " + url + "gone"), 0)
+        << "a destroyed view's start page was still timed";
     g_object_unref(web);
 }
 

@@ -189,7 +189,7 @@ TEST_F(KeyPathPages, PlayMenuCommandsAreAnsweredByThePage) {
     for (const auto& row : rows) {
         if (row.page != loaded) {
             ASSERT_TRUE(page->load(server->urlA(row.page)));
-            ASSERT_TRUE(page->waitFor("document.querySelector('video').readyState >= 1", 60));
+            ASSERT_TRUE(page->waitFor("document.querySelector('video').readyState >= 1"));
             loaded = row.page;
         }
         std::optional<std::string> answer;
@@ -243,13 +243,13 @@ TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
 
     auto player = players->open({webharness::mediaDir() / "clip.webm"});
     ASSERT_TRUE(player);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return player->shown() && player->window().is_active(); }, 60));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return player->shown() && player->window().is_active(); }, test::waitCeiling));
     auto position = [&] {
         player->onTick();
         return player->lastPosition().value_or(-1);
     };
     menu.tile("forward");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return position() >= 25; }, 60)) << "the player took the command";
+    ASSERT_TRUE(MainQueue::runUntil([&] { return position() >= 25; }, test::waitCeiling)) << "the player took the command";
     EXPECT_EQ(log.countContaining("ORLEN_MENU"), 0) << "nothing went on towards a page";
 
     page->pressKey(XK_Shift_L, {}, page->sidebar());  // the page's window becomes the active one
@@ -259,7 +259,7 @@ TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
     EXPECT_GE(position(), 25) << "the player no longer active kept its place";
 
     player->shutDown();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return registry.teardowns().empty(); }, 60));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return registry.teardowns().empty(); }, test::waitCeiling));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ protected:
     }
     std::string path(const std::string& name) { return (n.media / name).string(); }
     bool idle() {
-        return MainQueue::runUntil([&] { return sheet->working().empty(); }, 60) &&
+        return MainQueue::runUntil([&] { return sheet->working().empty(); }, orlen::test::loopWaitCeiling) &&
                test::waitFrames(GTK_WIDGET(window.gobj()), 2);
     }
     void shot(const std::string& name) {

@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     if (!MainQueue::runUntil([&] { return films->tileAt(at) != nullptr; }, 30)) return end("no tile");
     // The tile laid out and drawn: two frames of the window after it is mapped.
     if (!MainQueue::runUntil([&] { return films->tileAt(at)->get_mapped(); }, 30) ||
-        !test::waitFrames(GTK_WIDGET(window->gobj()), 2, 60))
+        !test::waitFrames(GTK_WIDGET(window->gobj()), 2, test::waitCeiling))
         return end("the tile was never drawn");
     // The window keeps its last drawing only until something asks for the
     // next frame (the artwork fading in...): a picture is taken between two.
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
 
     MPVHostView& host = layer->overlay().host();
     auto past = [&] { return host.engine() && host.engine()->timePosition().value_or(0) > 0.5; };
-    if (!MainQueue::runUntil([&] { return past() || stopAsked(); }, 60) || !past()) return end("never played");
+    if (!MainQueue::runUntil([&] { return past() || stopAsked(); }, test::waitCeiling) || !past()) return end("never played");
     const auto& playing = state.nowPlaying.get();
     say("playing " + (playing ? playing->entry.title + " from " + playing->peer : std::string("nothing")));
     say(std::string("overlay ") + (layer->overlay().shown() ? "shown" : "hidden"));

@@ -15,6 +15,7 @@
 #include "RoomDevices/SonosControl.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "support/FakeSonos.hpp"
+#include "support/LoopWaits.hpp"
 
 using namespace orlen;
 using test::FakeReply;
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     StartupHooks::installSonos(hooks, sonos);
     hooks.arm(StartupHooks::sonos, StartupHooks::sonos);
     const auto report = hooks.reportPath("sonos");
-    if (!MainQueue::runUntil([&] { return std::filesystem::exists(report); }, 60)) {
+    if (!MainQueue::runUntil([&] { return std::filesystem::exists(report); }, test::loopWaitCeiling)) {
         std::cerr << "no report\n";
         return 1;
     }

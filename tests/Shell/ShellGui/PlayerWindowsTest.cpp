@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -635,6 +637,37 @@ TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
     ASSERT_NE(second, nullptr) << "no main window after the reopen";
     EXPECT_EQ(appeared, 2);
     EXPECT_EQ(disappeared, 1);
+}
+
+// Work of the application's that comes due once the quit has begun runs in
+// the turns after the main loop has ended: a scene it asks for, open or not,
+// is not given (the main window is not brought back, Settings is never added
+// to an application past its shutdown).
+TEST_F(PlayerWindows, NoSceneOpensOnceTheQuitHasBegun) {
+    runInThisProcess();
+    OrlenApp app({"orlen-player"}, entry);
+    Gtk::Window* main = nullptr;
+    std::map<std::string, std::optional<Gtk::Window*>> answers;
+    app.lifeCycle().willTerminate.connect([&] {
+        MainQueue::post([&] {
+            for (const char* id : {Scenes::mainID, Scenes::settingsID}) answers[id] = app.openWindow(id);
+        });
+    });
+    Steps steps({{[&] { return shown(app.scenes().find(Scenes::mainID)); },
+                  [&] {
+                      main = app.scenes().find(Scenes::mainID);
+                      app.terminate();
+                  }}});
+    steps.start();
+    EXPECT_EQ(app.run(), 0);
+    ASSERT_TRUE(steps.late().empty()) << "the main window never showed";
+    ASSERT_NE(main, nullptr);
+    for (const char* id : {Scenes::mainID, Scenes::settingsID}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(answers[id].has_value()) << "the work due after the quit never ran";
+        EXPECT_EQ(*answers[id], nullptr);
+    }
+    EXPECT_EQ(app.scenes().find(Scenes::settingsID), nullptr);
 }
 
 // With a Quick Player that is not shown, closing the last window does not quit:

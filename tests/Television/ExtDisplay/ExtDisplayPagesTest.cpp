@@ -207,7 +207,7 @@ TEST_F(ExtDisplayPages, LegsOnTheTelevisionAndThePanelOverRealPages) {
         << WindowPlacement::frame(surface->window).text();
     const std::vector<ScreenRect> screens{{1920, 0, 1280, 720}, {1920, 0, 1280, 720}, {0, 0, 1920, 1200}, {0, 0, 1920, 1200}};
     for (int steps = 0; steps < 100 && !probe->finished(); ++steps) {
-        ASSERT_TRUE(MainQueue::runUntil([&] { return evaluating == 0; }, 60)) << all();
+        ASSERT_TRUE(MainQueue::runUntil([&] { return evaluating == 0; }, orlen::test::loopWaitCeiling)) << all();
         if (probe->finished()) break;
         const std::size_t leg = probe->legs().size();
         ASSERT_LT(leg, screens.size());
@@ -291,7 +291,8 @@ TEST_F(ExtDisplayPages, PagesWithoutAWorkingProbeOnThePanelAlone) {
     start("youtube@" + pages[0] + ",netflix@" + pages[1], false, 2, 1, 4);
     auto hungHoldsOne = [&] { return evaluating > 0 && evaluatingUri == pages[1]; };
     for (int steps = 0; steps < 100 && !probe->finished(); ++steps) {
-        ASSERT_TRUE(MainQueue::runUntil([&] { return probe->finished() || evaluating == 0 || hungHoldsOne(); }, 60))
+        ASSERT_TRUE(MainQueue::runUntil([&] { return probe->finished() || evaluating == 0 || hungHoldsOne(); },
+                                        orlen::test::loopWaitCeiling))
             << all();
         if (probe->finished()) break;
         const std::size_t leg = probe->legs().size();
