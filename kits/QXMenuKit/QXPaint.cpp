@@ -202,6 +202,33 @@ void QXPaint::outsetShadow(Gtk::Snapshot& s, const QXRect& r, const QXCorners& r
                                       static_cast<float>(std::max(0.0, blurRadius)));
 }
 
+void QXPaint::shadowed(Gtk::Snapshot& s, QXColor color, double dx, double dy, double blurRadius,
+                       const Draw& draw) {
+    const GskShadow shadow{gdk(color), static_cast<float>(dx), static_cast<float>(dy),
+                           static_cast<float>(std::max(0.0, blurRadius))};
+    GtkSnapshot* own = gtk_snapshot_new();
+    {
+        auto wrapped = std::dynamic_pointer_cast<Gtk::Snapshot>(Glib::wrap(own, true));
+        gtk_snapshot_push_shadow(own, &shadow, 1);
+        if (wrapped) draw(*wrapped);
+        gtk_snapshot_pop(own);
+    }
+    GskRenderNode* shadowed = gtk_snapshot_free_to_node(own);
+    if (!shadowed) return;
+    // Cairo blurs a shadow over the whole clip it is drawn in. Clipped to the
+    // drawing's surroundings, only they are blurred. The blur reaches past
+    // the bounds the toolkit gives the shadow, so the clip holds them and the
+    // shadow's radius beyond; it is made here because a snapshot leaves out a
+    // clip that holds what it clips.
+    graphene_rect_t reach;
+    gsk_render_node_get_bounds(shadowed, &reach);
+    graphene_rect_inset(&reach, -shadow.radius, -shadow.radius);
+    GskRenderNode* clipped = gsk_clip_node_new(shadowed, &reach);
+    gtk_snapshot_append_node(raw(s), clipped);
+    gsk_render_node_unref(clipped);
+    gsk_render_node_unref(shadowed);
+}
+
 void QXPaint::pushClip(Gtk::Snapshot& s, const QXRect& r, double radius) {
     pushClip(s, r, QXCorners::all(radius));
 }

@@ -6,6 +6,7 @@
 // circular there); free paths (glyphs) are drawn once into a texture at a few
 // pixels per unit, kept for reuse, and placed as an image, so a drawing stays
 // in place under any scale and offset the snapshot carries.
+#include <functional>
 #include <string>
 
 #include <glibmm/refptr.h>
@@ -31,6 +32,8 @@ struct QXStroke {
 };
 
 struct QXPaint {
+    using Draw = std::function<void(Gtk::Snapshot&)>;
+
     // The shape filled with `color`.
     static void fill(Gtk::Snapshot& s, const QXPath& path, QXColor color);
     // The path stroked on its line (half the width each side).
@@ -50,6 +53,14 @@ struct QXPaint {
                              double blurRadius);
     static void outsetShadow(Gtk::Snapshot& s, const QXRect& r, const QXCorners& radii, QXColor color, double dx,
                              double dy, double blurRadius);
+
+    // What `draw` draws, over a blurred shadow of it in `color` moved by
+    // (dx, dy), `blurRadius` as the toolkit's shadow radius. Drawn with cairo
+    // (the software renderer, kept pictures), the blur covers the drawing's
+    // surroundings only rather than the whole clip around it, with the same
+    // pixels.
+    static void shadowed(Gtk::Snapshot& s, QXColor color, double dx, double dy, double blurRadius,
+                         const Draw& draw);
 
     // Pixels per unit at which free paths are drawn into their textures.
     static constexpr double pathRasterScale = 3;

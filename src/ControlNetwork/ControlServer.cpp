@@ -2,6 +2,7 @@
 
 #include "ControlNetwork/ControlServer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -18,7 +19,6 @@
 #include "ControlNetwork/ConnectionLogTally.hpp"
 #include "ControlNetwork/ControlSessionTable.hpp"
 #include "ControlNetwork/HandshakeBudget.hpp"
-#include "ControlNetwork/HandshakePool.hpp"
 #include "ControlNetwork/TLSReceiveBuffer.hpp"
 #include "ControlNetwork/TLSSendBuffer.hpp"
 #include "Core/Ascii.hpp"
@@ -29,9 +29,12 @@
 #include "MediaControl/ControlLimits.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/PairingMessages.hpp"
+#include "Platform/DescriptorCalls.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/ServedFile.hpp"
 #include "Platform/ThreadName.hpp"
+#include "Platform/UsableCores.hpp"
 
 namespace orlen {
 
@@ -69,6 +72,52 @@ auto seconds(double s) { return std::chrono::duration_cast<asio::steady_timer::d
 
 }  // namespace
 
+// One thread's accept calls on the listening socket (on that thread only).
+struct ControlAccepting {
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::uint64_t generation = 0;
+    tcp::endpoint from;  // filled by each accept call
+
+    void close() {
+        ++generation;
+        if (acceptor) {
+            error_code ignored;
+            acceptor->close(ignored);
+            acceptor.reset();
+        }
+    }
+};
+
+// A thread of its own that runs connections beside the server thread, each
+// from its accept call to its close: it accepts from the same listening
+// socket, so whichever thread is free takes the next connection.
+struct ControlConnectionLoop {
+    asio::io_context io{1};
+    ControlAccepting accepting;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
+    std::thread thread;
+
+    ControlConnectionLoop() {
+        thread = std::thread([this] {
+            ThreadName::set("control.conn");
+            // Sends carry MSG_NOSIGNAL; a write without it to a socket whose
+            // phone has left is a failed write, not SIGPIPE ending the process.
+            ServedFile::holdBrokenPipes();
+            io.run();
+        });
+    }
+    // Handlers still queued are dropped with the io_context.
+    ~ControlConnectionLoop() { halt(); }
+    // Stops and joins the thread; a handler posted later waits, never run.
+    void halt() {
+        work.reset();
+        io.stop();
+        if (thread.joinable()) thread.join();
+    }
+    ControlConnectionLoop(const ControlConnectionLoop&) = delete;
+    ControlConnectionLoop& operator=(const ControlConnectionLoop&) = delete;
+};
+
 // One accepted connection (see ControlHTTP for the framing). What the
 // server's table knows of it (progress, handshake, a complete head) is told
 // to the table under its id.
@@ -79,24 +128,20 @@ public:
         : peer(std::move(peer)), address(std::move(address)), id(id), core_(std::move(core)) {}
     virtual ~SessionBase() = default;
     virtual void start() = 0;
-    // The one answer; later calls send nothing. Runs on the server thread.
+    // The one answer; later calls send nothing. Runs on the connection's thread.
     virtual void respond(int status, std::string body) = 0;
     virtual void cut() = 0;
     // Bytes from the peer wait in the socket, not yet read.
     virtual bool hasUnreadBytes() = 0;
 
-    // The peer took a handshake step (or its bytes wait unread). Server thread only.
-    void progressed();
-    // A line about this connection, counted with its kind (server thread).
+    // A line about this connection, counted with its kind (any thread).
     void log(ConnectionLogTally::Kind kind, std::string line, const std::string& detail = {});
-    // OpenSSL took a step of the handshake: progress, told to the table now
-    // on the server thread, or once the pool's step is back.
-    void stepTaken() {
-        if (inPool_)
-            steppedForward_ = true;
-        else
-            progressed();
-    }
+    // OpenSSL took a step of the handshake: progress, told to the table
+    // once the call that took it returns.
+    void stepTaken() { steppedForward_ = true; }
+    // The event loop the connection runs on (null: the server thread's).
+    virtual ControlConnectionLoop* loop() const = 0;
+    virtual asio::any_io_executor executor() = 0;
 
     const std::string peer;     // "<address>:<port>" for log lines
     const std::string address;  // the remote address, for the table's bounds and standing
@@ -104,11 +149,7 @@ public:
 
 protected:
     std::weak_ptr<ControlServer::Core> core_;
-    // A handshake step is running in the pool: the connection's socket and
-    // TLS state are the pool's until it is back (set and cleared on the
-    // server thread).
-    bool inPool_ = false;
-    bool steppedForward_ = false;  // written in the pool, read once it is back
+    bool steppedForward_ = false;
 };
 
 struct ControlServer::Core : std::enable_shared_from_this<Core> {
@@ -131,6 +172,8 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     asio::io_context io{1};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::thread thread;
+    // Made with the server thread; none: the server thread runs every connection.
+    std::vector<std::unique_ptr<ControlConnectionLoop>> loops;
 
     std::shared_ptr<PairingStore> store;
     std::shared_ptr<PairingService> pairing;
@@ -142,12 +185,14 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     mutable std::mutex portLock;
     std::uint16_t boundPort = 0;
 
-    // Server thread only, from here on.
-    std::unique_ptr<tcp::acceptor> acceptor;
+    // Server thread only.
+    ControlAccepting accepting;
+
+    // The books: what every connection's thread tells of its connection and
+    // reads to admit, rank and log, under `books`, held briefly (never
+    // across a write to the log or a handshake call).
+    std::mutex books;
     std::shared_ptr<SSL_CTX> sslContext;
-    std::unique_ptr<HandshakePool> handshakes;  // made with the thread; none: steps taken on it
-    std::uint64_t acceptorGeneration = 0;
-    tcp::endpoint acceptedFrom;  // filled by each accept call
     std::map<ControlSessionTable::Id, std::shared_ptr<SessionBase>> sessions;
     ControlSessionTable table;
     HandshakeBudget budget;
@@ -156,13 +201,24 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     bool tallyArmed = false;
 
     // Writes `line`, or counts it for its kind's next summary, which a timer
-    // writes when its second is over.
+    // writes when its second is over. Any thread, without the books.
     void log(ConnectionLogTally::Kind kind, std::string line, const std::string& address,
              const std::string& detail = {}) {
-        const auto now = std::chrono::steady_clock::now();
-        if (auto ready = tally.note(kind, detail, std::move(line), address, now)) ControlLog::note(*ready);
-        armTally();
+        std::optional<std::string> ready;
+        {
+            std::lock_guard held(books);
+            ready = tallied(kind, std::move(line), address, detail);
+        }
+        if (ready) ControlLog::note(*ready);
     }
+    // The same with the books held: the line to write once they are let go.
+    std::optional<std::string> tallied(ConnectionLogTally::Kind kind, std::string line, const std::string& address,
+                                       const std::string& detail = {}) {
+        auto ready = tally.note(kind, detail, std::move(line), address, std::chrono::steady_clock::now());
+        armTally();
+        return ready;
+    }
+    // With the books held.
     void armTally() {
         if (tallyArmed) return;
         auto next = tally.nextDue();
@@ -170,33 +226,39 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         tallyArmed = true;
         tallyTimer.expires_at(*next);
         tallyTimer.async_wait([this](error_code ec) {
-            tallyArmed = false;
-            if (ec) return;
-            for (const std::string& line : tally.due(std::chrono::steady_clock::now())) ControlLog::note(line);
-            armTally();
+            std::vector<std::string> lines;
+            {
+                std::lock_guard held(books);
+                tallyArmed = false;
+                if (ec) return;
+                lines = tally.due(std::chrono::steady_clock::now());
+                armTally();
+            }
+            for (const std::string& line : lines) ControlLog::note(line);
         });
     }
 
+
     bool onServerThread() const { return thread.get_id() == std::this_thread::get_id(); }
 
-    // Runs `job` on the server thread and waits for it.
-    void onServer(const std::function<void()>& job) {
-        if (!thread.joinable() || onServerThread()) {
-            job();
-            return;
-        }
+    // Runs `job` on the thread that runs `on` and waits for it.
+    static void runOn(asio::io_context& on, const std::function<void()>& job) {
         std::promise<void> done;
-        asio::post(io, [&] {
+        asio::post(on, [&] {
             job();
             done.set_value();
         });
         done.get_future().wait();
     }
+    // Runs `job` on the server thread and waits for it.
+    void onServer(const std::function<void()>& job) {
+        if (!thread.joinable() || onServerThread()) return job();
+        runOn(io, job);
+    }
 
     void ensureThread() {
         if (thread.joinable()) return;
-        if (!handshakes && options.handshakeThreads > 0)
-            handshakes = std::make_unique<HandshakePool>(options.handshakeThreads);
+        while (loops.size() < options.connectionThreads) loops.push_back(std::make_unique<ControlConnectionLoop>());
         io.restart();
         work.emplace(io.get_executor());
         thread = std::thread([this] {
@@ -211,13 +273,21 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
     void shutdown() {
         if (!thread.joinable()) return;
+        // Every connection is cut on its own thread.
         onServer([this] {
             closeAcceptor();
-            for (auto& [raw, session] : std::map(sessions)) session->cut();
+            cutAll(nullptr);
+        });
+        for (auto& loop : loops) runOn(loop->io, [&] { cutAll(loop.get()); });
+        onServer([this] {
             // What is counted still gets its line.
-            tallyTimer.cancel();
-            for (const std::string& line : tally.due(std::chrono::steady_clock::now() + ConnectionLogTally::window))
-                ControlLog::note(line);
+            std::vector<std::string> lines;
+            {
+                std::lock_guard held(books);
+                tallyTimer.cancel();
+                lines = tally.due(std::chrono::steady_clock::now() + ConnectionLogTally::window);
+            }
+            for (const std::string& line : lines) ControlLog::note(line);
         });
         work.reset();
         io.stop();
@@ -226,18 +296,29 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         } else {
             thread.join();
         }
+        // Handlers still queued on a loop hold their connections: dropped
+        // with it, when the core goes.
+        for (auto& loop : loops) loop->halt();
+        std::lock_guard held(books);
         sessions.clear();
-        // Steps still queued hold their connections: dropped with the pool.
-        handshakes.reset();
     }
 
-    void closeAcceptor() {
-        ++acceptorGeneration;
-        if (acceptor) {
-            error_code ignored;
-            acceptor->close(ignored);
-            acceptor.reset();
+    // On `loop`'s thread (null: the server thread's): cuts the connections it runs.
+    void cutAll(ControlConnectionLoop* loop) {
+        std::vector<std::shared_ptr<SessionBase>> theirs;
+        {
+            std::lock_guard held(books);
+            for (auto& [raw, session] : sessions)
+                if (session->loop() == loop) theirs.push_back(session);
         }
+        for (auto& session : theirs) session->cut();
+    }
+
+    // Server thread: every thread stops accepting; the listening socket
+    // closes with the last of its descriptors.
+    void closeAcceptor() {
+        accepting.close();
+        for (auto& loop : loops) runOn(loop->io, [&] { loop->accepting.close(); });
     }
 
     // The kernel's queue of connections not yet accepted. It is served
@@ -286,9 +367,28 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         ensureThread();
         onServer([&] {
             closeAcceptor();
-            acceptor = std::move(fresh);
-            sslContext = std::move(ssl);
-            acceptNext();
+            {
+                std::lock_guard held(books);
+                sslContext = std::move(ssl);
+            }
+            const tcp::acceptor::protocol_type protocol = fresh->local_endpoint(ec).protocol();
+            const int listening = fresh->native_handle();
+            accepting.acceptor = std::move(fresh);
+            acceptNext(nullptr);
+            // Each loop accepts through a descriptor of its own for the same socket.
+            for (auto& loop : loops) {
+                FileDescriptor copy(DescriptorCalls::duplicate(listening));
+                if (!copy) continue;  // that loop runs no connections; the others take them
+                runOn(loop->io, [&] {
+                    auto a = std::make_unique<tcp::acceptor>(loop->io);
+                    error_code failed;
+                    a->assign(protocol, copy.get(), failed);
+                    if (failed) return;
+                    copy.release();
+                    loop->accepting.acceptor = std::move(a);
+                    acceptNext(loop.get());
+                });
+            }
         });
         std::lock_guard held(portLock);
         boundPort = port;
@@ -296,44 +396,53 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
     // The listener always accepts, so the kernel's queue never holds a crowd
     // that is served first in, first out; admit() decides who stays.
-    void acceptNext() {
-        if (!acceptor) return;
-        std::uint64_t generation = acceptorGeneration;
-        acceptor->async_accept(acceptedFrom, [this, generation](error_code ec, tcp::socket socket) {
-            if (generation != acceptorGeneration) return;
+    // On `loop`'s thread (null: the server thread's), which runs the
+    // connections it accepts.
+    void acceptNext(ControlConnectionLoop* loop) {
+        ControlAccepting& a = loop ? loop->accepting : accepting;
+        if (!a.acceptor) return;
+        const std::uint64_t generation = a.generation;
+        a.acceptor->async_accept(a.from, [this, generation, loop, &a](error_code ec, tcp::socket socket) {
+            if (generation != a.generation) return;
             if (ec == asio::error::operation_aborted) return;
             if (ec) {
                 // Out of descriptors or the like: try again shortly rather than spin.
-                auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(100));
-                timer->async_wait([this, timer, generation](error_code) {
-                    if (generation == acceptorGeneration) acceptNext();
+                auto timer = std::make_shared<asio::steady_timer>(socket.get_executor(), std::chrono::milliseconds(100));
+                timer->async_wait([this, timer, generation, loop, &a](error_code) {
+                    if (generation == a.generation) acceptNext(loop);
                 });
                 return;
             }
-            admit(std::move(socket), acceptedFrom);
-            acceptNext();
+            admit(std::move(socket), a.from, loop);
+            acceptNext(loop);
         });
     }
 
-    // `remote` is the peer's address as the accept call gave it. The table
-    // decides whether it stays and whose place it takes.
-    void admit(tcp::socket socket, const tcp::endpoint& remote);
+    // `remote` is the peer's address as the accept call gave it, `loop` the
+    // thread that accepted it and runs it (null: the server thread). The
+    // table decides whether it stays and whose place it takes.
+    void admit(tcp::socket socket, const tcp::endpoint& remote, ControlConnectionLoop* loop);
 
+    // The connection is out of the table and the books (on its own thread,
+    // before its socket closes).
     void finished(SessionBase* session) {
+        std::shared_ptr<SessionBase> keep;  // released once the books are let go
+        std::lock_guard held(books);
         table.remove(session->id);
         auto it = sessions.find(session->id);
         if (it == sessions.end() || it->second.get() != session) return;
-        auto keep = it->second;  // released after the bookkeeping below
+        keep = std::move(it->second);
         sessions.erase(it);
     }
 
-    // A completion that answers on `session`'s connection, from any thread.
-    Completion answerOn(std::weak_ptr<SessionBase> session) {
+    // A completion that answers on `session`'s connection, on the thread it
+    // runs on (`executor`), from any thread.
+    Completion answerOn(std::weak_ptr<SessionBase> session, asio::any_io_executor executor) {
         std::weak_ptr<Core> weakCore = weak_from_this();
-        return [session = std::move(session), weakCore](Answer answer) {
+        return [session = std::move(session), executor = std::move(executor), weakCore](Answer answer) {
             auto core = weakCore.lock();
             if (!core) return;
-            asio::dispatch(core->io, [session, answer = std::move(answer)]() mutable {
+            asio::dispatch(executor, [session, answer = std::move(answer)]() mutable {
                 if (auto s = session.lock()) s->respond(answer.status, std::move(answer.body));
             });
         };
@@ -341,22 +450,21 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
     // `address` is the connection's remote address, empty for the relay
     // (which may not pair); a correctly signed request or a pairing from an
-    // address gives it standing in the table (server thread).
+    // address gives it standing in the table (the connection's thread, or
+    // the relay's).
     void dispatch(const std::string& method, const std::string& target, const Headers& headers,
                   const std::string& body, const std::string& peer, const std::string& address,
                   const Completion& done);
     void run(const ControlRequest& request, const std::string& peer, bool quiet, const Completion& done);
     void signedFrom(const std::string& address) {
-        if (!address.empty()) table.signedFrom(address, std::chrono::steady_clock::now());
+        if (address.empty()) return;
+        std::lock_guard held(books);
+        table.signedFrom(address, std::chrono::steady_clock::now());
     }
     // True when the exchange succeeded.
     template <class Message, class Call>
     bool pair(const std::string& body, const Completion& done, Call call);
 };
-
-void SessionBase::progressed() {
-    if (auto core = core_.lock()) core->table.progressed(id, std::chrono::steady_clock::now());
-}
 
 void SessionBase::log(ConnectionLogTally::Kind kind, std::string line, const std::string& detail) {
     if (auto core = core_.lock()) core->log(kind, std::move(line), address, detail);
@@ -393,14 +501,17 @@ class Session final : public SessionBase {
 
 public:
     Session(tcp::socket socket, std::unique_ptr<SSL, SSLFree> ssl, std::string peer, std::string address,
-            ControlSessionTable::Id id, double answerSeconds, HandshakePool::Lane lane,
+            ControlSessionTable::Id id, double answerSeconds, ControlConnectionLoop* loop,
             std::weak_ptr<ControlServer::Core> core)
         : SessionBase(std::move(peer), std::move(address), id, std::move(core)),
           answerSeconds_(answerSeconds),
-          lane_(lane),
+          loop_(loop),
           socket_(std::move(socket)),
           ssl_(std::move(ssl)),
           timer_(socket_.get_executor()) {}
+
+    ControlConnectionLoop* loop() const override { return loop_; }
+    asio::any_io_executor executor() override { return socket_.get_executor(); }
 
     void start() override {
         log(Kind::connection, "connection from " + peer);
@@ -427,8 +538,8 @@ public:
             if (!(where & (SSL_CB_LOOP | SSL_CB_HANDSHAKE_DONE))) return;
             if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex()))) session->stepTaken();
         });
-        // The first step waits for the client's first bytes here: a step in
-        // the pool with nothing to read would only come back to wait for them.
+        // The first step waits for the client's first bytes: a handshake
+        // call with nothing to read would only come back to wait for them.
         awaitKind(SSL_ERROR_WANT_READ, [this] { handshake(); });
     }
 
@@ -447,9 +558,12 @@ public:
         });
     }
 
+    // Asked by the thread admitting a newcomer, with the books held: the
+    // socket is open while the connection is in them (cut() takes it out
+    // before it closes), and asking reads only its descriptor.
     bool hasUnreadBytes() override {
         error_code ec;
-        return !closed_ && socket_.available(ec) > 0 && !ec;
+        return socket_.available(ec) > 0 && !ec;
     }
 
     void cut() override {
@@ -458,9 +572,8 @@ public:
         closed_ = true;
         error_code ignored;
         timer_.cancel();
-        // A step in the pool may be sending on the socket: it is closed when the step is back.
-        if (!inPool_) socket_.close(ignored);
         if (auto core = core_.lock()) core->finished(this);
+        socket_.close(ignored);
     }
 
 private:
@@ -499,66 +612,27 @@ private:
         received(ec, 0);
     }
 
-    // One step of the handshake, taken in the pool; stepped() goes on with
-    // it on the server thread. Once a TLS 1.3 server has sent its flight (the
-    // signature and the key exchange, the costly part), what is left is the
-    // client's Finished and the ticket: symmetric work, taken on the server
-    // thread without two more hand-overs between threads.
+    // One step of the handshake, on the connection's own thread.
     void handshake() {
         if (closed_) return;
+        ERR_clear_error();
+        int result = SSL_do_handshake(ssl_.get());
+        const int kind = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl_.get(), result);
+        error_code failure;
+        if (result != 1 && kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE)
+            failure = tlsError(ssl_.get(), result);
+        ERR_clear_error();
         auto core = core_.lock();
         if (!core) return cut();
-        // With no pool (one core: a pool thread would only take turns with
-        // this one), every step is taken here without a hand-over.
-        if (flightSent_ || !core->handshakes) {
-            const HandshakeStep step = takeStep(ssl_.get());
-            flightSent_ = flightSent_ || step.flightSent;
-            return stepped(step.kind, step.failure);
-        }
-        inPool_ = true;
-        core->handshakes->run(lane_, [self = self()] {
-            const HandshakeStep step = takeStep(self->ssl_.get());
-            asio::post(self->socket_.get_executor(), [self, step] {
-                self->flightSent_ = self->flightSent_ || step.flightSent;
-                self->stepped(step.kind, step.failure);
-            });
-        });
-    }
-
-    struct HandshakeStep {
-        int kind = SSL_ERROR_NONE;
-        error_code failure;
-        bool flightSent = false;  // a TLS 1.3 server flight is out, the client's Finished awaited
-    };
-    static HandshakeStep takeStep(SSL* ssl) {
-        ERR_clear_error();
-        HandshakeStep step;
-        int result = SSL_do_handshake(ssl);
-        step.kind = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, result);
-        if (result != 1 && step.kind != SSL_ERROR_WANT_READ && step.kind != SSL_ERROR_WANT_WRITE)
-            step.failure = tlsError(ssl, result);
-        // (After a HelloRetryRequest the server waits for a new ClientHello: costly again, so not this.)
-        step.flightSent = step.kind == SSL_ERROR_WANT_READ && SSL_version(ssl) == TLS1_3_VERSION &&
-                          SSL_get_state(ssl) == TLS_ST_EARLY_DATA;
-        ERR_clear_error();
-        return step;
-    }
-
-    void stepped(int kind, error_code failure) {
-        inPool_ = false;
-        if (closed_) {
-            error_code ignored;
-            socket_.close(ignored);
-            return;
-        }
-        if (steppedForward_) {
+        if (steppedForward_ || kind == SSL_ERROR_NONE) {
             steppedForward_ = false;
-            progressed();
+            std::lock_guard held(core->books);
+            if (kind == SSL_ERROR_NONE)
+                core->table.established(id, std::chrono::steady_clock::now());
+            else
+                core->table.progressed(id, std::chrono::steady_clock::now());
         }
-        if (kind == SSL_ERROR_NONE) {
-            if (auto core = core_.lock()) core->table.established(id, std::chrono::steady_clock::now());
-            return readMore();
-        }
+        if (kind == SSL_ERROR_NONE) return readMore();
         if (!awaitKind(kind, [this] { handshake(); })) received(failure, 0);
     }
 
@@ -606,12 +680,16 @@ private:
         }
         auto core = core_.lock();
         if (!core) return cut();
-        // The first bytes of the request are a step forward; more of a head
-        // that does not end are not, so a trickler goes stale.
-        if (buffer_.empty()) core->table.progressed(id, std::chrono::steady_clock::now());
+        const bool first = buffer_.empty();
         buffer_.append(chunk_.data(), n);
         ControlHTTP::Outcome outcome = ControlHTTP::read(buffer_);
-        if (!outcome.needsMore()) core->table.atWork(id);
+        // The first bytes of the request are a step forward; more of a head
+        // that does not end are not, so a trickler goes stale.
+        if (first || !outcome.needsMore()) {
+            std::lock_guard held(core->books);
+            if (first) core->table.progressed(id, std::chrono::steady_clock::now());
+            if (!outcome.needsMore()) core->table.atWork(id);
+        }
         if (outcome.answer) {
             log(Kind::refusedRequest, "refused request from " + peer + ": " + outcome.answer->why, outcome.answer->why);
             return respond(outcome.answer->status, std::move(outcome.answer->body));
@@ -619,7 +697,8 @@ private:
         if (outcome.request) {
             buffer_.clear();
             const ControlHTTP::Request& r = *outcome.request;
-            core->dispatch(r.method, r.target, r.headers, r.body, peer, address, core->answerOn(weak_from_this()));
+            core->dispatch(r.method, r.target, r.headers, r.body, peer, address,
+                           core->answerOn(weak_from_this(), socket_.get_executor()));
             return;
         }
         readMore();
@@ -693,13 +772,12 @@ private:
     static constexpr std::size_t receiveRoom = SSL3_RT_MAX_PLAIN_LENGTH + SSL3_RT_MAX_ENCRYPTED_OVERHEAD + 5;
 
     const double answerSeconds_;
-    const HandshakePool::Lane lane_;
+    ControlConnectionLoop* const loop_;  // null: the server thread
     tcp::socket socket_;
     // Before ssl_: OpenSSL's reader and writer refer to them.
     TLSReceiveBuffer receiving_;
     TLSSendBuffer sending_;
     std::unique_ptr<SSL, SSLFree> ssl_;
-    bool flightSent_ = false;  // server thread
     asio::steady_timer timer_;
     std::chrono::steady_clock::time_point idleBy_, closingBy_;
     std::array<char, ControlHTTP::readSize> chunk_{};
@@ -711,7 +789,7 @@ private:
 
 }  // namespace
 
-void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote) {
+void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote, ControlConnectionLoop* loop) {
     using Verdict = ControlSessionTable::Admission::Verdict;
     using Kind = ConnectionLogTally::Kind;
     error_code ec;
@@ -721,74 +799,87 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
     std::string addressText = address.to_string();
     std::string peer = addressText + ":" + std::to_string(remote.port());
     const auto now = std::chrono::steady_clock::now();
-    const auto standing = table.standing(addressText, now);
-    // Before any TLS work: an address with no recent signed request takes a
-    // handshake from this second's budget, or is closed at once.
-    if (sslContext && standing != ControlSessionTable::Standing::trusted &&
-        table.fromAddress(addressText) < options.maxSessionsPerAddress && !budget.take(addressText, now)) {
-        log(Kind::refusedBudget,
-            "refused connection from " + peer + ": no handshakes left this second for addresses with no signed requests",
-            addressText);
+    // Lines to write, and a connection to close to make room, once the books are let go.
+    std::vector<std::string> lines;
+    auto note = [&](Kind kind, std::string line) {
+        if (auto ready = tallied(kind, std::move(line), addressText)) lines.push_back(std::move(*ready));
+    };
+    auto refuse = [&] {
         socket.close(ec);
-        return;
-    }
-    std::unique_ptr<SSL, SSLFree> ssl;
-    if (sslContext) {
-        ssl.reset(SSL_new(sslContext.get()));
-        if (!ssl) {
-            ERR_clear_error();
-            log(Kind::refusedNoTLS, "refused connection from " + peer + ": no TLS state for it", addressText);
-            socket.close(ec);
-            return;
+        for (const std::string& line : lines) ControlLog::note(line);
+    };
+    std::shared_ptr<SessionBase> displaced, session;
+    {
+        std::unique_lock held(books);
+        const auto standing = table.standing(addressText, now);
+        // Before any TLS work: an address with no recent signed request takes a
+        // handshake from this second's budget, or is closed at once.
+        if (sslContext && standing != ControlSessionTable::Standing::trusted &&
+            table.fromAddress(addressText) < options.maxSessionsPerAddress && !budget.take(addressText, now)) {
+            note(Kind::refusedBudget, "refused connection from " + peer +
+                                          ": no handshakes left this second for addresses with no signed requests");
+            held.unlock();
+            return refuse();
         }
-    }
-    if (table.entries().size() >= options.maxSessions) {
-        // A connection whose bytes wait unread has got somewhere: the server
-        // has not come to them yet (a burst of newcomers is accepted first).
-        // Only the table's choice is asked, and asked again while its choice
-        // has bytes waiting: a flood of newcomers then costs a look or two
-        // each, not one at every open connection.
-        std::set<ControlSessionTable::Id> looked;
-        while (auto choice = table.choose(standing, now)) {
-            if (!looked.insert(*choice).second) break;
-            auto it = sessions.find(*choice);
-            if (it == sessions.end() || !it->second->hasUnreadBytes()) break;
-            table.progressed(*choice, now);
+        std::unique_ptr<SSL, SSLFree> ssl;
+        if (sslContext) {
+            ssl.reset(SSL_new(sslContext.get()));
+            if (!ssl) {
+                ERR_clear_error();
+                note(Kind::refusedNoTLS, "refused connection from " + peer + ": no TLS state for it");
+                held.unlock();
+                return refuse();
+            }
         }
-    }
-    ControlSessionTable::Admission admission = table.admit(addressText, !ssl, now);
-    if (admission.verdict != Verdict::admitted) {
-        const char* why = admission.verdict == Verdict::allAtWork ? "every connection is at work on a request"
-                          : admission.verdict == Verdict::outranked
-                              ? "every connection it could replace is from an address with signed requests"
-                              : nullptr;
-        const Kind kind = admission.verdict == Verdict::allAtWork  ? Kind::refusedAllAtWork
-                          : admission.verdict == Verdict::outranked ? Kind::refusedOutranked
-                                                                    : Kind::refusedFromAddress;
-        log(kind, "refused connection from " + peer + ": " + (why ? std::string(why) : "too many connections from " + addressText),
-            addressText);
-        socket.close(ec);
-        return;
-    }
-    if (admission.displaced) {
-        if (auto it = sessions.find(*admission.displaced); it != sessions.end()) {
-            std::shared_ptr<SessionBase> displaced = it->second;
-            // A paired device's connection closed to make room is a line of its own kind.
-            const bool ofSigned = table.standing(displaced->address, now) != ControlSessionTable::Standing::unknown;
-            log(ofSigned ? Kind::madeRoomSigned : Kind::madeRoom,
-                "closed " + displaced->peer + " to make room for " + peer + ": it had sent no complete request",
-                displaced->address);
-            displaced->cut();
+        if (table.entries().size() >= options.maxSessions) {
+            // A connection whose bytes wait unread has got somewhere: the server
+            // has not come to them yet (a burst of newcomers is accepted first).
+            // Only the table's choice is asked, and asked again while its choice
+            // has bytes waiting: a flood of newcomers then costs a look or two
+            // each, not one at every open connection.
+            std::set<ControlSessionTable::Id> looked;
+            while (auto choice = table.choose(standing, now)) {
+                if (!looked.insert(*choice).second) break;
+                auto it = sessions.find(*choice);
+                if (it == sessions.end() || !it->second->hasUnreadBytes()) break;
+                table.progressed(*choice, now);
+            }
         }
+        ControlSessionTable::Admission admission = table.admit(addressText, !ssl, now);
+        if (admission.verdict != Verdict::admitted) {
+            const char* why = admission.verdict == Verdict::allAtWork ? "every connection is at work on a request"
+                              : admission.verdict == Verdict::outranked
+                                  ? "every connection it could replace is from an address with signed requests"
+                                  : nullptr;
+            const Kind kind = admission.verdict == Verdict::allAtWork  ? Kind::refusedAllAtWork
+                              : admission.verdict == Verdict::outranked ? Kind::refusedOutranked
+                                                                        : Kind::refusedFromAddress;
+            note(kind, "refused connection from " + peer + ": " +
+                           (why ? std::string(why) : "too many connections from " + addressText));
+            held.unlock();
+            return refuse();
+        }
+        if (admission.displaced) {
+            if (auto it = sessions.find(*admission.displaced); it != sessions.end()) {
+                displaced = it->second;
+                // A paired device's connection closed to make room is a line of its own kind.
+                const bool ofSigned =
+                    table.standing(displaced->address, now) != ControlSessionTable::Standing::unknown;
+                if (auto ready = tallied(ofSigned ? Kind::madeRoomSigned : Kind::madeRoom,
+                                         "closed " + displaced->peer + " to make room for " + peer +
+                                             ": it had sent no complete request",
+                                         displaced->address))
+                    lines.push_back(std::move(*ready));
+            }
+        }
+        socket.set_option(tcp::no_delay(true), ec);
+        session = std::make_shared<Session>(std::move(socket), std::move(ssl), peer, addressText, admission.id,
+                                            options.answerSeconds, loop, weak_from_this());
+        sessions[session->id] = session;
     }
-    socket.set_option(tcp::no_delay(true), ec);
-    const auto lane = standing == ControlSessionTable::Standing::trusted
-                          ? HandshakePool::Lane::signedFirst
-                          : HandshakePool::Lane::rest;
-    std::shared_ptr<SessionBase> session = std::make_shared<Session>(std::move(socket), std::move(ssl), peer, addressText,
-                                                                     admission.id, options.answerSeconds, lane,
-                                                                     weak_from_this());
-    sessions[session->id] = session;
+    for (const std::string& line : lines) ControlLog::note(line);
+    // A connection is cut on its own thread.
+    if (displaced) asio::dispatch(displaced->executor(), [displaced] { displaced->cut(); });
     session->start();
 }
 
@@ -829,9 +920,10 @@ void ControlServer::Core::dispatch(const std::string& method, const std::string&
     // The lines of a request from an address with no recent signed request
     // go through the tally (a flood of requests is a flood of connections);
     // a paired device's, and the relay's, are written as they come.
-    const bool ofPaired = address.empty() ||
-                          table.standing(address, std::chrono::steady_clock::now()) ==
-                              ControlSessionTable::Standing::trusted;
+    const bool ofPaired = address.empty() || [&] {
+        std::lock_guard held(books);
+        return table.standing(address, std::chrono::steady_clock::now()) == ControlSessionTable::Standing::trusted;
+    }();
     auto logRequest = [&](ConnectionLogTally::Kind kind, std::string line, const std::string& detail) {
         if (ofPaired) return ControlLog::note(line);
         log(kind, std::move(line), address, detail);
@@ -947,5 +1039,10 @@ void ControlServer::relayDispatch(std::string_view method, std::string path, con
 }
 
 const char* ControlServer::reason(int status) { return ControlHTTP::reason(status); }
+
+std::size_t ControlServer::defaultConnectionThreads() {
+    const int cores = UsableCores::count();
+    return static_cast<std::size_t>(std::clamp(cores - 1, 0, 3));
+}
 
 }  // namespace orlen

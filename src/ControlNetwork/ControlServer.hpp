@@ -9,16 +9,18 @@
 // (Origin or Referer) and bodies over 4096 bytes are refused before anything
 // else. Requests that arrive through the relay enter at relayDispatch().
 //
-// Threads: one io_context thread (named "control.server") runs the listener,
-// every connection and the dispatch; it never waits on the main loop. TLS
-// handshake steps run on a small pool ("control.tls", HandshakePool), those
-// of addresses with signed requests first; the connection waits for its
-// step and goes on on the server thread, which alone keeps the table. A
-// process with one core has no pool: a pool thread could only take turns
-// with the server thread, so it takes the steps itself, sparing two
-// hand-overs between threads per connection. The
-// host's handler is reached on the GLib main loop (MainQueue::post) and
-// answers through its Reply, which may be called from any thread.
+// Threads: an io_context thread ("control.server", which owns the listener)
+// and a few event loops beside it ("control.conn", one per further core;
+// none with one core) each accept from the same listening socket, so
+// whichever is free takes the next connection; the thread that accepts a
+// connection admits it and runs it to its close (its handshake, its request,
+// the dispatch and its answer), so a connection crosses no thread between
+// its steps. None of them waits on the main loop. What the threads tell of
+// their connections (the table, the handshake budget, the log's tally) is
+// kept under one lock, held briefly. The host's handler is reached on the
+// GLib main loop (MainQueue::post) and answers through its Reply, which may
+// be called from any thread; the answer goes out on the connection's own
+// thread.
 //
 // Before its handshake, a TLS connection from an address with no signed
 // request in the last 10 minutes takes one from the second's handshake
@@ -54,7 +56,6 @@
 #include <string_view>
 
 #include "ControlNetwork/ControlTLS.hpp"
-#include "ControlNetwork/HandshakePool.hpp"
 #include "ControlNetwork/PairingService.hpp"
 #include "MediaControl/ControlRequest.hpp"
 #include "MediaControl/ControlState.hpp"
@@ -73,10 +74,9 @@ public:
         // How long an answered connection has to send its answer and close:
         // a phone that stops reading cannot hold the connection longer.
         double answerSeconds = 5;
-        // Threads that take TLS handshake steps beside the server thread
-        // (HandshakePool::defaultThreads(): one per core, 1 to 4, and none
-        // on one core); 0: the server thread takes them itself.
-        std::size_t handshakeThreads = HandshakePool::defaultThreads();
+        // Event loops that run connections beside the server thread
+        // (defaultConnectionThreads()); 0: the server thread runs them all.
+        std::size_t connectionThreads = defaultConnectionThreads();
         // TLS handshakes a second for addresses with no recent signed
         // request: at most this many from one address, and about this many
         // in all, shared fairly (see HandshakeBudget).
@@ -132,6 +132,10 @@ public:
 
     // The reason phrase of an answer's status line.
     static const char* reason(int status);
+
+    // The event loops beside the server thread for this process: one for
+    // each further core it may run on, at most 3, so none with one core.
+    static std::size_t defaultConnectionThreads();
 
     struct Core;
 

@@ -1,6 +1,7 @@
 #include "Platform/DescriptorCalls.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,12 @@ long DescriptorCalls::readAt(int fd, long long offset, char* into, std::size_t s
 }
 
 int DescriptorCalls::rewind(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
+
+int DescriptorCalls::duplicate(int fd, int* error) {
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0 && error) *error = errno;
+    return copy;
+}
 
 int DescriptorCalls::sync(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 

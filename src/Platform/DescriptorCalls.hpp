@@ -1,7 +1,8 @@
 #pragma once
 // The plain calls on an open descriptor that callers holding one make
-// themselves: one write, one read, a sync to stable storage, its owner's
-// group and mode, and the path the descriptor was opened under.
+// themselves: one write, one read, a second descriptor for it, a sync to
+// stable storage, its owner's group and mode, and the path the descriptor was
+// opened under.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct DescriptorCalls {
     static long readAt(int fd, long long offset, char* into, std::size_t size, int* error = nullptr);
     // Moves the file offset back to the start: 0 or the errno.
     static int rewind(int fd);
+    // A second descriptor for the same open file (close-on-exec), or -1
+    // with the errno in `error`.
+    static int duplicate(int fd, int* error = nullptr);
     // fsync: 0 or the errno.
     static int sync(int fd);
     // fchmod of the permission bits (07777): 0 or the errno.

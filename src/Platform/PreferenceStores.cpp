@@ -25,6 +25,17 @@ Defaults& PreferenceStores::suite(const std::string& name) {
     return *it->second;
 }
 
+void PreferenceStores::synchronize() {
+    std::vector<Defaults*> stores;
+    {
+        std::lock_guard g(lock_);
+        for (auto& [name, store] : stores_) stores.push_back(store.get());
+    }
+    // Outside the list's lock: a store's pending write may name a sibling
+    // domain, which asks the list for its store.
+    for (auto* store : stores) store->synchronize();
+}
+
 fs::path PreferenceStores::file(const std::string& domain) const { return folder_ / (domain + ".json"); }
 
 Defaults* PreferenceStores::shielded(const std::string& domain) const {

@@ -36,6 +36,9 @@ public:
     Defaults& standardStore();
     // The store of domain `name`, made the first time it is asked for.
     Defaults& suite(const std::string& name);
+    // Blocks until every write of every store made so far is on disk (the
+    // quit's last step before a process ends without its destructors).
+    void synchronize();
     // The file a domain of this folder is kept in, whether or not its store exists.
     std::filesystem::path file(const std::string& domain) const;
 

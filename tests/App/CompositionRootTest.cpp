@@ -80,6 +80,7 @@ TEST(CompositionRoot, BindsEveryLaunchServiceAndTakesTheCallersQuickPlayer) {
             test::TestAccount account(preferences.standardStore(), notifications, {.open = false});
             OrlenApp app({"orlen-player"}, EntryServices{notifications, windows, preferences, environment,
                                                          std::make_shared<MemoryKeychain>(), &account.kit},
+                 [](int) {},
                          &standIn);
             const LaunchServices& services = app.launchServices();
             std::string wrong;

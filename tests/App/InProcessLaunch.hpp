@@ -35,7 +35,8 @@ namespace orlen::test {
     keepLaunchServicesOnLoopback(preferences.standardStore());
     TestAccount account(preferences.standardStore(), notifications, {.open = false});
     OrlenApp app({"orlen-player"}, EntryServices{notifications, windows, preferences, environment,
-                                                 std::make_shared<MemoryKeychain>(), &account.kit});
+                                                 std::make_shared<MemoryKeychain>(), &account.kit},
+                 [](int) {});
     std::string told = "no root";
     if (app.application()->register_application() && app.graph()) {
         drainMainLoop();

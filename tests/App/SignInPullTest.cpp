@@ -79,7 +79,8 @@ void browserThatNotes(const fs::path& home, const fs::path& log) {
     test::TestAccount account(preferences.standardStore(), notifications, {.hub = service.origin()});
     account.kit.configure("orlen-player", "orlen");
     OrlenApp app({"orlen-player"}, EntryServices{notifications, windows, preferences, environment,
-                                                 std::make_shared<MemoryKeychain>(), &account.kit});
+                                                 std::make_shared<MemoryKeychain>(), &account.kit},
+                 [](int) {});
     if (!app.application()->register_application() || !app.graph()) {
         std::cerr << "no root" << std::endl;
         std::_Exit(1);

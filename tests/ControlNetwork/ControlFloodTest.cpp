@@ -166,11 +166,11 @@ TEST(ControlFloodOfIdleTLSConnections, APairedPhoneIsAnsweredWithFiftyAttackingA
     pairedPhoneKeepsItsAnswers({.idleTLS = 300}, 50);
 }
 
-// As on a machine with one core: no pool, the server thread takes every
-// handshake step itself, the attackers' among them.
+// As on a machine with one core: no loops beside the server thread, which
+// runs every connection itself, the attackers' among them.
 TEST(ControlFloodOfIdleTLSConnections, APairedPhoneIsAnsweredWhenTheServerThreadTakesTheHandshakes) {
     ControlServer::Options options(0, true);
-    options.handshakeThreads = 0;
+    options.connectionThreads = 0;
     pairedPhoneKeepsItsAnswers({.idleTLS = 300}, 50, options);
 }
 

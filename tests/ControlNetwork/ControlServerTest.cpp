@@ -8,8 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <fstream>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include <openssl/ssl.h>
 
@@ -77,13 +82,13 @@ TEST(ControlServer, PairsThenAnswersSignedCommandsAndStateReads) {
     EXPECT_TRUE(log.hasStarting("request GET /control/v1/state from 127.0.0.1:"));
 }
 
-// With no handshake pool (one core) the server thread takes every step of
-// the handshake: pairing, signed requests, resumption and a handshake that
-// fails all go as with the pool.
+// With no event loops beside it (one core) the server thread runs every
+// connection: pairing, signed requests, resumption and a handshake that
+// fails all go as with the loops.
 TEST(ControlServer, HandshakesTakenOnTheServerThread) {
     LogLines log;
     ControlServer::Options options(0, true);
-    options.handshakeThreads = 0;
+    options.connectionThreads = 0;
     ServerRig rig(true, options);
     ControlClient client(rig.base(), "phone-1", "Test Phone", std::nullopt, std::nullopt, nullptr, test::wallNow());
     EXPECT_TRUE(client.pair(rig.pairing->beginPairing().digits).paired);
@@ -107,6 +112,74 @@ TEST(ControlServer, HandshakesTakenOnTheServerThread) {
         EXPECT_TRUE(plain.closedWithin(test::serverWaitCeiling));
     }
     EXPECT_TRUE(log.waitForStarting("connection ended before any request from 127.0.0.1:"));
+}
+
+// Connections run on three loops beside the server thread, each accepting
+// from the same listening socket: phones signing at once are all answered,
+// and stop() closes the listener for every loop (a loop still holding its
+// descriptor would keep taking connections); a second start() serves again,
+// on a port of its own.
+TEST(ControlServer, ConnectionsOnSeveralLoopsAndAListenerThatStopsForAll) {
+    ControlServer::Options options(0, true);
+    options.connectionThreads = 3;
+    // Six phones of one address, each connection's close still on its way
+    // as the next opens: beyond the bound per address of a phone's own.
+    options.maxSessionsPerAddress = options.maxSessions = 64;
+    ServerRig rig(true, options);
+    std::vector<std::unique_ptr<ControlClient>> phones;
+    for (int i = 0; i < 6; ++i) phones.push_back(pairedClient(rig, "phone-" + std::to_string(i)));
+    const int reads = whileLooping([&] {
+        std::vector<std::future<int>> each;
+        for (auto& phone : phones)
+            each.push_back(std::async(std::launch::async, [&phone] {
+                int answered = 0;
+                for (int round = 0; round < 8; ++round) answered += phone->state().note == "state";
+                return answered;
+            }));
+        int all = 0;
+        for (auto& one : each) all += one.get();
+        return all;
+    });
+    EXPECT_EQ(reads, 48);
+    EXPECT_EQ(rig.probe->count(), 48u);
+
+    const std::uint16_t port = rig.server->port();
+    rig.server->stop();
+    for (int attempt = 0; attempt < 8; ++attempt)
+        EXPECT_FALSE(test::RawConnection(port, false).connected()) << "attempt " << attempt;
+
+    rig.server->start();
+    auto again = pairedClient(rig, "phone-again");
+    EXPECT_EQ(whileLooping([&] { return again->state(); }).note, "state");
+}
+
+// One loop beside the server thread for each further core the process may
+// run on, at most three, and none on a single core. Read on a thread of its
+// own whose cores are narrowed, so the process keeps its own.
+TEST(ControlServer, ConnectionLoopsSizedToTheCoresAndNoneOnOne) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE && cores.size() < 6; ++c)
+        if (CPU_ISSET(c, &all)) cores.push_back(c);
+    auto sizeOn = [&](std::size_t count) {
+        std::size_t size = 99;
+        std::thread([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (std::size_t i = 0; i < count; ++i) CPU_SET(cores[i], &some);
+            if (sched_setaffinity(0, sizeof some, &some) == 0) size = ControlServer::defaultConnectionThreads();
+        }).join();
+        return size;
+    };
+    EXPECT_EQ(sizeOn(1), 0u);
+    if (cores.size() >= 2) {
+        EXPECT_EQ(sizeOn(2), 1u);
+    }
+    if (cores.size() >= 6) {
+        EXPECT_EQ(sizeOn(6), 3u);
+    }
 }
 
 TEST(ControlServer, SignatureCoversTheTargetWithItsQuery) {

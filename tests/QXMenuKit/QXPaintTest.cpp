@@ -2,6 +2,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/snapshot.h>
 #include <pangomm/layout.h>
 
 #include "Pictures.hpp"
@@ -130,6 +132,52 @@ TEST(QXPaint, FillsStrokesRingsAndClips) {
             EXPECT_GE(a, p.minAlpha) << c.name << " at " << p.x << "," << p.y;
             EXPECT_LE(a, p.maxAlpha) << c.name << " at " << p.x << "," << p.y;
         }
+    }
+}
+
+TEST(QXPaint, ShadowedDrawingsLookAsUnderTheToolkitsOwnShadow) {
+    // Each inside a card's rounded clip several times its size, as the home
+    // tiles draw their names and seals: the shadow blurred over the drawing's
+    // surroundings only gives the pixels of the toolkit's shadow blurred over
+    // the whole clip.
+    struct Case {
+        const char* name;
+        double dx, dy, radius;
+        bool text;
+    };
+    const Case cases[] = {
+        {"text, radius 12 down 2", 0, 2, 12, true},  {"text, radius 16 down 2", 0, 2, 16, true},
+        {"mark, radius 6 down 1", 0, 1, 6, false},   {"text, radius 30 up 3 right 5", 5, -3, 30, true},
+        {"mark, radius 9 left 2", -2, 0, 9, false},
+    };
+    auto layout = QXText::layout("Paramount+", QXFont{28, 800}, 180, QXTextAlign::center);
+    for (const auto& c : cases) {
+        const QXColor shade = QXColor::hex(0).opacity(0.6);
+        auto content = [&](Gtk::Snapshot& s) {
+            if (c.text)
+                QXPaint::text(s, layout, {40.5, 46}, QXColor::hex(0xFFFFFF));
+            else
+                QXPaint::roundedFill(s, {200, 14, 18, 18}, 9, kRed);
+        };
+        auto card = [&](const QXPaint::Draw& shadowed) {
+            return QXRender::pixels(260, 140, 1, [&](Gtk::Snapshot& s) {
+                QXPaint::pushClip(s, {4, 4, 252, 132}, 12);
+                QXPaint::roundedFill(s, {0, 0, 260, 140}, 0, QXColor::hex(0x3355AA));
+                shadowed(s);
+                QXPaint::popClip(s);
+            });
+        };
+        const QXPixels kit = card([&](Gtk::Snapshot& s) { QXPaint::shadowed(s, shade, c.dx, c.dy, c.radius, content); });
+        const QXPixels toolkit = card([&](Gtk::Snapshot& s) {
+            const GskShadow shadow{{0, 0, 0, 0.6f}, float(c.dx), float(c.dy), float(c.radius)};
+            gtk_snapshot_push_shadow(s.gobj(), &shadow, 1);
+            content(s);
+            gtk_snapshot_pop(s.gobj());
+        });
+        const QXPixels bare = card(content);
+        ASSERT_EQ(kit.width, 260) << c.name;
+        EXPECT_TRUE(kit.rgba == toolkit.rgba) << c.name;
+        EXPECT_FALSE(kit.rgba == bare.rgba) << c.name << ": no shadow drawn";
     }
 }
 

@@ -5,6 +5,7 @@
 // it calls `orlen_app_menu_kit_cli` instead, before any toolkit exists.
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "Platform/InstanceHold.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/PreferenceStores.hpp"
+#include "Platform/Process.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "App/OffscreenTools.hpp"
@@ -78,7 +80,18 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
         case orlen::InstanceHold::Arrival::serving:
             break;
     }
-    orlen::OrlenApp app(std::move(args), forApp);
+    // The run ends the process once the quit has closed every store: the
+    // toolkit's, the windows' and the services' destructors (their threads
+    // joined one by one) and the static ones would only give back memory and
+    // threads the system takes back anyway. The instance locks and the bus
+    // name go with the process, the last thing it lets go of.
+    orlen::OrlenApp app(std::move(args), forApp, [&instance](int status) {
+        instance.keepUntilExit();
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        orlen::Process::exitNow(status);
+    });
     // The registered copy holds the locks from its start-up; a copy that
     // hands its launch over never starts up.
     app.application()->signal_startup().connect([&instance] {

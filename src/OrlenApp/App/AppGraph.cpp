@@ -578,6 +578,12 @@ GtkWidget* AppGraph::probeHost() {
     return probeHost_.get();
 }
 
+void AppGraph::closeStores() {
+    upNext_->store().flushTicks();
+    if (remote_) remote_->closeFiles();
+    if (playbackQualityLog_) playbackQualityLog_->log().flush();
+}
+
 AppGraph::~AppGraph() {
     cloudSync_.reset();    // lets the stores go first: no send starts after it
     windowHooks_.reset();  // before the library its naming check uses

@@ -188,6 +188,13 @@ public:
              const QuickPlayerVerify& playerVerify, const AppPaths& paths, Host host);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
+    // The quit's close of what the graph's stores still hold in memory (the
+    // watch ticks not yet in the ledger, the lines the logs have queued) and
+    // of the files naming this run (the remote's pairing link); every object
+    // is still alive. The ledger,
+    // the library's and the watch progress's databases and the sign-in vault
+    // commit each write as it is made, so nothing of theirs waits here.
+    void closeStores();
     AppGraph& operator=(const AppGraph&) = delete;
 
     ChannelState& channels() { return channels_; }

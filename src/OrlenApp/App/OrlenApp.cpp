@@ -215,10 +215,11 @@ private:
     OrlenApp& app_;
 };
 
-OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, QuickPlayerLaunch* quickPlayer,
-                   std::shared_ptr<Timeline> launchChecks)
+OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, Ending ending,
+                   QuickPlayerLaunch* quickPlayer, std::shared_ptr<Timeline> launchChecks)
     : args_(std::move(args)),
       entry_(services),
+      ending_(std::move(ending)),
       environment_(services.environment),
       homeVerify_(HomeVerify::read(environment_)),
       shellVerify_(ShellVerify::read(environment_)),
@@ -226,6 +227,7 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, QuickP
       defaults_(services.preferences.standardStore()),
       appearance_(appearanceFrom(defaults_, homeVerify_)) {
     if (!entry_.keychain) throw std::invalid_argument("OrlenApp: the entry made no keychain");
+    if (!ending_) throw std::invalid_argument("OrlenApp: no ending was given");
     // The toolkit's own settings (reduced motion, text scale) count once it is up.
     if (GtkSettings* settings = gtk_settings_get_default()) appearance_.attachToolkitSettings(G_OBJECT(settings));
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
@@ -499,6 +501,10 @@ int OrlenApp::run() {
     argv.push_back(nullptr);
     int status = app_->run(static_cast<int>(kept.size()), argv.data());
     if (status == 0) status = exitStatus_;
+    // A window resized or maximised in the half second before the quit: its
+    // frame is written now, while the window still has its size and the
+    // store is alive.
+    for (auto* window : app_->get_windows()) WindowMemory::writeWaitingFrame(*window);
     // The windows leave the screen first: a mapped window would go on
     // drawing frames and preparing what it shows next (the home grid's
     // tiles) in the turns below, and a quit right after the launch would
@@ -507,6 +513,8 @@ int OrlenApp::run() {
     // The work the quit left for the next turn (closed players drop their
     // windows there) runs while the toolkit is still up.
     for (int turns = 0; turns < 1000 && g_main_context_pending(nullptr); ++turns) g_main_context_iteration(nullptr, FALSE);
+    closeStores();
+    ending_(status);
     // Engines still closing at the quit deadline are left to the process's
     // end: it ends now, without waiting for their lanes.
     if (lateEngines_ > 0) {
@@ -514,6 +522,13 @@ int OrlenApp::run() {
         Process::exitNow(status);
     }
     return status;
+}
+
+void OrlenApp::closeStores() {
+    // The graph's stores first: what they let go of may be preferences.
+    if (graph_) graph_->closeStores();
+    if (auto* log = touch_.log()) log->flush();
+    entry_.preferences.synchronize();
 }
 
 // The quit path --------------------------------------------------------------

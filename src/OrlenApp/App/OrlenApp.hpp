@@ -94,8 +94,14 @@ public:
     // given, is the Quick Player the launch steps ask in place of the
     // application's own (a test's stand-in); `launchChecks`, when given, the
     // time line the window check after launch waits on (else the system's).
-    OrlenApp(std::vector<std::string> args, EntryServices services, QuickPlayerLaunch* quickPlayer = nullptr,
-             std::shared_ptr<Timeline> launchChecks = nullptr);
+    // `ending` is how the run ends once the quit has closed every store: the
+    // process entry's ends the process there with the run's status, without
+    // the destructors of the toolkit and of the objects below (they hold
+    // nothing that is not on disk by then); a test's records it and lets
+    // run() return.
+    using Ending = std::function<void(int status)>;
+    OrlenApp(std::vector<std::string> args, EntryServices services, Ending ending,
+             QuickPlayerLaunch* quickPlayer = nullptr, std::shared_ptr<Timeline> launchChecks = nullptr);
     // Logged once the will-terminate observers of the ordinary quit have run.
     static constexpr const char* quitLine = "ORLEN_QUIT: the will-terminate observers ran; the main loop ends";
     ~OrlenApp() override;
@@ -193,6 +199,12 @@ private:
     // Television mode once the toolkit is up; before it, one that holds nothing.
     Television& television();
     void finishTerminate();
+    // The quit's explicit close, after the last turns of the main loop and
+    // before the ending: the window frames still waiting for their half
+    // second were written as the loop ended; here the graph's stores let go
+    // of what they hold in memory, then every preference store's writes
+    // reach the disk. Every object is alive throughout.
+    void closeStores();
     void installActions();
     void watchWindow(Gtk::Window* window);
     void windowsChanged();
@@ -200,6 +212,7 @@ private:
 
     std::vector<std::string> args_;
     EntryServices entry_;
+    Ending ending_;
     EnvMap environment_;
     // The home screen's verification switches (the look among them), read once.
     HomeVerify homeVerify_;

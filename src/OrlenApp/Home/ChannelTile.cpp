@@ -32,10 +32,6 @@ graphene_rect_t grect(const QXRect& r) {
                               static_cast<float>(r.height));
 }
 
-// Shadow radii are given as the blur's reach; the renderer's blur radius is twice that.
-GskShadow shadow(double opacity, double radius, double dy) {
-    return GskShadow{{0, 0, 0, static_cast<float>(opacity)}, 0, static_cast<float>(dy), static_cast<float>(radius * 2)};
-}
 
 const double luma[3] = {0.2126, 0.7152, 0.0722};
 
@@ -100,11 +96,10 @@ void nameLabel(Gtk::Snapshot& snap, const std::string& name, const QXRect& frame
         found = laidOut.emplace(key, std::make_pair(layout, qx::QXText::measure(layout))).first;
     }
     const auto& [layout, ts] = found->second;
-    GtkSnapshot* s = snap.gobj();
-    GskShadow sh = shadow(shadowOpacity, shadowRadius, 2);
-    gtk_snapshot_push_shadow(s, &sh, 1);
-    qx::QXPaint::text(snap, layout, {frame.x + padding, frame.midY() - ts.height / 2}, QXColor{1, 1, 1, 1});
-    gtk_snapshot_pop(s);
+    // The shadow's radius is given as the blur's reach; the renderer's blur radius is twice that.
+    qx::QXPaint::shadowed(snap, QXColor{0, 0, 0, shadowOpacity}, 0, 2, 2 * shadowRadius, [&](Gtk::Snapshot& own) {
+        qx::QXPaint::text(own, layout, {frame.x + padding, frame.midY() - ts.height / 2}, QXColor{1, 1, 1, 1});
+    });
 }
 
 // The seal with a check cut out of it, drawn once at three times its size.
@@ -153,12 +148,11 @@ GdkTexture* sealPicture() {
     return picture;
 }
 
-void seal(GtkSnapshot* s, const QXRect& box) {
-    GskShadow sh = shadow(0.5, 3, 1);
-    gtk_snapshot_push_shadow(s, &sh, 1);
-    graphene_rect_t bounds = grect(box);
-    gtk_snapshot_append_texture(s, sealPicture(), &bounds);
-    gtk_snapshot_pop(s);
+void seal(Gtk::Snapshot& snap, const QXRect& box) {
+    qx::QXPaint::shadowed(snap, QXColor{0, 0, 0, 0.5}, 0, 1, 2 * 3, [&](Gtk::Snapshot& own) {
+        graphene_rect_t bounds = grect(box);
+        gtk_snapshot_append_texture(own.gobj(), sealPicture(), &bounds);
+    });
 }
 
 // Drawings kept as pictures: a tile's card and shadows look the same frame
@@ -575,7 +569,7 @@ void ChannelTile::paintCard(Gtk::Snapshot& snap, const Channel& channel, bool si
     // 3. The seal of a signed-in channel in the top-trailing corner.
     if (signedIn) {
         const double side = 18, padding = 10;
-        seal(s, {frame.maxX() - padding - side, frame.minY() + padding, side, side});
+        seal(snap, {frame.maxX() - padding - side, frame.minY() + padding, side, side});
     }
 
     if (!signedIn) gtk_snapshot_pop(s);

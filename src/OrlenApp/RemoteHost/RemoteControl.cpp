@@ -68,13 +68,21 @@ RemoteControl::~RemoteControl() {
     }
     if (server_) server_->stop();
     RemoteActivity::disconnect();
-    // The link names a port and a code that end with this host; a file that
-    // another copy has written since is left to it.
-    if (linkFile_)
-        if (auto text = AtomicFile::read(*linkFile_); text && *text == linkWritten_) {
-            std::error_code ignored;
-            std::filesystem::remove(*linkFile_, ignored);
-        }
+    withdrawLinkFile();
+}
+
+void RemoteControl::closeFiles() {
+    log_.flush();
+    withdrawLinkFile();
+}
+
+void RemoteControl::withdrawLinkFile() {
+    if (!linkFile_) return;
+    if (auto text = AtomicFile::read(*linkFile_); text && *text == linkWritten_) {
+        std::error_code ignored;
+        std::filesystem::remove(*linkFile_, ignored);
+    }
+    linkFile_.reset();
 }
 
 std::uint16_t RemoteControl::askedPort(std::optional<std::int64_t> preference) {

@@ -100,6 +100,9 @@ public:
     // The commands post their notices on `notifications` and stamp `liveWork`.
     RemoteControl(Environment environment, NotificationCenter& notifications, OrlenLiveWork& liveWork);
     ~RemoteControl() override;
+    // The quit's close, every object still alive: the remote log's queued
+    // lines are written and the pairing link file is taken back.
+    void closeFiles();
 
     Published<std::uint16_t> port{this, 0};
     Published<std::optional<std::string>> fingerprint{this, std::nullopt};
@@ -175,6 +178,10 @@ public:
 private:
     void startRelay();
     void mintLinkFile(const std::filesystem::path& file);
+    // Takes back the pairing link file this host wrote, which names a port
+    // and a code that end with it (a file another copy has written since is
+    // left to it).
+    void withdrawLinkFile();
     double now() const;
     // When the start ended, for its record.
     ServiceLifecycle::Date startedAt() const;

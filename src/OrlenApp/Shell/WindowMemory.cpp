@@ -16,6 +16,30 @@ namespace {
 // observers: once per application, however often it is restored.
 constexpr const char* observingKey = "orlen-window-memory-observing";
 
+constexpr const char* frameSaveKey = "orlen-frame-save";
+
+// A window's frame as the half-second save writes it, and the timer of the
+// save waiting, if any.
+struct FrameSave {
+    Defaults* store;
+    Gtk::Window* window;
+    KeyedSetting<SettingObject> key;
+    MainQueue::Timer timer;
+
+    void write() {
+        timer.cancel();
+        if (window->is_fullscreen()) return;  // full screen is remembered on its own
+        if (WindowMemory::held(*window)) return;
+        nlohmann::json frame = key.read(*store);
+        frame["maximized"] = window->is_maximized();
+        if (!window->is_maximized()) {
+            frame["width"] = window->get_width();
+            frame["height"] = window->get_height();
+        }
+        key.write(*store, frame);
+    }
+};
+
 void observeFullScreen(Gtk::Window& window, Defaults& defaults) {
     Defaults* store = &defaults;
     Gtk::Window* w = &window;
@@ -44,40 +68,27 @@ void WindowMemory::nameFrame(Gtk::Window& window, Defaults& defaults) {
         if (w > 0 && h > 0 && w < 100000 && h < 100000) window.set_default_size(w, h);
         if (saved->value("maximized", false)) window.maximize();
     }
-    Defaults* store = &defaults;
-    Gtk::Window* win = &window;
-    auto pending = std::make_shared<bool>(false);
-    // A save still waiting when the window goes is dropped.
-    struct Alive : sigc::notifiable {
-        std::shared_ptr<bool> flag = std::make_shared<bool>(true);
-    };
-    auto* watch = new Alive;
-    auto alive = watch->flag;
-    window.add_destroy_notify_callback(watch, [](sigc::notifiable* data) {
-        auto* w = static_cast<Alive*>(data);
-        *w->flag = false;
-        delete w;
+    // The save that waits half a second after a resize lives with the window;
+    // the quit writes one still waiting (writeWaitingFrame) while the store
+    // is alive. One that is still waiting when the window goes is dropped.
+    auto* waiting = new FrameSave{&defaults, &window, key, {}};
+    window.set_data(frameSaveKey, waiting, [](void* data) {
+        auto* save = static_cast<FrameSave*>(data);
+        save->timer.cancel();
+        delete save;
     });
-    auto save = [store, win, key, pending, alive] {
-        if (*pending) return;
-        *pending = true;
-        MainQueue::after(0.5, [store, win, key, pending, alive] {
-            *pending = false;
-            if (!*alive) return;
-            if (win->is_fullscreen()) return;  // full screen is remembered on its own
-            if (WindowMemory::held(*win)) return;
-            nlohmann::json frame = key.read(*store);
-            frame["maximized"] = win->is_maximized();
-            if (!win->is_maximized()) {
-                frame["width"] = win->get_width();
-                frame["height"] = win->get_height();
-            }
-            key.write(*store, frame);
-        });
+    auto save = [waiting] {
+        if (waiting->timer) return;
+        waiting->timer = MainQueue::after(0.5, [waiting] { waiting->write(); });
     };
     window.property_default_width().signal_changed().connect(save);
     window.property_default_height().signal_changed().connect(save);
     window.property_maximized().signal_changed().connect(save);
+}
+
+void WindowMemory::writeWaitingFrame(Gtk::Window& window) {
+    auto* save = static_cast<FrameSave*>(window.get_data(frameSaveKey));
+    if (save && save->timer) save->write();
 }
 
 bool WindowMemory::shouldEnterFullScreen(const Reading& r) {

@@ -62,6 +62,10 @@ struct WindowMemory {
     // it up to date; once per window, later calls do nothing.
     static void nameFrame(Gtk::Window& window, Defaults& defaults);
     static bool frameNamed(Gtk::Window& window);
+    // Writes the frame save still waiting for its half second, if any: the
+    // quit's step for a window resized just before it (the store the frame
+    // was named over must still be alive).
+    static void writeWaitingFrame(Gtk::Window& window);
     static constexpr const char* frameNamedKey = "orlen-frame-named";
 
     // The main window's full-screen state at launch: the running application's

@@ -115,7 +115,7 @@ public:
     // Runs `walk` on a thread of its own against the running application;
     // the application ends once the walk returns. The application's exit status.
     int run(const std::function<void()>& walk) {
-        OrlenApp app({"orlen-player"}, entry);
+        OrlenApp app({"orlen-player"}, entry, [](int) {});
         app_ = &app;
         std::thread walker([&] {
             if (until([&] { return app.graph() && mainWindow() && mainWindow()->get_mapped(); }, 60)) walk();

@@ -13,6 +13,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Ledger/MacLedger.hpp"
+#include "MediaLedger/Ledger.hpp"
+#include "MediaLedger/LedgerDocument.hpp"
+#include "MediaLedger/LedgerOwnership.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Timeline.hpp"
@@ -26,6 +30,11 @@
 #include "ChannelKeys/RemoteSituation.hpp"
 #include "Commands/MenuBar.hpp"
 #include "Shell/Scenes.hpp"
+#include "Shell/WindowMemory.hpp"
+#include "Support/SupportSettings.hpp"
+#include "App/UpNextBinding.hpp"
+#include "Playback/PlaybackQualityLog.hpp"
+#include "RemoteHost/RemoteLog.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/LoopbackServices.hpp"
@@ -441,7 +450,7 @@ TEST_F(PlayerWindows, AppleTVRemoteMenuItemsOpenTheWizardAndBegin) {
     const std::optional<std::string> savedSystemBus = systemBus ? std::optional<std::string>(systemBus) : std::nullopt;
     setenv("DBUS_SYSTEM_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS"), 1);
 
-    OrlenApp app({"orlen-player"}, entry);
+    OrlenApp app({"orlen-player"}, entry, [](int) {});
     auto menuItem = [&](const std::string& label) { return app.menuBar() ? findMenuItem(app.menuBar()->model(), label) : std::nullopt; };
     auto choose = [&](const MenuItemAction& item) {
         ASSERT_EQ(item.action.rfind("app.", 0), 0u) << item.action;
@@ -556,7 +565,7 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
     const std::string become = AppNotifications::didBecomeActive, resign = AppNotifications::willResignActive,
                       quit = AppNotifications::willTerminate;
 
-    OrlenApp app({"orlen-player"}, entry);
+    OrlenApp app({"orlen-player"}, entry, [](int) {});
     std::vector<std::string> atOpen, atSwitch, atMinimize;
     Gtk::Window* settings = nullptr;
     // The application decides on activity a moment after focus moves; a timer
@@ -598,12 +607,91 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
     EXPECT_EQ(events.back(), quit);
 }
 
+// The quit closes every store before the run ends (the process entry's
+// ending ends the process there, without a destructor): a window maximised a
+// moment before (its frame's save still waiting for its half second), a
+// setting, a followed show and an episode marked seen, and a log line queued
+// just before are on disk when the ending is called, and it gets the run's
+// status.
+TEST_F(PlayerWindows, EverythingWrittenJustBeforeTheQuitIsOnDiskWhenTheRunEnds) {
+    runInThisProcess();
+    // A data folder of this test's own: the ledger starts empty in its support folder.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> savedDataHome = dataHome ? std::optional<std::string>(dataHome) : std::nullopt;
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    const fs::path support = folder / "data/Orlen";
+    constexpr std::int64_t show = 4242;
+    const std::string settingKey = "orlen.quit-check";
+    const std::string suiteName = "com.marivone.orlen.quit-check";
+
+    // What a second run would read back: the files as they are when the run ends.
+    struct ReadBack {
+        std::optional<int> status;
+        std::optional<nlohmann::json> frame;
+        std::optional<Defaults::Value> setting, suiteSetting;
+        std::optional<ShowState> show;
+        std::string log;
+    } back;
+    const std::string logLine = "the quit's check line " + std::to_string(getpid());
+    fs::path logFile;
+    const fs::path preferencesFolder = preferences.folder();
+    auto readBack = [&](int status) {
+        back.status = status;
+        NotificationCenter quiet;
+        PreferenceStores again(preferencesFolder, Defaults::Mode::File, quiet);
+        back.frame = SupportSettings::windowFrame.at(WindowMemory::autosaveName).stored(again.standardStore());
+        back.setting = again.standardStore().value(settingKey);
+        back.suiteSetting = again.suite(suiteName).value(settingKey);
+        if (auto bytes = AtomicFile::read(support / LedgerOwnership::kLocalFileName)) {
+            const LedgerState state = Ledger("reader", LedgerDocument::decode(*bytes)).materialize();
+            if (auto it = state.shows.find(show); it != state.shows.end()) back.show = it->second;
+        }
+        back.log = AtomicFile::read(logFile).value_or("");
+    };
+
+    OrlenApp app({"orlen-player"}, entry, readBack);
+    auto hub = [&] { return app.scenes().find("main"); };
+    bool recorded = false;
+    Steps steps({
+        {[&] { return shown(hub()) && app.graph(); }, [&] { hub()->maximize(); }},
+        // The window manager has maximised it: the frame's save waits from now.
+        {[&] { return hub()->is_maximized(); },
+         [&] {
+             // Within the half second the frame's save waits, the rest and the quit.
+             preferences.standardStore().set(settingKey, "set at the quit");
+             preferences.suite(suiteName).set(settingKey, 7);
+             MacLedger& ledger = app.graph()->upNext().ledger();
+             recorded = ledger.follow(show, FollowedShowSeed{"Quit Check", "netflix", std::nullopt, "test"}) &&
+                        ledger.seen(show, 1, 2, std::nullopt);
+             RemoteLog& log = app.graph()->playbackQualityLog().log();
+             logFile = log.file();
+             log.write(logLine);
+             app.terminate();
+         }},
+    });
+    steps.start();
+    const int status = app.run();
+    if (savedDataHome) setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(steps.late().empty()) << "step " << steps.late().front() << " never came";
+    EXPECT_EQ(back.status, std::optional<int>(status)) << "the ending was not called with the run's status";
+    EXPECT_TRUE(back.frame && back.frame->value("maximized", false)) << "the maximise just before the quit was not written";
+    EXPECT_EQ(back.setting, std::optional<Defaults::Value>("set at the quit"));
+    EXPECT_EQ(back.suiteSetting, std::optional<Defaults::Value>(7));
+    ASSERT_TRUE(recorded) << app.graph()->upNext().ledger().lastLine();
+    ASSERT_TRUE(back.show) << "the followed show is not in the ledger's file";
+    EXPECT_TRUE(back.show->followed);
+    EXPECT_EQ(back.show->lastSeenSeason, std::optional<std::int64_t>(1));
+    EXPECT_EQ(back.show->lastSeenEpisode, std::optional<std::int64_t>(2));
+    EXPECT_NE(back.log.find(logLine), std::string::npos) << "the queued log line was not written: " << logFile;
+}
+
 // A main window closed while another window stays open is made anew on the
 // next activation (a second launch), and its content's appear action runs again.
 TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
     runInThisProcess();
     int appeared = 0, disappeared = 0;
-    OrlenApp app({"orlen-player"}, entry);
+    OrlenApp app({"orlen-player"}, entry, [](int) {});
     app.lifeCycle().mainContentAppeared.connect([&] { ++appeared; });
     app.lifeCycle().mainContentDisappeared.connect([&] { ++disappeared; });
     Gtk::Window* first = nullptr;
@@ -645,7 +733,7 @@ TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
 // to an application past its shutdown).
 TEST_F(PlayerWindows, NoSceneOpensOnceTheQuitHasBegun) {
     runInThisProcess();
-    OrlenApp app({"orlen-player"}, entry);
+    OrlenApp app({"orlen-player"}, entry, [](int) {});
     Gtk::Window* main = nullptr;
     std::map<std::string, std::optional<Gtk::Window*>> answers;
     app.lifeCycle().willTerminate.connect([&] {
@@ -676,7 +764,7 @@ TEST_F(PlayerWindows, AccessoryWithoutWindows) {
     runInThisProcess();
     HiddenQuickPlayer quickPlayer;
     using Policy = SwitcherGate::Policy;
-    OrlenApp app({"orlen-player"}, entry, &quickPlayer, std::make_shared<ManualTimeline>());
+    OrlenApp app({"orlen-player"}, entry, [](int) {}, &quickPlayer, std::make_shared<ManualTimeline>());
     std::optional<Policy> withWindow, withoutWindow, reopened;
     bool running = false;
     // Every window closes as soon as the main one shows, well inside the
@@ -718,7 +806,7 @@ TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
                  &lines);
     // The check's 2 s pass when the test says, however long the launch takes.
     auto checks = std::make_shared<ManualTimeline>();
-    OrlenApp app({"orlen-player"}, entry, &quickPlayer, checks);
+    OrlenApp app({"orlen-player"}, entry, [](int) {}, &quickPlayer, checks);
     bool tried = false, closed = false, back = false, activeAfter = true;
     const std::string asked = "ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background";
     // The launch's window is closed as soon as it shows; once the check is
@@ -870,7 +958,7 @@ namespace {
 // place at once and stays its own full 4 s (the first's timer leaves it be).
 TEST_F(PlayerWindows, LinkNoticeReplacesTheOlderAndLastsFourSeconds) {
     runInThisProcess();
-    OrlenApp app({"orlen-player"}, entry);
+    OrlenApp app({"orlen-player"}, entry, [](int) {});
     OrlenLinkRouter::Owners owners;
     owners.layer = [&app]() -> Gtk::Overlay* { return app.graph() ? app.graph()->topLayer() : nullptr; };
     OrlenLinkRouter::Setup setup;
