@@ -58,11 +58,27 @@ struct QXActHook::Tick {
 
 QXActHook::QXActHook(Services services) : s_(std::move(services)) {}
 
-QXActHook::~QXActHook() = default;
+QXActHook::~QXActHook() {
+    if (monitor_) {
+        g_signal_handlers_disconnect_by_data(monitor_.get(), this);
+        g_file_monitor_cancel(monitor_.get());
+    }
+}
 
 bool QXActHook::startIfTestMachine() {
     if (!s_.testMachine || s_.wizard.isCLIQuestion()) return false;
-    if (timer_.active()) return true;
+    if (running()) return true;
+    const auto folder = requestPath().parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) {
+        orlen::GObjectOwner<GFile> dir(g_file_new_for_path(folder.c_str()));
+        monitor_.reset(g_file_monitor_directory(dir.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr));
+    }
+    if (monitor_) {
+        g_signal_connect(monitor_.get(), "changed", G_CALLBACK(&QXActHook::folderChanged), this);
+        pollSoon();  // a request left before the start
+        return true;
+    }
     std::weak_ptr<bool> alive = alive_;
     timer_ = orlen::MainQueue::everyAbout(pollSeconds, [this, alive] {
         if (alive.expired()) return false;
@@ -70,6 +86,36 @@ bool QXActHook::startIfTestMachine() {
         return true;
     });
     return true;
+}
+
+void QXActHook::folderChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, gpointer self) {
+    auto named = [](GFile* f) {
+        if (!f) return false;
+        char* base = g_file_get_basename(f);
+        const bool is = base && std::string_view(base) == requestName;
+        g_free(base);
+        return is;
+    };
+    switch (event) {
+    case G_FILE_MONITOR_EVENT_CREATED:
+    case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
+    case G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED:
+    case G_FILE_MONITOR_EVENT_MOVED_IN:
+        if (named(file)) static_cast<QXActHook*>(self)->pollSoon();
+        break;
+    case G_FILE_MONITOR_EVENT_RENAMED:
+        if (named(other)) static_cast<QXActHook*>(self)->pollSoon();
+        break;
+    default:
+        break;
+    }
+}
+
+void QXActHook::pollSoon() {
+    std::weak_ptr<bool> alive = alive_;
+    orlen::MainQueue::post([this, alive] {
+        if (!alive.expired()) poll();
+    });
 }
 
 std::filesystem::path QXActHook::requestPath() const { return s_.state.besideRecord(requestName); }
@@ -165,6 +211,7 @@ void QXActHook::found(std::optional<int> fixturePID) {
     if (!fixturePID || *fixturePID <= 0) {
         // The fixture does not run: the request goes without a receipt.
         tick_.reset();
+        if (monitor_) pollSoon();
         return;
     }
     advance();
@@ -321,6 +368,7 @@ void QXActHook::finish() {
         orlen::Log::line(std::string("permissions: act receipt not written: ") + e.what());
     }
     tick_.reset();
+    if (monitor_) pollSoon();
 }
 
 }  // namespace qx

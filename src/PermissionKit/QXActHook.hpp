@@ -9,12 +9,16 @@
 // machines with /dev/uinput and /dev/uhid proves the udev rules end to end
 // with it.
 //
-// Every 2 s, never two ticks at once: the request is read only when it is a
-// regular file of this user (not a link, at most 64 KiB, tested on the
-// descriptor it is read from) holding a JSON object; anything else stays for
-// the next tick. A read request is deleted at once, whatever its fate, then
-// must pass the act gate (`QXSurvivalCore::actHookAllowed`), and its fixture
-// must own its id's name on the session bus; otherwise no receipt is written.
+// A tick runs whenever the request's name is made, written, replaced or
+// changes hands in its folder (a file monitor on that folder), once at the
+// start and once after each tick, never two at once; where the folder is
+// missing at the start the ticks come every 2 s instead. The request is read
+// only when it is a regular file of this user (not a link, at most 64 KiB,
+// tested on the descriptor it is read from) holding a JSON object; anything
+// else stays for the next tick. A read request is deleted at once, whatever
+// its fate, then must pass the act gate (`QXSurvivalCore::actHookAllowed`),
+// and its fixture must own its id's name on the session bus; otherwise no
+// receipt is written.
 //
 // The actions on this system:
 // - "accessibility": with /dev/uinput writable, a uinput pointer named
@@ -44,6 +48,7 @@
 #include <vector>
 
 #include "Core/Json.hpp"
+#include "Platform/GObjectOwner.hpp"
 #include "Platform/HidRemoteSource.hpp"
 #include "Platform/MainQueue.hpp"
 
@@ -110,10 +115,13 @@ public:
     QXActHook(const QXActHook&) = delete;
     QXActHook& operator=(const QXActHook&) = delete;
 
-    // Starts the 2 s ticks on a test machine, unless this process runs one
-    // of the wizard's tools or they run already; answers whether they run.
+    // Starts watching for requests on a test machine, unless this process
+    // runs one of the wizard's tools or it watches already; answers whether
+    // it watches.
     bool startIfTestMachine();
-    bool running() const { return timer_.active(); }
+    bool running() const { return monitor_ || timer_.active(); }
+    // Requests are heard through the folder's monitor (not every 2 s).
+    bool monitored() const { return bool(monitor_); }
     // One tick; nothing when one is still running.
     void poll();
     // A tick is running (waiting on the bus or on an action).
@@ -134,6 +142,9 @@ private:
     struct Tick;
     using Result = orlen::json::Value;
 
+    static void folderChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, gpointer self);
+    // A tick on a later turn (a request may have come while one ran).
+    void pollSoon();
     void found(std::optional<int> fixturePID);
     void advance();
     std::optional<Result> refusal(const std::string& id, bool real, const std::string& api);
@@ -144,6 +155,7 @@ private:
     void finish();
 
     Services s_;
+    orlen::GObjectOwner<GFileMonitor> monitor_;
     orlen::ScopedTimer timer_;
     std::unique_ptr<Tick> tick_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

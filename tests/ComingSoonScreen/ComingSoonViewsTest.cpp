@@ -3,7 +3,9 @@
 // real stores; keys and clicks go through XTEST.
 #include <gtest/gtest.h>
 
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "ChannelModel/ChannelState.hpp"
 #include "ComingSoonScreen/CSAgenda.hpp"
@@ -134,6 +136,63 @@ TEST_F(ComingSoonViewsTest, RowsNearTheViewFollowTheFirstFrame) {
     ASSERT_TRUE(test::drainMainLoop());
     layOut();
     EXPECT_LT(lazy->madeCount(), 20) << "the far rows wait";
+}
+
+// A column that makes its rows as they come into view, inside a box that is
+// a row of the page's own such column, both following one scrolled window
+// (the show board's columns on the page). Each scroll into rows not made yet
+// reaches both in one frame, with every size settled before it: the rows come,
+// at their places, and the box between the columns is placed again before
+// that frame draws it (the toolkit's warning of a container drawn unplaced
+// fails the test).
+TEST_F(ComingSoonViewsTest, AColumnInAPageRowMakesItsRowsOnAScrollWithNoContainerLeftUnplaced) {
+    views(false);
+    constexpr int rowHeight = 50, count = 200;
+    std::vector<CSRow> innerRows;
+    for (int i = 0; i < count; ++i)
+        innerRows.push_back(CSRow{"row." + std::to_string(i),
+                                  [] {
+                                      auto* row = Gtk::make_managed<Gtk::Box>();
+                                      row->set_size_request(-1, rowHeight);
+                                      return row;
+                                  },
+                                  0, [](double) { return double(rowHeight); }});
+    CSLazyColumn* inner = nullptr;
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    auto* page = Gtk::make_managed<CSLazyColumn>();
+    scroller->set_child(*page);
+    page->setAdjustment(scroller->get_vadjustment());
+    page->setRows({CSRow{"holder",
+                         [&inner, innerRows] {
+                             auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+                             holder->set_name("lazy-holder");
+                             inner = Gtk::make_managed<CSLazyColumn>();
+                             inner->setRows(innerRows);
+                             holder->append(*inner);
+                             return holder;
+                         },
+                         0, [](double) { return double(rowHeight * count); }}});
+    show(*scroller, 600, 400);
+    ASSERT_NE(inner, nullptr);
+    auto* frames = GTK_WIDGET(window->gobj());
+    auto adjustment = scroller->get_vadjustment();
+    for (const int first : {40, 80, 120, 160}) {
+        // Every earlier move made, measured and placed; nothing queued.
+        ASSERT_TRUE(test::waitFrames(frames, 3));
+        ASSERT_EQ(inner->made(std::size_t(first)), nullptr) << first;
+        adjustment->set_value(first * rowHeight);
+        ASSERT_TRUE(test::waitFrames(frames, 2)) << first;
+        for (int i = first; i < first + 400 / rowHeight; ++i) {
+            Gtk::Widget* row = inner->made(std::size_t(i));
+            ASSERT_NE(row, nullptr) << i;
+            double x = 0, y = 0;
+            ASSERT_TRUE(row->translate_coordinates(*page, 0, 0, x, y)) << i;
+            EXPECT_EQ(y, i * rowHeight) << i;
+            EXPECT_EQ(row->get_height(), rowHeight) << i;
+        }
+    }
+    EXPECT_LT(inner->madeCount(), count) << "the rows passed over are not made";
 }
 
 TEST_F(ComingSoonViewsTest, ChannelsLeavesForTheTilesWithNoChannelAndNoFlags) {

@@ -183,6 +183,28 @@ TEST_F(FeedbackWatcherTest, PicturesWithin4sOfTheLastFiringAreSwallowed) {
     EXPECT_EQ(fired, 3);
 }
 
+TEST_F(FeedbackWatcherTest, AFolderMadeAfterTheStartIsWaitedForLevelByLevel) {
+    // The tool's folder is two levels below what exists at the start.
+    const fs::path shots = folder / "Pictures" / "Screenshots";
+    reported = shots.string();
+    auto watcher = make();
+    EXPECT_FALSE(watcher->watchingFolder());
+    fs::create_directory(folder / "Pictures");
+    // The folder arrives with a picture already in it: that picture is new.
+    fs::create_directory(staging / "Screenshots");
+    writeFile(staging / "Screenshots" / "first.png", test::patternPNG());
+    fs::rename(staging / "Screenshots", shots);
+    ASSERT_TRUE(test::waitFor([&] { return watcher->watchingFolder() && watcher->picturesSeen() > 0 && watcher->settled(); }));
+    EXPECT_EQ(fired, 1);
+    // From then on the folder itself is watched.
+    later(5);
+    const auto seen = watcher->picturesSeen();
+    writeFile(staging / "second.png", test::patternPNG());
+    fs::rename(staging / "second.png", shots / "second.png");
+    ASSERT_TRUE(test::waitFor([&] { return watcher->picturesSeen() > seen && watcher->settled(); }));
+    EXPECT_EQ(fired, 2);
+}
+
 TEST_F(FeedbackWatcherTest, AToolThatCameUpWhileAnotherProgramWasInFrontIgnoresItsPictures) {
     GObjectOwner<GDBusConnection> bus(sessionBus());
     ASSERT_TRUE(bus);

@@ -335,6 +335,36 @@ TEST(ActHook, OnlyATestMachineOutsideTheToolsEverLooks) {
     EXPECT_TRUE(app.hook.startIfTestMachine());
 }
 
+TEST(ActHook, RequestsAreHeardThroughTheFolderWithoutWaitingForATick) {
+    Hook h;
+    Fixture running(h.bus.get(), h.fixture);
+    ASSERT_TRUE(running.running);
+    // One left before the start is acted on at the start.
+    h.drop(h.ask({{"nonce", "before"}, {"ids", {"screen"}}}));
+    ASSERT_TRUE(h.hook.startIfTestMachine());
+    EXPECT_TRUE(h.hook.monitored());
+    auto receiptOf = [&](const char* nonce) {
+        return orlen::test::waitFor([&] {
+            const auto r = h.read();
+            return !h.hook.busy() && r && (*r)["nonce"] == nonce;
+        });
+    };
+    ASSERT_TRUE(receiptOf("before"));
+    EXPECT_EQ((*h.read())["results"]["screen"]["result"], "not-measured");
+    EXPECT_FALSE(fs::exists(h.request()));
+    // One dropped later is heard as it takes its name.
+    h.drop(h.ask({{"nonce", "after"}, {"ids", {"findersync"}}}));
+    ASSERT_TRUE(receiptOf("after"));
+    EXPECT_EQ((*h.read())["results"]["findersync"]["result"], "not-measured");
+
+    // With no folder to watch the ticks come every 2 s.
+    Hook bare;
+    fs::remove_all(bare.state);
+    EXPECT_TRUE(bare.hook.startIfTestMachine());
+    EXPECT_TRUE(bare.hook.running());
+    EXPECT_FALSE(bare.hook.monitored());
+}
+
 TEST(ActHook, FixtureSettingAndPointerName) {
     orlen::Defaults store("qx", orlen::test::freshFolder("act-store"), orlen::Defaults::Mode::Memory);
     EXPECT_EQ(QXActHook::fixtures(store), std::set<std::string>{"com.marivone.permission-fixture"});

@@ -46,8 +46,12 @@ struct DesktopRig {
     std::map<std::string, bool> readings;
     Presenter presenter;
 
+    // A plain GApplication, registered and never run: GLib takes its name off
+    // the bus only as run() returns or as it goes, and a C++ class of the
+    // wrapper's own would hook an unregistration that never comes (GLib
+    // warns at its destruction).
     explicit DesktopRig(const std::string& hint)
-        : application(Gio::Application::create("org.orlen.LossNoticeTest", Gio::Application::Flags::NON_UNIQUE)),
+        : application(Glib::wrap(g_application_new("org.orlen.LossNoticeTest", G_APPLICATION_NON_UNIQUE))),
           rig(orlen::test::freshFolder(hint), {}) {
         application->register_application();
         rig.configure(&readings, false);

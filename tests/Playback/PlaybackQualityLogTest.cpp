@@ -335,6 +335,34 @@ TEST_F(QualityLog, TheTelevisionFillAsksOnceThroughThePageLayer) {
     EXPECT_EQ(acts(), 2);
 }
 
+TEST_F(QualityLog, TheTelevisionCheckRunsOnlyWhileAChannelIsOpen) {
+    film("?w=1280&h=720");
+    countActs("return 'ignored';");
+    television.on = true;
+    ASSERT_TRUE(log->checkingFill());
+    fill();
+    EXPECT_EQ(acts(), 1);
+    // Home: the check stops and forgets the film at once; the sampling goes on.
+    const std::size_t timers = time->waiting();
+    channels.home();
+    EXPECT_FALSE(log->checkingFill());
+    EXPECT_FALSE(log->askedToFill());
+    EXPECT_EQ(time->waiting(), timers - 1);
+    time->advance(5 * Log::fillPeriod);
+    settle();
+    EXPECT_EQ(acts(), 1);
+    // A channel open again: checked every 3 s from then, and asked again.
+    Channel c;
+    c.id = "fakeflix";
+    c.name = "Fakeflix";
+    c.startURL = server->urlA("/film.html");
+    channels.open(c);
+    EXPECT_TRUE(log->checkingFill());
+    fill();
+    EXPECT_EQ(acts(), 2);
+    EXPECT_EQ(lines(true).size(), 2u);
+}
+
 TEST_F(QualityLog, APageThatNeverAnswersTheRequestHoldsUpNothing) {
     film("?w=1280&h=720");
     // The request keeps the page busy past the wait.

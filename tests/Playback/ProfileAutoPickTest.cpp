@@ -265,6 +265,31 @@ TEST_F(AutoPick, NoPressOnceThePageOrTheChannelChangedDuringTheWait) {
     }
 }
 
+TEST_F(AutoPick, TheLooksComeEvery4sOnlyWhileAChannelIsOpen) {
+    // The channel opened before the start: the first look is due a period on.
+    ASSERT_TRUE(pick->firing());
+    EXPECT_EQ(time->waiting(), 1u);
+    EXPECT_DOUBLE_EQ(*time->nextDue(), ProfileAutoPick::period);
+    // Home: nothing is left waiting, however long it stays there.
+    channels.home();
+    EXPECT_FALSE(pick->firing());
+    EXPECT_EQ(time->waiting(), 0u);
+    time->advance(3 * ProfileAutoPick::period);
+    // A channel opened: a period from then; another one keeps that pace.
+    channels.open(fakeflix);
+    EXPECT_DOUBLE_EQ(*time->nextDue(), ProfileAutoPick::period);
+    time->advance(1);
+    channels.open(channelNamed("otherflix", "Otherflix"));
+    EXPECT_EQ(time->waiting(), 1u);
+    EXPECT_DOUBLE_EQ(*time->nextDue(), ProfileAutoPick::period - 1);
+    // And the looks press as before.
+    auto& page = show("/picker.html?p=Anna,Ben");
+    fire();
+    EXPECT_EQ(lines, std::vector<std::string>{"profile: pressed \"Ben\" on Otherflix -> selected"});
+    EXPECT_EQ(clicksOnceIn(page), 1);
+    EXPECT_TRUE(pick->firing());
+}
+
 TEST_F(AutoPick, NothingIsReadWithoutAnOpenChannelOrAVisibleWindow) {
     auto& page = show("/picker.html?p=Anna,Ben");
     channels.home();

@@ -124,11 +124,14 @@ Gtk::Label& unowned() {
     return *label;
 }
 
-// The writer: the toolkit's own critical fails the running test; the
-// machine's icon theme does not, nor a domain the program does not watch.
+// The writer: the toolkit's own critical (of its widgets or its display)
+// fails the running test; the machine's icon theme does not, nor a domain
+// the program does not watch.
 TEST(ToolkitWarnings, AToolkitCriticalFailsTheTestAndTheMachinesOwnMessagesPass) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     EXPECT_NONFATAL_FAILURE(gtk_widget_get_width(nullptr), "GTK_IS_WIDGET");
+    GdkRectangle area{};
+    EXPECT_NONFATAL_FAILURE(gdk_monitor_get_geometry(nullptr, &area), "GDK_IS_MONITOR");
     EXPECT_NONFATAL_FAILURE(g_object_set(G_OBJECT(unowned().gobj()), "no-such-property", 1, nullptr),
                             "no-such-property");
 
@@ -144,7 +147,12 @@ TEST(ToolkitWarnings, AToolkitCriticalFailsTheTestAndTheMachinesOwnMessagesPass)
         {"GLib-GObject", G_LOG_LEVEL_WARNING, "invalid unclassed pointer in cast to 'GtkWidget'", true},
         {"Gtk", G_LOG_LEVEL_MESSAGE, "a message", false},
         {"Gtk", G_LOG_LEVEL_DEBUG, "a debug line", false},
-        {"Gdk", G_LOG_LEVEL_WARNING, "a warning of another domain", false},
+        {"Gdk", G_LOG_LEVEL_CRITICAL, "gdk_monitor_get_geometry: assertion 'GDK_IS_MONITOR (monitor)' failed", true},
+        {"Gsk", G_LOG_LEVEL_WARNING, "a warning of the renderer", true},
+        {"GLib", G_LOG_LEVEL_CRITICAL, "g_source_remove: assertion 'tag > 0' failed", true},
+        {"GLib-GIO", G_LOG_LEVEL_CRITICAL, "g_file_get_path: assertion 'G_IS_FILE (file)' failed", true},
+        {"Gdk", G_LOG_LEVEL_MESSAGE, "a message of the display", false},
+        {"Pango", G_LOG_LEVEL_WARNING, "a warning of another domain", false},
         {"Gtk", G_LOG_LEVEL_WARNING,
          "Could not find the icon 'window-close-symbolic-ltr'. The 'hicolor' theme was not found either, perhaps you "
          "need to install it.",

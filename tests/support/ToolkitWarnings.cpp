@@ -43,7 +43,13 @@ bool openFault(std::string_view message) {
     return false;
 }
 
-bool watched(std::string_view domain) { return domain == "Gtk" || domain == "GLib-GObject"; }
+// The toolkit's and GLib's own domains: a critical or warning of any of them
+// is a call the program got wrong (a widget misused, a monitor asked for
+// after it went, a source removed twice).
+bool watched(std::string_view domain) {
+    constexpr std::array<std::string_view, 6> domains{"Gtk", "Gdk", "Gsk", "GLib", "GLib-GObject", "GLib-GIO"};
+    return std::find(domains.begin(), domains.end(), domain) != domains.end();
+}
 
 GLogWriterOutput checkedWrite(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
     std::string_view domain, message;

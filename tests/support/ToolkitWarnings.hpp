@@ -1,10 +1,11 @@
 #pragma once
-// The test programs' log writer: a Gtk or GLib-GObject critical or warning
-// (a widget misused, a finalized container with children left, a signal
-// handler on a freed object) fails the test that is running, after the
-// message is printed as usual. Messages the program's own code cannot cause
-// (the list in ToolkitWarnings.cpp) are printed and let pass. Every other
-// message goes to GLib's own writer unchanged.
+// The test programs' log writer: a critical or warning of the toolkit's or
+// GLib's domains (Gtk, Gdk, Gsk, GLib, GLib-GObject, GLib-GIO: a widget
+// misused, a finalized container with children left, a signal handler on a
+// freed object, a monitor asked for after it went) fails the test that is
+// running, after the message is printed as usual. Messages the program's own
+// code cannot cause (the list in ToolkitWarnings.cpp) are printed and let
+// pass. Every other message goes to GLib's own writer unchanged.
 #include <glib.h>
 
 #include <string>

@@ -16,6 +16,7 @@
 #include "Feedback/FeedbackScreenshotFolder.hpp"
 #include "Feedback/FeedbackWindowSnapshot.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/HeapMemory.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Playback/PlayPress.hpp"
@@ -222,7 +223,10 @@ void OrlenApp::installCommands() {
     // on every window.
     startup_->set(StartupWork::Step::shortcutHooks, [&g] { g.routeKeys(); });
     startup_->set(StartupWork::Step::keyMonitor, [&g] { g.routeKeys().installMonitor(); });
-    appeared_ = life_.mainContentAppeared.connect(sigc::track_object([this] { startup_->run(); }, *this));
+    appeared_ = life_.mainContentAppeared.connect(sigc::track_object([this] {
+        startup_->run();
+        settledGiveBack_ = timeline_->afterAbout(settledGiveBackSeconds, [] { HeapMemory::giveBack(); });
+    }, *this));
     meshStopped_ = life_.mainContentDisappeared.connect([&g] { g.mesh().mesh().stop(); });
 }
 

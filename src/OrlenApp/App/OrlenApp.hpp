@@ -103,6 +103,9 @@ public:
     OrlenApp(std::vector<std::string> args, EntryServices services, Ending ending,
              QuickPlayerLaunch* quickPlayer = nullptr, std::shared_ptr<Timeline> launchChecks = nullptr);
     // Logged once the will-terminate observers of the ordinary quit have run.
+    // Seconds after the main window's start-up work that the allocator's
+    // free memory is handed back.
+    static constexpr double settledGiveBackSeconds = 10;
     static constexpr const char* quitLine = "ORLEN_QUIT: the will-terminate observers ran; the main loop ends";
     ~OrlenApp() override;
     int run();
@@ -389,6 +392,10 @@ private:
     // The screenshot banner's reporter, made with the composer it opens.
     std::unique_ptr<FeedbackScreenshotReporter> reporter_;
     sigc::connection appeared_;
+    // The allocator's free memory handed back once the start-up work has
+    // settled (the library engines' warm-up and the home's first frames
+    // free much of what they used, which the allocator would keep).
+    ScopedTimer settledGiveBack_;
     sigc::connection meshStopped_;
     sigc::connection linksGone_;
     sigc::connection hubGone_, quitPlayers_, upNextQuit_, decisionsQuit_;

@@ -31,7 +31,9 @@ void CSLazyColumn::release() {
 void CSLazyColumn::setAdjustment(Glib::RefPtr<Gtk::Adjustment> vertical) {
     moved_.disconnect();
     vertical_ = std::move(vertical);
-    if (vertical_) moved_ = vertical_->signal_value_changed().connect([this] { queue_allocate(); });
+    // A resize rather than an allocation alone: rows made on the move must
+    // find every container above the column being placed (CSScrollSpan).
+    if (vertical_) moved_ = vertical_->signal_value_changed().connect([this] { queue_resize(); });
 }
 
 void CSLazyColumn::setColumns(double minColumn, double spacing) {
@@ -63,7 +65,7 @@ void CSLazyColumn::reachAhead() {
     ahead_ = Glib::signal_idle().connect(
         [this] {
             reachesAhead_ = true;
-            queue_allocate();
+            queue_resize();
             return false;
         },
         Glib::PRIORITY_DEFAULT_IDLE);

@@ -14,7 +14,7 @@ std::optional<std::pair<double, double>> CSScrollSpan::of(Gtk::Widget& self) {
     if (adjustment != followed_) {
         moved_.disconnect();
         followed_ = adjustment;
-        if (followed_) moved_ = followed_->signal_value_changed().connect([&self] { self.queue_allocate(); });
+        if (followed_) moved_ = followed_->signal_value_changed().connect([&self] { self.queue_resize(); });
     }
     // The view is the scrolled window's child: where our origin sits in it
     // already counts the scrolling.

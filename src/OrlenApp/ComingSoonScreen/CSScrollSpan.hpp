@@ -2,9 +2,14 @@
 // What of a widget inside a scrolled window shows: the span, along one
 // direction, of the widget's own coordinates that the window's view covers
 // now. The first look finds the nearest scrolled window above the widget and
-// from then on queues the widget's allocation whenever that window scrolls in
+// from then on queues a resize of the widget whenever that window scrolls in
 // that direction, so a widget that makes its children on demand sees every
-// move. Main thread only.
+// move. A resize, not only a new allocation: the toolkit runs a widget queued
+// for allocation alone from the containers above it without placing those
+// again, and a child made there (a resize of the widget) leaves the ones
+// between it and the nearest container placed from its parent marked unplaced
+// when the frame draws them. A resize has every container above placed anew.
+// Main thread only.
 #include <optional>
 #include <utility>
 

@@ -1,6 +1,7 @@
 #include "Feedback/FeedbackScreenshotWatcher.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include <gio/gio.h>
@@ -57,6 +58,8 @@ FeedbackScreenshotWatcher::FeedbackScreenshotWatcher(Services services)
 
 FeedbackScreenshotWatcher::~FeedbackScreenshotWatcher() {
     batchIdle_.disconnect();
+    stepIdle_.disconnect();
+    if (above_) above_->cancel();
     if (monitor_) monitor_->cancel();
     for (guint id : subscriptions_) services_.bus->signal_unsubscribe(id);
 }
@@ -91,21 +94,68 @@ void FeedbackScreenshotWatcher::start() {
                 "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus", name));
         }
     }
-    const std::string folder = services_.screenshotFolder ? services_.screenshotFolder() : std::string();
-    if (folder.empty()) return;
-    auto dir = Gio::File::create_for_path(folder);
+    folder_ = services_.screenshotFolder ? services_.screenshotFolder() : std::string();
+    if (folder_.empty()) return;
+    watchFolder(true);
+}
+
+void FeedbackScreenshotWatcher::watchFolder(bool atStart) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder_, ec)) {
+        std::filesystem::path above = std::filesystem::path(folder_).lexically_normal();
+        do {
+            above = above.parent_path();
+        } while (!above.empty() && !std::filesystem::is_directory(above, ec) && above != above.parent_path());
+        if (above.empty() || !std::filesystem::is_directory(above, ec)) return;
+        Glib::RefPtr<Gio::FileMonitor> monitor;
+        try {
+            monitor = Gio::File::create_for_path(above.string())->monitor_directory(Gio::FileMonitorFlags::WATCH_MOVES);
+        } catch (const Glib::Error&) {
+            return;  // nowhere to wait: no screenshot is ever seen
+        }
+        // Looked at again on an idle turn: the look may let this monitor go
+        // while its signal runs.
+        auto stepLater = [this] {
+            if (!stepIdle_.connected())
+                stepIdle_ = Glib::signal_idle().connect([this] {
+                    watchFolder(false);
+                    return false;
+                });
+        };
+        monitor->signal_changed().connect([stepLater](const Glib::RefPtr<Gio::File>&, const Glib::RefPtr<Gio::File>&,
+                                                      Gio::FileMonitor::Event event) {
+            using Event = Gio::FileMonitor::Event;
+            if (event == Event::CREATED || event == Event::MOVED_IN || event == Event::RENAMED) stepLater();
+        });
+        if (above_) above_->cancel();
+        above_ = monitor;
+        // A level made before the monitor was in place is not told of.
+        const auto rest = std::filesystem::path(folder_).lexically_normal().lexically_relative(above);
+        if (!rest.empty() && std::filesystem::is_directory(above / *rest.begin(), ec)) stepLater();
+        return;
+    }
+    auto dir = Gio::File::create_for_path(folder_);
     try {
         monitor_ = dir->monitor_directory(Gio::FileMonitorFlags::WATCH_MOVES);
     } catch (const Glib::Error&) {
         return;  // no folder to watch: no screenshot is ever seen
     }
+    if (above_) above_->cancel();
+    above_.reset();
     monitor_->signal_changed().connect(sigc::mem_fun(*this, &FeedbackScreenshotWatcher::changed));
-    // What is there now never counts.
+    // What is there at the start never counts; what a folder that appeared
+    // since holds is new.
+    std::vector<std::string> found;
     try {
         auto entries = dir->enumerate_children("standard::name", Gio::FileQueryInfoFlags::NOFOLLOW_SYMLINKS);
-        while (auto info = entries->next_file()) before_.push_back(info->get_name());
+        while (auto info = entries->next_file()) found.push_back(info->get_name());
     } catch (const Glib::Error&) {
     }
+    if (atStart) {
+        before_ = std::move(found);
+        return;
+    }
+    for (const std::string& name : found) consider((std::filesystem::path(folder_) / name).string());
 }
 
 void FeedbackScreenshotWatcher::helperMaybeChanged() {

@@ -5,7 +5,10 @@
 // regular file created (once its writer is done) or moved in whose content
 // type, from its name and first bytes, is an image. Its time is its birth
 // time, else its modification time. Files in the folder before start() never
-// count. The tool's process is followed on the session bus (the owners of
+// count. A folder that is not there yet is waited for on the nearest folder
+// above it that is, level by level (the file monitor's own wait for a missing
+// folder looks again every few seconds, waking an idle program for nothing);
+// the pictures already in it when it appears count like new ones. The tool's process is followed on the session bus (the owners of
 // "org.gnome.Screenshot", "org.kde.Spectacle" and "org.flameshot.Flameshot"):
 // while it runs, and for 3 s after it quits, what counts is whether we were
 // in front when it appeared; otherwise whether we are in front now.
@@ -67,12 +70,16 @@ public:
     // has been judged (no batch waits).
     std::size_t picturesSeen() const { return picturesSeen_; }
     bool settled() const { return batch_.empty() && !batchIdle_.connected(); }
+    // The folder itself is watched (it exists, or has appeared since the start).
+    bool watchingFolder() const { return bool(monitor_); }
 
 private:
     struct Seen {
         std::string path;
         double created = 0;  // wall seconds
     };
+    // Watches the folder, or the nearest folder above it while it is missing.
+    void watchFolder(bool atStart);
     void helperMaybeChanged();
     void changed(const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::File>& other,
                  Gio::FileMonitor::Event event);
@@ -91,6 +98,9 @@ private:
     std::vector<Seen> batch_;
     std::size_t picturesSeen_ = 0;
     sigc::connection batchIdle_;
+    std::string folder_;                  // the folder watched, as read at start
+    Glib::RefPtr<Gio::FileMonitor> above_;  // the nearest folder above it while it is missing
+    sigc::connection stepIdle_;
     Glib::RefPtr<Gio::FileMonitor> monitor_;
     std::vector<guint> subscriptions_;
 };

@@ -130,13 +130,25 @@ PlaybackQualityLog::PlaybackQualityLog(Services services)
     : services_(std::move(services)),
       log_(services_.logFolder, services_.stamp, RemoteLog::Kind{logName, rotateAbove, false}) {}
 
-PlaybackQualityLog::~PlaybackQualityLog() { *alive_ = false; }
+PlaybackQualityLog::~PlaybackQualityLog() {
+    *alive_ = false;
+    opened_.disconnect();
+}
 
 void PlaybackQualityLog::start(ChannelState& channels) {
     if (channels_) return;
     channels_ = &channels;
     schedule(samplePeriod, [this] { tick().start(); }, timer_);
-    schedule(fillPeriod, [this] { fillTelevisionIfNeeded().start(); }, fillTimer_);
+    auto checkFill = [this] { schedule(fillPeriod, [this] { fillTelevisionIfNeeded().start(); }, fillTimer_); };
+    opened_ = channels.active.willSet.connect([this, checkFill](const std::optional<Channel>& next) {
+        if (next) {
+            if (!fillTimer_.active()) checkFill();
+            return;
+        }
+        fillTimer_.cancel();
+        askedToFill_.reset();
+    });
+    if (channels.active.get()) checkFill();
 }
 
 void PlaybackQualityLog::schedule(double period, std::function<void()> fire, ScopedTimer& timer) {

@@ -15,10 +15,13 @@
 // the user bound to a key, and logs that it did:
 //   television: the film covered <N>% of the window, so Orlen asked <host> to
 //   fill the screen
-// Nothing else on the page changes. Both timers run from start() until the
-// object goes; a firing runs as a main-loop task that waits for the page (at
-// most 1 s for a reading, 2 s for the full-screen answer), so a page that
-// does not answer never holds up anything else. Main thread only.
+// Nothing else on the page changes. The sampling runs from start() until the
+// object goes, the television check while a channel is open (with none open
+// it would only forget the video it dealt with, which closing the channel
+// does at once), so a program resting on its home screen does not wake for
+// it. A firing runs as a main-loop task that waits for the page (at most 1 s
+// for a reading, 2 s for the full-screen answer), so a page that does not
+// answer never holds up anything else. Main thread only.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +30,7 @@
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
+#include <sigc++/sigc++.h>
 
 #include "Channels/GObjectRef.hpp"
 #include "ChannelKeys/PlaybackQuality.hpp"
@@ -113,8 +117,11 @@ public:
     PlaybackQualityLog(const PlaybackQualityLog&) = delete;
     PlaybackQualityLog& operator=(const PlaybackQualityLog&) = delete;
 
-    // Keeps `channels` and starts both timers; a second call does nothing.
+    // Keeps `channels` and starts both timers (the television check once a
+    // channel is open); a second call does nothing.
     void start(ChannelState& channels);
+    // The television check's firings are due.
+    bool checkingFill() const { return fillTimer_.active(); }
     bool started() const { return channels_ != nullptr; }
 
     // One sampling tick and one television-fill check (what the timers fire).
@@ -148,6 +155,7 @@ private:
     Services services_;
     RemoteLog log_;
     ChannelState* channels_ = nullptr;
+    sigc::connection opened_;
     ScopedTimer timer_, fillTimer_;
     std::optional<Last> last_;
     std::optional<std::string> askedToFill_;

@@ -38,12 +38,21 @@ struct ProfileAutoPick::Ticking {
 
 ProfileAutoPick::ProfileAutoPick(Services services) : services_(std::move(services)) {}
 
-ProfileAutoPick::~ProfileAutoPick() { *alive_ = false; }
+ProfileAutoPick::~ProfileAutoPick() {
+    *alive_ = false;
+    opened_.disconnect();
+}
 
 void ProfileAutoPick::start(ChannelState& channels) {
     if (channels_) return;
     channels_ = &channels;
-    schedule();
+    // A firing with no channel open ends at once: none is kept while none is
+    // open. Another channel opened keeps the firings' pace.
+    opened_ = channels.active.willSet.connect([this](const std::optional<Channel>& next) {
+        if (!next) timer_.cancel();
+        else if (!timer_.active()) schedule();
+    });
+    if (channels.active.get()) schedule();
 }
 
 void ProfileAutoPick::schedule() {

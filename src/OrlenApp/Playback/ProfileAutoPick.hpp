@@ -14,12 +14,17 @@
 //   the page, so nothing was pressed
 //
 // One tick at a time: a firing that finds the last one still waiting on its
-// page does nothing. Main loop.
+// page does nothing. The firings run only while a channel is open (with none
+// there is no page to look at), so a program resting on its home screen does
+// not wake for them; they start again, 4 s apart, when a channel opens.
+// Main loop.
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sigc++/sigc++.h>
 
 #include "Platform/MainQueue.hpp"
 #include "Platform/MainTask.hpp"
@@ -55,9 +60,11 @@ public:
     ProfileAutoPick(const ProfileAutoPick&) = delete;
     ProfileAutoPick& operator=(const ProfileAutoPick&) = delete;
 
-    // Keeps `channels` and fires every `period` from now on; a second call
-    // does nothing.
+    // Keeps `channels` and fires every `period` from now on while a channel
+    // is open; a second call does nothing.
     void start(ChannelState& channels);
+    // The firings are due (a channel is open).
+    bool firing() const { return timer_.active(); }
     bool started() const { return channels_ != nullptr; }
 
     bool enabled() const;
@@ -81,6 +88,7 @@ private:
 
     Services services_;
     ChannelState* channels_ = nullptr;
+    sigc::connection opened_;
     ScopedTimer timer_;
     bool ticking_ = false;
     std::set<std::string> pressedFor_;
