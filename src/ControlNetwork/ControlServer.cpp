@@ -804,9 +804,11 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote,
     auto note = [&](Kind kind, std::string line) {
         if (auto ready = tallied(kind, std::move(line), addressText)) lines.push_back(std::move(*ready));
     };
+    // The refusal is written before the connection is closed, so the log
+    // says why by the time the other end sees it go.
     auto refuse = [&] {
-        socket.close(ec);
         for (const std::string& line : lines) ControlLog::note(line);
+        socket.close(ec);
     };
     std::shared_ptr<SessionBase> displaced, session;
     {

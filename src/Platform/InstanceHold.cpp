@@ -47,15 +47,19 @@ bool InstanceHold::claim() {
     if (!serving || !alive) return false;
     if (serving->tryLock(FileLock::Kind::exclusive) != 0) return false;
     if (alive->tryLock(FileLock::Kind::exclusive) != 0) return false;
+    std::lock_guard held(*servingHeld_);
     serving_ = std::move(serving);
     alive_ = std::move(alive);
     return true;
 }
 
-void InstanceHold::ending() { serving_.reset(); }
+void InstanceHold::ending() {
+    std::lock_guard held(*servingHeld_);
+    serving_.reset();
+}
 
 void InstanceHold::keepUntilExit() {
-    serving_.reset();
+    ending();
     if (alive_) alive_->keepUntilExit();
     alive_.reset();
 }

@@ -12,6 +12,8 @@
 // end before it registers, so it never hands its files to a copy that no
 // longer serves, nor starts beside one that still holds the control port.
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -49,6 +51,7 @@ public:
     // false when another copy already holds either lock.
     bool claim();
     // This copy has begun to quit: a launch from now on waits for its end.
+    // Any thread (a termination signal's watcher lets go at once).
     void ending();
     // The alive lock is left to the end of the process.
     void keepUntilExit();
@@ -63,6 +66,9 @@ private:
 
     std::filesystem::path folder_;
     std::string id_;
+    // serving_ may be let go of from another thread (kept apart so the hold
+    // still moves).
+    std::unique_ptr<std::mutex> servingHeld_ = std::make_unique<std::mutex>();
     std::optional<FileLock> serving_;
     std::optional<FileLock> alive_;
 };

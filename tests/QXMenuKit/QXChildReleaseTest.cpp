@@ -130,8 +130,7 @@ Gtk::Label& unowned() {
 TEST(ToolkitWarnings, AToolkitCriticalFailsTheTestAndTheMachinesOwnMessagesPass) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     EXPECT_NONFATAL_FAILURE(gtk_widget_get_width(nullptr), "GTK_IS_WIDGET");
-    GdkRectangle area{};
-    EXPECT_NONFATAL_FAILURE(gdk_monitor_get_geometry(nullptr, &area), "GDK_IS_MONITOR");
+    EXPECT_NONFATAL_FAILURE(gdk_surface_get_width(nullptr), "GDK_IS_SURFACE");
     EXPECT_NONFATAL_FAILURE(g_object_set(G_OBJECT(unowned().gobj()), "no-such-property", 1, nullptr),
                             "no-such-property");
 
@@ -147,7 +146,9 @@ TEST(ToolkitWarnings, AToolkitCriticalFailsTheTestAndTheMachinesOwnMessagesPass)
         {"GLib-GObject", G_LOG_LEVEL_WARNING, "invalid unclassed pointer in cast to 'GtkWidget'", true},
         {"Gtk", G_LOG_LEVEL_MESSAGE, "a message", false},
         {"Gtk", G_LOG_LEVEL_DEBUG, "a debug line", false},
-        {"Gdk", G_LOG_LEVEL_CRITICAL, "gdk_monitor_get_geometry: assertion 'GDK_IS_MONITOR (monitor)' failed", true},
+        {"Gdk", G_LOG_LEVEL_CRITICAL, "gdk_surface_get_width: assertion 'GDK_IS_SURFACE (surface)' failed", true},
+        // The toolkit's own popup layout asks so when an anchor meets no monitor.
+        {"Gdk", G_LOG_LEVEL_CRITICAL, "gdk_monitor_get_geometry: assertion 'GDK_IS_MONITOR (monitor)' failed", false},
         {"Gsk", G_LOG_LEVEL_WARNING, "a warning of the renderer", true},
         {"GLib", G_LOG_LEVEL_CRITICAL, "g_source_remove: assertion 'tag > 0' failed", true},
         {"GLib-GIO", G_LOG_LEVEL_CRITICAL, "g_file_get_path: assertion 'G_IS_FILE (file)' failed", true},

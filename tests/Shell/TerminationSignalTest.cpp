@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
@@ -20,7 +24,9 @@ TEST(TerminationSignal, ProbeLineIsSecondsThenStep) {
 }
 
 // This process receives one SIGTERM: the second install changes nothing, the
-// signal is handled once, and the quit reaches the target on the main loop.
+// signal is handled once, the target hears of it at once on the watcher
+// thread (the main loop not turned meanwhile), and the quit reaches the
+// target on the main loop.
 // (The 10 s ceiling would end this process; the test is over long before.)
 TEST(TerminationSignal, InstallTwiceHandlesOneSignalOnce) {
     std::vector<std::string> lines;
@@ -31,6 +37,17 @@ TEST(TerminationSignal, InstallTwiceHandlesOneSignalOnce) {
     target.modalTitle = []() -> std::optional<std::string> { return "Quit?"; };
     target.abortModal = [&] { ++aborts; };
     target.terminate = [&] { ++terminates; };
+    std::mutex heardLock;
+    std::condition_variable heardChanged;
+    int heard = 0;
+    bool heardOnMainThread = false;
+    const auto mainThread = std::this_thread::get_id();
+    target.received = [&] {
+        std::lock_guard held(heardLock);
+        ++heard;
+        heardOnMainThread = std::this_thread::get_id() == mainThread;
+        heardChanged.notify_all();
+    };
     TerminationSignal::install(target);
     TerminationSignal::install(target);
     ASSERT_TRUE(TerminationSignal::installed());
@@ -53,11 +70,21 @@ TEST(TerminationSignal, InstallTwiceHandlesOneSignalOnce) {
     EXPECT_EQ(fields, 2);
 
     raise(SIGTERM);
+    {
+        // Without a turn of the main loop: what a busy main loop would do.
+        std::unique_lock held(heardLock);
+        EXPECT_TRUE(heardChanged.wait_for(held, std::chrono::duration<double>(test::waitCeiling),
+                                          [&] { return heard > 0; }))
+            << "the signal's arrival was not told before the main loop turned";
+        EXPECT_FALSE(heardOnMainThread);
+        EXPECT_EQ(terminates, 0);
+    }
     EXPECT_TRUE(MainQueue::runUntil([&] { return terminates > 0; }, test::waitCeiling));
     ASSERT_TRUE(test::drainPosted());
     Log::setSink(nullptr, nullptr);
     EXPECT_EQ(terminates, 1);
     EXPECT_EQ(aborts, 1);
+    EXPECT_EQ(heard, 1);
     auto count = [&](const std::string& needle) {
         return std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.find(needle) != std::string::npos; });
     };

@@ -28,6 +28,12 @@ constexpr std::array passed{
     // The toolkit's own file chooser files a chosen folder among the recent
     // ones under the application's name, which a test program has none of.
     Passed{"Gtk", "but no name of the application that is registering it was defined"},
+    // GTK 4.8's X11 popup layout (gdk_x11_surface_layout_popup) takes the
+    // monitor its anchor meets and, when the anchor meets none (a tooltip or
+    // popover placed while its window is still being placed under a loaded
+    // window manager), asks that none for its geometry. The program's own
+    // calls take their monitor from the display's list or check for none.
+    Passed{"Gdk", "gdk_monitor_get_geometry: assertion 'GDK_IS_MONITOR (monitor)' failed"},
 };
 
 std::mutex openLock;

@@ -216,10 +216,12 @@ private:
 };
 
 OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, Ending ending,
-                   QuickPlayerLaunch* quickPlayer, std::shared_ptr<Timeline> launchChecks)
+                   QuickPlayerLaunch* quickPlayer, std::shared_ptr<Timeline> launchChecks,
+                   std::function<void()> terminationReceived)
     : args_(std::move(args)),
       entry_(services),
       ending_(std::move(ending)),
+      terminationReceived_(std::move(terminationReceived)),
       environment_(services.environment),
       homeVerify_(HomeVerify::read(environment_)),
       shellVerify_(ShellVerify::read(environment_)),
@@ -566,6 +568,7 @@ void OrlenApp::startSwitcherGate() { gate_.start(); }
 
 void OrlenApp::installTerminationSignal() {
     TerminationSignal::Target target;
+    target.received = terminationReceived_;
     target.modalTitle = [this]() -> std::optional<std::string> {
         if (auto title = dialogs_.currentTitle()) return title;
         if (auto title = modals_.innermostTitle()) return title;

@@ -99,9 +99,15 @@ public:
     // the destructors of the toolkit and of the objects below (they hold
     // nothing that is not on disk by then); a test's records it and lets
     // run() return.
+    // `terminationReceived`, when given, runs on the termination signal's
+    // watcher thread as a SIGTERM arrives, before the quit reaches the main
+    // loop (the process entry lets go of "serving" there, so a launch from
+    // then on waits for this copy's end rather than handing itself to a copy
+    // that is going).
     using Ending = std::function<void(int status)>;
     OrlenApp(std::vector<std::string> args, EntryServices services, Ending ending,
-             QuickPlayerLaunch* quickPlayer = nullptr, std::shared_ptr<Timeline> launchChecks = nullptr);
+             QuickPlayerLaunch* quickPlayer = nullptr, std::shared_ptr<Timeline> launchChecks = nullptr,
+             std::function<void()> terminationReceived = nullptr);
     // Logged once the will-terminate observers of the ordinary quit have run.
     // Seconds after the main window's start-up work that the allocator's
     // free memory is handed back.
@@ -216,6 +222,7 @@ private:
     std::vector<std::string> args_;
     EntryServices entry_;
     Ending ending_;
+    std::function<void()> terminationReceived_;
     EnvMap environment_;
     // The home screen's verification switches (the look among them), read once.
     HomeVerify homeVerify_;

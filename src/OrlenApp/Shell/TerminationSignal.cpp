@@ -50,6 +50,7 @@ void armCeiling(std::optional<std::filesystem::path> probing) {
 }
 
 void onSignalReceived(const TerminationSignal::Target& target) {
+    if (target.received) target.received();
     Log::line("ORLEN_QUIT: SIGTERM received; quitting the ordinary way so television mode and its sound are given back");
     probeNote(probeReport(target), "SIGTERM received");
     armCeiling(probeReport(target));

@@ -12,8 +12,13 @@
 namespace orlen {
 
 struct TerminationSignal {
-    // What the quit needs of the application; every function runs on the main loop.
+    // What the quit needs of the application; every function runs on the
+    // main loop but `received`.
     struct Target {
+        // Runs on the watcher thread as the signal arrives, before the quit
+        // is posted: what must know at once that this copy is going (the
+        // main loop may be busy for a while yet).
+        std::function<void()> received;
         std::function<std::optional<std::string>()> modalTitle;  // the open modal dialog's title
         std::function<void()> abortModal;
         std::function<void()> terminate;
