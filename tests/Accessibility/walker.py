@@ -8,7 +8,9 @@ SCREEN is "home" (the main window with its sidebar, and the grid's cursor and
 keyboard focus as one mark), "rowmenus" (a
 channel row's and a section header's menus), "picker" (the service picker),
 "strip" (the sidebar closed to its icon strip), "wizard" (the permission
-window the Remote pane opens), "libraryitems" (a library of generated
+window the Remote pane opens), "waiting:LOG" and "asked:LOG" (the permission
+window alone after the remote's "Allow", its password prompt a stand-in held
+open or closed by the person, which notes in LOG what it was asked to run), "libraryitems" (a library of generated
 media), "music" (a song of it playing), "channel:ADDRESS" (a channel of
 the page at ADDRESS), "musictransport" (the transport of an album of the
 Dropbox music store playing), "channelerror:ADDRESS" (the error card of a channel
@@ -741,15 +743,7 @@ def check_wizard(app):
     # Switched on without the access, the remote asks for it: the permission window opens.
     if pyatspi.STATE_CHECKED not in states(use):
         press(use, "toggle")
-    deadline = time.monotonic() + CEILING
-    wizard = None
-    while time.monotonic() < deadline and wizard is None:
-        for w in app:
-            if w is not None and named(w).endswith(" Permissions") and pyatspi.STATE_SHOWING in states(w):
-                wizard = w
-        time.sleep(0.2)
-    if wizard is None:
-        raise SystemExit("FAILED: no permission window; have " + ", ".join(repr(w.name) for w in app))
+    wizard = permission_window(app)
     settle(wizard)
     # On X11 the pointer needs no grant: its row is done; the remote's asks.
     nodes, faults = check(wizard, [(pyatspi.ROLE_LABEL, "Set up Orlen Player", set()),
@@ -760,6 +754,87 @@ def check_wizard(app):
     if not buttons:
         faults.append("the permission window shows no button")
     faults += [f"a button without an action: {describe(n)}" for n in pressable(nodes)]
+    return nodes, faults
+
+
+def permission_window(app):
+    deadline = time.monotonic() + CEILING
+    while time.monotonic() < deadline:
+        for w in app:
+            if w is not None and named(w).endswith(" Permissions") and pyatspi.STATE_SHOWING in states(w):
+                return w
+        time.sleep(0.2)
+    raise SystemExit("FAILED: no permission window; have " + ", ".join(repr(w.name) for w in app))
+
+
+def prompt_lines(log_file):
+    try:
+        with open(log_file) as f:
+            return [line.rstrip("\n") for line in f]
+    except OSError:
+        return []
+
+
+# The remote's row and the grant card while the password prompt is open.
+REMOTE = "Remote buttons"
+PROMPT_OPEN = [
+    (pyatspi.ROLE_PUSH_BUTTON, f"Finish {REMOTE} in the password prompt", {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_FOCUSED}),
+    (pyatspi.ROLE_LABEL, "Pointer control is done", set()),
+    (pyatspi.ROLE_PUSH_BUTTON, "Done", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_PANEL, f"Allow {REMOTE} for Orlen Player", {pyatspi.STATE_FOCUSABLE}),
+    (pyatspi.ROLE_FILLER, f"Allow {REMOTE} for Orlen Player. Type your password in the prompt, or copy the command "
+                          "and run it in a terminal.", set()),
+    (pyatspi.ROLE_FILLER, "Copy command", set()),
+]
+
+# Once the person closed the prompt: the card reads why, the row starts the step again.
+PROMPT_CLOSED = [
+    (pyatspi.ROLE_FILLER, f"Allow {REMOTE} for Orlen Player. The password prompt was closed. Press Allow to try again.",
+     set()),
+] + [e for e in PROMPT_OPEN if e[0] != pyatspi.ROLE_FILLER or e[1] == "Copy command"]
+
+
+def description(node):
+    try:
+        return node.description or ""
+    except Exception:
+        return ""
+
+
+def check_permission_after_allow(app, log_file, closed):
+    """The permission window after the remote's "Allow": the prompt standing
+    in for pkexec is asked once for the remote's rule, then either holds its
+    password prompt open (the window waits for it) or answers that the
+    person closed it (the window says so and offers "Allow" again)."""
+    wizard = permission_window(app)
+    settle(wizard)
+    allow = find(wizard, "Allow", pyatspi.ROLE_PUSH_BUTTON)
+    press(allow, (actions(allow) or ["no action"])[0])
+    deadline = time.monotonic() + CEILING
+    while time.monotonic() < deadline and not prompt_lines(log_file):
+        time.sleep(0.2)
+    faults = []
+    asked = prompt_lines(log_file)
+    if len(asked) != 1 or not re.fullmatch(r"--disable-internal-agent /\S+/orlen-access-helper remote-access install",
+                                           asked[0]):
+        faults.append(f"the prompt was asked {asked!r}, not once for the remote's rule")
+    expected = PROMPT_CLOSED if closed else PROMPT_OPEN
+    # The state shows once the route's answer is in: wait for its first mark.
+    until_read(wizard, expected[0][1], expected[0][0], faults, "Allow")
+    settle(wizard)
+    nodes, more = check(wizard, expected)
+    faults += more
+    faults += [f"a button without an action: {describe(n)}" for n in pressable(nodes)]
+    if not closed:
+        # The row waits: no "Allow" to press twice while the prompt is open.
+        if showing(wizard, "Allow", pyatspi.ROLE_PUSH_BUTTON):
+            faults.append("an Allow button still shows while the prompt is open")
+        placeholder = [n for n in nodes if named(n) == PROMPT_OPEN[0][1]]
+        if placeholder and description(placeholder[0]) != "Starts this step again":
+            faults.append(f"the row's description is {description(placeholder[0])!r}")
+        tile = [n for n in nodes if named(n) == "Copy command" and role_is(n, pyatspi.ROLE_FILLER)]
+        if tile and not re.fullmatch(r"sudo '/\S+/orlen-access-helper' remote-access install", description(tile[0])):
+            faults.append(f"the command tile describes {description(tile[0])!r}, not the remote's command")
     return nodes, faults
 
 
@@ -1006,6 +1081,10 @@ def main():
         walks[screen] = (lambda: check_channel_error(app, screen.split(":", 1)[1]), "channel error card")
     if screen.startswith("channel:"):
         walks[screen] = (lambda: check_channel(app, screen.split(":", 1)[1]), "channel page")
+    for state, closed in (("waiting:", False), ("asked:", True)):
+        if screen.startswith(state):
+            walks[screen] = (lambda closed=closed: check_permission_after_allow(app, screen.split(":", 1)[1], closed),
+                             "permission window " + state.rstrip(":"))
     if screen.startswith("quickplayer:"):
         walks[screen] = (lambda: check_quick_player(app, screen.split(":", 1)[1]), "quick player")
     if screen not in walks:

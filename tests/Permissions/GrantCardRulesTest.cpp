@@ -115,8 +115,11 @@ TEST(GrantCardTexts, AFailedRouteShowsItsSentenceAsTheSecondLineUntilGranted) {
     EXPECT_TRUE(m->routeFailed());
     EXPECT_EQ(m->secondLine(), sentence);
     EXPECT_EQ(m->cardLine(), sentence);
+    // A screen reader hears why the run ended, not the prompt that is gone.
+    EXPECT_EQ(m->accessibilityHeadline(), "Allow Pointer control for Orlen Player. " + sentence);
     m->granted = true;
     EXPECT_EQ(m->secondLine(), "Can now use Pointer control");
+    EXPECT_EQ(m->accessibilityHeadline(), m->headline());
     for (auto s : {GrantRoute::State::idle, GrantRoute::State::awaitingPassword, GrantRoute::State::checking,
                    GrantRoute::State::granted, GrantRoute::State::removed})
         EXPECT_FALSE(QXDragHelperModel::isFailure(s));

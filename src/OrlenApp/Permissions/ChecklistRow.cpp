@@ -1,4 +1,5 @@
 #include "OrlenApp/Permissions/ChecklistRow.hpp"
+#include "QXMenuKit/QXAccessibleName.hpp"
 
 #include <gtkmm/box.h>
 
@@ -192,6 +193,8 @@ Gtk::Widget* ChecklistRow::makePlaceholder() {
     auto* outline = wizardLabel(item_.outline, 11, Pango::Weight::SEMIBOLD, brand_.inkMuted, 1.4);
     auto* face = Gtk::make_managed<QXShape>(dashed, outline);
     auto* button = plainButton(face, [this] { activate(); });
+    // Read once, by the spoken name alone: the outline's capitals are the same words.
+    QXAccessibleName::letGo(*button);
     setAccessibleLabel(*button, QXChecklistRules::spokenPlaceholder(item_.accessibilityName));
     gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                    "Starts this step again", -1);

@@ -47,6 +47,9 @@ QXCommandDragSource::QXCommandDragSource(std::string command, Glib::RefPtr<Gdk::
         menu_->append(items_[i].title, "tile." + name);
     }
     insert_action_group("tile", actions_);
+    // Read by what its menu does, never by its type name; the command is its description.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, copyTitle,
+                                   GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, command_.c_str(), -1);
 
     auto drag = Gtk::GestureDrag::create();
     drag->set_button(GDK_BUTTON_PRIMARY);

@@ -116,6 +116,9 @@ std::string QXDragHelperModel::glassLine() const {
 
 std::string QXDragHelperModel::accessibilityHeadline() const {
     if (granted.get()) return headline();
+    // A run that ended without the grant is read as the card shows it: why it ended.
+    if (routeFailed() && !routeSentence.get().empty())
+        return "Allow " + f_.paneTitle + " for " + f_.appName + ". " + routeSentence.get();
     return "Allow " + f_.paneTitle + " for " + f_.appName +
            ". Type your password in the prompt, or copy the command and run it in a terminal.";
 }
