@@ -91,7 +91,10 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
         std::cerr.flush();
         std::fflush(nullptr);
         orlen::Process::exitNow(status);
-    }, nullptr, nullptr, [&instance] { instance.ending(); });
+    }, nullptr, nullptr,
+       // On the signal's watcher thread; `instance` outlives it, as the run
+       // ends the process from within (the ending above) on every path.
+       [&instance] { instance.ending(); });
     // The registered copy holds the locks from its start-up; a copy that
     // hands its launch over never starts up.
     app.application()->signal_startup().connect([&instance] {
