@@ -244,6 +244,31 @@ TEST_F(PlayPressTest, NoEventReachesAViewThatIsNoLongerTheTarget) {
     gtk_widget_unparent(popover);
 }
 
+// A presser that goes takes its chains with it: a look still waiting for its
+// time never asks the page, and an answer on its way presses nothing and
+// arms no retry.
+TEST_F(PlayPressTest, AChainEndsWithItsPresser) {
+    stage("<button id=p class=at aria-label=Play style='left:40px;top:40px;width:60px;height:40px'>");
+    std::vector<std::string> notes;
+    const long long before = runs();
+    press->press(page->view(), 8, 3, 2, [&](const std::string& n) { notes.push_back(n); });
+    ASSERT_EQ(time->waiting(), 1u);
+    press.reset();
+    time->advance(8);
+    EXPECT_EQ(runs(), before) << "the page was asked after its presser went";
+
+    press = std::make_unique<PlayPress>(*pointer, onScreen, time);
+    press->press(page->view(), 0, 3, 2, [&](const std::string& n) { notes.push_back(n); });
+    time->advance(0);
+    // The look has asked the page; its answer comes on a later turn.
+    press.reset();
+    EXPECT_TRUE(page->waitFor("window.runs > " + std::to_string(before)));
+    page->settle();
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(time->waiting(), 0u);
+    EXPECT_TRUE(downs().empty());
+}
+
 TEST_F(PlayPressTest, ThePageZoomIsApplied) {
     webkit_web_view_set_zoom_level(page->view(), 2.0);
     stage("<button id=left class=at style='left:10px;top:10px;width:90px;height:40px'>Trailer</button>"

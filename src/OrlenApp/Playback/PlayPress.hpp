@@ -76,6 +76,8 @@ private:
     PagePointer& pointer_;
     const PageOnScreen& onScreen_;
     std::shared_ptr<Timeline> time_;
+    // A chain's delays and the page's answers end with the presser.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Playback
