@@ -59,6 +59,11 @@ struct PlayPress::Chain {
 PlayPress::PlayPress(PagePointer& pointer, const PageOnScreen& onScreen, std::shared_ptr<Timeline> time)
     : pointer_(pointer), onScreen_(onScreen), time_(std::move(time)) {}
 
+PlayPress::~PlayPress() {
+    if (!buttonHeld_) return;
+    if (PointerSink* s = pointer_.desktopPointer()) s->button(PointerSink::Button::left, false);
+}
+
 const std::string& PlayPress::script() { return PlaybackScripts::text(PlaybackScripts::playPress); }
 
 std::optional<std::string> PlayPress::unfound(const std::string& answer, int attempt, int attempts, double firstDelay,
@@ -140,10 +145,13 @@ void PlayPress::answered(std::shared_ptr<Chain> chain, const std::string& answer
         chain->note(noEvents);
         return;
     }
-    // The button always comes up: a release alone clicks nothing, and a button
-    // left held would be worse than one let go over something else.
+    // The button always comes up (with the presser, if it goes first): a
+    // release alone clicks nothing, and a button left held would be worse
+    // than one let go over something else.
+    buttonHeld_ = true;
     time_->after(releaseAfter, [this, life = std::weak_ptr<bool>(alive_)] {
         if (life.expired()) return;
+        buttonHeld_ = false;
         if (PointerSink* s = pointer_.desktopPointer()) s->button(PointerSink::Button::left, false);
     });
     chain->note("pressed at (" + std::to_string((long long)std::trunc(at->x)) + "," +
