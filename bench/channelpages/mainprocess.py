@@ -19,6 +19,9 @@ import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from programs import stop  # noqa: E402
+
 PAGE = b"""<!doctype html><html><head><title>Bench channel</title>
 <style>body{font:16px sans-serif;background:#123;color:#eee} .tile{display:inline-block;width:180px;height:100px;margin:6px;background:#345}</style>
 </head><body><h1>Channel</h1><div id="grid"></div><video id="v"></video><script>
@@ -119,15 +122,6 @@ def descendants(pid, name_prefix):
 def sleep_until(moment):
     while time.monotonic() < moment:
         time.sleep(min(0.2, moment - time.monotonic()))
-
-
-def stop(child):
-    child.send_signal(signal.SIGTERM)
-    try:
-        child.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.wait()
 
 
 def main():
