@@ -25,7 +25,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from programs import stop  # noqa: E402
+from programs import private_kib, rollup_kib, stop  # noqa: E402
 
 
 def threads(pid):
@@ -42,16 +42,6 @@ def threads(pid):
             out[tid] = (name, switches)
         except OSError:
             pass  # the thread ended between the listing and the read
-    return out
-
-
-def rollup_kib(pid):
-    out = {}
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) == 3 and parts[2] == "kB":
-                out[parts[0].rstrip(":")] = int(parts[1])
     return out
 
 
@@ -101,7 +91,7 @@ def mappers(paths):
 
 def memory(name, pid):
     r = rollup_kib(pid)
-    private = r.get("Private_Clean", 0) + r.get("Private_Dirty", 0)
+    private = private_kib(r)
     shared = shared_files_kib(pid)
     top = sorted(shared.items(), key=lambda kv: -kv[1])[:5]
     counts = mappers([p for p, _ in top if os.path.isfile(p)])
