@@ -50,26 +50,21 @@ def is_mapping_head(line):
     return "-" in head and all(c in "0123456789abcdef-" for c in head)
 
 
-def shared_files_kib(pid):
-    """Pss minus private kB of each file mapping that is shared, by path."""
+def mappings_kib(pid):
+    """[Pss, private] kB of the process's mappings by path ("" for the
+    anonymous ones: thread arenas, stacks, graphics buffers)."""
     out = {}
-    path, pss, private = None, 0, 0
-
-    def close():
-        if path and path.startswith("/") and pss > private:
-            out[path] = out.get(path, 0) + pss - private
-
+    path = None
     with open(f"/proc/{pid}/smaps") as f:
         for line in f:
             if is_mapping_head(line):
-                close()
                 parts = line.split(None, 5)
-                path, pss, private = (parts[5].strip() if len(parts) > 5 else None), 0, 0
+                path = parts[5].strip() if len(parts) > 5 else ""
+                out.setdefault(path, [0, 0])
             elif line.startswith("Pss:"):
-                pss += int(line.split()[1])
+                out[path][0] += int(line.split()[1])
             elif line.startswith(("Private_Clean:", "Private_Dirty:")):
-                private += int(line.split()[1])
-    close()
+                out[path][1] += int(line.split()[1])
     return out
 
 
@@ -92,7 +87,8 @@ def mappers(paths):
 def memory(name, pid):
     r = rollup_kib(pid)
     private = private_kib(r)
-    shared = shared_files_kib(pid)
+    mappings = mappings_kib(pid)
+    shared = {p: pss - private for p, (pss, private) in mappings.items() if p.startswith("/") and pss > private}
     top = sorted(shared.items(), key=lambda kv: -kv[1])[:5]
     counts = mappers([p for p, _ in top if os.path.isfile(p)])
     mb = lambda kib: f"{kib / 1024:.1f} MB"
@@ -101,6 +97,8 @@ def memory(name, pid):
         f"{name}_rss {mb(r.get('Rss', 0))} (resident: what the process maps, whoever else maps it)",
         f"{name}_private {mb(private)} (pages no other process maps)",
         f"{name}_pss_anon {mb(r.get('Pss_Anon', 0))}",
+        f"{name}_pss_heap {mb(mappings.get('[heap]', [0])[0])} (the main arena)",
+        f"{name}_pss_anonymous_mappings {mb(mappings.get('', [0])[0])} (threads' arenas, stacks, buffers)",
         f"{name}_pss_file {mb(r.get('Pss_File', 0))}",
         f"{name}_pss_shmem {mb(r.get('Pss_Shmem', 0))}",
         f"{name}_pss_shared_part {mb(r.get('Pss', 0) - private)} (its share of pages other processes map too)",
