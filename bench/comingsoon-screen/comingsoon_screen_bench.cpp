@@ -184,7 +184,12 @@ int main(int argc, char** argv) {
             }
             return out;
         };
+        // A third argument names a folder for pictures of the agenda's first
+        // frame and of its last scroll step (to compare a change's look).
+        if (argc > 3) orlen::bench::ProgramDrawing::savePicture(window.gobj(), std::string(argv[3]) + "/agenda.png");
         const std::vector<double> frames = scrollFrames(screen->get_vadjustment());
+        if (argc > 3)
+            orlen::bench::ProgramDrawing::savePicture(window.gobj(), std::string(argv[3]) + "/agenda-scrolled.png");
         const int builtWhileScrolling = screen->rowsBuilt();
         window.unset_child();
         MainQueue::runFor(0.05);
