@@ -10,7 +10,7 @@
 namespace orlen::bench {
 
 ProgramDrawing::ProgramDrawing()
-    : memory_(std::make_unique<FrameMemory>()), chosen_(QuickGLArea::chooseWindowRenderer(environment_)) {
+    : memory_(std::make_unique<FrameMemory>()), chosen_(QuickGLArea::chooseWindowRenderer(environment_, false)) {
     // Every window of the process enters this list when it is made, before it
     // is realized; each is watched from there.
     toplevels_ = gtk_window_get_toplevels();

@@ -19,6 +19,7 @@
 #include "ChannelKeys/QuickKeyMap.hpp"
 #include "MediaEngine/SurfacelessGL.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "support/BenchStats.hpp"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
         bool drawn = false;
         std::atomic<int> viewDraws{0};
         QuickGLSession::Options options;
+        options.clock = Clock::system();
         options.firstFrameDrawn = [&] { drawn = true; };
         options.viewDrawn = [&](int, int) { ++viewDraws; };
         auto session = QuickGLArea::makeSession(gdk_display_get_default(), options);
@@ -173,6 +175,7 @@ int main(int argc, char** argv) {
     {
         test::SurfacelessGL gl(64, 36);
         QuickGLSession::Options options;
+        options.clock = Clock::system();
         options.timingMark = [](const std::string&) {};
         auto session = QuickGLSession::make(std::make_unique<EGLContextOf>(gl), false, options);
         session->bindView([] {});

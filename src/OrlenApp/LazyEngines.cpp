@@ -8,9 +8,9 @@
 // web engine and everything it brings (its media framework, its speech
 // voices, its spell checker...); the hub's first page does. A launch maps
 // none of the playback engine's hundred and seventy libraries on its way to
-// the main window: the library player's engines are made half a second after
-// the window appears (MainWindow/LibraryPlayerViews), and a file launch loads
-// them with the Quick Player's engine.
+// the main window: the library player makes its engines with its first play
+// (MainWindow/LibraryPlayerViews), and a file launch loads them with the
+// Quick Player's engine.
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>

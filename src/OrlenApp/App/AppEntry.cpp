@@ -5,6 +5,7 @@
 // it calls `orlen_app_menu_kit_cli` instead, before any toolkit exists.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -48,7 +49,12 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
     // variables the choices below set.
     orlen::EnvMap environment = services->environment;
     orlen::ChannelSessions::choosePainting(environment);
-    orlen::QuickGLArea::chooseWindowRenderer(environment);
+    // Files named on the command line may be films the Quick Player shows
+    // at once (anything else that is not an option counts too: at worst the
+    // pictures' context is made early, as it always was).
+    const bool filmSoon =
+        std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return !a.empty() && a[0] != '-'; });
+    orlen::QuickGLArea::chooseWindowRenderer(environment, filmSoon);
     // Whichever way the launch ends (no display, a film handed to the
     // running copy, a quit), the pictures' context started just now is let
     // finish first.

@@ -156,8 +156,13 @@ public:
     }
     Gtk::Widget* attentionSheet() override { return Gtk::make_managed<AttentionView>(g_.mesh_->mesh()); }
     Gtk::Widget* librarySurface(bool detail) override {
-        if (detail) return Gtk::make_managed<LibraryDetail>(g_.shell_, false, g_.artwork_.get(), g_.musicViews());
-        return Gtk::make_managed<LibraryWindow>(g_.shell_, g_.artwork_.get(), g_.musicViews());
+        Gtk::Widget* library =
+            detail ? static_cast<Gtk::Widget*>(
+                         Gtk::make_managed<LibraryDetail>(g_.shell_, false, g_.artwork_.get(), g_.musicViews()))
+                   : Gtk::make_managed<LibraryWindow>(g_.shell_, g_.artwork_.get(), g_.musicViews());
+        // Where items are picked: the players get ready while it shows.
+        attachAfterShown(*library, g_.playerHosts_);
+        return library;
     }
     Gtk::Widget* statusBarPane() override {
         return Gtk::make_managed<MeshStatusBar>(g_.mesh_->mesh(), g_.appearance_.isDark());
@@ -432,7 +437,9 @@ NavigationSettingsCompact::Services AppGraph::navigationServices() {
         [this](WarmLevel level) { pool_.setStoredLevel(level); },
         [] { return ChannelViewPool::webContentMegabytes(); },
         [this]() -> MPVEngine* {
-            MPVHostView* host = playerHosts_.current();
+            // The sound devices are the engine's: with nothing played yet
+            // the library player makes its engine for them.
+            MPVHostView* host = playerHosts_.attached();
             return host ? host->engine() : nullptr;
         },
         "/proc",

@@ -1,7 +1,9 @@
 #include "MainWindow/LibraryPlayerViews.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <gtkmm/cssprovider.h>
 #include <gtk/gtk.h>
@@ -30,28 +32,13 @@ PlayerProgress recordProgress(WatchProgress& watch) {
     };
 }
 
-AttachAfterFirstFrame::AttachAfterFirstFrame(Gtk::Widget& owner, MPVHostView& host) : owner_(owner), host_(host) {
-    rootChanged_ = owner_.property_root().signal_changed().connect([this] { inWindow(); });
-    inWindow();
-}
-
-AttachAfterFirstFrame::~AttachAfterFirstFrame() {
-    rootChanged_.disconnect();
-    windowMapped_.disconnect();
-}
-
-void AttachAfterFirstFrame::inWindow() {
-    auto* window = dynamic_cast<Gtk::Window*>(owner_.get_root());
-    if (!window) return;
-    rootChanged_.disconnect();
-    // The window's first frame follows its map within a frame or two; the
-    // engine is made a moment later, so a launch that is ended at once
-    // (a quit right after the window appears) does not wait for it either.
-    auto attachSoon = [this] { afterFrame_ = MainQueue::after(attachDelay, [this] { host_.attach(); }); };
-    if (window->get_mapped()) return attachSoon();
-    windowMapped_ = window->signal_map().connect([this, attachSoon] {
-        windowMapped_.disconnect();
-        attachSoon();
+void attachAfterShown(Gtk::Widget& surface, MPVHostRegistry& hosts) {
+    // The slot, and the timer with it, goes with the surface.
+    auto soon = std::make_shared<ScopedTimer>();
+    auto done = std::make_shared<bool>(false);
+    surface.signal_map().connect([&hosts, soon, done] {
+        if (std::exchange(*done, true)) return;
+        *soon = MainQueue::after(attachAfterShownDelay, [&hosts] { hosts.attachEvery(); });
     });
 }
 
@@ -69,7 +56,6 @@ VideoOverlay::VideoOverlay(LibraryPlayerServices& services) : services_(services
     host_ = Gtk::make_managed<MPVHostView>(services_.hostServices());
     MainWindowStyle::styleWidget(*host_, "box { background-color: black; }");
     ground->append(*host_);
-    attach_.emplace(*this, *host_);
 
     back_ = Gtk::make_managed<Gtk::Button>();
     auto* chevron = Gtk::make_managed<Gtk::Image>();
@@ -264,7 +250,6 @@ AudioSurface::AudioSurface(LibraryPlayerServices& services) : services_(services
     host_->set_can_target(false);
     host_->set_focusable(false);
     append(*host_);
-    attach_.emplace(*this, *host_);
 }
 
 void AudioSurface::follow(bool active) {

@@ -10,7 +10,10 @@
 // and holds only items that are not videos, its video decoding off, so that
 // music plays on while the user browses and the two never play at once.
 // `LibraryPlayerLayer` is the window's layer holding both; it takes the
-// pointer only while the overlay shows. Every progress report of either
+// pointer only while the overlay shows. Each player makes its engine, and the
+// picture's OpenGL context, with the first item it is handed, or once the
+// library has shown (attachAfterShown): a window that shows neither makes
+// neither. Every progress report of either
 // player goes to the watch-progress bridge. Main loop only.
 #include <cstdint>
 #include <functional>
@@ -44,27 +47,12 @@ struct LibraryPlayerServices {
 // The player's reports as the watch-progress bridge records them.
 PlayerProgress recordProgress(WatchProgress& watch);
 
-// Makes a host view's engine once the window `owner` is in has drawn its
-// first frame (half a second after the window's map): a launch shows its
-// window without waiting for the engine and the libraries it loads. A play
-// before then makes it at once. Both live no longer than `owner`.
-class AttachAfterFirstFrame {
-public:
-    // Seconds after the window's map.
-    static constexpr double attachDelay = 0.5;
-    AttachAfterFirstFrame(Gtk::Widget& owner, MPVHostView& host);
-    ~AttachAfterFirstFrame();
-    AttachAfterFirstFrame(const AttachAfterFirstFrame&) = delete;
-    AttachAfterFirstFrame& operator=(const AttachAfterFirstFrame&) = delete;
-
-private:
-    void inWindow();
-
-    Gtk::Widget& owner_;
-    MPVHostView& host_;
-    sigc::connection rootChanged_, windowMapped_;
-    ScopedTimer afterFrame_;
-};
+// Half a second after `surface` (the library, where items are picked) first
+// appears, every library player makes its engine and warms up, so the first
+// play picked there finds them ready; a play before then makes its own at
+// once. Lives as long as `surface`; `hosts` outlives it.
+void attachAfterShown(Gtk::Widget& surface, MPVHostRegistry& hosts);
+constexpr double attachAfterShownDelay = 0.5;
 
 class VideoOverlay : public Gtk::Overlay {
 public:
@@ -102,7 +90,6 @@ private:
 
     LibraryPlayerServices& services_;
     MPVHostView* host_ = nullptr;
-    std::optional<AttachAfterFirstFrame> attach_;
     Gtk::Button* back_ = nullptr;
     Gtk::Box* controls_ = nullptr;
     Gtk::Button* playPause_ = nullptr;
@@ -128,7 +115,6 @@ public:
 private:
     LibraryPlayerServices& services_;
     MPVHostView* host_ = nullptr;
-    std::optional<AttachAfterFirstFrame> attach_;
 };
 
 class LibraryPlayerLayer : public Gtk::Box {

@@ -58,12 +58,27 @@ MPVHostView::MPVHostView(Services services) : Gtk::Box(Gtk::Orientation::VERTICA
     set_hexpand(true);
     set_vexpand(true);
     set_focusable(true);
-    makeSurface();
+    services_.registry.views_.push_back(this);
 }
 
 MPVHostView::~MPVHostView() {
     *alive_ = false;
     endEngine();
+    std::erase(services_.registry.views_, this);
+    if (services_.registry.current_ == this) services_.registry.current_ = nullptr;
+}
+
+MPVHostView* MPVHostRegistry::attached() {
+    if (!current_ && !views_.empty()) views_.back()->attach();
+    return current_;
+}
+
+void MPVHostRegistry::attachEvery() {
+    MPVHostView* was = current_;
+    const auto views = views_;
+    for (MPVHostView* view : views)
+        if (!view->engine()) view->attach();
+    if (was) current_ = was;
 }
 
 void MPVHostView::log(const std::string& line) const {
@@ -77,6 +92,7 @@ void MPVHostView::makeSurface() {
         area_ = nullptr;
     }
     firstFrameOnScreen_ = false;
+    surfaceMade_ = true;
     sessionClosed_ = false;
     std::weak_ptr<bool> alive = alive_;
     QuickGLSession::Options options;
@@ -111,7 +127,7 @@ MPVEngine::Options MPVHostView::engineOptions() {
 
 void MPVHostView::attach() {
     if (!engine_) {
-        if (sessionClosed_) makeSurface();
+        if (!surfaceMade_ || sessionClosed_) makeSurface();
         if (session_) {
             try {
                 const auto options = engineOptions();

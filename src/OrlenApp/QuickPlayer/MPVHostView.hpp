@@ -5,7 +5,9 @@
 // Quick Player window the engine is driven from the main loop: a 0.25 s pump
 // takes at most one engine event per tick and acts only on the end of a file;
 // the engine is made once per host view and reused for every item (a stop and
-// a load per switch); pause commands go out only on a change.
+// a load per switch); pause commands go out only on a change. The engine and
+// the picture's GL session are made when the view is first attached (a play
+// attaches it), not with the view: a window that never plays makes neither.
 //
 // `PlayerSurface` is what the views above hand the host: the item, play or
 // pause, where a new item starts and where progress goes. `update` applies
@@ -68,10 +70,19 @@ struct PlayerSurface {
 class MPVHostRegistry {
 public:
     MPVHostView* current() const { return current_; }
+    // The current host view; when none has attached yet (nothing has played),
+    // the host view made last attaches now, as a play would, so what needs
+    // the engine itself with nothing played (the sound devices it lists)
+    // finds one. None without any host view.
+    MPVHostView* attached();
+    // Every host view without an engine attaches (each warming up); the
+    // current one stays current.
+    void attachEvery();
 
 private:
     friend class MPVHostView;
     MPVHostView* current_ = nullptr;
+    std::vector<MPVHostView*> views_;  // the living host views, oldest first
 };
 
 // Destroys engines off the main loop. Each release runs on a thread of its
@@ -147,7 +158,8 @@ public:
     explicit MPVHostView(Services services);
     ~MPVHostView() override;
 
-    // Makes the engine when there is none and (re)starts the pump.
+    // Makes the picture's surface and the engine when there are none and
+    // (re)starts the pump.
     void attach();
     // Loads a stream (rebuilding engine and picture when the session gave up).
     void play(const std::string& url, double startAt);
@@ -192,6 +204,8 @@ public:
     int pauseCommands() const { return pauseCommands_; }
     // Item loads handed to the engine.
     int loads() const { return loads_; }
+    // The picture's area and session, from the first attach on (none
+    // without OpenGL).
     QuickGLArea* area() const { return area_; }
     const std::shared_ptr<QuickGLSession>& session() const { return session_; }
 
@@ -211,6 +225,7 @@ private:
 
     Services services_;
     std::shared_ptr<QuickGLSession> session_;
+    bool surfaceMade_ = false;  // a surface was asked for (the first attach)
     bool sessionClosed_ = false;
     QuickGLArea* area_ = nullptr;
     std::shared_ptr<MPVEngine> engine_;

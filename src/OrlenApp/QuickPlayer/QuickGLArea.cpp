@@ -132,7 +132,7 @@ std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, Qu
     return QuickGLSession::make(std::make_unique<GdkSessionContext>(context.release()), software, std::move(options));
 }
 
-std::optional<std::string> QuickGLArea::chooseWindowRenderer(EnvMap& environment) {
+std::optional<std::string> QuickGLArea::chooseWindowRenderer(EnvMap& environment, bool filmSoon) {
     // The toolkit reads GDK_DEBUG once, when it starts, and GSK_RENDERER
     // once, when it makes its first window's renderer. Every change to the
     // environment is made before the pictures' context starts on its own
@@ -149,14 +149,15 @@ std::optional<std::string> QuickGLArea::chooseWindowRenderer(EnvMap& environment
     };
     // Without a GPU device OpenGL can only be a software renderer, so the
     // windows are drawn by cairo without asking the toolkit's OpenGL (which
-    // then never starts), and the pictures' own context is made from now
-    // on, while the toolkit starts.
+    // then never starts), and a film's pictures' own context is made from
+    // now on, while the toolkit starts. Without a film to show the driver
+    // (its compiler and its threads) is not started for nothing.
     bool software = choosing && !gpu;
     std::optional<std::string> renderer;
     if (software) {
         renderer = QuickGLSession::windowRendererFor(std::nullopt, software);
         useRenderer(renderer);
-        QuickEGLContext::prepare();
+        if (filmSoon) QuickEGLContext::prepare();
     }
     // The toolkit connects before the check's connection closes.
     bool started = gtk_init_check();

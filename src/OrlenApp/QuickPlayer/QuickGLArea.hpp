@@ -44,11 +44,13 @@ public:
     // OpenGL is a software one and GSK_RENDERER is unset, has every window
     // drawn by the cairo renderer (QuickGLSession::windowRendererFor).
     // Without a GPU device that is known without asking the toolkit's
-    // OpenGL, which then never starts, and the pictures' own context is
-    // started before the toolkit (QuickEGLContext::prepare). The renderer
-    // chosen, if any. What it sets (GSK_RENDERER, GDK_DEBUG) is also written
-    // into `environment`, the run's copy of the environment.
-    static std::optional<std::string> chooseWindowRenderer(EnvMap& environment);
+    // OpenGL, which then never starts, and, for a launch that may show a
+    // film at once (`filmSoon`: files were named), the pictures' own context
+    // is started before the toolkit (QuickEGLContext::prepare); other
+    // launches make it with their first picture. The renderer chosen, if
+    // any. What it sets (GSK_RENDERER, GDK_DEBUG) is also written into
+    // `environment`, the run's copy of the environment.
+    static std::optional<std::string> chooseWindowRenderer(EnvMap& environment, bool filmSoon);
     // Before a process that chose the renderer ends, however it ends: waits
     // for the pictures' context started meanwhile if it is still being made
     // (QuickEGLContext::settle).

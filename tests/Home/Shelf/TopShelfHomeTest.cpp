@@ -79,7 +79,7 @@ protected:
     // chosen once the program's display is up.
     static void SetUpTestSuite() {
         EnvMap chosen;
-        QuickGLArea::chooseWindowRenderer(chosen);
+        QuickGLArea::chooseWindowRenderer(chosen, false);
     }
     static void TearDownTestSuite() { QuickGLArea::settle(); }
     void SetUp() override { ASSERT_TRUE(test::WmDisplay::shared().up()); }

@@ -194,24 +194,87 @@ protected:
     LibraryPlayerLayer* layer = nullptr;
 };
 
-// The layer's two engines are not made with it: a launch shows its window
-// first. Once the window is up they come without a play.
-TEST_F(LibraryPlayerLayerTest, TheEnginesComeOnceTheWindowIsUp) {
+// The layer's two players make nothing while nothing plays: no engine and no
+// picture's OpenGL context, however long the window is up. A play makes its
+// own player's alone, and it plays and is the one the application reaches;
+// the sound devices asked for before any play come from the film player's
+// engine, as when the engines were made with the window.
+TEST_F(LibraryPlayerLayerTest, TheEnginesComeWithTheFirstPlayOrWhenTheSoundDevicesAreAsked) {
     show();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return layer->audio().host().engine() && layer->overlay().host().engine(); },
-                                    test::waitCeiling));
-    EXPECT_EQ(layer->audio().host().engine()->stringProperty("vid"), "no");
-    EXPECT_FALSE(layer->audio().host().currentItem());
+    auto& audio = layer->audio().host();
+    auto& video = layer->overlay().host();
+    for (MPVHostView* host : {&audio, &video}) {
+        EXPECT_EQ(host->engine(), nullptr);
+        EXPECT_EQ(host->session(), nullptr);
+        EXPECT_EQ(host->area(), nullptr);
+    }
+    EXPECT_EQ(hosts.current(), nullptr);
 
-    // Outside any window nothing is made.
+    state.play(fileItem(test::engineMedia("long.mp4"), "video"), true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engineAt(video, 0.5); }, test::waitCeiling));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return video.firstFrameOnScreen(); }, test::waitCeiling));
+    EXPECT_EQ(hosts.current(), &video);
+    EXPECT_EQ(hosts.attached(), &video);
+    EXPECT_EQ(audio.engine(), nullptr);
+    EXPECT_EQ(audio.session(), nullptr);
+    state.stopPlaying();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !video.currentItem(); }, test::waitCeiling));
+    EXPECT_EQ(hosts.current(), &video);
+
+    // A second layer, nothing played on it: asked for its engine, the film
+    // player makes one, whose devices list at least the automatic choice.
+    window->destroy();
+    test::drainMainLoop();
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(hosts.current(), nullptr);
+    show();
+    MPVHostView* asked = hosts.attached();
+    ASSERT_EQ(asked, &layer->overlay().host());
+    ASSERT_NE(asked->engine(), nullptr);
+    EXPECT_EQ(layer->audio().host().engine(), nullptr);
+    const auto devices = asked->engine()->audioDevices();
+    ASSERT_FALSE(devices.empty());
+    EXPECT_EQ(devices.front().name, "auto");
+    EXPECT_FALSE(asked->currentItem());
+
+    // Outside any window the layer makes nothing either.
     LibraryPlayerServices services{state, *watch, [this] {
         return MPVHostView::Services{hosts, *defaults, center, reaper, {}, {}, {}, {}, Clock::system()};
     }};
     auto* loose = Gtk::make_managed<LibraryPlayerLayer>(services);
     test::drainMainLoop();
     EXPECT_EQ(loose->audio().host().engine(), nullptr);
-    EXPECT_EQ(loose->overlay().host().engine(), nullptr);
+    EXPECT_EQ(loose->overlay().host().session(), nullptr);
     delete loose;
+    EXPECT_EQ(hosts.current(), asked);
+}
+
+// Once the library (where items are picked) has shown, both players make
+// their engines and the film player warms up, without a play; a player that
+// is already playing stays the one the application reaches.
+TEST_F(LibraryPlayerLayerTest, TheLibraryShowingMakesBothEnginesAndKeepsThePlayingOneCurrent) {
+    show();
+    auto& audio = layer->audio().host();
+    auto& video = layer->overlay().host();
+    state.play(fileItem(fs::path(ORLEN_MAINWINDOW_MEDIA) / "tone.opus", "audio"), true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engineAt(audio, 0.3); }, test::waitCeiling));
+    EXPECT_EQ(video.engine(), nullptr);
+
+    auto* library = Gtk::make_managed<Gtk::Label>("Library");
+    library->set_visible(false);
+    attachAfterShown(*library, hosts);
+    underneath->unparent();
+    static_cast<Gtk::Overlay*>(window->get_child())->set_child(*library);
+    test::drainMainLoop();
+    EXPECT_EQ(video.engine(), nullptr) << "made before the library showed";
+    library->set_visible(true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return video.warmUpSettled(); }, test::waitCeiling));
+    ASSERT_TRUE(video.warmUpSeconds()) << "the film player's warm-up drew no frame";
+    EXPECT_EQ(hosts.current(), &audio);
+    EXPECT_TRUE(audio.currentItem());
+    EXPECT_FALSE(video.currentItem());
+    EXPECT_FALSE(video.firstFrameOnScreen());
 }
 
 TEST_F(LibraryPlayerLayerTest, AVideoCoversEverythingAndBackShowsTheSameSurfaceAgain) {
