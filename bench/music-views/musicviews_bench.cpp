@@ -74,12 +74,14 @@ std::vector<std::string> keystrokes() {
 struct Bounce {
     GtkAdjustment* adjustment;
     double stride = 120;
+    int turns = 0;
     void step() {
         const double low = gtk_adjustment_get_lower(adjustment);
         const double high = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
         double next = gtk_adjustment_get_value(adjustment) + stride;
         if (next > high || next < low) {
             stride = -stride;
+            ++turns;
             next = gtk_adjustment_get_value(adjustment) + stride;
         }
         gtk_adjustment_set_value(adjustment, std::clamp(next, low, std::max(low, high)));
@@ -171,7 +173,7 @@ int main(int argc, char** argv) {
     Bounce gridPath{gtk_scrolled_window_get_vadjustment(scroller->gobj())};
     Bounce labelPath{gtk_scrolled_window_get_vadjustment(labelScroller->gobj())};
     bench::ScrollFrames gridScroll, labelScroll;
-    std::vector<double> roundRatios;
+    std::vector<double> roundRatios, roundCpuRatios;
     for (int round = 0; round < rounds; ++round) {
         bench::ScrollFrames ours, peer;
         auto scrollOurs = [&] { ours = bench::scrollFrames(GTK_WIDGET(window.gobj()), framesPerRound, [&] { gridPath.step(); }); };
@@ -187,9 +189,12 @@ int main(int argc, char** argv) {
         }
         const double peerP95 = bench::percentile(peer.work, 0.95);
         if (peerP95 > 0) roundRatios.push_back(bench::percentile(ours.work, 0.95) / peerP95);
+        const double peerCpuP95 = bench::percentile(peer.cpu, 0.95);
+        if (peerCpuP95 > 0) roundCpuRatios.push_back(bench::percentile(ours.cpu, 0.95) / peerCpuP95);
         for (auto [from, to] : {std::pair{&ours, &gridScroll}, std::pair{&peer, &labelScroll}}) {
             to->latency.insert(to->latency.end(), from->latency.begin(), from->latency.end());
             to->work.insert(to->work.end(), from->work.begin(), from->work.end());
+            to->cpu.insert(to->cpu.end(), from->cpu.begin(), from->cpu.end());
         }
     }
 
@@ -239,8 +244,9 @@ int main(int argc, char** argv) {
                 p95(plain));
     std::printf("grid_first_paint_ms %.1f ms (1000 albums)\n", firstPaint);
     std::printf("grid_first_paint_labels_ms %.1f ms (5000 plain labels, the same run)\n", labelsFirstPaint);
-    std::printf("grid_scroll_frames %zu frames (each grid, %d rounds alternating which goes first)\n",
-                gridScroll.work.size(), rounds);
+    std::printf("grid_scroll_frames %zu frames (each grid, %d rounds alternating which goes first; turned back "
+                "at an end %d times, the labels %d)\n",
+                gridScroll.work.size(), rounds, gridPath.turns, labelPath.turns);
     std::printf("grid_scroll_frame_p95 %.1f ms\n", bench::percentile(gridScroll.latency, 0.95));
     std::printf("grid_scroll_frame_labels_p95 %.1f ms\n", bench::percentile(labelScroll.latency, 0.95));
     std::printf("grid_scroll_frame_work_p95 %.1f ms\n", bench::percentile(gridScroll.work, 0.95));
@@ -257,10 +263,18 @@ int main(int argc, char** argv) {
           bench::percentile(labelScroll.latency, 0.95));
     ratio("grid_scroll_frame_work_plain_ratio", bench::percentile(gridScroll.work, 0.95),
           bench::percentile(labelScroll.work, 0.95));
-    if (!roundRatios.empty()) {
-        std::sort(roundRatios.begin(), roundRatios.end());
-        std::printf("grid_scroll_frame_work_plain_ratio_rounds %.2f ratio (median of %zu rounds; least %.2f, most %.2f)\n",
-                    bench::median(roundRatios), roundRatios.size(), roundRatios.front(), roundRatios.back());
+    // The same frames' CPU time on the toolkit's thread: what a loaded
+    // machine's waits for a core do not stretch.
+    std::printf("grid_scroll_frame_cpu_p95 %.1f ms\n", bench::percentile(gridScroll.cpu, 0.95));
+    std::printf("grid_scroll_frame_cpu_labels_p95 %.1f ms\n", bench::percentile(labelScroll.cpu, 0.95));
+    ratio("grid_scroll_frame_cpu_plain_ratio", bench::percentile(gridScroll.cpu, 0.95),
+          bench::percentile(labelScroll.cpu, 0.95));
+    for (auto [figure, ratios] : {std::pair{"grid_scroll_frame_work_plain_ratio_rounds", &roundRatios},
+                                  std::pair{"grid_scroll_frame_cpu_plain_ratio_rounds", &roundCpuRatios}}) {
+        if (ratios->empty()) continue;
+        std::sort(ratios->begin(), ratios->end());
+        std::printf("%s %.2f ratio (median of %zu rounds; least %.2f, most %.2f)\n", figure, bench::median(*ratios),
+                    ratios->size(), ratios->front(), ratios->back());
     }
     std::printf("album_page_open_ms %.1f ms (100 tracks)\n", pageOpen);
     return 0;
