@@ -81,7 +81,17 @@ std::vector<std::string> Process::launchArguments() {
     return out;
 }
 
-void Process::exitNow(int status) { ::_exit(status); }
+// Present only in a program linked with the leak checker (the sanitizer
+// build): its check runs from the exit handlers, which exitNow skips.
+extern "C" __attribute__((weak)) void __lsan_do_leak_check();
+
+void Process::exitNow(int status) {
+    // The check an ordinary exit would make, made here: what the process
+    // still holds is reachable, so only memory truly lost is reported (and the
+    // checker then ends the process with its own status).
+    if (__lsan_do_leak_check) __lsan_do_leak_check();
+    ::_exit(status);
+}
 
 void Process::killNow() {
     ::kill(::getpid(), SIGKILL);

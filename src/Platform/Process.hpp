@@ -31,7 +31,8 @@ struct Process {
     static std::vector<std::string> launchArguments();
 
     // Ends the process at once with `status`: no exit handlers, no static
-    // destructors, no flushing of standard streams.
+    // destructors, no flushing of standard streams (a program built with the
+    // leak checker still has its leak check made first).
     [[noreturn]] static void exitNow(int status);
     // Ends this process at once as SIGKILL would from outside: nothing of it
     // runs afterwards (what a cut-off rehearsal needs).

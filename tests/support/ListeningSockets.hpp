@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -29,10 +30,27 @@ inline std::string procText(const std::filesystem::path& path) {
     return out.str();
 }
 
+// The parent of process `pid` (0 when it cannot be read).
+inline pid_t parentOf(pid_t pid) {
+    // "pid (comm) state ppid ...": the name may hold spaces and parentheses,
+    // so the fields are read after its last ')'.
+    const std::string stat = procText("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    return static_cast<pid_t>(parent);
+}
+
 // The running players (processes named "orlen-player") whose HOME is `home`.
+// A process whose parent is one of them is part of that player, not another
+// copy: a child it forked before the child's exec, or the leak checker's
+// tracer in a sanitizer build, bears its name, environment and descriptors.
 inline std::vector<pid_t> playersWithHome(const std::filesystem::path& home) {
     const std::string wanted = "HOME=" + home.string();
-    std::vector<pid_t> out;
+    std::vector<pid_t> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -40,10 +58,13 @@ inline std::vector<pid_t> playersWithHome(const std::filesystem::path& home) {
         std::istringstream vars(procText(entry.path() / "environ"));
         for (std::string var; std::getline(vars, var, '\0');)
             if (var == wanted) {
-                out.push_back(static_cast<pid_t>(std::stol(name)));
+                found.push_back(static_cast<pid_t>(std::stol(name)));
                 break;
             }
     }
+    std::vector<pid_t> out;
+    for (pid_t pid : found)
+        if (std::find(found.begin(), found.end(), parentOf(pid)) == found.end()) out.push_back(pid);
     return out;
 }
 
