@@ -229,7 +229,9 @@ void CSButton::on_map() {
 
 void CSButton::takeClicks() {
     if (ownClicks_) return;
-    for (auto* up = get_parent(); up; up = up->get_parent())
+    // Up to the surface the button is drawn in: a popover's buttons are not
+    // found by a press on the holder it stands over.
+    for (auto* up = get_parent(); up && !GTK_IS_NATIVE(up->gobj()); up = up->get_parent())
         if (g_object_get_qdata(G_OBJECT(up->gobj()), clickHolderQuark())) return;
     ownClicks_ = true;
     auto click = Gtk::GestureClick::create();
