@@ -8,7 +8,10 @@ process's proportional set is read once 1, 3 and 6 pages have been opened (a
 moment before the next one opens), with the growth per extra page, and beside
 it the main process of the one-view WebKitGTK program (bench_oneview_page)
 showing the same page. The smaps table by kind of mapping of both main
-processes says where the difference lives.
+processes says where the difference lives. The two are read a minute apart, so
+the proportional set of their shared libraries moves with what else runs on
+the machine then (bench/idle/idle.py says why): the resident set, the private
+pages and the anonymous part of both print beside it.
 """
 import http.server
 import json
@@ -18,6 +21,9 @@ import subprocess
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from programs import private_kib, rollup_kib, stop  # noqa: E402
 
 PAGE = b"""<!doctype html><html><head><title>Bench channel</title>
 <style>body{font:16px sans-serif;background:#123;color:#eee} .tile{display:inline-block;width:180px;height:100px;margin:6px;background:#345}</style>
@@ -45,14 +51,7 @@ class Page(http.server.BaseHTTPRequestHandler):
 
 
 def pss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as f:
-            for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
+    return rollup_kib(pid).get("Pss", 0)
 
 
 def kind(path):
@@ -121,15 +120,6 @@ def sleep_until(moment):
         time.sleep(min(0.2, moment - time.monotonic()))
 
 
-def stop(child):
-    child.send_signal(signal.SIGTERM)
-    try:
-        child.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.wait()
-
-
 def main():
     build, apart = sys.argv[1], float(sys.argv[2])
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
@@ -148,7 +138,7 @@ def main():
     log = open(os.environ["ORLEN_BENCH_PAGES_LOG"], "w") if os.environ.get("ORLEN_BENCH_PAGES_LOG") else subprocess.DEVNULL
     player = subprocess.Popen([f"{build}/bin/orlen-player"], env=env, cwd=home, stdout=log, stderr=log)
     readings = {}
-    kinds = {}
+    kinds, parts = {}, {}
     try:
         # Page n opens about 2 + apart * (n - 1) seconds after the window's
         # dispatch (a second or so after the start); each reading is taken a
@@ -160,17 +150,18 @@ def main():
                 return 1
             readings[n] = (pss_kib(player.pid), len(descendants(player.pid, "WebKitWebProces")))
             if n == 3:
-                kinds = smaps_by_kind(player.pid)
+                kinds, parts = smaps_by_kind(player.pid), rollup_kib(player.pid)
     finally:
         stop(player)
 
     peer = subprocess.Popen([f"{build}/bench/bench_oneview_page", f"{origin}/page.html?0"], env=os.environ,
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    peer_pss, peer_kinds = 0, {}
+    peer_pss, peer_kinds, peer_parts = 0, {}, {}
     try:
         if peer.stdout.readline() == b"loaded\n":
             time.sleep(apart - 1)
-            peer_pss, peer_kinds = pss_kib(peer.pid), smaps_by_kind(peer.pid)
+            peer_parts, peer_kinds = rollup_kib(peer.pid), smaps_by_kind(peer.pid)
+            peer_pss = peer_parts.get("Pss", 0)
     finally:
         peer.stdin.close()
         try:
@@ -189,6 +180,11 @@ def main():
     print(f"oneview_main_process {peer_pss / 1024:.1f} MB (the one-view WebKitGTK program's own process)")
     if peer_pss:
         print(f"main_process_3_pages_ratio {readings[3][0] / peer_pss:.2f} x (limit 1.2 x)")
+    figures = {"rss": lambda r: r.get("Rss", 0), "private": private_kib, "pss_anon": lambda r: r.get("Pss_Anon", 0)}
+    for figure, read in figures.items():
+        ours, theirs = read(parts), read(peer_parts)
+        print(f"main_process_3_pages_{figure} {ours / 1024:.1f} MB beside {theirs / 1024:.1f} MB"
+              + (f" ({ours / theirs:.2f} x)" if theirs else ""))
     for name, kb in sorted(kinds.items(), key=lambda kv: -kv[1]):
         print(f"smaps_main_process_3_pages {kb / 1024:.1f} MB ({name})")
     for name, kb in sorted(peer_kinds.items(), key=lambda kv: -kv[1]):

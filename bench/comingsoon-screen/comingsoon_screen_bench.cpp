@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,34 @@ void pacing(const char* figure, double ms, double plainMs) {
         std::printf("%s_plain_ratio %.2f ratio\n", figure, ms / plainMs);
     else
         std::printf("%s_plain_ratio NOT MEASURED: the plain window of labels drew no scroll frames\n", figure);
+}
+
+// The window's frame as it stands, drawn again by its renderer alone
+// (median of `times`): what drawing its pieces costs, without the layout,
+// the snapshot or the display.
+double renderMs(Gtk::Window& window, int times) {
+    GtkWidget* w = GTK_WIDGET(window.gobj());
+    GdkPaintable* paintable = gtk_widget_paintable_new(w);
+    GtkSnapshot* snap = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snap, gtk_widget_get_width(w), gtk_widget_get_height(w));
+    GskRenderNode* node = gtk_snapshot_free_to_node(snap);
+    g_object_unref(paintable);
+    if (!node) return 0;
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        const auto start = SteadyClock::now();
+        GdkTexture* drawn = gsk_renderer_render_texture(renderer, node, nullptr);
+        ms.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+        if (drawn) g_object_unref(drawn);
+    }
+    gsk_render_node_unref(node);
+    return median(ms);
+}
+
+void renderFigures(const char* figure, double ms, double plainMs) {
+    std::printf("%s %.2f ms\n", figure, ms);
+    if (plainMs > 0) std::printf("%s_plain_ratio %.2f ratio\n", figure, ms / plainMs);
 }
 
 int countWidgets(Gtk::Widget& w) {
@@ -184,7 +213,13 @@ int main(int argc, char** argv) {
             }
             return out;
         };
+        // A third argument names a folder for pictures of the agenda's first
+        // frame and of its last scroll step (to compare a change's look).
+        if (argc > 3) orlen::bench::ProgramDrawing::savePicture(window.gobj(), std::string(argv[3]) + "/agenda.png");
+        const double agendaRenderMs = renderMs(window, 30);
         const std::vector<double> frames = scrollFrames(screen->get_vadjustment());
+        if (argc > 3)
+            orlen::bench::ProgramDrawing::savePicture(window.gobj(), std::string(argv[3]) + "/agenda-scrolled.png");
         const int builtWhileScrolling = screen->rowsBuilt();
         window.unset_child();
         MainQueue::runFor(0.05);
@@ -202,6 +237,7 @@ int main(int argc, char** argv) {
                 return scroller;
             }));
         }
+        const double labelsRenderMs = renderMs(window, 30);
         const std::vector<double> labelFrames = scrollFrames(labels->get_vadjustment());
         window.unset_child();
         MainQueue::runFor(0.05);
@@ -212,6 +248,9 @@ int main(int argc, char** argv) {
         plainFrameMs = labelFrames.empty() ? 0.0 : p95(labelFrames);
         pacing("frame_ms", frames.empty() ? 0.0 : p95(frames), plainFrameMs);
         std::printf("labels_frame_ms %.1f ms\n", plainFrameMs);
+        // The agenda's first frame and the labels' drawn again by the renderer alone.
+        renderFigures("agenda_render_ms", agendaRenderMs, labelsRenderMs);
+        std::printf("labels_render_ms %.2f ms\n", labelsRenderMs);
         std::printf("renderer_%s 1 flag\n", drawing.renderer().c_str());
 
         // The detail sheet of a day of 40 episodes, made to its first frame,
@@ -394,6 +433,7 @@ int main(int argc, char** argv) {
         // A third argument names a folder for a picture of each layout's
         // first round (to compare a change's look).
         const std::string shots = argc > 3 ? argv[3] : "";
+        std::map<std::string, double> rendered;  // each first frame drawn again by the renderer alone
         auto timed = [&](std::vector<double>& into, auto make, const char* name) {
             into.push_back(firstFrame([&]() -> Gtk::Widget* {
                 auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -406,6 +446,7 @@ int main(int argc, char** argv) {
             }));
             if (!shots.empty() && into.size() == 1)
                 orlen::bench::ProgramDrawing::savePicture(window.gobj(), shots + "/" + name + ".png");
+            if (into.size() == 1) rendered[name] = renderMs(window, 30);
             window.unset_child();
             MainQueue::runFor(0.05);
         };
@@ -439,6 +480,8 @@ int main(int argc, char** argv) {
         std::printf("grid_paint_phase_ms %.1f ms\n", median(gridPaintMs));
         std::printf("plain_grid_layout_phase_ms %.1f ms\n", median(plainLayoutMs));
         std::printf("plain_grid_paint_phase_ms %.1f ms\n", median(plainPaintMs));
+        renderFigures("grid_render_ms", rendered["grid"], rendered["plain"]);
+        std::printf("plain_grid_render_ms %.2f ms\n", rendered["plain"]);
         if (!boardMs.empty()) std::printf("board_first_frame_ms %.1f ms\n", median(boardMs));
         if (!timelineMs.empty()) std::printf("timeline_ms %.1f ms\n", median(timelineMs));
     }

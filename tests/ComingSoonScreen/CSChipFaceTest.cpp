@@ -3,17 +3,21 @@
 // sizes and puts each text and poster where the boxes put it.
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <tuple>
 
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
+#include <gtkmm/fixed.h>
 
 #include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
+#include "ComingSoonScreen/CSPictures.hpp"
 #include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSText.hpp"
 #include "ComingSoonViewFixture.hpp"
+#include "support/EnvScope.hpp"
 #include "support/OwnedWidget.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -182,6 +186,83 @@ TEST_F(CSChipFaceTest, TheDotRowIsOnePictureForEachPairOfColoursDrawnAsItsTracin
         const auto drawn = nodePixels(*owner, node);
         ASSERT_FALSE(drawn.empty());
         EXPECT_TRUE(drawn == nodePixels(*owner, traced.get()));
+    }
+}
+
+// `node` drawn at (3, 5) over a ground of opaque noise by `renderer`.
+std::vector<guchar> overNoise(GskRenderer* renderer, GskRenderNode* node) {
+    constexpr int W = 40, H = 30;
+    std::vector<guchar> noise(std::size_t(W * H * 4));
+    std::mt19937 random(227);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = i % 4 == 3 ? 255 : guchar(random());
+    GBytes* bytes = g_bytes_new(noise.data(), noise.size());
+    GdkTexture* ground = gdk_memory_texture_new(W, H, GDK_MEMORY_DEFAULT, bytes, std::size_t(W * 4));
+    g_bytes_unref(bytes);
+    GtkSnapshot* s = gtk_snapshot_new();
+    const graphene_rect_t all = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
+    gtk_snapshot_append_texture(s, ground, &all);
+    g_object_unref(ground);
+    const graphene_point_t at = GRAPHENE_POINT_INIT(3, 5);
+    gtk_snapshot_translate(s, &at);
+    gtk_snapshot_append_node(s, node);
+    CSChipFace::Node scene(gtk_snapshot_free_to_node(s));
+    std::vector<guchar> out(noise.size());
+    GdkTexture* drawn = gsk_renderer_render_texture(renderer, scene.get(), &all);
+    if (!drawn) return {};
+    gdk_texture_download(drawn, out.data(), std::size_t(W * 4));
+    g_object_unref(drawn);
+    return out;
+}
+
+// A suite of its own (a process of its own under ctest): the toolkit
+// chooses the renderer once, for the process's first window.
+class CSChannelMarkTest : public ComingSoonViewFixture {};
+
+// A channel mark of a widget on whole pixels of a window the software
+// renderer draws is a copy of its tracing kept for its colours, placed
+// without a move of its own: over any ground the pixels of the mark traced
+// there. Between pixels it is traced there.
+TEST_F(CSChannelMarkTest, OnWholePixelsItIsItsKeptTracing) {
+    views(false);
+    auto* fixed = Gtk::make_managed<Gtk::Fixed>();
+    auto* whole = Gtk::make_managed<Gtk::Box>();
+    auto* between = Gtk::make_managed<Gtk::Box>();
+    fixed->put(*whole, 13, 7);
+    fixed->put(*between, 13.5, 7);
+    {
+        test::EnvScope software("GSK_RENDERER", "cairo");
+        show(*fixed, 200, 100);
+    }
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window->gobj()));
+    if (!GSK_IS_CAIRO_RENDERER(renderer))
+        GTEST_SKIP() << "the toolkit chose its renderer for an earlier window of this process (run the suite alone)";
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()), 2));
+    EXPECT_TRUE(CSPictures::onWholePixels(*whole));
+    EXPECT_FALSE(CSPictures::onWholePixels(*between));
+    const RGB outline = Palette::dark().textSecondary;
+    for (const RGB& mark : {RGB(0xE50914), RGB(0x1E90FF), outline}) {
+        auto made = [&](const Gtk::Widget* owner) {
+            GtkSnapshot* s = gtk_snapshot_new();
+            if (owner) {
+                CSChannelDot::paint(*owner, s, 4, 6, mark, outline);
+            } else {
+                const graphene_point_t at = GRAPHENE_POINT_INIT(4, 6);
+                gtk_snapshot_translate(s, &at);
+                CSChannelDot::paint(s, mark, outline);
+            }
+            return CSChipFace::Node(gtk_snapshot_free_to_node(s));
+        };
+        const CSChipFace::Node kept = made(whole), placedBetween = made(between), traced = made(nullptr);
+        ASSERT_TRUE(kept && placedBetween && traced);
+        ASSERT_EQ(gsk_render_node_get_node_type(kept.get()), GSK_CAIRO_NODE);
+        graphene_rect_t bounds;
+        gsk_render_node_get_bounds(kept.get(), &bounds);
+        EXPECT_EQ(bounds.origin.x, 4);
+        EXPECT_EQ(bounds.origin.y, 6);
+        const auto expected = overNoise(renderer, traced.get());
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(overNoise(renderer, kept.get()) == expected);
+        EXPECT_TRUE(overNoise(renderer, placedBetween.get()) == expected);
     }
 }
 

@@ -120,6 +120,21 @@ TEST(ControlSession, HeadOf8192BytesWaitsForItsBlankLine) {
     EXPECT_EQ(statusOf(answer), 404) << answer;
 }
 
+// The listener on any interface takes IPv4 connections as mapped IPv6 ones:
+// the lines name each peer by its own address and port.
+TEST(ControlSession, LinesNameThePeersAddressAndPort) {
+    for (bool v6 : {false, true}) {
+        LogLines log;
+        ServerRig any(false, {0, false});
+        RawConnection c(any.server->port(), false, v6);
+        ASSERT_TRUE(c.connected()) << v6;
+        const std::string peer = std::string(v6 ? "::1:" : "127.0.0.1:") + std::to_string(c.localPort());
+        EXPECT_TRUE(log.waitForStarting("connection from " + peer)) << peer;
+        c.send("GET /x HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(statusOf(c.readAll()), 404) << v6;
+    }
+}
+
 TEST(ControlSession, PeerClosingEarlyIsLogged) {
     LogLines log;
     ServerRig rig(false);

@@ -160,6 +160,14 @@ RawConnection::RawConnection(std::uint16_t port, bool tls, bool ipv6) {
     }
 }
 
+std::uint16_t RawConnection::localPort() const {
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
+    if (local.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(local).sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port);
+}
+
 RawConnection::~RawConnection() {
     if (ssl_) SSL_free(static_cast<SSL*>(ssl_));
     if (ctx_) SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));

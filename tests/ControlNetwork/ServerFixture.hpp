@@ -94,6 +94,8 @@ public:
     RawConnection& operator=(const RawConnection&) = delete;
 
     bool connected() const { return fd_ >= 0; }
+    // This end's port (0 when not connected).
+    std::uint16_t localPort() const;
     bool send(std::string_view bytes);
     // Everything until the server closes (at most `seconds`).
     std::string readAll(double seconds = 5);

@@ -185,15 +185,9 @@ void CSDrawnRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
             snapshot_child(*line.child, snapshot);
             continue;
         }
-        if (line.mark) {
-            gtk_snapshot_save(s);
-            // Centred on the line as a box centres it.
-            graphene_point_t at = GRAPHENE_POINT_INIT(float(line.x - markRoom),
-                                                      float(line.y + (line.height - CSChannelDot::size) / 2));
-            gtk_snapshot_translate(s, &at);
-            CSChannelDot::paint(s, *line.mark, palette_.textSecondary);
-            gtk_snapshot_restore(s);
-        }
+        if (line.mark)  // centred on the line as a box centres it
+            CSChannelDot::paint(*this, s, line.x - markRoom, line.y + (line.height - CSChannelDot::size) / 2,
+                                *line.mark, palette_.textSecondary);
         line.text->draw(s, line.x, line.y, line.width, line.height);
     }
     if (posterButton_) snapshot_child(*posterButton_, snapshot);

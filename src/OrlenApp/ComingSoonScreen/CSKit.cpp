@@ -183,12 +183,35 @@ void CSChannelDot::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natur
 }
 
 void CSChannelDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    paint(snapshot->gobj(), color_, outline_);
+    paint(*this, snapshot->gobj(), 0, 0, color_, outline_);
 }
 
 void CSChannelDot::paint(GtkSnapshot* snapshot, const RGB& color, const RGB& outline) {
     const GdkRGBA fill = color.gdk(1), line = outline.gdk(0.4);
     CSShape::paint(snapshot, size, size, 2, &fill, &line, 0.5);
+}
+
+void CSChannelDot::paint(const Gtk::Widget& owner, GtkSnapshot* s, int x, int y, const RGB& color,
+                         const RGB& outline) {
+    // The mark's outline is a fraction of a pixel wide, so it is a traced
+    // picture: one copy of it for every mark of the same colours.
+    if (CSPictures::onWholePixels(owner)) {
+        const GdkRGBA fill = color.gdk(1), line = outline.gdk(0.4);
+        GskRenderNode* kept = CSPictures::node(
+            owner, "channel mark " + CSPictures::colourKey(fill) + CSPictures::colourKey(line), size, size,
+            [fill, line](cairo_t* cr) { CSShape::trace(cr, size, size, 2, &fill, &line, 0.5); },
+            GRAPHENE_POINT_INIT(float(x), float(y)));
+        if (kept) {
+            gtk_snapshot_append_node(s, kept);
+            gsk_render_node_unref(kept);
+            return;
+        }
+    }
+    gtk_snapshot_save(s);
+    const graphene_point_t at = GRAPHENE_POINT_INIT(float(x), float(y));
+    gtk_snapshot_translate(s, &at);
+    paint(s, color, outline);
+    gtk_snapshot_restore(s);
 }
 
 // ---- CSKit

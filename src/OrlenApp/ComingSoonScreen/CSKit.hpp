@@ -88,6 +88,11 @@ public:
     static RGB colorFor(const std::optional<std::string>& channelID, const CSContext& context);
     // The mark at the snapshot's origin.
     static void paint(GtkSnapshot* snapshot, const RGB& color, const RGB& outline);
+    // The mark at (`x`, `y`) of `owner`: where `owner` is on whole pixels of
+    // a window the software renderer draws, a copy of its tracing kept for
+    // the pair of colours (the same pixels), not traced again at every frame.
+    static void paint(const Gtk::Widget& owner, GtkSnapshot* snapshot, int x, int y, const RGB& color,
+                      const RGB& outline);
     static constexpr int size = 8;
     const RGB& color() const { return color_; }
 

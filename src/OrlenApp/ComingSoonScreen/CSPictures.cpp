@@ -91,6 +91,14 @@ std::optional<graphene_point_t> onSurface(const Gtk::Widget& owner, GtkNative* n
 }
 }  // namespace
 
+bool CSPictures::onWholePixels(const Gtk::Widget& owner) {
+    GtkWidget* w = const_cast<GtkWidget*>(owner.gobj());
+    if (!qx::keepsPixels(w)) return false;
+    GtkNative* native = gtk_widget_get_native(w);
+    const auto corner = native ? onSurface(owner, native, 0, 0) : std::nullopt;
+    return corner && corner->x == std::floor(corner->x) && corner->y == std::floor(corner->y);
+}
+
 std::string CSPictures::colourKey(const GdkRGBA& c) {
     // The four numbers' bytes: exact, and cheap to make at every draw.
     const float parts[] = {c.red, c.green, c.blue, c.alpha};
@@ -99,6 +107,11 @@ std::string CSPictures::colourKey(const GdkRGBA& c) {
 
 GskRenderNode* CSPictures::node(const Gtk::Widget& owner, const std::string& key, int width, int height,
                                 const Drawing& draw) {
+    return node(owner, key, width, height, draw, GRAPHENE_POINT_INIT(0, 0));
+}
+
+GskRenderNode* CSPictures::node(const Gtk::Widget& owner, const std::string& key, int width, int height,
+                                const Drawing& draw, graphene_point_t at) {
     if (width <= 0 || height <= 0) return nullptr;
     const int scale = std::max(1, owner.get_scale_factor());
     Kept& kept = keptBy(owner);
@@ -108,7 +121,7 @@ GskRenderNode* CSPictures::node(const Gtk::Widget& owner, const std::string& key
         keep(kept, Picture{key, scale, std::size_t(width) * std::size_t(height) * std::size_t(scale * scale) * 4,
                            texture});
     }
-    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+    const graphene_rect_t area = GRAPHENE_RECT_INIT(at.x, at.y, float(width), float(height));
     return qx::textureNode(const_cast<GtkWidget*>(owner.gobj()), texture->gobj(), area);
 }
 

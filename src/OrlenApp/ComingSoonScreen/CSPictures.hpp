@@ -34,6 +34,14 @@ public:
     // widgets put it).
     static GskRenderNode* node(const Gtk::Widget& owner, const std::string& key, int width, int height,
                                const Drawing& draw);
+    // The same node with the picture's top left at `at` (on whole points).
+    static GskRenderNode* node(const Gtk::Widget& owner, const std::string& key, int width, int height,
+                               const Drawing& draw, graphene_point_t at);
+    // Whether `owner`'s origin falls on a whole pixel of its window's surface,
+    // placed there by moves alone, at a scale of 1 and drawn by the software
+    // renderer: there a kept picture drawn for a place on whole pixels shows
+    // the pixels its drawing would lay down in its place.
+    static bool onWholePixels(const Gtk::Widget& owner);
     // What `record` draws in `width` × `height` points at its origin, shown
     // at (`x`, `y`) of `owner`: a node to append at `owner`'s origin. The
     // picture is rendered by `owner`'s window's renderer for `owner`'s scale
