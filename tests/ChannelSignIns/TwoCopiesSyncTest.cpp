@@ -344,7 +344,9 @@ public:
                 return s["allEpisodes"].size();
         return 0;
     }
-    std::string logs() const { return "player " + folder_.filename().string() + ":\n" + errors(); }
+    // The copy's log, and how it ended when it has (a copy that ends by a
+    // signal writes nothing of it in its own log).
+    std::string logs() const { return "player " + folder_.filename().string() + ending() + ":\n" + errors(); }
     std::string errors() const { return slurp(errFile()); }
     // A text setting of the copy's preferences file, empty when unset.
     std::string preference(const std::string& key) const {
@@ -373,8 +375,16 @@ private:
     fs::path errFile() const { return folder_ / "player.err"; }
     bool ended() {
         if (pid_ <= 0 || reaped_) return true;
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) reaped_ = true;
+        if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
         return reaped_;
+    }
+    // The session's runner ends with 128 + the signal that ended the player.
+    std::string ending() const {
+        if (!reaped_) return "";
+        if (WIFSIGNALED(status_)) return " (its session ended by signal " + std::to_string(WTERMSIG(status_)) + ")";
+        const int code = WEXITSTATUS(status_);
+        if (code > 128) return " (ended by signal " + std::to_string(code - 128) + ")";
+        return " (ended with status " + std::to_string(code) + ")";
     }
 
     fs::path folder_, support_;
@@ -383,6 +393,7 @@ private:
     Env env_;
     pid_t pid_ = -1;
     bool reaped_ = false;
+    int status_ = 0;
     std::vector<std::string> away_;  // the windows leave() minimized
 };
 

@@ -34,6 +34,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/GObjectOwner.hpp"
 #include "Platform/Timeline.hpp"
+#include "Shell/LifeCycle.hpp"
 #include "support/RefusedAddress.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
@@ -511,6 +512,27 @@ TEST_F(FeedbackComposerTest, TheMenuActionPicturesTheFrontWindowAndOpensAnIdea) 
     EXPECT_EQ(menu.anchorWindow(), &big);
     composer.reset();
     for (Gtk::Window* window : {&big, &small}) app->remove_window(*window);
+}
+
+// The desktop notification's "Tell us" that comes in the quit's last turns
+// adds no window to an application past its shutdown.
+TEST_F(FeedbackComposerTest, NoComposerOpensOnceTheApplicationWillTerminate) {
+    auto app = Gtk::Application::create("com.marivone.orlen.feedbackquit.p" + std::to_string(getpid()),
+                                        Gio::Application::Flags::NON_UNIQUE);
+    ASSERT_TRUE(app->register_application());
+    LifeCycle life;
+    composer = std::make_unique<FeedbackComposerWindow>(
+        FeedbackComposerWindow::Services{services(), standard, app, {}, &life});
+    composer->present(FeedbackIntent::idea, std::nullopt);
+    ASSERT_NE(composer->window(), nullptr) << "the composer opens while the application runs";
+    composer->window()->close();
+    ASSERT_EQ(composer->window(), nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return app->get_windows().empty(); }));
+
+    life.willTerminate.emit();
+    composer->present(FeedbackIntent::bug, std::nullopt);
+    EXPECT_EQ(composer->window(), nullptr);
+    EXPECT_TRUE(app->get_windows().empty());
 }
 
 // Dark pixels (all channels under 80) in the picture, or in its part

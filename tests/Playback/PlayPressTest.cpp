@@ -244,6 +244,43 @@ TEST_F(PlayPressTest, NoEventReachesAViewThatIsNoLongerTheTarget) {
     gtk_widget_unparent(popover);
 }
 
+// A presser that goes takes its chains with it: a look still waiting for its
+// time never asks the page, an answer on its way presses nothing and arms no
+// retry, and a button it holds comes up.
+TEST_F(PlayPressTest, AChainEndsWithItsPresser) {
+    stage("<button id=p class=at aria-label=Play style='left:40px;top:40px;width:60px;height:40px'>");
+    std::vector<std::string> notes;
+    const long long before = runs();
+    press->press(page->view(), 8, 3, 2, [&](const std::string& n) { notes.push_back(n); });
+    ASSERT_EQ(time->waiting(), 1u);
+    press.reset();
+    time->advance(8);
+    EXPECT_EQ(runs(), before) << "the page was asked after its presser went";
+
+    press = std::make_unique<PlayPress>(*pointer, onScreen, time);
+    press->press(page->view(), 0, 3, 2, [&](const std::string& n) { notes.push_back(n); });
+    time->advance(0);
+    // The look has asked the page; its answer comes on a later turn.
+    press.reset();
+    EXPECT_TRUE(page->waitFor("window.runs > " + std::to_string(before)));
+    page->settle();
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(time->waiting(), 0u);
+    EXPECT_TRUE(downs().empty());
+
+    // A presser that goes with its button held lets it come up.
+    page->eval("window.ups = 0; addEventListener('pointerup', () => ++window.ups); 1");
+    press = std::make_unique<PlayPress>(*pointer, onScreen, time);
+    press->press(page->view(), 0, 1, 2, [&](const std::string& n) { notes.push_back(n); });
+    time->advance(0);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !notes.empty(); }, test::waitCeiling));
+    ASSERT_EQ(notes.back().rfind("pressed at", 0), 0u) << notes.back();
+    ASSERT_EQ(time->waiting(), 1u) << "the release waits";
+    press.reset();
+    EXPECT_TRUE(page->waitFor("window.ups === 1")) << "the button stayed down";
+    time->advance(PlayPress::releaseAfter);
+}
+
 TEST_F(PlayPressTest, ThePageZoomIsApplied) {
     webkit_web_view_set_zoom_level(page->view(), 2.0);
     stage("<button id=left class=at style='left:10px;top:10px;width:90px;height:40px'>Trailer</button>"

@@ -602,6 +602,11 @@ TEST_F(QuickPlayerControllerTest, MenuCommandsAndQuit) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "quit: 2 engine(s) closed"), 1);
     EXPECT_TRUE(players.players().empty());
     EXPECT_FALSE(players.menu("forward")) << "a closed player takes no command";
+    // Files that come in the quit's last turns open no window: its engine
+    // would outlive the quit's wait.
+    EXPECT_EQ(players.open({clip("hour.mp4")}), nullptr);
+    EXPECT_TRUE(players.players().empty());
+    EXPECT_EQ(usage.size(), 2u);
     ASSERT_TRUE(test::waitFor([&] { return registry.teardowns().empty(); }, test::engineWaitCeiling));
 }
 

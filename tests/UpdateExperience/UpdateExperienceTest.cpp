@@ -358,6 +358,22 @@ TEST_F(ExperienceTest, WillTerminateInstallsThePendingUpdate) {
     EXPECT_EQ(installsOnQuit, 1);
 }
 
+// A check whose answer comes in the quit's last turns puts up no card on an
+// application past its shutdown, and the version is not counted as shown:
+// the next launch shows it.
+TEST_F(ExperienceTest, NoCardOnceTheQuitHasBegun) {
+    adoptAsLaunch(*experience);
+    stage("1.4.0", false);
+    experience->willTerminate();
+    service->hooks()->onPendingUpdate("1.4.0");
+    ASSERT_TRUE(test::drainPosted()) << "the answer's turn never came";
+    EXPECT_EQ(experience->card(), nullptr);
+    present("1.4.0", false);
+    EXPECT_EQ(experience->cardWindow(), nullptr);
+    EXPECT_TRUE(app->get_windows().empty());
+    EXPECT_FALSE(standard->has(orlen::UpdateExperienceSettings::cardShownVersion.key()));
+}
+
 TEST_F(ExperienceTest, PreviewsComeFromTheEnvironmentOnlyForExactlyOne) {
     struct Case {
         const char* value;

@@ -126,7 +126,7 @@ void OrlenApp::installCommands() {
     // "Send Feedback…": a picture of the active window, and the composer on an idea.
     composer_ = std::make_unique<FeedbackComposerWindow>(FeedbackComposerWindow::Services{
         FeedbackView::Services{feedback_, appearance_, Timeline::system(), FeedbackBinding::storeCreditPage(defaults_)},
-        defaults_, app_, [this] { return app_->get_active_window(); }});
+        defaults_, app_, [this] { return app_->get_active_window(); }, &life_});
     owners.sendFeedback = [this] {
         composer_->present(FeedbackIntent::idea, FeedbackWindowSnapshot::capture(app_->get_active_window()));
     };

@@ -6,6 +6,7 @@
 
 #include "Platform/AppActivation.hpp"
 #include "Feedback/FeedbackCopy.hpp"
+#include "Shell/LifeCycle.hpp"
 
 namespace orlen {
 
@@ -16,9 +17,13 @@ struct FeedbackComposerWindow::Open {
     FeedbackView* view = nullptr;
 };
 
-FeedbackComposerWindow::FeedbackComposerWindow(Services services) : services_(std::move(services)) {}
+FeedbackComposerWindow::FeedbackComposerWindow(Services services) : services_(std::move(services)) {
+    // The desktop notification's "Tell us" may come in the quit's last turns.
+    if (services_.life) terminating_ = services_.life->willTerminate.connect([this] { ending_ = true; });
+}
 
 FeedbackComposerWindow::~FeedbackComposerWindow() {
+    terminating_.disconnect();
     if (current_) {
         Gtk::Window* window = current_->window;
         current_.reset();
@@ -31,6 +36,7 @@ Gtk::Window* FeedbackComposerWindow::window() const { return current_ ? current_
 FeedbackView* FeedbackComposerWindow::view() const { return current_ ? current_->view : nullptr; }
 
 void FeedbackComposerWindow::present(FeedbackIntent intent, std::optional<std::string> screenshot) {
+    if (ending_) return;
     if (current_) {
         AppActivation::activate(G_OBJECT(current_->window->gobj()));
         return;

@@ -3,14 +3,15 @@
 // open one and drops the new intent and picture; otherwise a new window opens
 // 460 × 580 (not resizable), over the front window, with a fresh composer
 // whose contact is this run's remembered address, else the stored one.
-// Closing it, from its title bar or from the composer, forgets it. Main
-// thread only.
+// Closing it, from its title bar or from the composer, forgets it. Once the
+// application will terminate none opens. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <glibmm/refptr.h>
+#include <sigc++/connection.h>
 
 #include "Feedback/FeedbackView.hpp"
 
@@ -22,6 +23,7 @@ class Window;
 namespace orlen {
 
 class Defaults;
+struct LifeCycle;
 
 class FeedbackComposerWindow {
 public:
@@ -36,6 +38,9 @@ public:
         Glib::RefPtr<Gtk::Application> application;
         // The window the composer opens over (none: over nothing).
         std::function<Gtk::Window*()> frontWindow;
+        // The application's life cycle, whose will-terminate ends the
+        // composer's openings (none: it opens for as long as it lives).
+        LifeCycle* life = nullptr;
     };
 
     explicit FeedbackComposerWindow(Services services);
@@ -56,6 +61,8 @@ private:
 
     Services services_;
     std::unique_ptr<Open> current_;
+    bool ending_ = false;
+    sigc::connection terminating_;
 };
 
 }  // namespace orlen

@@ -59,6 +59,11 @@ struct PlayPress::Chain {
 PlayPress::PlayPress(PagePointer& pointer, const PageOnScreen& onScreen, std::shared_ptr<Timeline> time)
     : pointer_(pointer), onScreen_(onScreen), time_(std::move(time)) {}
 
+PlayPress::~PlayPress() {
+    if (!buttonHeld_) return;
+    if (PointerSink* s = pointer_.desktopPointer()) s->button(PointerSink::Button::left, false);
+}
+
 const std::string& PlayPress::script() { return PlaybackScripts::text(PlaybackScripts::playPress); }
 
 std::optional<std::string> PlayPress::unfound(const std::string& answer, int attempt, int attempts, double firstDelay,
@@ -93,11 +98,15 @@ void PlayPress::press(WebKitWebView* page, double firstDelay, int attempts, doub
     chain->attempts = std::max(1, attempts);
     chain->every = every;
     chain->note = note ? std::move(note) : [](const std::string&) {};
-    time_->after(std::max(0.0, firstDelay), [this, chain] { look(chain); });
+    time_->after(std::max(0.0, firstDelay), [this, chain, life = std::weak_ptr<bool>(alive_)] {
+        if (!life.expired()) look(chain);
+    });
 }
 
 void PlayPress::look(std::shared_ptr<Chain> chain) {
-    ChannelWebView::evaluate(chain->web.get(), script(), [this, chain](const ChannelWebView::ScriptAnswer& a) {
+    ChannelWebView::evaluate(chain->web.get(), script(), [this, chain, life = std::weak_ptr<bool>(alive_)](
+                                                             const ChannelWebView::ScriptAnswer& a) {
+        if (life.expired()) return;
         std::string answer;
         if (auto text = a.string())
             answer = *text;
@@ -114,7 +123,9 @@ void PlayPress::answered(std::shared_ptr<Chain> chain, const std::string& answer
             return;
         }
         ++chain->attempt;
-        time_->after(std::max(0.0, chain->every), [this, chain] { look(chain); });
+        time_->after(std::max(0.0, chain->every), [this, chain, life = std::weak_ptr<bool>(alive_)] {
+            if (!life.expired()) look(chain);
+        });
         return;
     }
     auto at = aim(answer);
@@ -134,9 +145,13 @@ void PlayPress::answered(std::shared_ptr<Chain> chain, const std::string& answer
         chain->note(noEvents);
         return;
     }
-    // The button always comes up: a release alone clicks nothing, and a button
-    // left held would be worse than one let go over something else.
-    time_->after(releaseAfter, [this, chain] {
+    // The button always comes up (with the presser, if it goes first): a
+    // release alone clicks nothing, and a button left held would be worse
+    // than one let go over something else.
+    buttonHeld_ = true;
+    time_->after(releaseAfter, [this, life = std::weak_ptr<bool>(alive_)] {
+        if (life.expired()) return;
+        buttonHeld_ = false;
         if (PointerSink* s = pointer_.desktopPointer()) s->button(PointerSink::Button::left, false);
     });
     chain->note("pressed at (" + std::to_string((long long)std::trunc(at->x)) + "," +

@@ -48,6 +48,8 @@ public:
     // `onScreen` names the channel page on screen (a view that was it when
     // asked must still be it at each event); `time` runs the delays.
     PlayPress(PagePointer& pointer, const PageOnScreen& onScreen, std::shared_ptr<Timeline> time);
+    // A button still held by a press comes up.
+    ~PlayPress() override;
 
     void press(WebKitWebView* page, double firstDelay, int attempts, double every,
                std::function<void(const std::string& outcome)> note) override;
@@ -76,6 +78,9 @@ private:
     PagePointer& pointer_;
     const PageOnScreen& onScreen_;
     std::shared_ptr<Timeline> time_;
+    // A chain's delays and the page's answers end with the presser.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool buttonHeld_ = false;
 };
 
 }  // namespace Playback

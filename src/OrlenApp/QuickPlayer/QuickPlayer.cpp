@@ -21,7 +21,7 @@ std::shared_ptr<QuickPlayerController> QuickPlayer::open(const std::vector<std::
     std::vector<std::filesystem::path> kept;
     for (const auto& file : files)
         if (!file.empty()) kept.push_back(file);
-    if (kept.empty()) return nullptr;
+    if (kept.empty() || ended_) return nullptr;
     if (hooks_.countUsage) hooks_.countUsage(usageEvent);
     std::optional<QuickFrame> cascadeFrom;
     auto open = players();
@@ -59,6 +59,9 @@ bool QuickPlayer::menu(const std::string& name) {
 }
 
 int QuickPlayer::terminateAll() {
+    // A launch's files handed over, or a library's "play", in the quit's
+    // last turns would start an engine this quit never closes.
+    ended_ = true;
     auto& registry = *services_.registry;
     double deadline = registry.quitDeadline();
     for (auto& player : players()) player->shutDown();

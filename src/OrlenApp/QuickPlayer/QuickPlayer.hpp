@@ -27,8 +27,9 @@ public:
 
     QuickPlayer(QuickPlayerController::Services services, Hooks hooks);
 
-    // One window for the local files, in their order (nothing for none); it
-    // cascades from the last open player's window. Answers the player.
+    // One window for the local files, in their order (nothing for none, and
+    // nothing once terminateAll() has run: the quit has begun); it cascades
+    // from the last open player's window. Answers the player.
     std::shared_ptr<QuickPlayerController> open(const std::vector<std::filesystem::path>& files);
 
     // An app-menu command on the active player: "playPause", "rewind",
@@ -44,6 +45,7 @@ public:
     // engines until the quit deadline. Marks "quit: N engine(s) closed" or
     // "quit: K engine(s) still closing at the deadline" (nothing when no
     // engine was closing). Answers K: the engines left to the process's end.
+    // No player opens after it.
     int terminateAll();
 
     QuickPlayerRegistry& registry() { return *services_.registry; }
@@ -53,6 +55,7 @@ public:
 private:
     QuickPlayerController::Services services_;
     Hooks hooks_;
+    bool ended_ = false;
 };
 
 }  // namespace orlen

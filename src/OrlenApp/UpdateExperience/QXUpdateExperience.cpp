@@ -186,6 +186,7 @@ void QXUpdateExperience::didFinishLaunching() {
 }
 
 void QXUpdateExperience::willTerminate() {
+    ending_ = true;
     if (parts_.installPendingOnQuitIfAny) parts_.installPendingOnQuitIfAny();
 }
 
@@ -210,7 +211,7 @@ bool QXUpdateExperience::eligibleHost(Gtk::Window& window) const {
 }
 
 void QXUpdateExperience::presentCard(const std::string& version, bool devPreview) {
-    if (cardWindow_) return;
+    if (cardWindow_ || ending_) return;
     if (!devPreview) {
         if (!parts_.updater.hasPendingUpdate()) return;
         // The only button of a critical card installs: while live work

@@ -93,7 +93,7 @@ public:
     bool addMenu() const { return addMenu_; }
 
     // Shows the card for `version` when the hold rules let it (refusals are
-    // silent). Main thread.
+    // silent); none once will-terminate has been told. Main thread.
     void presentCard(const std::string& version, bool devPreview);
     void dismissCard();
     // The card on screen, its window and the window it is attached to.
@@ -116,7 +116,9 @@ public:
     bool inUseSnapshot() const;
     void setInUseSnapshot(bool inUse);
 
-    // The root's life cycle: finish-launching and will-terminate.
+    // The root's life cycle: finish-launching and will-terminate (from
+    // then on no card is put up: a check's answer may still come in the
+    // quit's last turns).
     void didFinishLaunching();
     void willTerminate();
 
@@ -142,6 +144,7 @@ private:
     std::optional<std::string> notesURL_;
     QXColor accent_;
     bool adopted_ = false;
+    bool ending_ = false;
     std::function<bool()> extraInUse_;
     bool addMenu_ = true;
     mutable std::mutex lock_;
