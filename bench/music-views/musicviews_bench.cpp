@@ -1,6 +1,8 @@
 // The music views at scale (see run).
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <utility>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -67,9 +69,32 @@ std::vector<std::string> keystrokes() {
     return out;
 }
 
+// A scrolled view's path: `stride` further a step, back the other way once
+// an end is reached.
+struct Bounce {
+    GtkAdjustment* adjustment;
+    double stride = 120;
+    int turns = 0;
+    void step() {
+        const double low = gtk_adjustment_get_lower(adjustment);
+        const double high = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+        double next = gtk_adjustment_get_value(adjustment) + stride;
+        if (next > high || next < low) {
+            stride = -stride;
+            ++turns;
+            next = gtk_adjustment_get_value(adjustment) + stride;
+        }
+        gtk_adjustment_set_value(adjustment, std::clamp(next, low, std::max(low, high)));
+    }
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Scroll rounds and frames a round for each grid (default 6 x 150), and
+    // a folder for a picture of the grid (none by default).
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
+    const int framesPerRound = argc > 2 ? std::max(10, std::atoi(argv[2])) : 150;
     orlen::bench::ProgramDrawing drawing;
     gtk_init();
     Gtk::init_gtkmm_internals();
@@ -114,26 +139,8 @@ int main() {
     shell.search = std::string();
     delivered(shell);
     settle(window);
-    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(home->grid()->get_parent());
-    GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(scroller->gobj());
-    const auto gridScroll = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] {
-        gtk_adjustment_set_value(adj, gtk_adjustment_get_value(adj) + 120);
-    });
-
-    // An album page of 100 tracks.
-    std::vector<AlbumTrack> tracks;
-    for (std::size_t i = 10; tracks.size() < 100; ++i)
-        for (const auto& t : all[i].tracks())
-            if (tracks.size() < 100) tracks.push_back(t);
-    const AlbumGroup big("big", "One Hundred", "Someone", 2020, std::nullopt, "Dropbox", tracks, false);
-    settle(window);
-    auto t = SteadyClock::now();
-    music.openAlbum = big;
-    delivered(music);
-    const double pageOpen = untilPainted(window, t);
-    window.set_visible(false);
-
-    // The peer: a grid of plain labels over the same titles.
+    // The peer: a grid of plain labels over the same titles, in a window of
+    // its own beside the music window.
     auto titles = Gtk::StringList::create({});
     for (const auto& a : all) titles->append(a.title());
     auto f = Gtk::SignalListItemFactory::create();
@@ -151,16 +158,62 @@ int main() {
     labels->set_max_columns(8);
     auto* labelScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     labelScroller->set_child(*labels);
-    t = SteadyClock::now();
+    auto t = SteadyClock::now();
     gridWindow.set_child(*labelScroller);
     const double labelsFirstPaint = untilPainted(gridWindow, t);
     settle(gridWindow);
-    GtkAdjustment* labelAdj = gtk_scrolled_window_get_vadjustment(labelScroller->gobj());
-    const auto labelScroll = bench::scrollFrames(GTK_WIDGET(gridWindow.gobj()), 150, [&] {
-        gtk_adjustment_set_value(labelAdj, gtk_adjustment_get_value(labelAdj) + 120);
-    });
+
+    // The grid's look before it scrolls, when a picture is asked for.
+    if (argc > 3) orlen::bench::ProgramDrawing::savePicture(window.gobj(), std::string(argv[3]) + "/music-grid.png");
+
+    // Both grids scroll the same path, 120 a frame, turning back at either
+    // end so that every frame scrolls, in rounds that alternate which goes
+    // first: what the machine's load does to one it does to the other.
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(home->grid()->get_parent());
+    Bounce gridPath{gtk_scrolled_window_get_vadjustment(scroller->gobj())};
+    Bounce labelPath{gtk_scrolled_window_get_vadjustment(labelScroller->gobj())};
+    bench::ScrollFrames gridScroll, labelScroll;
+    std::vector<double> roundRatios, roundCpuRatios;
+    for (int round = 0; round < rounds; ++round) {
+        bench::ScrollFrames ours, peer;
+        auto scrollOurs = [&] { ours = bench::scrollFrames(GTK_WIDGET(window.gobj()), framesPerRound, [&] { gridPath.step(); }); };
+        auto scrollPeer = [&] {
+            peer = bench::scrollFrames(GTK_WIDGET(gridWindow.gobj()), framesPerRound, [&] { labelPath.step(); });
+        };
+        if (round % 2 == 0) {
+            scrollOurs();
+            scrollPeer();
+        } else {
+            scrollPeer();
+            scrollOurs();
+        }
+        const double peerP95 = bench::percentile(peer.work, 0.95);
+        if (peerP95 > 0) roundRatios.push_back(bench::percentile(ours.work, 0.95) / peerP95);
+        const double peerCpuP95 = bench::percentile(peer.cpu, 0.95);
+        if (peerCpuP95 > 0) roundCpuRatios.push_back(bench::percentile(ours.cpu, 0.95) / peerCpuP95);
+        for (auto [from, to] : {std::pair{&ours, &gridScroll}, std::pair{&peer, &labelScroll}}) {
+            to->latency.insert(to->latency.end(), from->latency.begin(), from->latency.end());
+            to->work.insert(to->work.end(), from->work.begin(), from->work.end());
+            to->cpu.insert(to->cpu.end(), from->cpu.begin(), from->cpu.end());
+        }
+    }
+
+    // An album page of 100 tracks.
+    std::vector<AlbumTrack> tracks;
+    for (std::size_t i = 10; tracks.size() < 100; ++i)
+        for (const auto& t : all[i].tracks())
+            if (tracks.size() < 100) tracks.push_back(t);
+    const AlbumGroup big("big", "One Hundred", "Someone", 2020, std::nullopt, "Dropbox", tracks, false);
+    settle(window);
+    t = SteadyClock::now();
+    music.openAlbum = big;
+    delivered(music);
+    const double pageOpen = untilPainted(window, t);
+    window.set_visible(false);
+
     // The same keystrokes as a plain label's text, to its painted frame: what
     // the display's frame pacing alone makes a change wait for.
+    settle(gridWindow);
     auto* plainLabel = Gtk::make_managed<Gtk::Label>();
     gridWindow.set_child(*plainLabel);
     settle(gridWindow);
@@ -191,6 +244,9 @@ int main() {
                 p95(plain));
     std::printf("grid_first_paint_ms %.1f ms (1000 albums)\n", firstPaint);
     std::printf("grid_first_paint_labels_ms %.1f ms (5000 plain labels, the same run)\n", labelsFirstPaint);
+    std::printf("grid_scroll_frames %zu frames (each grid, %d rounds alternating which goes first; turned back "
+                "at an end %d times, the labels %d)\n",
+                gridScroll.work.size(), rounds, gridPath.turns, labelPath.turns);
     std::printf("grid_scroll_frame_p95 %.1f ms\n", bench::percentile(gridScroll.latency, 0.95));
     std::printf("grid_scroll_frame_labels_p95 %.1f ms\n", bench::percentile(labelScroll.latency, 0.95));
     std::printf("grid_scroll_frame_work_p95 %.1f ms\n", bench::percentile(gridScroll.work, 0.95));
@@ -207,6 +263,19 @@ int main() {
           bench::percentile(labelScroll.latency, 0.95));
     ratio("grid_scroll_frame_work_plain_ratio", bench::percentile(gridScroll.work, 0.95),
           bench::percentile(labelScroll.work, 0.95));
+    // The same frames' CPU time on the toolkit's thread: what a loaded
+    // machine's waits for a core do not stretch.
+    std::printf("grid_scroll_frame_cpu_p95 %.1f ms\n", bench::percentile(gridScroll.cpu, 0.95));
+    std::printf("grid_scroll_frame_cpu_labels_p95 %.1f ms\n", bench::percentile(labelScroll.cpu, 0.95));
+    ratio("grid_scroll_frame_cpu_plain_ratio", bench::percentile(gridScroll.cpu, 0.95),
+          bench::percentile(labelScroll.cpu, 0.95));
+    for (auto [figure, ratios] : {std::pair{"grid_scroll_frame_work_plain_ratio_rounds", &roundRatios},
+                                  std::pair{"grid_scroll_frame_cpu_plain_ratio_rounds", &roundCpuRatios}}) {
+        if (ratios->empty()) continue;
+        std::sort(ratios->begin(), ratios->end());
+        std::printf("%s %.2f ratio (median of %zu rounds; least %.2f, most %.2f)\n", figure, bench::median(*ratios),
+                    ratios->size(), ratios->front(), ratios->back());
+    }
     std::printf("album_page_open_ms %.1f ms (100 tracks)\n", pageOpen);
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -26,21 +27,35 @@ namespace orlen::bench {
 struct ScrollFrames {
     std::vector<double> latency;  // step to the end of its frame, ms
     std::vector<double> work;     // the frame's start to the end of its painting, ms
+    std::vector<double> cpu;      // the toolkit thread's CPU time over that span, ms (what load cannot stretch)
     long missedSlots = 0;         // refresh slots that went by between two frames
     double refreshMs = 1000.0 / 60;
 };
+
+// The calling thread's CPU time, ms.
+inline double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
 
 inline ScrollFrames scrollFrames(GtkWidget* window, int steps, const std::function<void()>& step) {
     using Clock = std::chrono::steady_clock;
     struct Marks {
         Clock::time_point started{}, painted{};
+        double cpuStarted = 0, cpuPainted = 0;
         int count = 0;
     } marks;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
     const gulong begun = g_signal_connect_swapped(
-        clock, "before-paint", G_CALLBACK(+[](Marks* m) { m->started = Clock::now(); }), &marks);
+        clock, "before-paint", G_CALLBACK(+[](Marks* m) {
+            m->started = Clock::now();
+            m->cpuStarted = threadCpuMs();
+        }),
+        &marks);
     const gulong ended = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Marks* m) {
                                                       m->painted = Clock::now();
+                                                      m->cpuPainted = threadCpuMs();
                                                       ++m->count;
                                                   }),
                                                   &marks);
@@ -57,6 +72,7 @@ inline ScrollFrames scrollFrames(GtkWidget* window, int steps, const std::functi
         MainQueue::runUntil([&] { return marks.count > before; }, 60);
         out.latency.push_back(elapsedMs(t, marks.painted));
         out.work.push_back(elapsedMs(marks.started, marks.painted));
+        out.cpu.push_back(marks.cpuPainted - marks.cpuStarted);
         if (i > 0) out.missedSlots += std::max(0L, std::lround(elapsedMs(lastStart, marks.started) / out.refreshMs) - 1);
         lastStart = marks.started;
     }

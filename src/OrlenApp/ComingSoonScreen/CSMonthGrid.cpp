@@ -166,6 +166,8 @@ std::vector<Gtk::Widget*> CSMonthGrid::filmEntries(const ComingSoonFeed::Cell& c
 CSMonthGrid::CSMonthGrid(std::shared_ptr<const ComingSoonFeed> feed, const CSContext& context)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), feed_(std::move(feed)), context_(context) {
     set_name("comingsoon-monthgrid");
+    // Some 300 chips, days, links and films: clicked through one gesture.
+    CSButton::takeClicksWithin(*this);
     panelHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     panelHolder_->set_name("comingsoon-daypanel-holder");
     panelHolder_->set_overflow(Gtk::Overflow::HIDDEN);

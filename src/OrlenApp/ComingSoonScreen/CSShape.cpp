@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <cairo.h>
 
@@ -162,6 +163,38 @@ void CSShape::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (look_.clip) gtk_snapshot_pop(snapshot->gobj());
 }
 
+namespace {
+
+// One pointer cursor for every button of a display, kept by the display.
+GdkCursor* pointerCursor(GdkDisplay* display) {
+    static const GQuark quark = g_quark_from_static_string("orlen-cs-button-cursor");
+    auto* cursor = static_cast<GdkCursor*>(g_object_get_qdata(G_OBJECT(display), quark));
+    if (!cursor) {
+        cursor = gdk_cursor_new_from_name("pointer", nullptr);
+        g_object_set_qdata_full(G_OBJECT(display), quark, cursor, g_object_unref);
+    }
+    return cursor;
+}
+
+GQuark clickHolderQuark() {
+    static const GQuark quark = g_quark_from_static_string("orlen-cs-button-clicks");
+    return quark;
+}
+
+}  // namespace
+
+// The button a holder's click at (`x`, `y`) falls on, when that button has
+// no gesture of its own: the nearest around the widget picked there.
+CSButton* CSButton::clickedIn(GtkWidget* holder, double x, double y) {
+    if (!holder) return nullptr;
+    for (GtkWidget* w = gtk_widget_pick(holder, x, y, GTK_PICK_DEFAULT); w; w = gtk_widget_get_parent(w)) {
+        auto* button = dynamic_cast<CSButton*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(w)));
+        if (button) return button->ownClicks_ ? nullptr : button;
+        if (w == holder) break;
+    }
+    return nullptr;
+}
+
 CSButtonClass::CSButtonClass()
     : Glib::ExtraClassInit([](void* klass, void*) {
           gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "button.activate", nullptr,
@@ -182,16 +215,62 @@ CSButton::CSButton(Look look, Gtk::Widget* child, std::function<void()> action)
     // Named by what it holds, again as it comes on screen (what it holds may
     // be filled after it is made). The toolkit holds on to the widgets a name
     // refers to: let go as the button goes, so that none outlives its parent.
+    // A button without a child (a drawn chip, a day) carries its own label.
     nameByContent();
-    signal_map().connect([this] { nameByContent(); });
-    signal_destroy().connect([this] { letNameGo(); });
-    gtk_widget_set_cursor_from_name(gobj(), "pointer");
+    if (child) signal_destroy().connect([this] { letNameGo(); });
+    gtk_widget_set_cursor(gobj(), pointerCursor(gtk_widget_get_display(gobj())));
+}
+
+void CSButton::on_map() {
+    CSShape::on_map();
+    nameByContent();
+    takeClicks();
+}
+
+void CSButton::takeClicks() {
+    if (ownClicks_) return;
+    // Up to the surface the button is drawn in: a popover's buttons are not
+    // found by a press on the holder it stands over.
+    for (auto* up = get_parent(); up && !GTK_IS_NATIVE(up->gobj()); up = up->get_parent())
+        if (g_object_get_qdata(G_OBJECT(up->gobj()), clickHolderQuark())) return;
+    ownClicks_ = true;
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);
     click->signal_released().connect([this](int, double x, double y) {
         if (x >= 0 && y >= 0 && x <= get_width() && y <= get_height()) activate();
     });
     add_controller(click);
+}
+
+void CSButton::takeClicksWithin(Gtk::Widget& holder) {
+    g_object_set_qdata(G_OBJECT(holder.gobj()), clickHolderQuark(), GINT_TO_POINTER(1));
+    // The button the press was on, while it lives; its release on the same
+    // button activates it.
+    struct Press {
+        GtkWidget* button = nullptr;
+        void on(GtkWidget* b) {
+            if (button) g_object_remove_weak_pointer(G_OBJECT(button), reinterpret_cast<gpointer*>(&button));
+            button = b;
+            if (button) g_object_add_weak_pointer(G_OBJECT(button), reinterpret_cast<gpointer*>(&button));
+        }
+        ~Press() { on(nullptr); }
+    };
+    auto press = std::make_shared<Press>();
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_PRIMARY);
+    GtkEventController* controller = GTK_EVENT_CONTROLLER(click->gobj());
+    click->signal_pressed().connect([controller, press](int, double x, double y) {
+        CSButton* b = clickedIn(gtk_event_controller_get_widget(controller), x, y);
+        press->on(b ? GTK_WIDGET(b->gobj()) : nullptr);
+    });
+    click->signal_released().connect([controller, press](int, double x, double y) {
+        CSButton* b = clickedIn(gtk_event_controller_get_widget(controller), x, y);
+        const bool same = b && GTK_WIDGET(b->gobj()) == press->button;
+        press->on(nullptr);
+        if (same) b->activate();
+    });
+    click->signal_stopped().connect([press] { press->on(nullptr); });
+    holder.add_controller(click);
 }
 
 void CSButton::nameByContent() {

@@ -80,9 +80,17 @@ public:
     CSButtonClass();
 };
 
+// A button shows the pointer cursor under the pointer (one cursor shared by
+// all of them) and activates on a primary click: a press and its release on
+// the button. Inside a holder given to takeClicksWithin() (a calendar of many
+// chips) one click gesture of the holder's serves all of its buttons; any
+// other button makes its own gesture as it first comes on screen.
 class CSButton : public CSButtonClass, public CSShape {
 public:
     CSButton(Look look, Gtk::Widget* child, std::function<void()> action);
+
+    // The buttons inside `holder` are clicked through one gesture of its own.
+    static void takeClicksWithin(Gtk::Widget& holder);
 
     // What a click does.
     void activate();
@@ -91,13 +99,20 @@ public:
     void hideFromReader();
     int presses() const { return presses_; }
 
+protected:
+    void on_map() override;
+
 private:
     // Names the button by the texts inside it, unless it carries its own label.
     void nameByContent();
     void letNameGo();
+    // The button's own click gesture, unless a holder around it takes its clicks.
+    void takeClicks();
+    static CSButton* clickedIn(GtkWidget* holder, double x, double y);
 
     std::function<void()> action_;
     int presses_ = 0;
+    bool ownClicks_ = false;
 };
 
 }  // namespace orlen

@@ -87,21 +87,30 @@ void AlbumArtwork::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         const GdkRGBA black{0, 0, 0, 0.25f};
         gtk_snapshot_append_outset_shadow(s, &rounded, &black, 0, 6, 0, 14 / 2.0f);
     }
-    gtk_snapshot_push_rounded_clip(s, &rounded);
     const GdkRGBA surface = palette_.surface.gdk();
-    gtk_snapshot_append_color(s, &surface, &bounds);
     if (texture_) {
+        gtk_snapshot_push_rounded_clip(s, &rounded);
+        gtk_snapshot_append_color(s, &surface, &bounds);
         const double tw = texture_->get_width(), th = texture_->get_height();
         const double k = std::max(W / tw, H / th);
         graphene_rect_t r = GRAPHENE_RECT_INIT(float((W - tw * k) / 2), float((H - th * k) / 2), float(tw * k),
                                                float(th * k));
         gtk_snapshot_append_texture(s, texture_->gobj(), &r);
+        gtk_snapshot_pop(s);
     } else {
+        // The opaque card as one rounded fill (a border reaching its middle)
+        // rather than a fill under a rounded clip: the same pixels, without
+        // the clip to render. The glyph keeps a clip of its own, which the
+        // toolkit drops when the glyph stands clear of the corners.
+        const float half[4] = {H / 2, W / 2, H / 2, W / 2};
+        const GdkRGBA fills[4] = {surface, surface, surface, surface};
+        gtk_snapshot_append_border(s, &rounded, half, fills);
+        gtk_snapshot_push_rounded_clip(s, &rounded);
         const auto& c = palette_.textSecondary;
         qx::QXSymbol::draw(*snapshot, *this, "music.note", qx::QXRect{0, 0, W, H}, look_.glyphSize,
                            qx::QXColor{c.r, c.g, c.b, look_.glyphAlpha});
+        gtk_snapshot_pop(s);
     }
-    gtk_snapshot_pop(s);
     if (look_.outline) {
         const float widths[4] = {1, 1, 1, 1};
         const GdkRGBA line = palette_.textSecondary.gdk(0.12);
