@@ -680,8 +680,17 @@ TEST(TwoCopiesSync, AChannelSignInReachesACopySigningInLaterAndItsSeenMarkComesB
     ASSERT_TRUE(b.start()) << b.logs();
     service.serveSignIn(email, Clock::system()->wall());
     ASSERT_TRUE(b.activate("sign-in")) << b.logs();
+    // What B asked of the schedules' services goes with a failure: the list
+    // comes from both the pulled history and the schedules.
+    auto metadataAsked = [&metadata] {
+        std::string out;
+        for (const auto* fake : {&metadata.tmdb, &metadata.tvmaze})
+            for (const auto& r : fake->requests()) out += "metadata: " + r.method + " " + r.target + "\n";
+        return out.empty() ? std::string("metadata: nothing was asked\n") : out;
+    };
     EXPECT_TRUE(pollUntil([&] { return b.shows() == "Dark S1E2" || !b.running(); }, startCeiling))
-        << b.shows() << "\n" << described(service) << slurp(b.browserLog()) << b.logs();
+        << "shows: \"" << b.shows() << "\"\n"
+        << described(service) << metadataAsked() << slurp(b.browserLog()) << b.logs();
 
     // "Pull Sign-ins from Marivone": the channel's sign-in lands in B's store.
     ASSERT_TRUE(b.activate("menu", std::string("pullSignIns"))) << b.logs();
