@@ -335,6 +335,16 @@ public:
         away_.clear();
     }
     std::string shows() const { return describeShows(support_ / "shows.json"); }
+    // The copy's own files, with their sizes (what a failure goes with).
+    std::string files() const {
+        std::string out;
+        std::error_code ec;
+        for (const auto& f : fs::recursive_directory_iterator(support_, ec))
+            if (f.is_regular_file(ec))
+                out += "file: " + fs::relative(f.path(), support_).string() + " " +
+                       std::to_string(f.file_size(ec)) + "\n";
+        return out + "shows.json: " + slurp(support_ / "shows.json") + "\n";
+    }
     // The episodes this copy's schedule cache lists for the show `id`.
     std::size_t episodesKnown(long id) const {
         auto shows = nlohmann::json::parse(slurp(support_ / "shows.json"), nullptr, false);
@@ -690,7 +700,10 @@ TEST(TwoCopiesSync, AChannelSignInReachesACopySigningInLaterAndItsSeenMarkComesB
     };
     EXPECT_TRUE(pollUntil([&] { return b.shows() == "Dark S1E2" || !b.running(); }, startCeiling))
         << "shows: \"" << b.shows() << "\"\n"
-        << described(service) << metadataAsked() << slurp(b.browserLog()) << b.logs();
+        << described(service) << "account document: version " << service.document(email, document).version
+        << ", writes " << service.document(email, document).writes << ", "
+        << service.document(email, document).meta.dump() << "\n"
+        << metadataAsked() << b.files() << slurp(b.browserLog()) << b.logs();
 
     // "Pull Sign-ins from Marivone": the channel's sign-in lands in B's store.
     ASSERT_TRUE(b.activate("menu", std::string("pullSignIns"))) << b.logs();
