@@ -17,9 +17,8 @@
 #include <pangomm/layout.h>
 
 #include "MediaShell/MusicModel.hpp"
-#include "MusicViews/AlbumArtwork.hpp"
+#include "MusicViews/AlbumCover.hpp"
 #include "MusicViews/MusicPieces.hpp"
-#include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
@@ -54,7 +53,8 @@ public:
     const std::string& albumID() const { return albumID_; }
     bool isPlaying() const { return isPlaying_; }
     bool hover() const { return hover_.on(); }
-    AlbumArtwork& artwork() { return open_.art; }
+    // The cover, drawn by the tile's button.
+    const AlbumCover& artwork() const { return open_.art; }
     // The tile's button: a click opens the album; named "<title>, <artist>, <n tracks>".
     Gtk::Button& openButton() { return open_; }
     // The round control while it shows (under the pointer or while
@@ -69,13 +69,13 @@ public:
     Glib::RefPtr<Pango::Layout> artistLayout() const { return open_.artist; }
 
 private:
-    // The button: the cover as wide as the tile and square, then the two lines.
+    // The button: the cover as wide as the tile and square, then the two
+    // lines, all three drawn by the button itself.
     struct Face : Gtk::Button {
         Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>& lines);
         ~Face() override;
-        AlbumArtwork art;
+        AlbumCover art;
         Glib::RefPtr<Pango::Layout> title, artist;
-        qx::QXChildRelease release{*this};  // last: the cover goes from the face before it goes
 
     protected:
         Gtk::SizeRequestMode get_request_mode_vfunc() const override;
