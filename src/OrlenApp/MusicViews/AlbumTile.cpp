@@ -149,21 +149,44 @@ AlbumTile::AlbumTile(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines)
     // Holds the open button and the play control over the cover, each read by its own label.
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_valign(Gtk::Align::START);
-    // The control stands over the cover's bottom-trailing corner, 8 in; it
-    // is the tile's sibling of the open button, not inside it, so a press on
-    // it is its alone. It is made when first shown: most tiles never show it.
-    signal_get_child_position().connect(
-        [this](Gtk::Widget* child, Gdk::Rectangle& place) {
-            if (!control_ || child != control_) return false;
-            const int side = 38;
-            place = Gdk::Rectangle(open_.art.width() - 8 - side, open_.art.height() - 8 - side, side, side);
-            return true;
-        },
-        false);
-    set_child(open_);
+    // The tile lays out its children itself (measure and allocation below).
+    set_layout_manager({});
+    open_.set_parent(*this);
     open_.signal_clicked().connect([this] {
         if (actions_.open) actions_.open();
     });
+}
+
+void AlbumTile::letChildrenGo() {
+    if (control_) control_->unparent();
+    control_ = nullptr;
+    disc_ = nullptr;
+    open_.unparent();
+}
+
+Gtk::SizeRequestMode AlbumTile::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void AlbumTile::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                              int& minimum_baseline, int& natural_baseline) const {
+    // As the button measures: the control stands within it.
+    open_.measure(orientation, for_size, minimum, natural, minimum_baseline, natural_baseline);
+}
+
+void AlbumTile::size_allocate_vfunc(int width, int height, int baseline) {
+    open_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    // The control stands over the cover's bottom-trailing corner, 8 in; it
+    // is the tile's sibling of the open button, not inside it, so a press on
+    // it is its alone.
+    if (control_ && control_->get_visible()) {
+        const int side = 38;
+        int m = 0, n = 0, b0 = 0, b1 = 0;
+        control_->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, b0, b1);
+        control_->measure(Gtk::Orientation::VERTICAL, side, m, n, b0, b1);
+        control_->size_allocate(
+            Gtk::Allocation(open_.art.width() - 8 - side, open_.art.height() - 8 - side, side, side), -1);
+    }
 }
 
 AlbumTile::AlbumTile(ArtworkLoader* loader, const AlbumGroup& album, const Palette& palette, bool isPlaying,
@@ -223,7 +246,10 @@ void AlbumTile::makeControl() {
     control_->signal_clicked().connect([this] {
         if (actions_.play) actions_.play();
     });
-    add_overlay(*control_);
+    // Made when first shown (most tiles never show it), after the button:
+    // drawn over it and picked first.
+    control_->insert_after(*this, open_);
+    queue_allocate();
 }
 
 void AlbumTile::restyle() {
