@@ -111,6 +111,32 @@ double renderMs(Gtk::Window& window, int times) {
     return median(ms);
 }
 
+// Every widget under `w` drawn anew at the next snapshot.
+void redrawAll(GtkWidget* w) {
+    gtk_widget_queue_draw(w);
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) redrawAll(c);
+}
+
+// The window's child snapshotted anew, every widget making its nodes again
+// (median of `times`): what making the frame's nodes costs, without the
+// layout, the render or the display.
+double snapshotMs(Gtk::Window& window, int times) {
+    GtkWidget* w = GTK_WIDGET(window.gobj());
+    GtkWidget* child = gtk_window_get_child(GTK_WINDOW(w));
+    if (!child) return 0;
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        redrawAll(child);
+        const auto start = SteadyClock::now();
+        GtkSnapshot* snap = gtk_snapshot_new();
+        gtk_widget_snapshot_child(w, child, snap);
+        GskRenderNode* node = gtk_snapshot_free_to_node(snap);
+        ms.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+        if (node) gsk_render_node_unref(node);
+    }
+    return median(ms);
+}
+
 void renderFigures(const char* figure, double ms, double plainMs) {
     std::printf("%s %.2f ms\n", figure, ms);
     if (plainMs > 0) std::printf("%s_plain_ratio %.2f ratio\n", figure, ms / plainMs);
@@ -122,6 +148,67 @@ int countWidgets(Gtk::Widget& w) {
     return n;
 }
 
+// The widgets under `w` by their type's name.
+void widgetKinds(GtkWidget* w, std::map<std::string, int>& kinds) {
+    ++kinds[G_OBJECT_TYPE_NAME(w)];
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) widgetKinds(c, kinds);
+}
+
+// The render nodes of a frame by kind (what the renderer walks).
+void nodeKinds(GskRenderNode* node, std::map<std::string, int>& kinds) {
+    if (!node) return;
+    static const std::map<GskRenderNodeType, const char*> names{
+        {GSK_CONTAINER_NODE, "container"},     {GSK_CAIRO_NODE, "cairo"},
+        {GSK_COLOR_NODE, "color"},             {GSK_BORDER_NODE, "border"},
+        {GSK_TEXTURE_NODE, "texture"},         {GSK_TRANSFORM_NODE, "transform"},
+        {GSK_OPACITY_NODE, "opacity"},         {GSK_CLIP_NODE, "clip"},
+        {GSK_ROUNDED_CLIP_NODE, "rounded_clip"}, {GSK_TEXT_NODE, "text"},
+        {GSK_DEBUG_NODE, "debug"},             {GSK_SHADOW_NODE, "shadow"},
+        {GSK_COLOR_MATRIX_NODE, "color_matrix"}, {GSK_LINEAR_GRADIENT_NODE, "linear_gradient"}};
+    const auto type = gsk_render_node_get_node_type(node);
+    const auto named = names.find(type);
+    ++kinds[named == names.end() ? "other" : named->second];
+    switch (type) {
+    case GSK_CONTAINER_NODE:
+        for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+            nodeKinds(gsk_container_node_get_child(node, i), kinds);
+        break;
+    case GSK_TRANSFORM_NODE: nodeKinds(gsk_transform_node_get_child(node), kinds); break;
+    case GSK_OPACITY_NODE: nodeKinds(gsk_opacity_node_get_child(node), kinds); break;
+    case GSK_CLIP_NODE: nodeKinds(gsk_clip_node_get_child(node), kinds); break;
+    case GSK_ROUNDED_CLIP_NODE: nodeKinds(gsk_rounded_clip_node_get_child(node), kinds); break;
+    case GSK_DEBUG_NODE: nodeKinds(gsk_debug_node_get_child(node), kinds); break;
+    case GSK_SHADOW_NODE: nodeKinds(gsk_shadow_node_get_child(node), kinds); break;
+    case GSK_COLOR_MATRIX_NODE: nodeKinds(gsk_color_matrix_node_get_child(node), kinds); break;
+    default: break;
+    }
+}
+
+// What `under` (`window`'s child) draws, printed as "<figure>_widgets_<type> n" and
+// "<figure>_nodes_<kind> n" (the structure a change cuts, beside its time).
+void printCounts(const char* figure, Gtk::Window& window, Gtk::Widget& under) {
+    std::map<std::string, int> widgets;
+    widgetKinds(under.gobj(), widgets);
+    int all = 0;
+    for (const auto& [type, n] : widgets) {
+        std::printf("%s_widgets_%s %d widgets\n", figure, type.c_str(), n);
+        all += n;
+    }
+    std::printf("%s_widgets %d widgets\n", figure, all);
+    GtkSnapshot* snap = gtk_snapshot_new();
+    gtk_widget_snapshot_child(GTK_WIDGET(window.gobj()), under.gobj(), snap);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snap);
+    std::map<std::string, int> nodes;
+    nodeKinds(node, nodes);
+    all = 0;
+    for (const auto& [kind, n] : nodes) {
+        std::printf("%s_nodes_%s %d nodes\n", figure, kind.c_str(), n);
+        all += n;
+    }
+    std::printf("%s_nodes %d nodes\n", figure, all);
+    if (node) gsk_render_node_unref(node);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +217,9 @@ int main(int argc, char** argv) {
     // "grid" the month grid and its plain labels alone, "norender"
     // everything but the render run (all for profiling).
     const std::string only = argc > 2 ? argv[2] : "";
+    // Set ORLEN_BENCH_COUNTS=1 for what each first frame holds (widgets by
+    // type, render nodes by kind).
+    const bool counts = std::getenv("ORLEN_BENCH_COUNTS") != nullptr;
     // Drawn as the program draws its windows (its renderer choice, its frame memory).
     orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
@@ -217,6 +307,7 @@ int main(int argc, char** argv) {
         // frame and of its last scroll step (to compare a change's look).
         if (argc > 3) orlen::bench::ProgramDrawing::savePicture(window.gobj(), std::string(argv[3]) + "/agenda.png");
         const double agendaRenderMs = renderMs(window, 30);
+        if (counts) printCounts("agenda", window, *screen);
         const std::vector<double> frames = scrollFrames(screen->get_vadjustment());
         if (argc > 3)
             orlen::bench::ProgramDrawing::savePicture(window.gobj(), std::string(argv[3]) + "/agenda-scrolled.png");
@@ -434,6 +525,7 @@ int main(int argc, char** argv) {
         // first round (to compare a change's look).
         const std::string shots = argc > 3 ? argv[3] : "";
         std::map<std::string, double> rendered;  // each first frame drawn again by the renderer alone
+        std::map<std::string, double> snapshotted;  // and its nodes made again
         auto timed = [&](std::vector<double>& into, auto make, const char* name) {
             into.push_back(firstFrame([&]() -> Gtk::Widget* {
                 auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -447,9 +539,20 @@ int main(int argc, char** argv) {
             if (!shots.empty() && into.size() == 1)
                 orlen::bench::ProgramDrawing::savePicture(window.gobj(), shots + "/" + name + ".png");
             if (into.size() == 1) rendered[name] = renderMs(window, 30);
+            if (into.size() == 1) snapshotted[name] = snapshotMs(window, 30);
+            if (into.size() == 1 && counts) printCounts(name, window, *window.get_child());
             window.unset_child();
             MainQueue::runFor(0.05);
         };
+        // The month grid's widgets made alone, in no window (no measure, no
+        // style, no drawing): what making its widgets costs.
+        std::vector<double> makeMs;
+        for (int r = 0; r < rounds; ++r) {
+            const auto start = SteadyClock::now();
+            auto* made = new CSMonthGrid(feed, context);
+            makeMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+            delete made;
+        }
         for (int r = 0; r < rounds; ++r) {
             timed(gridMs, [&]() -> Gtk::Widget* { return Gtk::make_managed<CSMonthGrid>(feed, context); }, "grid");
             gridLayoutMs.push_back(layoutPhaseMs);
@@ -480,8 +583,11 @@ int main(int argc, char** argv) {
         std::printf("grid_paint_phase_ms %.1f ms\n", median(gridPaintMs));
         std::printf("plain_grid_layout_phase_ms %.1f ms\n", median(plainLayoutMs));
         std::printf("plain_grid_paint_phase_ms %.1f ms\n", median(plainPaintMs));
+        std::printf("grid_make_ms %.2f ms\n", median(makeMs));
         renderFigures("grid_render_ms", rendered["grid"], rendered["plain"]);
         std::printf("plain_grid_render_ms %.2f ms\n", rendered["plain"]);
+        renderFigures("grid_snapshot_ms", snapshotted["grid"], snapshotted["plain"]);
+        std::printf("plain_grid_snapshot_ms %.2f ms\n", snapshotted["plain"]);
         if (!boardMs.empty()) std::printf("board_first_frame_ms %.1f ms\n", median(boardMs));
         if (!timelineMs.empty()) std::printf("timeline_ms %.1f ms\n", median(timelineMs));
     }

@@ -97,5 +97,64 @@ TEST_F(CSButtonTest, ClicksActivateTheButtonUnderThemInsideAHolderAndOnTheirOwn)
     }
 }
 
+// A frame (or a button) lets go of the child it holds as it goes, whether it
+// goes by the toolkit's dispose or by its C++ delete, and whether the child
+// came with it or was set later; a child it was given and then another for is
+// let go at once. Frames read as groups, buttons as buttons.
+TEST_F(CSButtonTest, AFrameLetsItsChildGoAsItGoesWhetherTheChildCameWithItOrLater) {
+    enum class Ends { disposed, deleted };
+    struct Case {
+        const char* name;
+        bool button;
+        bool childAtMaking;
+        bool replaced;  // a first child set, then this one for it
+        Ends ends;
+    };
+    const Case cases[] = {
+        {"frame made with its child, disposed", false, true, false, Ends::disposed},
+        {"frame given its child later, disposed", false, false, false, Ends::disposed},
+        {"frame given its child later, deleted", false, false, false, Ends::deleted},
+        {"frame whose child was replaced, disposed", false, true, true, Ends::disposed},
+        {"button given its child later, disposed", true, false, false, Ends::disposed},
+        {"button made with its child, deleted", true, true, false, Ends::deleted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* child = Gtk::make_managed<Gtk::Label>("held");
+        g_object_ref_sink(child->gobj());
+        Gtk::Label* first = nullptr;
+        Gtk::Widget* atMaking = c.childAtMaking ? child : nullptr;
+        if (c.replaced) {
+            first = Gtk::make_managed<Gtk::Label>("first");
+            g_object_ref_sink(first->gobj());
+            atMaking = first;
+        }
+        // Disposed: the toolkit's, its last reference dropped; deleted: the program's.
+        CSShape* shape = nullptr;
+        if (c.ends == Ends::disposed) {
+            shape = c.button ? static_cast<CSShape*>(Gtk::make_managed<CSButton>(CSShape::padded(2), atMaking, [] {}))
+                             : Gtk::make_managed<CSShape>(CSShape::padded(2), atMaking);
+            g_object_ref_sink(shape->gobj());
+        } else {
+            shape = c.button ? new CSButton(CSShape::padded(2), atMaking, [] {}) : new CSShape(CSShape::padded(2), atMaking);
+        }
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(shape->gobj())),
+                  c.button ? GTK_ACCESSIBLE_ROLE_BUTTON : GTK_ACCESSIBLE_ROLE_GROUP);
+        if (!c.childAtMaking || c.replaced) shape->setChild(child);
+        if (first) {
+            EXPECT_EQ(first->get_parent(), nullptr);
+            g_object_unref(first->gobj());
+        }
+        ASSERT_EQ(child->get_parent(), shape);
+        if (c.ends == Ends::disposed)
+            g_object_unref(shape->gobj());
+        else
+            delete shape;
+        // Only compared: a child left behind would point at the frame gone.
+        EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(child->gobj())), nullptr) << "the child was not let go";
+        g_object_unref(child->gobj());
+    }
+}
+
 }  // namespace
 }  // namespace orlen

@@ -14,10 +14,13 @@
 
 namespace orlen {
 
-CSShape::CSShape(Look look, Gtk::Widget* child) : Glib::ObjectBase("OrlenCSShape"), look_(look) {
-    // Only frames what it holds; set before anything asks for the accessible
-    // object, whose role is fixed once it exists (a button sets its own).
-    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+CSShape::CSShape(Look look, Gtk::Widget* child) : CSShape(look, child, GTK_ACCESSIBLE_ROLE_GROUP) {}
+
+CSShape::CSShape(Look look, Gtk::Widget* child, GtkAccessibleRole role)
+    : Glib::ObjectBase("OrlenCSShape"), look_(look) {
+    // Only frames what it holds, or a button; set before anything asks for
+    // the accessible object, whose role is fixed once it exists.
+    g_object_set(gobj(), "accessible-role", role, nullptr);
     setChild(child);
 }
 
@@ -28,6 +31,7 @@ void CSShape::setChild(Gtk::Widget* child) {
     if (child_) child_->unparent();
     child_ = child;
     if (child_) child_->set_parent(*this);
+    if (child_ && !letGo_) letGo_.emplace(*this, [this] { setChild(nullptr); });
     queue_resize();
 }
 
@@ -206,12 +210,11 @@ CSButtonClass::CSButtonClass()
       }) {}
 
 CSButton::CSButton(Look look, Gtk::Widget* child, std::function<void()> action)
-    : Glib::ObjectBase("OrlenCSButton"), CSShape(look, child), action_(std::move(action)) {
+    : Glib::ObjectBase("OrlenCSButton"), CSShape(look, child, GTK_ACCESSIBLE_ROLE_BUTTON), action_(std::move(action)) {
     // Not in the keyboard's path: GTK 4.8 keeps a page whose drawn button
     // had the focus alive after the page is taken down, which every press
     // that rebuilds the page would do. A screen reader presses it through
     // "button.activate".
-    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
     // Named by what it holds, again as it comes on screen (what it holds may
     // be filled after it is made). The toolkit holds on to the widgets a name
     // refers to: let go as the button goes, so that none outlives its parent.

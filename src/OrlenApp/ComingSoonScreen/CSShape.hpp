@@ -62,6 +62,9 @@ public:
     void setLook(Look look);
 
 protected:
+    // A frame read by assistive technology in `role` (a button's).
+    CSShape(Look look, Gtk::Widget* child, GtkAccessibleRole role);
+
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                        int& minimum_baseline, int& natural_baseline) const override;
@@ -71,7 +74,9 @@ protected:
 private:
     Look look_;
     Gtk::Widget* child_ = nullptr;
-    qx::QXChildRelease letGo_{*this, [this] { setChild(nullptr); }};  // last: goes before what it lets go
+    // Held from the first child on (a month holds some 300 frames that never
+    // have one). Last: goes before what it lets go.
+    std::optional<qx::QXChildRelease> letGo_;
 };
 
 // The button's class set-up: "button.activate" as an action of the class.
