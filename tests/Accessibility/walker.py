@@ -119,6 +119,13 @@ def role(node):
         return None
 
 
+def role_name(node):
+    try:
+        return node.getRoleName()
+    except Exception:  # gone while it was read
+        return "(gone)"
+
+
 def states(node):
     try:
         return set(node.getState().getStates())
@@ -131,7 +138,7 @@ def describe(node):
         path = []
         n = node
         while n is not None and len(path) < 6:
-            path.append(f"{n.getRoleName()}:{n.name!r}")
+            path.append(f"{role_name(n)}:{named(n)!r}")
             n = n.parent
         return " < ".join(path)
     except Exception:
@@ -166,7 +173,7 @@ def check(window, expected):
         good = [n for n in hits if role_is(n, role) and must <= states(n)]
         if not good:
             faults.append(f"{name!r} has the wrong role or states: " + "; ".join(
-                f"{n.getRoleName()} {sorted(str(s) for s in states(n))}" for n in hits))
+                f"{role_name(n)} {sorted(str(s) for s in states(n))}" for n in hits))
     return nodes, faults
 
 
@@ -208,7 +215,7 @@ def check_home(window):
     tiles = {}
     for n in nodes:
         if named(n).startswith("Open ") and states(n) & {pyatspi.STATE_SHOWING, pyatspi.STATE_VISIBLE}:
-            tiles.setdefault(n.name, []).append(n.getRoleName())
+            tiles.setdefault(named(n), []).append(role_name(n))
     if len(tiles) < 10:
         faults.append(f"only {len(tiles)} tiles read: {sorted(tiles)}")
     for name, roles in tiles.items():
@@ -317,7 +324,7 @@ def dump(app):
         walk(w, nodes)
         for n in nodes:
             st = sorted(str(s).split("ATSPI_STATE_")[-1].split(" ")[0] for s in states(n))
-            log(n.getRoleName(), repr(n.name), st, actions(n))
+            log(role_name(n), repr(named(n)), st, actions(n))
 
 
 def find(root, name, role=None, action=None):
