@@ -3,8 +3,13 @@
 // the time from the play of FILM to its first frame on screen. MODE "demand":
 // the play is the view's first use, so it makes the engine and the picture's
 // OpenGL context itself (the program's first play); "warm": the view was
-// attached before and its warm-up drawn (engines made ahead of the play).
-// Prints "<MODE> <ms>".
+// made ahead through the registry, as the library showing makes it, and its
+// warm-up drawn (engines made ahead of the play). Prints "<MODE> <ms>
+// <gap-ms> <warm-up-gap-ms>": the play to the first frame, the longest the
+// main loop went without turning (a 10 ms heartbeat) from the play to the
+// first frame, and, for "warm", from the making to the warm-up drawn (0 for
+// "demand").
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +30,35 @@
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
+
+namespace {
+
+// The main loop's longest pause while it runs: a 10 ms timer's beats.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_ = MainQueue::every(0.01, [this] {
+            const auto now = Steady::now();
+            worst_ = std::max(worst_, bench::elapsedMs(last_, now));
+            last_ = now;
+            return true;
+        });
+    }
+    // The worst gap so far, counting the one still open, and a new start.
+    double take() {
+        const double worst = std::max(worst_, bench::elapsedMs(last_, Steady::now()));
+        worst_ = 0;
+        last_ = Steady::now();
+        return worst;
+    }
+
+private:
+    Steady::time_point last_ = Steady::now();
+    double worst_ = 0;
+    ScopedTimer timer_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::string(argv[1]) != "demand" && std::string(argv[1]) != "warm")) {
@@ -58,9 +92,13 @@ int main(int argc, char** argv) {
         window->present();
         MainQueue::runUntil([&] { return window->get_mapped(); }, 30);
         MainQueue::runFor(1);
+        Heartbeat heart;
+        double warmUpGap = 0;
         if (warm) {
-            host->attach();
+            heart.take();
+            registry.attachEvery();
             if (!MainQueue::runUntil([&] { return host->warmUpSettled(); }, 30)) status = 4;
+            warmUpGap = heart.take();
             MainQueue::runFor(0.5);
         }
         UnifiedItem item;
@@ -68,10 +106,13 @@ int main(int argc, char** argv) {
         item.entry.title = film.stem().string();
         item.entry.kind = "video";
         item.streamURL = film.string();
+        heart.take();
         const auto start = Steady::now();
         host->update(PlayerSurface{item, true, 0, {}});
-        if (status == 0 && MainQueue::runUntil([&] { return host->firstFrameOnScreen(); }, 30))
-            std::printf("%s %.1f\n", argv[1], bench::elapsedMs(start, Steady::now()));
+        if (status == 0 && MainQueue::runUntil([&] { return host->firstFrameOnScreen(); }, 30)) {
+            const double ms = bench::elapsedMs(start, Steady::now());
+            std::printf("%s %.1f %.1f %.1f\n", argv[1], ms, heart.take(), warmUpGap);
+        }
         else
             status = status ? status : 5;
         window->destroy();

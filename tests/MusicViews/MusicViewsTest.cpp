@@ -4,14 +4,17 @@
 // control (by the queue and under the real pointer), the artist list, the
 // album page and its rows, and the transport with its keys through XTEST.
 #include <gtest/gtest.h>
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/window.h>
 
 #include "Library/LibraryFixture.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
 #include "MediaShell/Pluralize.hpp"
 #include "MusicViews/MusicHome.hpp"
 #include "MusicViews/MusicRules.hpp"
 #include "MusicViews/MusicTransport.hpp"
 #include "MusicViewsSnapshot/MusicViewsSnapshot.hpp"
+#include "Platform/HttpClient.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -248,12 +251,12 @@ TEST_F(MusicViewsTest, TheControlFollowsThePointer) {
     AlbumTile* second = home.tileAt(1);
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(first->hover());
-    test::pointTo(window, first->artwork());
+    test::pointTo(window, first->openButton());
     ASSERT_TRUE(waitFor([&] { return first->hover(); }));
     ASSERT_NE(first->playControl(), nullptr);
     EXPECT_EQ(first->controlSymbol(), "play.fill");
     EXPECT_EQ(test::accessibleLabelMismatch(*first->playControl(), "Play " + music.albums.get()[0].title()), "");
-    test::pointTo(window, second->artwork());
+    test::pointTo(window, second->openButton());
     ASSERT_TRUE(waitFor([&] { return second->hover() && !first->hover(); }));
     EXPECT_EQ(first->playControl(), nullptr);
     ASSERT_NE(second->playControl(), nullptr);
@@ -307,8 +310,8 @@ TEST_F(MusicViewsTest, TileLinesAreCutAtTheTileWidth) {
         }
         EXPECT_EQ(title->is_ellipsized() || artist->is_ellipsized(), cases[i].cut);
         // The cover is square and the lines stand below it.
-        EXPECT_EQ(tile->artwork().get_width(), width);
-        EXPECT_EQ(tile->artwork().get_height(), width);
+        EXPECT_EQ(tile->artwork().width(), width);
+        EXPECT_EQ(tile->artwork().height(), width);
         EXPECT_GT(tile->openButton().get_height(), width + 2 * AlbumTile::lineSpacing);
         if (!height) height = tile->get_height();
         EXPECT_EQ(tile->get_height(), *height);
@@ -325,6 +328,60 @@ TEST_F(MusicViewsTest, TileLinesAreCutAtTheTileWidth) {
     std::snprintf(hex, sizeof hex, "#%04x%04x%04x", unsigned(guint16(c.r * 65535)), unsigned(guint16(c.g * 65535)),
                   unsigned(guint16(c.b * 65535)));
     EXPECT_NE(attrs.find(hex), std::string::npos) << attrs;
+}
+
+TEST_F(MusicViewsTest, ATilesButtonDrawsItsCoverThePlaceholderUntilThePictureLoads) {
+    // The tile's button draws the cover itself: the surface with the note
+    // glyph for an album without a picture (and while one loads), the picture
+    // cover-filled over the square once the loader brings it; the lines below.
+    auto dir = test::freshFolder("music-covers");
+    const auto png = dir / "cover.png";
+    const RGB red(0xd02010);
+    auto pixbuf = Gdk::Pixbuf::create(Gdk::Colorspace::RGB, false, 8, 48, 64);
+    pixbuf->fill(0xd02010ffu);
+    pixbuf->save(png.string(), "png");
+    const auto base = MusicViewsSnapshot::fixtureAlbums(2);
+    music.setAlbums({AlbumGroup("covered", "Covered", "Someone", 2001, "file://" + png.string(), "Dropbox",
+                                base[0].tracks(), false),
+                     AlbumGroup("bare", "Bare", "Someone", 2001, std::nullopt, "Dropbox", base[1].tracks(), false)});
+    HttpClient http;
+    ArtworkLoader loader(http);
+    MusicHome home(shell, music, Palette::light(), &loader);
+    ASSERT_TRUE(show(home));
+    AlbumTile *covered = nullptr, *bare = nullptr;
+    for (auto* tile : home.tiles()) (tile->albumID() == "covered" ? covered : bare) = tile;
+    ASSERT_TRUE(covered && bare);
+    ASSERT_TRUE(waitFor([&] { return covered->artwork().showsPicture(); }));
+    EXPECT_TRUE(bare->artwork().showsGlyph());
+    ASSERT_TRUE(settle());
+    const int side = covered->artwork().width();
+    ASSERT_EQ(side, covered->openButton().get_width());
+    const auto pictured = test::render(covered->openButton()), plain = test::render(bare->openButton());
+    const RGB surface = Palette::light().surface;
+    struct Spot {
+        int x, y;
+        bool glyph;  // where the note stands on a cover without its picture
+    };
+    for (const Spot spot : {Spot{side / 4, side / 4, false}, Spot{side / 2, side * 3 / 4, false},
+                            Spot{side - 12, side - 12, false}, Spot{side / 2, side / 2, true}}) {
+        SCOPED_TRACE(std::to_string(spot.x) + "," + std::to_string(spot.y));
+        EXPECT_TRUE(pictured.near(spot.x, spot.y, red));
+        if (!spot.glyph) {
+            EXPECT_TRUE(plain.near(spot.x, spot.y, surface));
+        }
+    }
+    // The note glyph stands in the middle of the bare cover, darker than the
+    // surface; nothing but the picture in the middle of the other.
+    int noted = 0, unpictured = 0;
+    for (int y = side / 2 - 13; y < side / 2 + 13; ++y)
+        for (int x = side / 2 - 13; x < side / 2 + 13; ++x) {
+            noted += plain.near(x, y, surface) ? 0 : 1;
+            unpictured += pictured.near(x, y, red) ? 0 : 1;
+        }
+    EXPECT_GT(noted, 26);
+    EXPECT_EQ(unpictured, 0);
+    // Nothing of the picture below the cover, where the lines are drawn.
+    for (int y = side + 1; y < pictured.height; ++y) EXPECT_FALSE(pictured.near(side / 2, y, red)) << y;
 }
 
 TEST_F(MusicViewsTest, ArtistListExpandsOneArtistAtATime) {

@@ -2,6 +2,7 @@
 // by the real library server on loopback, the picture in a GL area of a shown
 // window on the program's own display.
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -83,6 +84,22 @@ struct Report {
     double position, duration;
 };
 
+// Holds the engines' making on their worker until the test lets it go.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    void wait() {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [this] { return open; });
+    }
+    void release() {
+        std::lock_guard guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+};
+
 class PlayerSurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,6 +111,7 @@ protected:
         });
     }
     void TearDown() override {
+        gate.release();
         if (window) {
             window->destroy();
             delete window;
@@ -129,6 +147,21 @@ protected:
             .clock = Clock::system(),
         };
     }
+    // Where the last reference to each engine of `s` goes.
+    struct EngineEnd {
+        std::atomic<bool> destroyed{false}, onMain{false};
+    };
+    static void watchEnds(MPVHostView::Services& s, EngineEnd& end) {
+        s.makeEngine = [make = s.makeEngine, &end](const MPVEngine::Options& options) {
+            auto real = make(options);
+            // The last reference to the real engine goes where this one ends.
+            return std::shared_ptr<MPVEngine>(real.get(), [real, &end](MPVEngine*) mutable {
+                end.onMain = MainQueue::isMainThread();
+                real.reset();
+                end.destroyed = true;
+            });
+        };
+    }
     // A shown window holding the host (and `beside`, when given).
     MPVHostView& show(Gtk::Widget* beside = nullptr) {
         window = new Gtk::Window();
@@ -159,6 +192,8 @@ protected:
     MPVHostRegistry registry;
     NotificationCenter center;
     NotificationCenter::Token ended;
+    // Outlives the reaper, whose threads may wait on it.
+    Gate gate;
     EngineReaper reaper;
     MPVEngine::Options engineOptions;
     // The engines' sound output: none by default (no sound server in the test).
@@ -410,17 +445,8 @@ TEST_F(PlayerSurfaceTest, AVerificationRunIsMuted) {
 TEST_F(PlayerSurfaceTest, TeardownDuringAStalledStreamLeavesTheEngineToAWorker) {
     test::StallingServer server;
     auto s = services();
-    std::atomic<bool> destroyedOnMain{false}, destroyed{false};
-    auto make = s.makeEngine;
-    s.makeEngine = [make, &destroyedOnMain, &destroyed](const MPVEngine::Options& options) {
-        auto real = make(options);
-        // The last reference to the real engine goes where this one ends.
-        return std::shared_ptr<MPVEngine>(real.get(), [real, &destroyedOnMain, &destroyed](MPVEngine*) mutable {
-            destroyedOnMain = MainQueue::isMainThread();
-            real.reset();
-            destroyed = true;
-        });
-    };
+    EngineEnd end;
+    watchEnds(s, end);
     window = new Gtk::Window();
     auto* view = Gtk::make_managed<MPVHostView>(s);
     window->set_child(*view);
@@ -433,8 +459,140 @@ TEST_F(PlayerSurfaceTest, TeardownDuringAStalledStreamLeavesTheEngineToAWorker) 
     view->endEngine();
     EXPECT_FALSE(view->engine());
     server.release();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return destroyed.load(); }, 90));
-    EXPECT_FALSE(destroyedOnMain);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return end.destroyed.load(); }, 90));
+    EXPECT_FALSE(end.onMain);
+}
+
+// The engine is made on a worker while the window goes on: a play given
+// meanwhile waits for it and loads once, the last one given winning; a stop
+// given before it is ready leaves it loading nothing.
+TEST_F(PlayerSurfaceTest, APlayWhileTheEngineIsMadeWaitsForItAndTheLastWordWins) {
+    auto gated = [this](MPVHostView::Services s) {
+        s.makeEngine = [this, make = s.makeEngine](const MPVEngine::Options& options) {
+            EXPECT_FALSE(MainQueue::isMainThread());
+            gate.wait();
+            return make(options);
+        };
+        return s;
+    };
+    window = new Gtk::Window();
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* played = Gtk::make_managed<MPVHostView>(gated(services()));
+    auto* stopped = Gtk::make_managed<MPVHostView>(gated(services()));
+    box->append(*played);
+    box->append(*stopped);
+    window->set_child(*box);
+    window->present();
+    host = played;
+
+    played->update(surface(library.item("short.mp4"), true));
+    played->update(surface(library.item("long.mp4"), false));
+    played->update(surface(library.item("long.mp4"), true));
+    stopped->update(surface(library.item("long.mp4"), true));
+    stopped->update(surface(std::nullopt, false));
+    // The loop turns while the engines wait on their worker.
+    int ticks = 0;
+    auto probe = MainQueue::every(0.01, [&] { return ++ticks < 1000; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return ticks >= 5; }, 30));
+    probe.cancel();
+    for (auto* view : {played, stopped}) {
+        EXPECT_TRUE(view->making());
+        EXPECT_FALSE(view->engine());
+        EXPECT_EQ(view->loads(), 0);
+    }
+    gate.release();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return played->engine() && stopped->engine(); }, 30));
+    ASSERT_TRUE(playingPast(0.5));
+    EXPECT_EQ(played->loads(), 1);
+    EXPECT_EQ(played->engine()->stringProperty("filename"), library.item("long.mp4").entry.id);
+    EXPECT_EQ(played->pausedInEngine(), std::optional<bool>(false));
+    EXPECT_NEAR(played->engine()->duration().value_or(0), 60, 1);
+    EXPECT_EQ(stopped->loads(), 0);
+    EXPECT_FALSE(stopped->engine()->stringProperty("path"));
+    EXPECT_FALSE(stopped->currentItem());
+}
+
+// The view goes while its engine is still being made: the engine made after
+// is destroyed on the worker, never on the main loop, and nothing is left.
+TEST_F(PlayerSurfaceTest, AViewDestroyedWhileItsEngineIsMadeLeavesItToTheWorker) {
+    auto s = services();
+    EngineEnd end;
+    watchEnds(s, end);
+    std::atomic<bool> made{false};
+    s.makeEngine = [this, make = s.makeEngine, &made](const MPVEngine::Options& options) {
+        gate.wait();
+        auto engine = make(options);
+        made = true;
+        return engine;
+    };
+    window = new Gtk::Window();
+    auto* view = Gtk::make_managed<MPVHostView>(s);
+    window->set_child(*view);
+    window->present();
+    view->update(surface(library.item("long.mp4"), true));
+    ASSERT_TRUE(view->making());
+    EXPECT_EQ(registry.current(), view);
+    window->destroy();
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(registry.current(), nullptr);
+    EXPECT_GE(reaper.pending(), 1);
+    gate.release();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return end.destroyed.load() && reaper.pending() == 0; }, 30));
+    EXPECT_TRUE(made);
+    EXPECT_FALSE(end.onMain);
+}
+
+// A quit while an engine is being made waits for it to be answered, so the
+// process never ends under libmpv's start; attached() finishes one being
+// made at once for what needs the engine now.
+TEST_F(PlayerSurfaceTest, TheQuitAndTheSoundDevicesWaitForAnEngineBeingMade) {
+    {
+        EngineReaper quitting;
+        std::atomic<bool> answered{false};
+        auto order = quitting.order([] { return MPVEngine::create(MPVEngine::VideoOutput::none, std::nullopt, "no", {}); },
+                                    [&answered] { answered = true; });
+        quitting.settle();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(quitting.pending(), 0);
+        std::string failure;
+        EXPECT_TRUE(order->take(failure)) << failure;
+    }
+    auto s = services();
+    window = new Gtk::Window();
+    auto* view = Gtk::make_managed<MPVHostView>(s);
+    window->set_child(*view);
+    window->present();
+    registry.attachEvery();
+    ASSERT_TRUE(view->making());
+    MPVHostView* asked = registry.attached();
+    ASSERT_EQ(asked, view);
+    ASSERT_TRUE(view->engine());
+    EXPECT_FALSE(view->making());
+    EXPECT_FALSE(view->engine()->audioDevices().empty());
+}
+
+// Without OpenGL the answer is kept: the library showing again and the
+// sound devices asked again neither try nor log again.
+TEST_F(PlayerSurfaceTest, WithoutOpenGLTheDisplayIsAskedOnce) {
+    auto s = services();
+    int asked = 0;
+    s.makeSession = [&asked](QuickGLSession::Options) {
+        ++asked;
+        return std::shared_ptr<QuickGLSession>();
+    };
+    MPVHostView film(s), music(s);
+    registry.attachEvery();
+    registry.attachEvery();
+    EXPECT_EQ(registry.attached(), &film);
+    EXPECT_EQ(registry.attached(), &film);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(registry.openGLMissing());
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "ORLEN_PLAYER: no OpenGL context, so there is no picture surface; not starting the engine",
+                          "ORLEN_PLAYER: MPVEngine failed to construct"}));
+    EXPECT_FALSE(film.engine());
+    EXPECT_FALSE(music.engine());
 }
 
 }  // namespace

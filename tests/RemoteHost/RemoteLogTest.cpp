@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "MediaControl/ControlLog.hpp"
+#include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "RoomDevices/LanAddress.hpp"
 #include "RemoteHost/RemoteActivity.hpp"
@@ -89,6 +90,106 @@ TEST_F(RemoteLogFiles, RotatesOnlyPastAMillionBytes) {
     EXPECT_EQ(fs::file_size(log.previous()), RemoteLog::rotateAbove + 1);
     EXPECT_TRUE(slurp(log.file()).ends_with(" fresh\n"));
     EXPECT_EQ(slurp(log.file()).size(), RemoteLog::entry("fresh", {}).size());
+}
+
+// However the queue groups the lines, the files are those one append a line
+// gives: lines written one flush at a time are the reference. The log starts
+// under its limit, lands exactly on it (no roll-over yet), crosses it and then
+// rolls over every five lines, the older generation replaced each time.
+TEST_F(RemoteLogFiles, ALineAtATimeAndAllAtOnceGiveTheSameFiles) {
+    UtcZone utc;
+    const std::uintmax_t limit = 120;
+    const std::size_t entrySize = RemoteLog::entry("line 00", march1()).size();  // 28 bytes
+    std::vector<std::string> lines;
+    for (int i = 0; i < 24; ++i) lines.push_back((i < 10 ? "line 0" : "line ") + std::to_string(i));
+    const auto run = [&](const fs::path& folder, bool flushEach) {
+        RemoteLog log(folder, march1, RemoteLog::Kind{"remote.log", limit, false});
+        fs::create_directories(folder);
+        // Three entries later the file holds exactly `limit` bytes.
+        std::ofstream(log.file()) << std::string(limit - 3 * entrySize, 'a');
+        for (const auto& l : lines) {
+            log.write(l);
+            if (flushEach) log.flush();
+        }
+        log.flush();
+        return std::pair{slurp(log.file()), slurp(log.previous())};
+    };
+    const auto one = run(root / "one", true);
+    const auto all = run(root / "all", false);
+    EXPECT_EQ(all.first, one.first);
+    EXPECT_EQ(all.second, one.second);
+    // The reference itself: "line 03" went into the full file, "line 04"
+    // started a fresh one, and so did 09, 14 and 19 (five entries, 140 bytes).
+    EXPECT_TRUE(one.second.starts_with("2026-03-01 21:41:07 line 14\n")) << one.second;
+    EXPECT_EQ(one.second.size(), 5 * entrySize);
+    EXPECT_TRUE(one.first.starts_with("2026-03-01 21:41:07 line 19\n")) << one.first;
+    EXPECT_TRUE(one.first.ends_with(" line 23\n"));
+}
+
+// Each line is escaped once on each path in, and its echo on standard error
+// is the file's text without the stamp.
+TEST_F(RemoteLogFiles, ControlCharactersAndBackslashesAreEscapedOnce) {
+    struct Echo {
+        static void sink(std::string_view line, void* context) { static_cast<std::vector<std::string>*>(context)->emplace_back(line); }
+    };
+    std::vector<std::string> echoed;
+    Log::setSink(&Echo::sink, &echoed);
+    RemoteLog log(root);
+    RemoteActivity activity;
+    activity.connect(log);
+    const std::string raw = "id a\\nb\x01 c\td\r\n\x7f";
+    const std::string once = "id a\\nb\\x01 c\\td\\r\\n\\x7f";
+    log.write(raw);
+    ControlLog::note(raw);
+    RemoteActivity::disconnect();
+    log.flush();
+    Log::setSink(nullptr, nullptr);
+    std::istringstream file(slurp(log.file()));
+    std::string entry;
+    int count = 0;
+    while (std::getline(file, entry)) {
+        ++count;
+        EXPECT_EQ(entry.substr(20), once);
+    }
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(echoed, (std::vector<std::string>{once, once}));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return activity.recent.get().size() == 1; }, test::waitCeiling));
+}
+
+// A link in the log's place is neither written through nor rolled over, in a
+// batch as for a single line, even when what it points at is past the limit.
+TEST_F(RemoteLogFiles, ALinkInTheLogsPlaceIsRefused) {
+    RemoteLog log(root, &std::chrono::system_clock::now, RemoteLog::Kind{"remote.log", 10, false});
+    fs::create_directories(root);
+    const fs::path target = root / "elsewhere";
+    std::ofstream(target) << std::string(50, 'x');
+    fs::create_symlink(target, log.file());
+    for (int i = 0; i < 20; ++i) log.write("line " + std::to_string(i));
+    log.flush();
+    EXPECT_TRUE(fs::is_symlink(log.file()));
+    EXPECT_EQ(slurp(target), std::string(50, 'x'));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(log.previous())));
+}
+
+// Lines written right before the log goes away are all written, in order.
+TEST_F(RemoteLogFiles, LinesWaitingAtShutDownAreAllWritten) {
+    const int count = 2000;
+    fs::path file;
+    {
+        RemoteLog log(root, &std::chrono::system_clock::now, RemoteLog::Kind{"remote.log", RemoteLog::rotateAbove, false});
+        file = log.file();
+        std::thread([&] {
+            for (int i = 0; i < count; ++i) log.write("line " + std::to_string(i));
+        }).join();
+    }
+    std::istringstream in(slurp(file));
+    std::string entry;
+    int next = 0;
+    while (std::getline(in, entry)) {
+        ASSERT_TRUE(entry.ends_with(" line " + std::to_string(next))) << entry;
+        ++next;
+    }
+    EXPECT_EQ(next, count);
 }
 
 TEST_F(RemoteLogFiles, ControlLinesReachTheFileAndTheActivityList) {

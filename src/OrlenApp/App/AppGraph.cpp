@@ -586,6 +586,8 @@ GtkWidget* AppGraph::probeHost() {
 }
 
 void AppGraph::closeStores() {
+    // The process may end right after: no engine is left half made.
+    engineReaper_.settle();
     upNext_->store().flushTicks();
     if (remote_) remote_->closeFiles();
     if (playbackQualityLog_) playbackQualityLog_->log().flush();

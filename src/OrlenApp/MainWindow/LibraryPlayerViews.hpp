@@ -49,8 +49,9 @@ PlayerProgress recordProgress(WatchProgress& watch);
 
 // Half a second after `surface` (the library, where items are picked) first
 // appears, every library player makes its engine and warms up, so the first
-// play picked there finds them ready; a play before then makes its own at
-// once. Lives as long as `surface`; `hosts` outlives it.
+// play picked there finds them ready; a play before then makes its own and
+// starts once it is made (off the main loop either way). Lives as long as
+// `surface`; `hosts` outlives it.
 void attachAfterShown(Gtk::Widget& surface, MPVHostRegistry& hosts);
 constexpr double attachAfterShownDelay = 0.5;
 

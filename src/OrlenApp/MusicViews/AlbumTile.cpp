@@ -59,15 +59,14 @@ int AlbumTile::linesHeight(const Glib::RefPtr<Pango::Context>& context) {
 }
 
 int AlbumTile::expectedHeight(int width, const Glib::RefPtr<Pango::Context>& context) {
-    return (width >= 0 ? width : AlbumArtwork::sideWithoutWidth) + linesHeight(context);
+    return (width >= 0 ? width : AlbumCover::sideWithoutWidth) + linesHeight(context);
 }
 
 AlbumTile::Face::Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>& lines)
-    : Glib::ObjectBase("OrlenAlbumTileFace"), art(loader, AlbumArtwork::Look{}) {
+    : Glib::ObjectBase("OrlenAlbumTileFace"), art(*this, loader, AlbumCover::Look{}) {
     makePlain(*this);
-    // The face lays out its cover and draws its lines itself.
+    // The face lays out and draws its cover and its lines itself: no child.
     set_layout_manager({});
-    art.set_parent(*this);
     // Both lines share one context, which GTK keeps in step with its
     // widget's font, direction and display: the face's own, or one the
     // tile's container shares among its tiles (a context is costly to make).
@@ -105,21 +104,18 @@ void AlbumTile::Face::measure_vfunc(Gtk::Orientation orientation, int for_size, 
         minimum = natural = 0;
         return;
     }
-    int coverMin = 0, coverNat = 0, b0 = 0, b1 = 0;
-    art.measure(Gtk::Orientation::VERTICAL, for_size, coverMin, coverNat, b0, b1);
+    const int cover = art.side(for_size);
     // One line each, as tall whatever width cuts it: the lines are cut at
     // the width they are first measured for (the width they are then given)
     // and kept at the width given, not shaped again at each width a measure
     // asks about.
     if (for_size >= 0 && title->get_width() < 0) setLineWidth(for_size);
-    minimum = faceHeight(coverMin, title, artist);
-    natural = faceHeight(coverNat, title, artist);
+    minimum = natural = faceHeight(cover, title, artist);
 }
 
 void AlbumTile::Face::size_allocate_vfunc(int width, int, int) {
-    int coverMin = 0, coverNat = 0, b0 = 0, b1 = 0;
-    art.measure(Gtk::Orientation::VERTICAL, width, coverMin, coverNat, b0, b1);
-    art.size_allocate(Gtk::Allocation(0, 0, width, coverNat), -1);
+    const int cover = art.side(width);
+    art.place(width, cover);
     setLineWidth(width);
 }
 
@@ -128,10 +124,10 @@ void AlbumTile::Face::setLineWidth(int width) const {
 }
 
 void AlbumTile::Face::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    snapshot_child(art, snapshot);
+    art.snapshot(snapshot);
     const int width = get_width();
     const bool rtl = get_direction() == Gtk::TextDirection::RTL;
-    double y = art.get_height() + lineSpacing;
+    double y = art.height() + lineSpacing;
     for (const auto& layout : {title, artist}) {
         const int height = lineHeight(layout);
         // The colour of each line is in its attributes.
@@ -153,21 +149,44 @@ AlbumTile::AlbumTile(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines)
     // Holds the open button and the play control over the cover, each read by its own label.
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_valign(Gtk::Align::START);
-    // The control stands over the cover's bottom-trailing corner, 8 in; it
-    // is the tile's sibling of the open button, not inside it, so a press on
-    // it is its alone. It is made when first shown: most tiles never show it.
-    signal_get_child_position().connect(
-        [this](Gtk::Widget* child, Gdk::Rectangle& place) {
-            if (!control_ || child != control_) return false;
-            const int side = 38;
-            place = Gdk::Rectangle(open_.art.get_width() - 8 - side, open_.art.get_height() - 8 - side, side, side);
-            return true;
-        },
-        false);
-    set_child(open_);
+    // The tile lays out its children itself (measure and allocation below).
+    set_layout_manager({});
+    open_.set_parent(*this);
     open_.signal_clicked().connect([this] {
         if (actions_.open) actions_.open();
     });
+}
+
+void AlbumTile::letChildrenGo() {
+    if (control_) control_->unparent();
+    control_ = nullptr;
+    disc_ = nullptr;
+    open_.unparent();
+}
+
+Gtk::SizeRequestMode AlbumTile::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void AlbumTile::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                              int& minimum_baseline, int& natural_baseline) const {
+    // As the button measures: the control stands within it.
+    open_.measure(orientation, for_size, minimum, natural, minimum_baseline, natural_baseline);
+}
+
+void AlbumTile::size_allocate_vfunc(int width, int height, int baseline) {
+    open_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    // The control stands over the cover's bottom-trailing corner, 8 in; it
+    // is the tile's sibling of the open button, not inside it, so a press on
+    // it is its alone.
+    if (control_ && control_->get_visible()) {
+        const int side = 38;
+        int m = 0, n = 0, b0 = 0, b1 = 0;
+        control_->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, b0, b1);
+        control_->measure(Gtk::Orientation::VERTICAL, side, m, n, b0, b1);
+        control_->size_allocate(
+            Gtk::Allocation(open_.art.width() - 8 - side, open_.art.height() - 8 - side, side, side), -1);
+    }
 }
 
 AlbumTile::AlbumTile(ArtworkLoader* loader, const AlbumGroup& album, const Palette& palette, bool isPlaying,
@@ -227,7 +246,10 @@ void AlbumTile::makeControl() {
     control_->signal_clicked().connect([this] {
         if (actions_.play) actions_.play();
     });
-    add_overlay(*control_);
+    // Made when first shown (most tiles never show it), after the button:
+    // drawn over it and picked first.
+    control_->insert_after(*this, open_);
+    queue_allocate();
 }
 
 void AlbumTile::restyle() {

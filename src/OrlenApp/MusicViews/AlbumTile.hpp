@@ -13,17 +13,16 @@
 #include <string>
 
 #include <gtkmm/button.h>
-#include <gtkmm/overlay.h>
 #include <pangomm/layout.h>
 
 #include "MediaShell/MusicModel.hpp"
-#include "MusicViews/AlbumArtwork.hpp"
+#include "MusicViews/AlbumCover.hpp"
 #include "MusicViews/MusicPieces.hpp"
 #include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
 
-class AlbumTile : public Gtk::Overlay {
+class AlbumTile : public Gtk::Widget {
 public:
     struct Actions {
         std::function<void()> open;
@@ -54,7 +53,8 @@ public:
     const std::string& albumID() const { return albumID_; }
     bool isPlaying() const { return isPlaying_; }
     bool hover() const { return hover_.on(); }
-    AlbumArtwork& artwork() { return open_.art; }
+    // The cover, drawn by the tile's button.
+    const AlbumCover& artwork() const { return open_.art; }
     // The tile's button: a click opens the album; named "<title>, <artist>, <n tracks>".
     Gtk::Button& openButton() { return open_; }
     // The round control while it shows (under the pointer or while
@@ -68,14 +68,22 @@ public:
     Glib::RefPtr<Pango::Layout> titleLayout() const { return open_.title; }
     Glib::RefPtr<Pango::Layout> artistLayout() const { return open_.artist; }
 
+protected:
+    // The tile places its two children itself: the button over the whole
+    // tile, the control over the cover's corner.
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
 private:
-    // The button: the cover as wide as the tile and square, then the two lines.
+    // The button: the cover as wide as the tile and square, then the two
+    // lines, all three drawn by the button itself.
     struct Face : Gtk::Button {
         Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>& lines);
         ~Face() override;
-        AlbumArtwork art;
+        AlbumCover art;
         Glib::RefPtr<Pango::Layout> title, artist;
-        qx::QXChildRelease release{*this};  // last: the cover goes from the face before it goes
 
     protected:
         Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -106,6 +114,9 @@ private:
     std::string symbol_;
     std::string drawn_;  // the glyph the control holds, with its colour
     bool isPlaying_ = false;
+    qx::QXChildRelease release_{*this, [this] { letChildrenGo(); }};  // last: the children go before the members
+
+    void letChildrenGo();
 };
 
 }  // namespace orlen

@@ -243,7 +243,7 @@ int MusicHome::expectedTileHeight(int width) const {
         linesHeight_ = AlbumTile::linesHeight(context);
         linesSerial_ = serial;
     }
-    return (width >= 0 ? width : AlbumArtwork::sideWithoutWidth) + *linesHeight_;
+    return (width >= 0 ? width : AlbumCover::sideWithoutWidth) + *linesHeight_;
 }
 
 void MusicHome::makeTile(Cell& cell) {

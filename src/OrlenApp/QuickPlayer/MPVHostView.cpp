@@ -17,6 +17,7 @@
 namespace orlen {
 
 EngineReaper::~EngineReaper() {
+    settle();
     std::lock_guard guard(lock_);
     for (auto& job : jobs_) {
         if (!job.thread.joinable()) continue;
@@ -50,6 +51,41 @@ void EngineReaper::release(std::shared_ptr<MPVEngine> engine) {
                      done});
 }
 
+std::shared_ptr<EngineOrder> EngineReaper::order(EngineOrder::Make make, std::function<void()> answered) {
+    auto order = std::make_shared<EngineOrder>();
+    std::lock_guard guard(lock_);
+    joinFinished();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    pending_->fetch_add(1);
+    jobs_.push_back({std::thread([order, make = std::move(make), answered = std::move(answered), done,
+                                  pending = pending_] {
+                         order->fill(make);
+                         answered();
+                         pending->fetch_sub(1);
+                         done->store(true);
+                     }),
+                     done, true});
+    return order;
+}
+
+void EngineReaper::settle() {
+    // Making an engine takes a bounded time (no stream is opened yet).
+    std::vector<std::thread> making;
+    {
+        std::lock_guard guard(lock_);
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (it->making) {
+                making.push_back(std::move(it->thread));
+                it = jobs_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& thread : making)
+        if (thread.joinable()) thread.join();
+}
+
 int EngineReaper::pending() const { return pending_->load(); }
 
 MPVHostView::MPVHostView(Services services) : Gtk::Box(Gtk::Orientation::VERTICAL), services_(std::move(services)) {
@@ -69,15 +105,18 @@ MPVHostView::~MPVHostView() {
 }
 
 MPVHostView* MPVHostRegistry::attached() {
+    if (openGLMissing_) return current_;
     if (!current_ && !views_.empty()) views_.back()->attach();
+    else if (current_ && current_->making()) current_->attach();
     return current_;
 }
 
 void MPVHostRegistry::attachEvery() {
+    if (openGLMissing_) return;
     MPVHostView* was = current_;
     const auto views = views_;
     for (MPVHostView* view : views)
-        if (!view->engine()) view->attach();
+        if (!openGLMissing_ && !view->engine() && !view->making()) view->attachSoon();
     if (was) current_ = was;
 }
 
@@ -91,6 +130,7 @@ void MPVHostView::makeSurface() {
         remove(*area_);
         area_ = nullptr;
     }
+    session_.reset();
     firstFrameOnScreen_ = false;
     surfaceMade_ = true;
     sessionClosed_ = false;
@@ -109,8 +149,25 @@ void MPVHostView::makeSurface() {
         log("ORLEN_PLAYER: mpv render failed (" + std::to_string(code) + ")" +
             (gaveUp ? "; still failing, rebuilt on the next play" : ""));
     };
-    session_ = services_.makeSession ? services_.makeSession(std::move(options))
-                                     : QuickGLArea::makeSession(gdk_display_get_default(), std::move(options));
+    if (services_.makeSession) {
+        installSession(services_.makeSession(std::move(options)));
+        return;
+    }
+    sessionComing_ = true;
+    auto now = QuickGLArea::makeSessionSoon(gdk_display_get_default(), std::move(options),
+                                            [this, alive](std::shared_ptr<QuickGLSession> session) {
+                                                if (!alive.lock()) return;
+                                                sessionComing_ = false;
+                                                installSession(std::move(session));
+                                                finishMaking();
+                                            });
+    // Answered at once: nothing to wait for.
+    if (sessionComing_) sessionNow_ = std::move(now);
+}
+
+void MPVHostView::installSession(std::shared_ptr<QuickGLSession> session) {
+    sessionNow_ = nullptr;
+    session_ = std::move(session);
     if (!session_) return;
     area_ = Gtk::make_managed<QuickGLArea>(session_);
     area_->set_hexpand(true);
@@ -126,39 +183,100 @@ MPVEngine::Options MPVHostView::engineOptions() {
 }
 
 void MPVHostView::attach() {
+    attachSoon();
+    // What is still being made is waited for here: the context, then the
+    // engine (each answer finishes the attach once both are in).
+    if (sessionComing_ && sessionNow_) std::exchange(sessionNow_, nullptr)();
+    if (auto order = order_) {
+        order->wait();
+        finishMaking();
+    }
+}
+
+void MPVHostView::attachSoon() {
+    services_.registry.current_ = this;
     if (!engine_) {
-        if (!surfaceMade_ || sessionClosed_) makeSurface();
-        if (session_) {
-            try {
-                const auto options = engineOptions();
-                auto engine = services_.makeEngine
-                                  ? services_.makeEngine(options)
-                                  : MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt, hardwareDecoder,
-                                                      options);
-                if (!engine) throw std::runtime_error("no engine");
-                if (services_.videoOff) engine->set("vid", "no");
-                // Position and duration arrive as events: reading them
-                // directly waits for the engine's core, which a stream being
-                // opened keeps busy for hundreds of milliseconds.
-                engine->observe("time-pos", MPVEngine::ObservedFormat::double_);
-                engine->observe("duration", MPVEngine::ObservedFormat::double_);
-                session_->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
-                engine_ = std::move(engine);
-                if (!services_.videoOff) {
-                    std::weak_ptr<bool> alive = alive_;
-                    warmUp_ = MainQueue::after(warmUpDelay, [this, alive] {
-                        if (alive.lock()) startWarmUp();
-                    });
-                }
-            } catch (const std::exception& error) {
-                log(std::string("ORLEN_PLAYER: render engine failed: ") + error.what());
+        if (!making()) startMaking();
+        if (making()) return;  // finishMaking ends the attach
+    }
+    pausedInEngine_.reset();
+    settleAttach();
+}
+
+void MPVHostView::startMaking() {
+    if (!surfaceMade_ || sessionClosed_) makeSurface();
+    if (!session_ && !sessionComing_) {
+        noOpenGL();
+        return;
+    }
+    auto make = [makeEngine = services_.makeEngine, videoOff = services_.videoOff] {
+        const auto options = engineOptions();
+        auto engine = makeEngine ? makeEngine(options)
+                                 : MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt, hardwareDecoder,
+                                                     options);
+        if (!engine) throw std::runtime_error("no engine");
+        if (videoOff) engine->set("vid", "no");
+        // Position and duration arrive as events: reading them directly
+        // waits for the engine's core, which a stream being opened keeps
+        // busy for hundreds of milliseconds.
+        engine->observe("time-pos", MPVEngine::ObservedFormat::double_);
+        engine->observe("duration", MPVEngine::ObservedFormat::double_);
+        return engine;
+    };
+    std::weak_ptr<bool> alive = alive_;
+    order_ = services_.reaper.order(std::move(make), [this, alive] {
+        MainQueue::post([this, alive] {
+            if (alive.lock()) finishMaking();
+        });
+    });
+}
+
+void MPVHostView::noOpenGL() {
+    services_.registry.openGLMissing_ = true;
+    log("ORLEN_PLAYER: no OpenGL context, so there is no picture surface; not starting the engine");
+}
+
+void MPVHostView::finishMaking() {
+    if (sessionComing_ || !order_ || !order_->answered()) return;
+    auto order = std::exchange(order_, nullptr);
+    std::string failure;
+    auto engine = order->take(failure);
+    if (!session_) {
+        if (engine) services_.reaper.release(std::move(engine));
+        noOpenGL();
+    } else if (!engine) {
+        log("ORLEN_PLAYER: render engine failed: " + failure);
+    } else {
+        try {
+            session_->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
+            engine_ = std::move(engine);
+            if (!services_.videoOff) {
+                std::weak_ptr<bool> alive = alive_;
+                warmUp_ = MainQueue::after(warmUpDelay, [this, alive] {
+                    if (alive.lock()) startWarmUp();
+                });
             }
-        } else {
-            log("ORLEN_PLAYER: no OpenGL context, so there is no picture surface; not starting the engine");
+        } catch (const std::exception& error) {
+            log(std::string("ORLEN_PLAYER: render engine failed: ") + error.what());
+            services_.reaper.release(std::move(engine));
         }
     }
     pausedInEngine_.reset();
-    services_.registry.current_ = this;
+    settleAttach();
+    // The play given while the engine was made, as it was asked last.
+    if (auto play = std::exchange(queuedPlay_, std::nullopt); play && engine_) {
+        std::weak_ptr<bool> alive = alive_;
+        load(play->url, play->startAt);
+        if (!alive.lock()) return;
+    }
+    if (engine_ && currentItem_ && wantPaused_) {
+        engine_->pause(*wantPaused_);
+        pausedInEngine_ = *wantPaused_;
+        ++pauseCommands_;
+    }
+}
+
+void MPVHostView::settleAttach() {
     applyStoredAudioDevice();
     if (!engine_) log("ORLEN_PLAYER: MPVEngine failed to construct");
     if (engine_ && services_.muted) engine_->setMuted(true);
@@ -290,7 +408,7 @@ void MPVHostView::play(const std::string& url, double startAt) {
         endEngine();
         makeSurface();
     }
-    attach();
+    attachSoon();
     std::weak_ptr<bool> alive = alive_;
     MainQueue::post([this, alive] {
         if (!alive.lock()) return;
@@ -305,7 +423,14 @@ void MPVHostView::play(const std::string& url, double startAt) {
         grab_focus();
     });
     lastReport_ = services_.clock->monotonic();
-    if (!engine_) return;
+    if (!engine_) {
+        if (making()) queuedPlay_ = QueuedPlay{url, startAt};
+        return;
+    }
+    load(url, startAt);
+}
+
+void MPVHostView::load(const std::string& url, double startAt) {
     bool afterWarmUp = session_ && session_->rehearsing();
     if (afterWarmUp) {
         session_->setRehearsing(false);
@@ -346,7 +471,15 @@ void MPVHostView::endEngine() {
     warmUp_ = ScopedTimer();
     restartWatch_ = ScopedTimer();
     warmingUp_ = false;
+    queuedPlay_.reset();
     if (session_) session_->holdFirstFrame(false);
+    if (order_) {
+        // Made after this, it is destroyed where it was made.
+        std::exchange(order_, nullptr)->drop([this](std::shared_ptr<MPVEngine> engine) {
+            services_.reaper.release(std::move(engine));
+        });
+        if (services_.registry.current_ == this) services_.registry.current_ = nullptr;
+    }
     if (engine_) {
         if (currentItem_) report();
         engine_->pause(true);
@@ -374,6 +507,7 @@ void MPVHostView::applyStoredAudioDevice() {
 
 void MPVHostView::update(const PlayerSurface& surface) {
     onProgress_ = surface.onProgress;
+    wantPaused_ = !surface.isPlaying;
     if (surface.item && (!loaded_ || *loaded_ != surface.item->entry.id)) {
         loaded_ = surface.item->entry.id;
         report();
@@ -391,6 +525,7 @@ void MPVHostView::update(const PlayerSurface& surface) {
         play(surface.item->streamURL, surface.startAt);
     } else if (!surface.item && loaded_) {
         loaded_.reset();
+        queuedPlay_.reset();
         report();
         if (engine_) engine_->stop();
         currentItem_.reset();

@@ -24,6 +24,13 @@
 // the application is idle, instead of on the click. An item given meanwhile
 // cancels the warm-up.
 //
+// Making the engine keeps off the main loop: libmpv and FFmpeg load, the
+// engine is created, its options set and initialised on a thread of the
+// reaper's (EngineOrder) while the picture's GL context is made on its own;
+// only the render context, which needs the GL context current, is made on
+// the main loop once both are there. A play given meanwhile waits for them
+// (a stop, or another play, given before replaces it).
+//
 // Teardown frees the render context on the main loop with the session's GL
 // context current, and destroys the engine on a thread of the reaper's: a
 // stream that stalls (mpv's network time-out) never holds the window.
@@ -42,6 +49,7 @@
 
 #include "MediaEngine/MPVEngine.hpp"
 #include "MediaServe/PeerLibrary.hpp"
+#include "OrlenApp/QuickPlayer/EngineOrder.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
@@ -66,23 +74,29 @@ struct PlayerSurface {
 
 // Which host view the rest of the application reaches the library player
 // through: the one that attached last, until it ends a live engine. One per
-// application, handed to every host view.
+// application (its views all show on the application's display), handed to
+// every host view.
 class MPVHostRegistry {
 public:
     MPVHostView* current() const { return current_; }
-    // The current host view; when none has attached yet (nothing has played),
-    // the host view made last attaches now, as a play would, so what needs
-    // the engine itself with nothing played (the sound devices it lists)
-    // finds one. None without any host view.
+    // The current host view with its engine made (one being made is waited
+    // for); when none has attached yet (nothing has played), the host view
+    // made last attaches now, as a play would, so what needs the engine
+    // itself with nothing played (the sound devices it lists) finds one.
+    // None without any host view.
     MPVHostView* attached();
-    // Every host view without an engine attaches (each warming up); the
-    // current one stays current.
+    // Every host view without an engine starts making one (each warming up
+    // once made); the current one stays current.
     void attachEvery();
+    // Whether a host view found the display without OpenGL: it is not asked
+    // again by attached() and attachEvery(), which then make nothing.
+    bool openGLMissing() const { return openGLMissing_; }
 
 private:
     friend class MPVHostView;
     MPVHostView* current_ = nullptr;
     std::vector<MPVHostView*> views_;  // the living host views, oldest first
+    bool openGLMissing_ = false;
 };
 
 // Destroys engines off the main loop. Each release runs on a thread of its
@@ -96,7 +110,14 @@ public:
     EngineReaper& operator=(const EngineReaper&) = delete;
 
     void release(std::shared_ptr<MPVEngine> engine);
-    // Engines handed over and not yet destroyed.
+    // Makes an engine with `make` on a thread of its own; `answered` runs
+    // there once the order is answered.
+    std::shared_ptr<EngineOrder> order(EngineOrder::Make make, std::function<void()> answered);
+    // Waits until no engine is being made: the process must not end while
+    // libmpv is being loaded and initialised on another thread (the reaper
+    // waits so too when it goes).
+    void settle();
+    // Engines handed over and not yet destroyed, and engines being made.
     int pending() const;
 
 private:
@@ -104,6 +125,7 @@ private:
     struct Job {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        bool making = false;
     };
     mutable std::mutex lock_;
     std::vector<Job> jobs_;
@@ -159,9 +181,15 @@ public:
     ~MPVHostView() override;
 
     // Makes the picture's surface and the engine when there are none and
-    // (re)starts the pump.
+    // (re)starts the pump; an engine being made is waited for.
     void attach();
-    // Loads a stream (rebuilding engine and picture when the session gave up).
+    // As attach without waiting: the engine is made off the main loop and
+    // the rest of the attach follows on the main loop once it is there.
+    void attachSoon();
+    // Whether the engine or the picture's context is being made.
+    bool making() const { return order_ != nullptr || sessionComing_; }
+    // Loads a stream (rebuilding engine and picture when the session gave
+    // up), once the engine is made.
     void play(const std::string& url, double startAt);
     // Stops the pump, reports, pauses and lets the engine go.
     void endEngine();
@@ -211,6 +239,16 @@ public:
 
 private:
     void makeSurface();
+    void installSession(std::shared_ptr<QuickGLSession> session);
+    // Orders the engine (and the surface when there is none).
+    void startMaking();
+    // Once both the engine and the surface are there: the render context,
+    // the rest of the attach and the play waiting for them.
+    void finishMaking();
+    // The end of an attach: the sound device, the mute and the pump.
+    void settleAttach();
+    void noOpenGL();
+    void load(const std::string& url, double startAt);
     void startWarmUp();
     // Ends the warm-up; `drawn`: its frame was drawn.
     void endWarmUp(bool drawn);
@@ -229,6 +267,15 @@ private:
     bool sessionClosed_ = false;
     QuickGLArea* area_ = nullptr;
     std::shared_ptr<MPVEngine> engine_;
+    std::shared_ptr<EngineOrder> order_;  // the engine being made
+    bool sessionComing_ = false;          // its context being made
+    std::function<void()> sessionNow_;    // waits for it and hands it over
+    struct QueuedPlay {
+        std::string url;
+        double startAt;
+    };
+    std::optional<QueuedPlay> queuedPlay_;  // waiting for the engine
+    std::optional<bool> wantPaused_;        // as the surface last asked
     ScopedTimer pump_;
     ScopedTimer warmUp_;  // its start, then its limit
     bool warmingUp_ = false;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace orlen {
 
@@ -19,6 +20,7 @@ struct QuickEGLContext::Made {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
     std::string failure;
+    std::vector<std::function<void()>> whenDone;
 };
 
 namespace {
@@ -125,12 +127,17 @@ void makeOne(QuickEGLContext::Made& made) {
         }
     }
     eglReleaseThread();
-    std::lock_guard guard(made.lock);
-    made.display = display;
-    made.context = context;
-    made.failure = std::move(failure);
-    made.done = true;
-    made.doneChanged.notify_all();
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard guard(made.lock);
+        made.display = display;
+        made.context = context;
+        made.failure = std::move(failure);
+        made.done = true;
+        waiting = std::move(made.whenDone);
+        made.doneChanged.notify_all();
+    }
+    for (auto& ready : waiting) ready();
 }
 
 void makeAndCount(const std::shared_ptr<QuickEGLContext::Made>& made) {
@@ -193,6 +200,17 @@ const QuickEGLContext::Made& QuickEGLContext::wait() {
 }
 
 bool QuickEGLContext::ready() { return wait().context != EGL_NO_CONTEXT; }
+
+void QuickEGLContext::whenReady(std::function<void()> ready) {
+    {
+        std::lock_guard guard(made_->lock);
+        if (!made_->done) {
+            made_->whenDone.push_back(std::move(ready));
+            return;
+        }
+    }
+    ready();
+}
 
 const std::string& QuickEGLContext::failure() { return wait().failure; }
 

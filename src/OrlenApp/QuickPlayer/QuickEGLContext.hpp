@@ -12,6 +12,7 @@
 // A context is made on a thread of its own from the start; the first call
 // that needs it (makeCurrent) waits for it there. `prepare()` starts one
 // early, and `takePrepared()` hands it to the first session that asks.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,9 @@ public:
 
     // Waits for the context; whether it could be made, and why not.
     bool ready();
+    // Runs `ready` at once when the context is made (or could not be), else
+    // on the thread making it as it finishes.
+    void whenReady(std::function<void()> ready);
     const std::string& failure();
 
     // Waits for the context; without one these do nothing (each GL call then

@@ -5,8 +5,10 @@
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "OrlenApp/QuickPlayer/QuickEGLContext.hpp"
 #include "Platform/GraphicsDevice.hpp"
@@ -112,24 +114,69 @@ XConnection chooseToolkitDebug(bool rendererChosen, bool gpu, EnvMap& environmen
 
 }  // namespace
 
-std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, QuickGLSession::Options options) {
-    // Windows drawn by cairo show the pictures the copier reads back: they
-    // are drawn with a context of the player's own, which the toolkit never
-    // has to start OpenGL for. The one made while the toolkit started is
-    // taken as it is (it is waited for where it is first used); a new one is
-    // waited for here, and the toolkit's context stands in when it fails.
-    if (const char* renderer = g_getenv("GSK_RENDERER"); renderer && std::string_view(renderer) == "cairo") {
-        auto own = QuickEGLContext::takePrepared();
-        if (!own) {
-            own = QuickEGLContext::make();
-            if (!own->ready()) own.reset();
-        }
-        if (own) return QuickGLSession::make(std::move(own), !GraphicsDevice::present(), std::move(options));
-    }
+namespace {
+
+// Windows drawn by cairo show the pictures the copier reads back: they are
+// drawn with a context of the player's own, which the toolkit never has to
+// start OpenGL for.
+bool drawnByCairoRenderer() {
+    const char* renderer = g_getenv("GSK_RENDERER");
+    return renderer && std::string_view(renderer) == "cairo";
+}
+
+// The player's own context: the one made while the toolkit started, else a
+// new one, on its way.
+std::unique_ptr<QuickEGLContext> ownContext() {
+    auto own = QuickEGLContext::takePrepared();
+    return own ? std::move(own) : QuickEGLContext::make();
+}
+
+// A session on the player's own context once it is made (`own` ready), else
+// on the toolkit's context standing in; none without either.
+std::shared_ptr<QuickGLSession> sessionOn(std::unique_ptr<QuickEGLContext> own, GdkDisplay* display,
+                                          QuickGLSession::Options options) {
+    if (own && own->ready()) return QuickGLSession::make(std::move(own), !GraphicsDevice::present(), std::move(options));
     bool software = false;
     ContextRef context = realizedContext(display, software);
     if (!context) return nullptr;
     return QuickGLSession::make(std::make_unique<GdkSessionContext>(context.release()), software, std::move(options));
+}
+
+}  // namespace
+
+std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, QuickGLSession::Options options) {
+    // The one made while the toolkit started is taken as it is (it is
+    // waited for where it is first used); a new one is waited for here, and
+    // the toolkit's context stands in when it fails.
+    if (drawnByCairoRenderer()) {
+        auto own = QuickEGLContext::takePrepared();
+        if (own) return QuickGLSession::make(std::move(own), !GraphicsDevice::present(), std::move(options));
+        return sessionOn(QuickEGLContext::make(), display, std::move(options));
+    }
+    return sessionOn(nullptr, display, std::move(options));
+}
+
+std::function<void()> QuickGLArea::makeSessionSoon(GdkDisplay* display, QuickGLSession::Options options,
+                                                   SessionMade made) {
+    if (!drawnByCairoRenderer()) {
+        made(sessionOn(nullptr, display, std::move(options)));
+        return [] {};
+    }
+    struct Soon {
+        std::unique_ptr<QuickEGLContext> own;
+        GdkDisplay* display;
+        QuickGLSession::Options options;
+        SessionMade made;
+    };
+    auto soon = std::make_shared<Soon>(Soon{ownContext(), display, std::move(options), std::move(made)});
+    auto finish = [soon] {
+        if (!soon->made) return;
+        auto made = std::exchange(soon->made, nullptr);
+        made(sessionOn(std::move(soon->own), soon->display, std::move(soon->options)));
+    };
+    // The context's thread only hands the answer to the main loop.
+    soon->own->whenReady([finish] { MainQueue::post(finish); });
+    return finish;
 }
 
 std::optional<std::string> QuickGLArea::chooseWindowRenderer(EnvMap& environment, bool filmSoon) {

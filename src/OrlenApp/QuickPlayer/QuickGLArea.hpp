@@ -37,6 +37,15 @@ public:
     // A session with a GL context made from `display`; nullptr when the
     // display offers no OpenGL (the host then shows no picture).
     static std::shared_ptr<QuickGLSession> makeSession(GdkDisplay* display, QuickGLSession::Options options);
+    // As makeSession, without holding the main loop while the player's own
+    // context is made on its thread: `made` gets the session (none without
+    // OpenGL) on the main loop once the context is made, or at once when
+    // nothing is to be waited for. The answer, called on the main loop,
+    // waits for the context there and hands the session over now (for a
+    // caller that needs it at once); `made` runs once either way.
+    using SessionMade = std::function<void(std::shared_ptr<QuickGLSession>)>;
+    static std::function<void()> makeSessionSoon(GdkDisplay* display, QuickGLSession::Options options,
+                                                 SessionMade made);
     // Before the process's first window: settles the toolkit's OpenGL on a
     // computer without a GPU device (QuickGLSession::toolkitDebugFor), starts
     // the toolkit (while an X connection that asked for GLX is still open, so

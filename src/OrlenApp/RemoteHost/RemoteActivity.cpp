@@ -58,7 +58,8 @@ void RemoteActivity::noteMovement(std::string_view kind, long long dx, long long
 
 void RemoteActivity::connect(RemoteLog& log) {
     ControlLog::setSink([&log, this, alive = alive_, pending = pending_](const std::string& line) {
-        log.write(line);
+        // The control log has escaped the line already.
+        log.writeEscaped(line);
         {
             std::lock_guard held(pending->lock);
             pending->lines.push_back(line);

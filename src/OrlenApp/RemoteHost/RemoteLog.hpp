@@ -4,7 +4,9 @@
 // goes to standard error at once and, stamped "yyyy-MM-dd HH:mm:ss" in local
 // time, to "remote.log", appended on its own serial queue. Past 1,000,000 bytes
 // the file becomes "remote.log.1" (one older generation) before the next
-// entry. The playback log is the same with its own name and size (`Kind`).
+// entry. The entries waiting when the queue comes round are appended together,
+// split only where the size calls for a roll-over, so the files hold what one
+// append an entry would give. The playback log is the same with its own name and size (`Kind`).
 // File errors are ignored: the entry is then only on standard error (or
 // nowhere, for a log that is not echoed). Control characters in a line are
 // escaped, so one call is always one line of the file. A folder this makes is
@@ -14,8 +16,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/SerialQueue.hpp"
 
@@ -44,6 +49,9 @@ public:
 
     // Any thread; returns before the file is written.
     void write(std::string_view line);
+    // The same for a line that has been through Log::escape already (the
+    // control log's lines), which is not escaped again.
+    void writeEscaped(std::string_view escaped);
     // Waits until every entry queued so far is written (tests, shut-down).
     void flush();
 
@@ -54,11 +62,23 @@ public:
     static std::string entry(std::string_view line, std::chrono::system_clock::time_point when);
 
 private:
-    void append(const std::string& entry);
+    // The entry for an escaped line.
+    static std::string stamped(std::string_view escaped, std::chrono::system_clock::time_point when);
+    // On the queue: every entry waiting, in order.
+    void appendWaiting();
+    // The size of the log file, 0 when there is none yet; nothing when it is
+    // not a regular file (a link is refused) or its size cannot be read.
+    std::optional<std::uintmax_t> sizeNow() const;
 
     std::filesystem::path folder_;
     Clock clock_;
     Kind kind_;
+    // Entries written but not yet taken by the queue; `posted` while a job
+    // that will take them is on it.
+    std::mutex waitingLock_;
+    std::vector<std::string> waiting_;
+    bool posted_ = false;
+    // Last: its destructor still runs the posted job, which uses the above.
     SerialQueue queue_{"com.marivone.orlen.remote-log"};
 };
 

@@ -1,0 +1,103 @@
+#include "MusicViews/AlbumCover.hpp"
+
+#include <algorithm>
+
+#include <gtk/gtk.h>
+
+#include "QXMenuKit/QXSymbol.hpp"
+
+namespace orlen {
+
+AlbumCover::AlbumCover(Gtk::Widget& host, ArtworkLoader* loader, Look look)
+    : host_(host), loader_(loader), look_(look), palette_(Palette::light()) {}
+
+AlbumCover::~AlbumCover() = default;
+
+void AlbumCover::setPalette(const Palette& palette) {
+    if (palette == palette_) return;
+    palette_ = palette;
+    host_.queue_draw();
+}
+
+void AlbumCover::setArtwork(const std::optional<std::string>& url) {
+    if (url == url_) return;
+    url_ = url;
+    texture_.reset();
+    ticket_.reset();
+    failed_ = false;
+    startLoad();
+    host_.queue_draw();
+}
+
+int AlbumCover::side(int width) const {
+    if (look_.side > 0) return look_.side;
+    return width >= 0 ? width : sideWithoutWidth;
+}
+
+void AlbumCover::place(int width, int height) {
+    width_ = width;
+    height_ = height;
+    if (!texture_ && !ticket_) startLoad();
+}
+
+void AlbumCover::startLoad() {
+    if (!url_ || failed_ || texture_ || ticket_) return;
+    if (!loader_) {
+        failed_ = true;
+        return;
+    }
+    const int side = look_.side > 0 ? look_.side : width_;
+    if (side <= 0) return;  // asked for once the size is known
+    const int pixels = side * std::max(1, host_.get_scale_factor());
+    ticket_ = loader_->load(*url_, pixels, pixels, [this](const Glib::RefPtr<Gdk::Texture>& texture) {
+        ticket_.reset();
+        texture_ = texture;
+        failed_ = !texture;
+        host_.queue_draw();
+    });
+}
+
+void AlbumCover::snapshot(const Glib::RefPtr<Gtk::Snapshot>& snapshot) const {
+    GtkSnapshot* s = snapshot->gobj();
+    const float W = float(width_), H = float(height_);
+    if (W <= 0 || H <= 0) return;
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, W, H);
+    GskRoundedRect rounded;
+    gsk_rounded_rect_init_from_rect(&rounded, &bounds, float(look_.radius));
+    if (look_.shadow) {
+        const GdkRGBA black{0, 0, 0, 0.25f};
+        gtk_snapshot_append_outset_shadow(s, &rounded, &black, 0, 6, 0, 14 / 2.0f);
+    }
+    const GdkRGBA surface = palette_.surface.gdk();
+    if (texture_) {
+        gtk_snapshot_push_rounded_clip(s, &rounded);
+        gtk_snapshot_append_color(s, &surface, &bounds);
+        const double tw = texture_->get_width(), th = texture_->get_height();
+        const double k = std::max(W / tw, H / th);
+        graphene_rect_t r = GRAPHENE_RECT_INIT(float((W - tw * k) / 2), float((H - th * k) / 2), float(tw * k),
+                                               float(th * k));
+        gtk_snapshot_append_texture(s, texture_->gobj(), &r);
+        gtk_snapshot_pop(s);
+    } else {
+        // The opaque card as one rounded fill (a border reaching its middle)
+        // rather than a fill under a rounded clip: the same pixels, without
+        // the clip to render. The glyph keeps a clip of its own, which the
+        // toolkit drops when the glyph stands clear of the corners.
+        const float half[4] = {H / 2, W / 2, H / 2, W / 2};
+        const GdkRGBA fills[4] = {surface, surface, surface, surface};
+        gtk_snapshot_append_border(s, &rounded, half, fills);
+        gtk_snapshot_push_rounded_clip(s, &rounded);
+        const auto& c = palette_.textSecondary;
+        qx::QXSymbol::draw(*snapshot, host_, "music.note", qx::QXRect{0, 0, W, H}, look_.glyphSize,
+                           qx::QXColor{c.r, c.g, c.b, look_.glyphAlpha});
+        gtk_snapshot_pop(s);
+    }
+    if (look_.outline) {
+        const float widths[4] = {1, 1, 1, 1};
+        const GdkRGBA line = palette_.textSecondary.gdk(0.12);
+        const GdkRGBA colors[4] = {line, line, line, line};
+        gtk_snapshot_append_border(s, &rounded, widths, colors);
+    }
+}
+
+}  // namespace orlen
