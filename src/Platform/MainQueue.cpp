@@ -87,6 +87,10 @@ namespace {
 struct Posted {
     std::mutex lock;
     std::deque<std::function<void()>> pending;
+    // Jobs ever posted and ever taken (under `lock`): the front of `pending`
+    // is job number `taken`.
+    std::uint64_t posted = 0;
+    std::uint64_t taken = 0;
     std::atomic<bool> drainScheduled = false;  // written under `lock`
 };
 
@@ -107,15 +111,33 @@ gboolean drainReady(GSource* source, gint* timeout) {
     return drainDue(source);
 }
 
+// One turn runs the jobs posted before it began, taken from the queue one at
+// a time: a job that runs a nested loop (a modal card waiting for its answer)
+// leaves the jobs behind it in the queue, where the nested loop's turns find
+// them in posting order. Jobs posted during the turn wait for the next one,
+// so a job that posts again does not keep the loop from its other sources.
 gboolean drain(GSource* source, GSourceFunc, gpointer) {
-    std::deque<std::function<void()>> batch;
+    // The source stays due while jobs wait, nested turns included.
+    auto& q = queueOf(source);
+    std::uint64_t end;
     {
-        auto& q = queueOf(source);
         std::lock_guard g(q.lock);
-        batch.swap(q.pending);
-        q.drainScheduled.store(false, std::memory_order_relaxed);
+        end = q.posted;
     }
-    for (auto& fn : batch) fn();
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard g(q.lock);
+            if (q.taken >= end || q.pending.empty()) {
+                q.drainScheduled.store(!q.pending.empty(), std::memory_order_release);
+                break;
+            }
+            fn = std::move(q.pending.front());
+            q.pending.pop_front();
+            ++q.taken;
+        }
+        fn();
+    }
     return G_SOURCE_CONTINUE;
 }
 
@@ -233,6 +255,7 @@ void MainQueue::post(std::function<void()> fn) {
         auto& q = posted();
         std::lock_guard g(q.lock);
         q.pending.push_back(std::move(fn));
+        ++q.posted;
         if (!q.drainScheduled.load(std::memory_order_relaxed)) {
             q.drainScheduled.store(true, std::memory_order_release);
             schedule = true;

@@ -32,7 +32,8 @@ public:
         std::shared_ptr<Source> state_;
     };
 
-    // Runs `fn` on the main loop, in posting order (also during modal sessions).
+    // Runs `fn` on the main loop, in posting order, also during modal
+    // sessions: a job that runs one does not hold back the jobs behind it.
     static void post(std::function<void()> fn);
     // Runs `fn` once after `seconds`. A standard timer that falls due while a
     // modal session runs is held and fires, in due order, once the outermost

@@ -470,8 +470,7 @@ bool ranInOwnNamespace(const std::string& test, double seconds, bool names = fal
                                      : "") +
                               "|| exit 77; exec \"$0\" \"$@\"";
     const auto self = fs::read_symlink("/proc/self/exe");
-    auto r = test::run({unshare, "-rmn", "/bin/sh", "-c", setup, self.string(), "--gtest_filter=" + test,
-                        "--gtest_also_run_disabled_tests"},
+    auto r = test::run({unshare, "-rmn", "/bin/sh", "-c", setup, self.string(), "--gtest_filter=" + test},
                        {{insideMarker, "1"},
                         {displayA, a.name()},
                         {displayB, b.name()},
@@ -636,17 +635,8 @@ private:
 // channel's sign-in: B's page of the channel then shows it signed in, with
 // the cookie A was given. A seen mark ticked on B through the interface
 // goes up with B's next write and reaches A when it starts again.
-//
-// Left out of the suite's runs for now: on 2026-12-31 it failed in about half
-// of its runs on this tree and on the tree before it alike, always the same
-// way: the second copy signs in, its pull of the account's document (which
-// holds the first copy's two operations) is answered, and its ledger file
-// stays empty, so its shows never list "Dark S1E2". Why the pulled operations
-// are not merged is not found yet; the failure message lists what the second
-// copy holds and asked, for whoever runs it with --gtest_also_run_disabled_tests.
-TEST(TwoCopiesSync, DISABLED_AChannelSignInReachesACopySigningInLaterAndItsSeenMarkComesBack) {
-    if (ranInOwnNamespace("TwoCopiesSync.DISABLED_AChannelSignInReachesACopySigningInLaterAndItsSeenMarkComesBack", 230,
-                          true))
+TEST(TwoCopiesSync, AChannelSignInReachesACopySigningInLaterAndItsSeenMarkComesBack) {
+    if (ranInOwnNamespace("TwoCopiesSync.AChannelSignInReachesACopySigningInLaterAndItsSeenMarkComesBack", 230, true))
         return;
     test::FakeAccountService service;
     service.addAccount(email, syncToken);

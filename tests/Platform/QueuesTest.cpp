@@ -39,6 +39,48 @@ TEST(MainQueue, PostsRunInOrderFromAnyThread) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
 }
 
+// A posted job that runs a nested loop (a modal card waiting for its
+// answer) sees the jobs behind it run inside that loop, in posting order:
+// those posted before the turn that took it as well as those posted from
+// inside it or by another thread meanwhile.
+TEST(MainQueue, AJobRunningANestedLoopLetsTheJobsBehindItRun) {
+    std::vector<std::string> order;
+    bool nestedSawThem = false;
+    MainQueue::post([&] {
+        order.push_back("card");
+        MainQueue::post([&] { order.push_back("from the card"); });
+        std::thread([&] { MainQueue::post([&] { order.push_back("from a worker"); }); }).join();
+        MainQueue::ModalSession session;
+        nestedSawThem = MainQueue::runUntil([&] { return order.size() == 5; }, kCeiling);
+        order.push_back("answered");
+    });
+    MainQueue::post([&] { order.push_back("behind 1"); });
+    MainQueue::post([&] { order.push_back("behind 2"); });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return order.size() == 6; }, 2 * kCeiling));
+    EXPECT_TRUE(nestedSawThem) << "the jobs behind the card waited for its answer";
+    EXPECT_EQ(order, (std::vector<std::string>{"card", "behind 1", "behind 2", "from the card", "from a worker",
+                                               "answered"}));
+}
+
+// A job that posts itself again runs once a turn: the loop's other sources
+// (a timer here) still get their turn between.
+TEST(MainQueue, AJobThatPostsItselfAgainLeavesTheLoopItsOtherSources) {
+    int runs = 0;
+    bool timerFired = false;
+    std::function<void()> again = [&] {
+        ++runs;
+        if (!timerFired) MainQueue::post(again);
+    };
+    MainQueue::post(again);
+    MainQueue::afterCommon(0.01, [&] { timerFired = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return timerFired; }, kCeiling)) << runs << " runs";
+    // The last copy still queued runs before this one, and posts no more.
+    bool flushed = false;
+    MainQueue::post([&] { flushed = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return flushed; }, kCeiling));
+    EXPECT_GE(runs, 1);
+}
+
 // The process's last moments: the program's static objects are gone, the
 // threads it left running (a discovery's browse, an engine's release) still
 // hand results to the main loop.

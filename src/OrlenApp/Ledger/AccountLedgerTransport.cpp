@@ -8,6 +8,7 @@
 #include "OrlenAccount/AppSyncClient.hpp"
 #include "OrlenAccount/SyncError.hpp"
 #include "OrlenApp/Ledger/MacLedger.hpp"
+#include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
 
@@ -74,8 +75,12 @@ void AccountLedgerTransport::pullLedger(MacLedger& store, const std::string& own
         MainQueue::post([this, life, exchange, read = std::move(read)] {
             if (life.expired() || exchange->storeLife.expired()) return;
             auto now = SignInBinding::current(options_.account);
-            if (!now || now->binding != exchange->start.binding)
+            if (!now || now->binding != exchange->start.binding) {
+                Log::line("Orlen ledger: the pull's answer is set aside: it began for " +
+                          exchange->start.binding.description() + " and came back to " +
+                          (now ? now->binding.description() : std::string("no sign-in")));
                 return exchange->finish(std::unexpected(SyncError::accountChanged().description()));
+            }
             auto document = Document::decode(read);
             if (!document) return exchange->finish(std::unexpected(Document::sentence(document.error())));
             const LedgerDocument* ledger = Document::ledgerOf(document->decoded);

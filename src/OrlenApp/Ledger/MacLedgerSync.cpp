@@ -7,6 +7,7 @@
 #include "OrlenAccount/SyncError.hpp"
 #include "OrlenApp/Ledger/LedgerStoreError.hpp"
 #include "OrlenApp/Ledger/MacLedger.hpp"
+#include "Platform/Log.hpp"
 #include "Platform/Timeline.hpp"
 
 namespace orlen {
@@ -47,23 +48,35 @@ void MacLedger::startSyncing() {
 
 void MacLedger::pull(const std::string& reason) {
     ensureOwner();
-    if (blocked_) return;
+    if (blocked_) {
+        if (reason != "foreground")
+            Log::line("Orlen ledger: no " + reason + " pull: sync is blocked (" + *blocked_ + ")");
+        return;
+    }
     if (!options_.account.syncToken() || !owner_) {
         lastLine_ = "not signed in to Marivone (sync waits)";
+        // An activation while signed out is no news; an account's pull that
+        // finds no session is.
+        if (reason != "foreground") Log::line("Orlen ledger: no " + reason + " pull: " + lastLine_);
         return;
     }
     const double wall = options_.time->wall();
     if (reason == "foreground" && lastPullAt_ && wall - *lastPullAt_ < foregroundPullSpacing) return;
-    if (!gate_.begin(LedgerSyncGate::Kind::pull, *owner_)) return;
+    if (!gate_.begin(LedgerSyncGate::Kind::pull, *owner_)) {
+        if (reason != "foreground")
+            Log::line("Orlen ledger: the " + reason + " pull waits for the " +
+                      LedgerSyncGate::toString(gate_.running->kind) + " under way");
+        return;
+    }
     lastPullAt_ = wall;
     const std::string pulled = *owner_;
     std::weak_ptr<const bool> life = alive_;
     options_.transport.pullLedger(*this, pulled, [this, life, reason, pulled](LedgerTransport::Outcome outcome) {
         if (life.expired()) return;
-        if (owner_ == pulled) {
-            lastLine_ = outcome ? reason + ": merged " + std::to_string(*outcome) + " ops from the account"
-                                : reason + " pull failed: " + outcome.error();
-        }
+        const std::string line = outcome ? reason + ": merged " + std::to_string(*outcome) + " ops from the account"
+                                         : reason + " pull failed: " + outcome.error();
+        Log::line("Orlen ledger: " + line);
+        if (owner_ == pulled) lastLine_ = line;
         // Changes a failed push left behind go out after any pull.
         if (openLedgerPending() && !pushArmed() && !blocked_) schedulePush();
         transactionEnded();
