@@ -129,13 +129,24 @@ MainTask<bool> PagePointer::click(WebKitWebView* web, double x, double y) {
         false);
     co_await reset;
     const PointerSink::Point device{std::lround(at->x * at->scale), std::lround(at->y * at->scale)};
+    // A click given within the last one's 0.08 s lets its button up where it
+    // was pressed before the pointer moves on.
+    releaseHeld();
     if (!sink->moveTo(device) || !sink->button(PointerSink::Button::left, true)) co_return false;
     // The button comes up 0.08 s later; the press does not wait for it.
-    MainQueue::after(0.08, [source = env_.sink] {
+    release_ = MainQueue::after(0.08, [source = env_.sink] {
         if (PointerSink* s = source()) s->button(PointerSink::Button::left, false);
     });
     co_return true;
 }
+
+void PagePointer::releaseHeld() {
+    if (!release_.active()) return;
+    release_.cancel();
+    if (PointerSink* s = env_.sink ? env_.sink() : nullptr) s->button(PointerSink::Button::left, false);
+}
+
+PagePointer::~PagePointer() { releaseHeld(); }
 
 MainTask<bool> PagePointer::hover(WebKitWebView* web, double x, double y) {
     if (!web || !gtk_widget_get_root(GTK_WIDGET(web))) co_return false;

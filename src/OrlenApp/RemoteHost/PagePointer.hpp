@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RemoteHost/PointerControl.hpp"
+#include "Platform/MainQueue.hpp"
 #include "Platform/MainTask.hpp"
 #include "Platform/PointerSink.hpp"
 
@@ -57,7 +58,8 @@ public:
     static Environment system(std::function<void(const std::string&)> log);
 
     explicit PagePointer(Environment env);
-    virtual ~PagePointer() = default;
+    // A click's button still down comes up with its pointer.
+    virtual ~PagePointer();
 
     // The page point (x, y) of `web` on the screen: times the zoom level, into
     // the toplevel, through the surface transform, plus the window's origin.
@@ -75,7 +77,11 @@ public:
 
 private:
     MainTask<bool> untrusted(WebKitWebView* web, const char* script, double x, double y);
+    // The button of the last click comes up now if it is still down: a pointer
+    // moved with it held would drag what it pressed.
+    void releaseHeld();
     Environment env_;
+    MainQueue::Timer release_;
 };
 
 }  // namespace orlen

@@ -334,3 +334,61 @@ TEST_F(InPageNav, ASelectWhoseClickMissesSaysSo) {
 }  // namespace
 }  // namespace orlen
 
+
+namespace orlen {
+namespace {
+
+// A desktop pointer that writes down what it is told.
+class RecordingSink final : public PointerSink {
+public:
+    std::string_view kind() const override { return "XTEST"; }
+    bool moveTo(Point p) override {
+        events.push_back("move " + std::to_string(p.x) + "," + std::to_string(p.y));
+        return true;
+    }
+    bool button(Button, bool down) override {
+        events.push_back(down ? "down" : "up");
+        return true;
+    }
+    bool scroll(long long, long long) override { return true; }
+    std::optional<Point> position() override { return std::nullopt; }
+    std::vector<std::string> events;
+};
+
+// A click given while the last one's button is still down lets it up where it
+// was pressed before the pointer moves on (moved with it held, the pointer
+// would drag what it pressed); a pointer let go of lets its button up too.
+TEST_F(InPageNav, AClickLetsTheLastClicksButtonUpBeforeItMoves) {
+    RecordingSink sink;
+    PagePointer::Environment env;
+    env.sink = [&sink]() -> PointerSink* { return &sink; };
+    env.origin = &PagePointer::systemOrigin;
+    open("/events.html", env);
+    ASSERT_EQ(run(pointer->click(web(), 10, 10)), std::optional<bool>(true));
+    ASSERT_EQ(run(pointer->click(web(), 40, 30)), std::optional<bool>(true));
+    ASSERT_EQ(sink.events.size(), 5u);
+    EXPECT_EQ(sink.events[1], "down");
+    EXPECT_EQ(sink.events[2], "up");
+    EXPECT_EQ(sink.events[3].rfind("move ", 0), 0u);
+    EXPECT_NE(sink.events[3], sink.events[0]);
+    EXPECT_EQ(sink.events[4], "down");
+    // The second click's button comes up on its own time.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return sink.events.size() == 6; }, test::waitCeiling));
+    EXPECT_EQ(sink.events[5], "up");
+
+    ASSERT_EQ(run(pointer->click(web(), 10, 10)), std::optional<bool>(true));
+    ASSERT_EQ(sink.events.back(), "down");
+    pointer.reset();
+    EXPECT_EQ(sink.events.back(), "up");
+    nav.reset();
+    // Nothing comes up a second time: a timer due after the one that was
+    // cancelled finds the events as they were.
+    const auto count = sink.events.size();
+    bool later = false;
+    MainQueue::after(0.1, [&later] { later = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return later; }, test::waitCeiling));
+    EXPECT_EQ(sink.events.size(), count);
+}
+
+}  // namespace
+}  // namespace orlen
