@@ -512,6 +512,75 @@ TEST_F(PlayerSurfaceTest, APlayWhileTheEngineIsMadeWaitsForItAndTheLastWordWins)
     EXPECT_FALSE(stopped->currentItem());
 }
 
+// Commands given while the engine is made wait for it: the seeks move where
+// the waiting item starts (one to a place replaces those before it, steps add
+// up), the last pause asked for holds, and the volume and speed steps run in
+// order; a stop drops the seeks and the pause of the item it ended.
+TEST_F(PlayerSurfaceTest, CommandsGivenWhileTheEngineIsMadeActOnceItIsThere) {
+    auto gated = [this](MPVHostView::Services s) {
+        s.makeEngine = [this, make = s.makeEngine](const MPVEngine::Options& options) {
+            gate.wait();
+            return make(options);
+        };
+        return s;
+    };
+    window = new Gtk::Window();
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* played = Gtk::make_managed<MPVHostView>(gated(services()));
+    auto* stopped = Gtk::make_managed<MPVHostView>(gated(services()));
+    box->append(*played);
+    box->append(*stopped);
+    window->set_child(*box);
+    window->present();
+    using Level = MPVHostView::Level;
+    auto step = [](double by) { return [by](double level) { return level + by; }; };
+
+    EXPECT_FALSE(played->seekTo(10)) << "nothing is given to seek in";
+    played->update(surface(library.item("long.mp4"), true, 5));
+    EXPECT_TRUE(played->seekBy(3));
+    EXPECT_TRUE(played->seekTo(20));
+    EXPECT_TRUE(played->seekBy(4));
+    played->update(surface(library.item("long.mp4"), false));
+    played->changeLevel(Level::volume, step(-50));
+    played->changeLevel(Level::volume, step(10));
+    played->changeLevel(Level::speed, step(1));
+    played->changeLevel(Level::speed, [](double) { return 1.25; }, true);
+    played->changeLevel(Level::speed, step(0.25));
+
+    stopped->update(surface(library.item("long.mp4"), false));
+    EXPECT_TRUE(stopped->seekTo(30));
+    stopped->update(surface(std::nullopt, false));
+    EXPECT_FALSE(stopped->seekTo(40)) << "a stopped view has nothing to seek in";
+    stopped->update(surface(library.item("long.mp4"), true));
+    ASSERT_TRUE(played->making() && stopped->making());
+    EXPECT_FALSE(played->position()) << "an item waiting for its engine is at no position yet";
+
+    gate.release();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return played->engine() && stopped->engine(); }, 30));
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        played->pumpOnce();
+        return played->position().has_value();
+    }, 30));
+    EXPECT_EQ(played->loads(), 1);
+    EXPECT_NEAR(*played->position(), 24, 1) << "the seek to 20, then 4 on";
+    EXPECT_EQ(played->pausedInEngine(), std::optional<bool>(true));
+    EXPECT_EQ(played->engine()->flagProperty("pause"), std::optional<bool>(true));
+    EXPECT_NEAR(played->engine()->volume(), 60, 1e-6);
+    EXPECT_NEAR(played->engine()->speed(), 1.5, 1e-6);
+
+    host = stopped;
+    ASSERT_TRUE(playingPast(0.2));
+    EXPECT_EQ(stopped->loads(), 1);
+    EXPECT_EQ(stopped->engine()->stringProperty("filename"), library.item("long.mp4").entry.id);
+    EXPECT_EQ(stopped->pausedInEngine(), std::optional<bool>(false));
+    EXPECT_LT(stopped->engine()->timePosition().value_or(99), 5) << "the seek went with the stopped item";
+    // On the made engine the commands act at once.
+    EXPECT_TRUE(played->seekTo(40));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return std::abs(played->engine()->timePosition().value_or(0) - 40) < 1; }, 30));
+    played->changeLevel(Level::volume, step(5));
+    EXPECT_NEAR(played->engine()->volume(), 65, 1e-6);
+}
+
 // The view goes while its engine is still being made: the engine made after
 // is destroyed on the worker, never on the main loop, and nothing is left.
 TEST_F(PlayerSurfaceTest, AViewDestroyedWhileItsEngineIsMadeLeavesItToTheWorker) {

@@ -1,5 +1,6 @@
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -274,6 +275,51 @@ void MPVHostView::finishMaking() {
         pausedInEngine_ = *wantPaused_;
         ++pauseCommands_;
     }
+    for (auto& step : std::exchange(queuedLevels_, {}))
+        if (engine_) setLevel(step.level, step.to);
+}
+
+bool MPVHostView::seekTo(double seconds) {
+    if (!engine_ && queuedPlay_) {
+        queuedPlay_->startAt = std::max(0.0, seconds);
+        return true;
+    }
+    if (!engine_ || !currentItem_) return false;
+    try {
+        engine_->seekTo(seconds);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool MPVHostView::seekBy(double seconds) {
+    if (!engine_ && queuedPlay_) {
+        queuedPlay_->startAt = std::max(0.0, queuedPlay_->startAt + seconds);
+        return true;
+    }
+    if (!engine_ || !currentItem_) return false;
+    try {
+        engine_->seekBy(seconds);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void MPVHostView::changeLevel(Level level, std::function<double(double)> to, bool outright) {
+    if (engine_) {
+        setLevel(level, to);
+        return;
+    }
+    if (!making()) return;
+    if (outright) std::erase_if(queuedLevels_, [level](const LevelStep& step) { return step.level == level; });
+    queuedLevels_.push_back({level, std::move(to)});
+}
+
+void MPVHostView::setLevel(Level level, const std::function<double(double)>& to) {
+    if (level == Level::volume) engine_->setVolume(to(engine_->volume()));
+    else engine_->setSpeed(to(engine_->speed()));
 }
 
 void MPVHostView::settleAttach() {
@@ -472,6 +518,7 @@ void MPVHostView::endEngine() {
     restartWatch_ = ScopedTimer();
     warmingUp_ = false;
     queuedPlay_.reset();
+    queuedLevels_.clear();
     if (session_) session_->holdFirstFrame(false);
     if (order_) {
         // Made after this, it is destroyed where it was made.
