@@ -1,6 +1,7 @@
 // The library player's host view on the real libmpv: generated clips served
 // by the real library server on loopback, the picture in a GL area of a shown
 // window on the program's own display.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "MediaServe/MeshWire.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerSettings.hpp"
 #include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
@@ -432,13 +434,22 @@ TEST_F(PlayerSurfaceTest, TheIdleWarmUpDrawsHiddenAndTheFirstFrameIsTheItems) {
     EXPECT_TRUE(endings.empty());
 }
 
+// The mute and the stored sound device are the engine's from its start: they
+// go in with its options, made on the worker.
 TEST_F(PlayerSurfaceTest, AVerificationRunIsMuted) {
     auto s = services();
     s.muted = QuickPlayerVerify::read({{"ORLEN_VERIFY_PLAYER", "1"}}).verificationRun;
+    QuickPlayerSettings::audioDevice.write(*defaults, "alsa/orlen-test-output");
     MPVHostView view(s);
     view.attach();
     ASSERT_TRUE(view.engine());
     EXPECT_TRUE(view.engine()->muted());
+    EXPECT_EQ(view.engine()->audioDevice(), "alsa/orlen-test-output");
+    auto has = [this](const std::string& name, const std::string& value) {
+        return std::ranges::find(engineOptions, std::pair{name, value}) != engineOptions.end();
+    };
+    EXPECT_TRUE(has("mute", "yes"));
+    EXPECT_TRUE(has("audio-device", "alsa/orlen-test-output"));
     view.endEngine();
 }
 

@@ -210,8 +210,14 @@ void MPVHostView::startMaking() {
         noOpenGL();
         return;
     }
-    auto make = [makeEngine = services_.makeEngine, videoOff = services_.videoOff] {
-        const auto options = engineOptions();
+    // The stored sound device and the mute go in as options before the
+    // engine starts, on the worker: set on the made engine they wait on the
+    // main loop for its core, on the way to the play.
+    auto make = [makeEngine = services_.makeEngine, videoOff = services_.videoOff, muted = services_.muted,
+                 device = QuickPlayerSettings::audioDevice.read(services_.defaults)] {
+        auto options = engineOptions();
+        options.emplace_back("audio-device", device);
+        if (muted) options.emplace_back("mute", "yes");
         auto engine = makeEngine ? makeEngine(options)
                                  : MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt, hardwareDecoder,
                                                      options);
@@ -263,7 +269,8 @@ void MPVHostView::finishMaking() {
         }
     }
     pausedInEngine_.reset();
-    settleAttach();
+    if (!engine_) log("ORLEN_PLAYER: MPVEngine failed to construct");
+    startPump();
     // The play given while the engine was made, as it was asked last.
     if (auto play = std::exchange(queuedPlay_, std::nullopt); play && engine_) {
         std::weak_ptr<bool> alive = alive_;

@@ -259,7 +259,8 @@ private:
     // Orders the engine (and the surface when there is none).
     void startMaking();
     // Once both the engine and the surface are there: the render context,
-    // the rest of the attach and the play waiting for them.
+    // the pump and the play waiting for them (the sound device and the mute
+    // went in with the engine's options).
     void finishMaking();
     // The end of an attach: the sound device, the mute and the pump.
     void settleAttach();
