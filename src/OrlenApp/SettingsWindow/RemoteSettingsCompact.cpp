@@ -42,6 +42,14 @@ void colored(Gtk::Label& label, Appearance& appearance, const char* slot, RGB Pa
     });
 }
 
+// A switch shown `on`, set only when it reads otherwise: setting a switch
+// ends the slide a click (or a screen reader's toggle) started, and the flip
+// with it, so the pane's redraws (one a second while it shows) would take a
+// person's flip back whenever one fell within the slide.
+void showActive(Gtk::Switch& control, bool on) {
+    if (control.get_active() != on) control.set_active(on);
+}
+
 Gtk::Label* mutedText(const std::string& text, Appearance& appearance) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
@@ -460,7 +468,7 @@ std::optional<std::string> RemoteSettingsCompact::failureText() const {
 void RemoteSettingsCompact::redraw() {
     syncing_ = true;
     for (auto& [control, binding] : switches_)
-        control->set_active(context_.preferences.boolOr(binding.first, binding.second));
+        showActive(*control, context_.preferences.boolOr(binding.first, binding.second));
     if (showFirstScreen_) {
         redrawPhone();
         redrawSiri();
@@ -529,7 +537,7 @@ void RemoteSettingsCompact::redrawPhone() {
 
 void RemoteSettingsCompact::redrawSiri() {
     SiriRemoteInput& siri = services_.siri;
-    siriSwitch_.set_active(siri.enabled.get());
+    showActive(siriSwitch_, siri.enabled.get());
     openErrorRow_.set_visible(siri.openError.get().has_value());
     if (siri.openError.get()) openError_.set_text(*siri.openError.get());
     const bool on = siri.enabled.get();
