@@ -24,6 +24,7 @@
 #include "Settings/SettingsMuted.hpp"
 #include "Settings/SettingsValue.hpp"
 #include "SettingsWindow/SettingsControlRow.hpp"
+#include "SettingsWindow/ShowActive.hpp"
 #include "SettingsWindow/SettingsDates.hpp"
 #include "Television/ClamshellControl.hpp"
 
@@ -40,14 +41,6 @@ void colored(Gtk::Label& label, Appearance& appearance, const char* slot, RGB Pa
     SettingsKitStyle::follow(label, appearance, slot, [&label, pick](bool dark) {
         TextStyles::apply(label, TextStyle::body, Palette::forScheme(dark).*pick);
     });
-}
-
-// A switch shown `on`, set only when it reads otherwise: setting a switch
-// ends the slide a click (or a screen reader's toggle) started, and the flip
-// with it, so the pane's redraws (one a second while it shows) would take a
-// person's flip back whenever one fell within the slide.
-void showActive(Gtk::Switch& control, bool on) {
-    if (control.get_active() != on) control.set_active(on);
 }
 
 Gtk::Label* mutedText(const std::string& text, Appearance& appearance) {
