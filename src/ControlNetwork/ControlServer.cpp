@@ -35,6 +35,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/ServedFile.hpp"
 #include "Platform/ThreadName.hpp"
+#include "Platform/ThreadPriority.hpp"
 #include "Platform/UsableCores.hpp"
 
 namespace orlen {
@@ -122,6 +123,7 @@ struct ControlConnectionLoop {
     ControlConnectionLoop() {
         thread = std::thread([this] {
             ThreadName::set("control.conn");
+            ThreadPriority::batch();
             // Sends carry MSG_NOSIGNAL; a write without it to a socket whose
             // phone has left is a failed write, not SIGPIPE ending the process.
             ServedFile::holdBrokenPipes();
@@ -286,6 +288,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         work.emplace(io.get_executor());
         thread = std::thread([this] {
             ThreadName::set("control.server");
+            ThreadPriority::batch();
             // Sends carry MSG_NOSIGNAL; should anything on this thread write
             // to a socket whose phone has left without it, that is a failed
             // write, not SIGPIPE ending the process.
