@@ -138,17 +138,11 @@ public:
     static constexpr double pumpInterval = 0.25;
     static constexpr double reportEvery = 4;
     static constexpr const char* hardwareDecoder = "auto-safe";
-    // The engine's options: pictures in BT.709, the sound outputs below,
+    // The engine's options: pictures in BT.709, the sound outputs all engines try,
     // and none of libmpv's built-in scripts (each a thread of its own; the
     // view draws no on-screen controls and plays no web page addresses
     // through youtube-dl).
     static MPVEngine::Options engineOptions();
-    // The sound outputs the engine tries, in libmpv's own order, without
-    // SDL's: it plays through the same sound servers and devices as these,
-    // so on a computer where none of them opens it adds only its own start
-    // (about 150 ms before the first picture, which waits for the sound
-    // output) and then fails too; the picture then plays without sound.
-    static constexpr const char* soundOutputs = "pipewire,pulse,alsa,jack";
     static constexpr const char* endedNotification = "orlen.playback.ended";
     // The warm-up's clip, made by libavfilter inside the engine.
     static constexpr const char* warmUpSource =
