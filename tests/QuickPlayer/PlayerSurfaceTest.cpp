@@ -361,8 +361,9 @@ TEST_F(PlayerSurfaceTest, WithoutASoundDeviceAVideoStillPlaysToItsEnd) {
 }
 
 // The engine's own sound outputs, as the program makes it: a film plays, and
-// SDL's output is never tried (here, with no sound server, every other one is
-// tried first and fails).
+// SDL's output is never tried (here, with no sound server, every device's is
+// tried first and fails), and a sound output opens all the same: the null one
+// where no device does, so a song still plays on the clock.
 TEST_F(PlayerSurfaceTest, TheSoundOutputsTriedLeaveOutSDL) {
     // No picture output, and libmpv's sound outputs left as the view's
     // options set them.
@@ -378,10 +379,14 @@ TEST_F(PlayerSurfaceTest, TheSoundOutputsTriedLeaveOutSDL) {
     }
     std::ifstream in(log);
     std::string line, tried;
-    while (std::getline(in, line))
+    bool opened = false;
+    while (std::getline(in, line)) {
         if (auto at = line.find("Trying audio driver '"); at != std::string::npos) tried += line.substr(at + 21) + " ";
+        if (line.find("AO: [") != std::string::npos) opened = true;
+    }
     EXPECT_FALSE(tried.empty());
     EXPECT_EQ(tried.find("sdl"), std::string::npos) << tried;
+    EXPECT_TRUE(opened) << "no sound output opened, tried " << tried;
 }
 
 TEST_F(PlayerSurfaceTest, AFocusedSearchEntryKeepsTheKeyboard) {

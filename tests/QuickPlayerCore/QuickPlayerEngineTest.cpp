@@ -36,7 +36,8 @@ TEST(QuickPlayerEngine, BaseOptions) {
     EXPECT_EQ(options[5].second, "fuzzy");
     EXPECT_EQ(options[8].second, "bt.709");
     EXPECT_EQ(options[7], (std::pair<std::string, std::string>{"volume", "55"}));
-    EXPECT_EQ(options[9], (std::pair<std::string, std::string>{"ao", "pipewire,pulse,alsa,jack"})) << "no SDL";
+    EXPECT_EQ(options[9], (std::pair<std::string, std::string>{"ao", "pipewire,pulse,alsa,jack,null"}))
+        << "no SDL, and the null output last";
 
     struct Case { double volume; const char* value; };
     for (const Case& c : {Case{0, "0"}, Case{62.9, "62"}, Case{100, "100"}, Case{-3, "0"}, Case{5000, "1000"},
