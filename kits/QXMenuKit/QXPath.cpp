@@ -23,6 +23,13 @@ QXRect QXRect::unite(const QXRect& o) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+QXRect QXRect::aspectFilled(double contentWidth, double contentHeight) const {
+    if (!(contentWidth > 0) || !(contentHeight > 0)) return *this;
+    const double k = std::max(width / contentWidth, height / contentHeight);
+    const double w = contentWidth * k, h = contentHeight * k;
+    return {x + (width - w) / 2, y + (height - h) / 2, w, h};
+}
+
 void QXPath::moveTo(QXPoint p) {
     elements_.push_back({Op::move, {p, {}, {}}});
     current_ = p;

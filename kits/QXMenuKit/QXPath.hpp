@@ -31,6 +31,10 @@ struct QXRect {
     // Grown by `d` on every side (shrunk for a negative `d`).
     QXRect outset(double d) const { return {x - d, y - d, width + 2 * d, height + 2 * d}; }
     QXRect unite(const QXRect& other) const;
+    // Where a picture of `contentWidth` x `contentHeight` lands when scaled to
+    // cover this rectangle edge to edge, centred, its excess standing outside
+    // (this rectangle itself for a picture without size).
+    QXRect aspectFilled(double contentWidth, double contentHeight) const;
     bool operator==(const QXRect&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -34,6 +35,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/ServedFile.hpp"
 #include "Platform/ThreadName.hpp"
+#include "Platform/ThreadPriority.hpp"
 #include "Platform/UsableCores.hpp"
 
 namespace orlen {
@@ -88,18 +90,40 @@ struct ControlAccepting {
     }
 };
 
+// The commands a connection thread has verified, on their way to the main
+// loop: those of one turn of the thread's ready work go over together, in one
+// job, so a burst of requests wakes the main loop once, not once each (on
+// that thread only).
+struct ControlMainHandOff {
+    std::vector<std::function<void()>> waiting;
+
+    // `job` goes with the others of this turn: the first asks `io` (the
+    // thread's own) to send them once the work already queued there has run.
+    void hand(asio::io_context& io, std::function<void()> job) {
+        waiting.push_back(std::move(job));
+        if (waiting.size() == 1) asio::post(io, [this] { send(); });
+    }
+    void send() {
+        MainQueue::post([jobs = std::exchange(waiting, {})] {
+            for (const auto& job : jobs) job();
+        });
+    }
+};
+
 // A thread of its own that runs connections beside the server thread, each
 // from its accept call to its close: it accepts from the same listening
 // socket, so whichever thread is free takes the next connection.
 struct ControlConnectionLoop {
     asio::io_context io{1};
     ControlAccepting accepting;
+    ControlMainHandOff toMain;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
     std::thread thread;
 
     ControlConnectionLoop() {
         thread = std::thread([this] {
             ThreadName::set("control.conn");
+            ThreadPriority::batch();
             // Sends carry MSG_NOSIGNAL; a write without it to a socket whose
             // phone has left is a failed write, not SIGPIPE ending the process.
             ServedFile::holdBrokenPipes();
@@ -187,6 +211,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
     // Server thread only.
     ControlAccepting accepting;
+    ControlMainHandOff toMain;
 
     // The books: what every connection's thread tells of its connection and
     // reads to admit, rank and log, under `books`, held briefly (never
@@ -263,6 +288,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         work.emplace(io.get_executor());
         thread = std::thread([this] {
             ThreadName::set("control.server");
+            ThreadPriority::batch();
             // Sends carry MSG_NOSIGNAL; should anything on this thread write
             // to a socket whose phone has left without it, that is a failed
             // write, not SIGPIPE ending the process.
@@ -451,11 +477,14 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     // `address` is the connection's remote address, empty for the relay
     // (which may not pair); a correctly signed request or a pairing from an
     // address gives it standing in the table (the connection's thread, or
-    // the relay's).
+    // the relay's). `loop` is the connection thread it runs on (null: the
+    // server thread's), `relayed` true for the relay, whose commands go to
+    // the main loop at once.
     void dispatch(const std::string& method, const std::string& target, const Headers& headers,
                   const std::string& body, const std::string& peer, const std::string& address,
-                  const Completion& done);
-    void run(const ControlRequest& request, const std::string& peer, bool quiet, const Completion& done);
+                  const Completion& done, ControlConnectionLoop* loop = nullptr, bool relayed = false);
+    void run(const ControlRequest& request, const std::string& peer, bool quiet, const Completion& done,
+             ControlConnectionLoop* loop, bool relayed);
     void signedFrom(const std::string& address) {
         if (address.empty()) return;
         std::lock_guard held(books);
@@ -698,7 +727,7 @@ private:
             buffer_.clear();
             const ControlHTTP::Request& r = *outcome.request;
             core->dispatch(r.method, r.target, r.headers, r.body, peer, address,
-                           core->answerOn(weak_from_this(), socket_.get_executor()));
+                           core->answerOn(weak_from_this(), socket_.get_executor()), loop_);
             return;
         }
         readMore();
@@ -909,7 +938,7 @@ bool ControlServer::Core::pair(const std::string& body, const Completion& done, 
 
 void ControlServer::Core::dispatch(const std::string& method, const std::string& target, const Headers& headers,
                                    const std::string& body, const std::string& peer, const std::string& address,
-                                   const Completion& done) {
+                                   const Completion& done, ControlConnectionLoop* loop, bool relayed) {
     using K = ControlError::Kind;
     const std::string path = target.substr(0, target.find('?'));
 
@@ -971,7 +1000,7 @@ void ControlServer::Core::dispatch(const std::string& method, const std::string&
             verifier->verify(method, target, headers, body);
             signedFrom(address);
             ControlRequest request = ControlCodec::decodeRequest(body);
-            return run(request, peer, quiet, done);
+            return run(request, peer, quiet, done, loop, relayed);
         } catch (const ControlError& e) {
             if (e.kind() == K::malformedRequest || e.kind() == K::unsupportedVersion || e.kind() == K::unknownCommand)
                 logRequest(LineKind::refusedRequest, "refused " + method + " " + path + ": " + e.wireCode(), e.wireCode());
@@ -985,7 +1014,7 @@ void ControlServer::Core::dispatch(const std::string& method, const std::string&
             return done(errorAnswer(e));
         }
         signedFrom(address);
-        return run(ControlRequest::fresh(ControlRequest::Command::State{}), peer, false, done);
+        return run(ControlRequest::fresh(ControlRequest::Command::State{}), peer, false, done, loop, relayed);
     }
     if (path == "/control/v1" || path == "/control/v1/state" || isPairStart || isPairConfirm)
         return done(errorAnswer(ControlError::of(K::methodNotAllowed)));
@@ -993,7 +1022,7 @@ void ControlServer::Core::dispatch(const std::string& method, const std::string&
 }
 
 void ControlServer::Core::run(const ControlRequest& request, const std::string& peer, bool quiet,
-                              const Completion& done) {
+                              const Completion& done, ControlConnectionLoop* loop, bool relayed) {
     bool moves = request.cmd.as<ControlRequest::Command::Pointer>() || request.cmd.as<ControlRequest::Command::Scroll>();
     if (!(quiet && moves))
         ControlLog::note("accepted " + request.redactedDescription() + (peer == "relay" ? " by relay" : ""));
@@ -1004,7 +1033,10 @@ void ControlServer::Core::run(const ControlRequest& request, const std::string& 
         if (!body) return done({500, internalErrorBody});
         done({200, std::move(*body)});
     };
-    MainQueue::post([handler = handler, request, reply = std::move(reply)] { (*handler)(request, reply); });
+    std::function<void()> job = [handler = handler, request, reply = std::move(reply)] { (*handler)(request, reply); };
+    if (relayed) return MainQueue::post(std::move(job));
+    if (loop) return loop->toMain.hand(loop->io, std::move(job));
+    toMain.hand(io, std::move(job));
 }
 
 ControlServer::ControlServer(std::shared_ptr<PairingStore> store, std::shared_ptr<PairingService> pairing,
@@ -1037,7 +1069,7 @@ void ControlServer::relayDispatch(std::string_view method, std::string path, con
                                   Completion done) {
     Headers lowered;
     for (const auto& [name, value] : headers) lowered[Ascii::lower(name)] = value;
-    core_->dispatch(Ascii::upper(method), path, lowered, body, "relay", {}, done);
+    core_->dispatch(Ascii::upper(method), path, lowered, body, "relay", {}, done, nullptr, true);
 }
 
 const char* ControlServer::reason(int status) { return ControlHTTP::reason(status); }

@@ -774,6 +774,56 @@ def permission_window(app):
     raise SystemExit("FAILED: no permission window; have " + ", ".join(repr(w.name) for w in app))
 
 
+def player_state(pid):
+    """What the player is doing when a walk gives up on it: the windows it
+    answers with on the accessibility bus itself (not the library's copy of
+    its tree) and how long it takes to answer, then every thread's stack."""
+    from gi.repository import Gio, GLib
+    root = "/org/a11y/atspi/accessible/root"
+    try:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
+                                    Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+        bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+
+        def call(name, path, interface, method, args=None, timeout=10000):
+            return bus.call_sync(name, path, interface, method, args, None, Gio.DBusCallFlags.NONE, timeout,
+                                 None).unpack()
+
+        def name_of(owner, path):
+            return call(owner, path, "org.freedesktop.DBus.Properties", "Get",
+                        GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")))[0]
+
+        for owner, _ in call("org.a11y.atspi.Registry", root, "org.a11y.atspi.Accessible", "GetChildren")[0]:
+            try:
+                if call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "GetConnectionUnixProcessID", GLib.Variant("(s)", (owner,)))[0] != pid:
+                    continue
+            except GLib.Error:
+                continue
+            started = time.monotonic()
+            try:
+                windows = call(owner, root, "org.a11y.atspi.Accessible", "GetChildren", timeout=30000)[0]
+                names = [f"{name_of(o, p)!r}" for o, p in windows]
+                log(f"player: answered the accessibility bus in {time.monotonic() - started:.1f} s, "
+                    f"windows {', '.join(names) or 'none'}")
+            except GLib.Error as e:
+                log(f"player: no answer on the accessibility bus after {time.monotonic() - started:.1f} s: "
+                    f"{e.message}")
+    except GLib.Error as e:
+        log(f"player: the accessibility bus could not be asked: {e.message}")
+    try:
+        out = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "set pagination off",
+                              "-ex", "thread apply all bt 30"], capture_output=True, text=True, timeout=120).stdout
+        for line in out.splitlines():
+            if line.startswith(("Thread ", "#")):
+                log("player stack:", line)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        log(f"player: no stacks ({e})")
+
+
 def prompt_lines(log_file):
     try:
         with open(log_file) as f:
@@ -1106,4 +1156,10 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except SystemExit as given_up:
+        # A wait that gave up says what the player was doing meanwhile.
+        if isinstance(given_up.code, str) and given_up.code.startswith("FAILED"):
+            player_state(int(sys.argv[1]))
+        raise

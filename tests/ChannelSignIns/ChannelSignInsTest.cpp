@@ -5,6 +5,8 @@
 // that never answers makes the capture give nothing.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <gtk/gtk.h>
 #include <sqlite3.h>
 #include <webkit/webkit.h>
@@ -144,6 +146,39 @@ TEST_F(ChannelSignInsPages, AStalledStoreMakesTheCaptureGiveNothingAfterTenSecon
     }
     EXPECT_TRUE(MainQueue::runUntil([&] { return done; }, orlen::test::loopWaitCeiling));
     EXPECT_FALSE(jars.has_value());
+}
+
+// A read asked from another thread moves to the main loop; a reader that is
+// gone by the time it comes due reads nothing and never replies.
+TEST_F(ChannelSignInsPages, AReadFromAnotherThreadComingDueAfterTheReadersEndDoesNothing) {
+    fs::path folder = test::freshFolder("gone");
+    ChannelSessions sessions({folder / "WebsiteData", folder / "cache", [](const Channel& c) { return c.storeChannelID(); }});
+    using Ask = std::function<void(ChannelJarRead&, const std::string&, bool&)>;
+    const std::vector<std::pair<std::string, Ask>> kinds{
+        {"cookies", [](ChannelJarRead& jar, const std::string& id, bool& replied) {
+             jar.cookies(id, [&replied](ChannelJarRead::Cookies) { replied = true; });
+         }},
+        {"read", [](ChannelJarRead& jar, const std::string& id, bool& replied) {
+             jar.read(id, ChannelJarRead::timeLimit, [&replied](std::optional<ChannelJarRead::Cookies>) { replied = true; });
+         }},
+    };
+    for (const auto& [name, ask] : kinds)
+        for (bool alive : {true, false}) {
+            SCOPED_TRACE(name + (alive ? ", the reader lives" : ", the reader is gone"));
+            const std::string id = name + (alive ? "-alive" : "-gone");
+            auto jar = std::make_unique<ChannelJarRead>(sessions, MainQueue::after);
+            bool replied = false;
+            std::thread([&] { ask(*jar, id, replied); }).join();
+            if (alive) {
+                EXPECT_TRUE(MainQueue::runUntil([&] { return replied; }, orlen::test::loopWaitCeiling));
+                EXPECT_TRUE(fs::is_directory(sessions.dataFolder(id)));
+            } else {
+                jar.reset();
+                EXPECT_TRUE(test::drainMainLoop());
+                EXPECT_FALSE(replied);
+                EXPECT_FALSE(fs::exists(sessions.dataFolder(id))) << "the store was opened for a reader that is gone";
+            }
+        }
 }
 
 }  // namespace

@@ -397,6 +397,35 @@ TEST(TwoPools, KeepTheirPagesStatesAndReadingsApart) {
     EXPECT_EQ(a.pool->followed(), a.state.get());
 }
 
+// What a page's message posts reaches the application only while the page's
+// coordinator lives: answered after its end, it reaches nothing.
+TEST(PageCoordinatorPosts, AMessageWhoseCoordinatorIsGoneReachesNothing) {
+    gtk_init();
+    auto defaults = test::freshDefaults();
+    test::AppObjects objects(*defaults, test::freshFolder("posts"));
+    ChannelState state(std::nullopt, *defaults);
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    for (bool alive : {true, false}) {
+        SCOPED_TRACE(alive ? "the coordinator lives" : "the coordinator is gone");
+        objects.rate.value = 1.0;
+        objects.standIns.watched.clear();
+        objects.standIns.inPlaceCalls.clear();
+        objects.standIns.inPlace = false;
+        auto coordinator = std::make_shared<ChannelPageCoordinator>(state, objects.services);
+        coordinator->channel = *test::builtinChannel("netflix");
+        coordinator->receive({{"action", "rate"}, {"value", 1.5}}, nullptr);
+        coordinator->receive({{"action", "watching"}, {"title", "Harbour Lights"}, {"url", "https://www.netflix.com/watch/1"}},
+                             nullptr);
+        coordinator->receive({{"action", "fullscreen"}, {"on", true}}, window);
+        if (!alive) coordinator.reset();
+        ASSERT_TRUE(test::drainMainLoop());
+        EXPECT_EQ(objects.rate.value.get(), alive ? 1.5 : 1.0);
+        EXPECT_EQ(objects.standIns.watched.size(), alive ? 1u : 0u);
+        EXPECT_EQ(objects.standIns.inPlaceCalls, alive ? std::vector<std::string>{"enter"} : std::vector<std::string>{});
+    }
+    gtk_window_destroy(window);
+}
+
 TEST(PlaybackRateMenu, PaintsThePlayMenusRateItem) {
     gtk_init();
     GtkApplication* app = gtk_application_new("com.marivone.orlen.ratetest", G_APPLICATION_NON_UNIQUE);

@@ -73,6 +73,28 @@ TEST(QXPath, ContinuousRoundedRectangle) {
     EXPECT_TRUE(none.empty());
 }
 
+TEST(QXRect, AspectFilledCoversTheFrameCentredAndKeepsThePicturesShape) {
+    struct Case {
+        QXRect frame;
+        double w, h;
+        QXRect want;
+    };
+    const Case cases[] = {
+        {{0, 0, 100, 100}, 200, 100, {-50, 0, 200, 100}},     // wide: the sides stand out
+        {{0, 0, 100, 100}, 50, 100, {0, -50, 100, 200}},      // tall: top and bottom stand out
+        {{10, 20, 160, 90}, 16, 9, {10, 20, 160, 90}},        // the same shape: the frame itself
+        {{10, 20, 160, 90}, 400, 400, {10, -15, 160, 160}},   // offset frames keep their centre
+        {{0, 0, 100, 100}, 0, 100, {0, 0, 100, 100}},         // no size: nothing to scale
+    };
+    for (const auto& c : cases) {
+        const QXRect got = c.frame.aspectFilled(c.w, c.h);
+        EXPECT_DOUBLE_EQ(got.x, c.want.x) << c.w << "x" << c.h;
+        EXPECT_DOUBLE_EQ(got.y, c.want.y) << c.w << "x" << c.h;
+        EXPECT_DOUBLE_EQ(got.width, c.want.width) << c.w << "x" << c.h;
+        EXPECT_DOUBLE_EQ(got.height, c.want.height) << c.w << "x" << c.h;
+    }
+}
+
 TEST(QXPaint, FillsStrokesRingsAndClips) {
     // Shapes on a transparent ground at one pixel per point; the rectangle
     // (10, 10, 40, 40) with radius 10 is the subject of every case.

@@ -1,6 +1,7 @@
 // The library player's host view on the real libmpv: generated clips served
 // by the real library server on loopback, the picture in a GL area of a shown
 // window on the program's own display.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -18,11 +19,13 @@
 #include <gtkmm/window.h>
 
 #include "MediaEngine/EngineTestSupport.hpp"
+#include "MediaEngine/MediaURL.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaServe/MeshNode.hpp"
 #include "MediaServe/MeshWire.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerSettings.hpp"
 #include "QuickPlayerVerify/QuickPlayerVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
@@ -357,6 +360,30 @@ TEST_F(PlayerSurfaceTest, WithoutASoundDeviceAVideoStillPlaysToItsEnd) {
     EXPECT_DOUBLE_EQ(reports.back().position, reports.back().duration);
 }
 
+// The engine's own sound outputs, as the program makes it: a film plays, and
+// SDL's output is never tried (here, with no sound server, every other one is
+// tried first and fails).
+TEST_F(PlayerSurfaceTest, TheSoundOutputsTriedLeaveOutSDL) {
+    // No picture output, and libmpv's sound outputs left as the view's
+    // options set them.
+    MPVEngine::Options options{{"vo", "null"}};
+    for (const auto& option : MPVHostView::engineOptions()) options.push_back(option);
+    const auto log = library.folder / "engine.log";
+    options.emplace_back("log-file", log.string());
+    {
+        auto engine = MPVEngine::create(MPVEngine::VideoOutput::gpu, std::nullopt, "no", options);
+        test::EventWaiter events(*engine);
+        engine->load(MediaURL::file((library.folder / "media" / "short.mp4").string()), 0);
+        ASSERT_TRUE(events.waitFor(Event::Kind::playbackRestart));
+    }
+    std::ifstream in(log);
+    std::string line, tried;
+    while (std::getline(in, line))
+        if (auto at = line.find("Trying audio driver '"); at != std::string::npos) tried += line.substr(at + 21) + " ";
+    EXPECT_FALSE(tried.empty());
+    EXPECT_EQ(tried.find("sdl"), std::string::npos) << tried;
+}
+
 TEST_F(PlayerSurfaceTest, AFocusedSearchEntryKeepsTheKeyboard) {
     auto* search = Gtk::make_managed<Gtk::SearchEntry>();
     auto& view = show(search);
@@ -432,13 +459,22 @@ TEST_F(PlayerSurfaceTest, TheIdleWarmUpDrawsHiddenAndTheFirstFrameIsTheItems) {
     EXPECT_TRUE(endings.empty());
 }
 
+// The mute and the stored sound device are the engine's from its start: they
+// go in with its options, made on the worker.
 TEST_F(PlayerSurfaceTest, AVerificationRunIsMuted) {
     auto s = services();
     s.muted = QuickPlayerVerify::read({{"ORLEN_VERIFY_PLAYER", "1"}}).verificationRun;
+    QuickPlayerSettings::audioDevice.write(*defaults, "alsa/orlen-test-output");
     MPVHostView view(s);
     view.attach();
     ASSERT_TRUE(view.engine());
     EXPECT_TRUE(view.engine()->muted());
+    EXPECT_EQ(view.engine()->audioDevice(), "alsa/orlen-test-output");
+    auto has = [this](const std::string& name, const std::string& value) {
+        return std::ranges::find(engineOptions, std::pair{name, value}) != engineOptions.end();
+    };
+    EXPECT_TRUE(has("mute", "yes"));
+    EXPECT_TRUE(has("audio-device", "alsa/orlen-test-output"));
     view.endEngine();
 }
 
@@ -510,6 +546,75 @@ TEST_F(PlayerSurfaceTest, APlayWhileTheEngineIsMadeWaitsForItAndTheLastWordWins)
     EXPECT_EQ(stopped->loads(), 0);
     EXPECT_FALSE(stopped->engine()->stringProperty("path"));
     EXPECT_FALSE(stopped->currentItem());
+}
+
+// Commands given while the engine is made wait for it: the seeks move where
+// the waiting item starts (one to a place replaces those before it, steps add
+// up), the last pause asked for holds, and the volume and speed steps run in
+// order; a stop drops the seeks and the pause of the item it ended.
+TEST_F(PlayerSurfaceTest, CommandsGivenWhileTheEngineIsMadeActOnceItIsThere) {
+    auto gated = [this](MPVHostView::Services s) {
+        s.makeEngine = [this, make = s.makeEngine](const MPVEngine::Options& options) {
+            gate.wait();
+            return make(options);
+        };
+        return s;
+    };
+    window = new Gtk::Window();
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* played = Gtk::make_managed<MPVHostView>(gated(services()));
+    auto* stopped = Gtk::make_managed<MPVHostView>(gated(services()));
+    box->append(*played);
+    box->append(*stopped);
+    window->set_child(*box);
+    window->present();
+    using Level = MPVHostView::Level;
+    auto step = [](double by) { return [by](double level) { return level + by; }; };
+
+    EXPECT_FALSE(played->seekTo(10)) << "nothing is given to seek in";
+    played->update(surface(library.item("long.mp4"), true, 5));
+    EXPECT_TRUE(played->seekBy(3));
+    EXPECT_TRUE(played->seekTo(20));
+    EXPECT_TRUE(played->seekBy(4));
+    played->update(surface(library.item("long.mp4"), false));
+    played->changeLevel(Level::volume, step(-50));
+    played->changeLevel(Level::volume, step(10));
+    played->changeLevel(Level::speed, step(1));
+    played->changeLevel(Level::speed, [](double) { return 1.25; }, true);
+    played->changeLevel(Level::speed, step(0.25));
+
+    stopped->update(surface(library.item("long.mp4"), false));
+    EXPECT_TRUE(stopped->seekTo(30));
+    stopped->update(surface(std::nullopt, false));
+    EXPECT_FALSE(stopped->seekTo(40)) << "a stopped view has nothing to seek in";
+    stopped->update(surface(library.item("long.mp4"), true));
+    ASSERT_TRUE(played->making() && stopped->making());
+    EXPECT_FALSE(played->position()) << "an item waiting for its engine is at no position yet";
+
+    gate.release();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return played->engine() && stopped->engine(); }, 30));
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        played->pumpOnce();
+        return played->position().has_value();
+    }, 30));
+    EXPECT_EQ(played->loads(), 1);
+    EXPECT_NEAR(*played->position(), 24, 1) << "the seek to 20, then 4 on";
+    EXPECT_EQ(played->pausedInEngine(), std::optional<bool>(true));
+    EXPECT_EQ(played->engine()->flagProperty("pause"), std::optional<bool>(true));
+    EXPECT_NEAR(played->engine()->volume(), 60, 1e-6);
+    EXPECT_NEAR(played->engine()->speed(), 1.5, 1e-6);
+
+    host = stopped;
+    ASSERT_TRUE(playingPast(0.2));
+    EXPECT_EQ(stopped->loads(), 1);
+    EXPECT_EQ(stopped->engine()->stringProperty("filename"), library.item("long.mp4").entry.id);
+    EXPECT_EQ(stopped->pausedInEngine(), std::optional<bool>(false));
+    EXPECT_LT(stopped->engine()->timePosition().value_or(99), 5) << "the seek went with the stopped item";
+    // On the made engine the commands act at once.
+    EXPECT_TRUE(played->seekTo(40));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return std::abs(played->engine()->timePosition().value_or(0) - 40) < 1; }, 30));
+    played->changeLevel(Level::volume, step(5));
+    EXPECT_NEAR(played->engine()->volume(), 65, 1e-6);
 }
 
 // The view goes while its engine is still being made: the engine made after

@@ -32,6 +32,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
+#include "support/ToolkitAnimations.hpp"
 #include "support/Waits.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
@@ -279,6 +280,23 @@ TEST_F(NavigationPane, ControlsFollowTheirKeysAndLeaveUnknownValuesAlone) {
     shortcuts.set(ShortcutAction::previousChannel, KeyCombo{.key = "p", .command = true});
     EXPECT_TRUE(MainQueue::runUntil([&] { return pane->peekTooltip().starts_with("Ctrl+P and Shift+Ctrl+Down"); },
                                     test::waitCeiling));
+}
+
+// A person's flip of a switch slides before it reads flipped: a change made
+// elsewhere, redrawing the pane within the slide, lets the flip finish.
+TEST_F(NavigationPane, AFlipFinishesThroughARedrawWithinItsSlide) {
+    test::ToolkitAnimations slides(true);
+    open();
+    auto& control = *pane->toggle("orlen.fullscreenOnLaunch");
+    ASSERT_FALSE(control.get_active());
+    gtk_widget_activate(GTK_WIDGET(control.gobj()));
+    ASSERT_FALSE(control.get_active()) << "the slide has begun, not ended";
+    preferences.set("orlen.sidebarMode", "autohide");
+    EXPECT_EQ(pane->segmented("orlen.sidebarMode")->chosen(), "autohide") << "the pane redrew";
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] { return control.get_active() && preferences.boolOr("orlen.fullscreenOnLaunch", false); },
+        test::waitCeiling))
+        << "the flip was taken back";
 }
 
 TEST_F(NavigationPane, RecentRowsStepWithinOneToFifty) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@
 #include "support/ProgramDisplay.hpp"
 #include "support/RemoteHooks.hpp"
 #include "support/TestEnv.hpp"
+#include "support/ToolkitAnimations.hpp"
 #include "support/GrantRouteFixtures.hpp"
 #include "support/Waits.hpp"
 #include "support/WidgetShot.hpp"
@@ -476,6 +478,37 @@ TEST_F(RemotePane, AccessRequestPresentsTheWizard) {
     EXPECT_TRUE(input->waiting.get());
     EXPECT_FALSE(p.accessButton().get_sensitive());
     input->cancelAccessWait();
+}
+
+// A person's flip of a switch (a click, or a screen reader's toggle) slides
+// the switch before it reads flipped, and the pane redraws once a second
+// while it shows: a redraw within the slide lets the flip finish, for the
+// Apple TV remote's switch (the listener's flag) and a key's (its
+// preference) alike.
+TEST_F(RemotePane, AFlipFinishesThroughARedrawWithinItsSlide) {
+    test::ToolkitAnimations slides(true);
+    auto& p = open();
+    struct Case {
+        const char* name;
+        Gtk::Switch& control;
+        std::function<bool()> stored;
+    } cases[] = {
+        {"the Apple TV remote", p.siriSwitch(), [&] { return input->enabled.get(); }},
+        {"the battery guard", p.batterySwitch(),
+         [&] { return ChannelKeysSettings::batteryGuard.read(preferences); }},
+    };
+    for (auto& c : cases) {
+        const bool was = c.control.get_active();
+        ASSERT_EQ(c.stored(), was) << c.name;
+        gtk_widget_activate(GTK_WIDGET(c.control.gobj()));
+        // The slide has begun, not ended.
+        ASSERT_EQ(c.control.get_active(), was) << c.name;
+        p.tick();
+        EXPECT_TRUE(MainQueue::runUntil([&] { return c.control.get_active() != was && c.stored() != was; },
+                                        test::waitCeiling))
+            << c.name << ": the flip was taken back";
+    }
+    input->setEnabled(false);
 }
 
 // With access on, the access row offers "Remove access" in place of the

@@ -88,9 +88,11 @@ void OrlenApp::installCommands() {
     // A menu item runs its action as the chord does, in the main window, on
     // the next turn: the menu's popover has closed and given the focus back
     // by then, so the focus the action places stays. The actions wait for the
-    // key router start-up makes.
+    // key router start-up makes; one that comes due in the quit's last turns
+    // does nothing, as no window opens then.
     owners.perform = [this](ShortcutAction action) {
         MainQueue::post([this, action] {
+            if (!scenes_ || scenes_->ending()) return;
             Gtk::Window* main = WindowMemory::main();
             if (KeyRouter* keys = graph_ ? graph_->keys() : nullptr) keys->run(action, main ? main->gobj() : nullptr);
         });

@@ -16,7 +16,7 @@ AppKeys::AppKeys(AppGraph& graph) : graph_(graph) {
         auto* host = graph.playerHosts().current();
         if (!host) return std::nullopt;
         const auto& item = host->currentItem();
-        return LibraryKeys::Player{item.has_value(), item && item->entry.kind == "video", host->engine()};
+        return LibraryKeys::Player{item.has_value(), item && item->entry.kind == "video", host->engine(), host};
     };
     library_.webViewHasFocus = [] { return TileKeys::webViewHasFocus(); };
     library_.toggleFullScreen = [&graph] { WindowMemory::toggleFullScreen(graph.television()); };

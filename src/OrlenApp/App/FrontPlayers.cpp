@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ChannelModel/ChannelState.hpp"
-#include "MediaEngine/MPVEngine.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
@@ -32,20 +31,29 @@ public:
     }
     void togglePause() override { shell_.isPlaying = !shell_.isPlaying.get(); }
     void setPaused(bool paused) override { shell_.isPlaying = !paused; }
+    // Through the host view: given while its engine is being made, they
+    // wait for it.
     void seekBy(double seconds) override {
-        if (MPVEngine* e = engine()) e->seekBy(seconds);
+        if (auto* host = hosts_.current()) host->seekBy(seconds);
     }
     void nudgeSpeed(int direction) override {
-        MPVEngine* e = engine();
-        if (!e) return;
-        e->setSpeed(direction == 0 ? 1.0 : ShortcutStore::nextSpeed(e->speed(), 0.25 * direction));
+        auto* host = hosts_.current();
+        if (!host) return;
+        host->changeLevel(
+            MPVHostView::Level::speed,
+            [direction](double speed) {
+                return direction == 0 ? 1.0 : ShortcutStore::nextSpeed(speed, 0.25 * direction);
+            },
+            direction == 0);
     }
     void toggleFullscreen() override {
         if (fullScreen_) fullScreen_();
     }
     void nudgeVolume(int direction) override {
-        if (MPVEngine* e = engine())
-            e->setVolume(std::clamp(e->volume() + QuickKeyMap::volumeStep * direction, 0.0, 100.0));
+        if (auto* host = hosts_.current())
+            host->changeLevel(MPVHostView::Level::volume, [direction](double volume) {
+                return std::clamp(volume + QuickKeyMap::volumeStep * direction, 0.0, 100.0);
+            });
     }
     bool leave() override {
         shell_.stopPlaying();
@@ -61,11 +69,6 @@ public:
     bool takesDpad() const override { return !music; }
 
 private:
-    MPVEngine* engine() const {
-        auto* host = hosts_.current();
-        return host ? host->engine() : nullptr;
-    }
-
     ShellState& shell_;
     MPVHostRegistry& hosts_;
     std::function<MusicQueue*()> queue_;

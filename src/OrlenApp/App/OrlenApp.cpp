@@ -324,8 +324,11 @@ void OrlenApp::mainShown(Gtk::Window& window) {
     hubWindow_ = &window;
     // The services a file launch held back start with the hub's content.
     if (auto* launch = quickPlayer_.launch()) launch->startDeferredHubServices();
-    // The remembered full-screen state once the window is on screen.
-    MainQueue::post([this] { WindowMemory::restore(television(), defaults_, shellVerify_.verifying); });
+    // The remembered full-screen state once the window is on screen (not
+    // once the quit has begun: the window is going).
+    MainQueue::post([this] {
+        if (scenes_ && !scenes_->ending()) WindowMemory::restore(television(), defaults_, shellVerify_.verifying);
+    });
 }
 
 void OrlenApp::onStartup() {

@@ -50,7 +50,9 @@ SoupCookie* ChannelJarRead::soupCookieOf(const SignInBundle::Cookie& c) {
 
 void ChannelJarRead::cookies(const std::string& identifier, std::function<void(Cookies)> reply) {
     if (!MainQueue::isMainThread()) {
-        MainQueue::post([this, identifier, reply = std::move(reply)]() mutable { cookies(identifier, std::move(reply)); });
+        MainQueue::post([this, alive = std::weak_ptr<bool>(alive_), identifier, reply = std::move(reply)]() mutable {
+            if (auto a = alive.lock(); a && *a) cookies(identifier, std::move(reply));
+        });
         return;
     }
     WebKitCookieManager* manager = webkit_network_session_get_cookie_manager(sessions_.session(identifier));
@@ -71,8 +73,8 @@ void ChannelJarRead::cookies(const std::string& identifier, std::function<void(C
 void ChannelJarRead::read(const std::string& identifier, double timeout,
                           std::function<void(std::optional<Cookies>)> reply) {
     if (!MainQueue::isMainThread()) {
-        MainQueue::post([this, identifier, timeout, reply = std::move(reply)]() mutable {
-            read(identifier, timeout, std::move(reply));
+        MainQueue::post([this, alive = std::weak_ptr<bool>(alive_), identifier, timeout, reply = std::move(reply)]() mutable {
+            if (auto a = alive.lock(); a && *a) read(identifier, timeout, std::move(reply));
         });
         return;
     }

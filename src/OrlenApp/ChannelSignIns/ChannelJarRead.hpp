@@ -3,8 +3,9 @@
 // session (ChannelSessions': never a second session over the same folder),
 // with or without a time limit, and the conversion of WebKit's cookies to and
 // from a sign-in bundle's. Main thread; the reads called from another thread
-// move there.
+// move there; one that comes due after the reader's end does nothing.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ public:
     using After = std::function<MainQueue::Timer(double seconds, std::function<void()>)>;
 
     ChannelJarRead(ChannelSessions& sessions, After after);
-    virtual ~ChannelJarRead() = default;
+    virtual ~ChannelJarRead() { *alive_ = false; }
     ChannelJarRead(const ChannelJarRead&) = delete;
     ChannelJarRead& operator=(const ChannelJarRead&) = delete;
 
@@ -58,6 +59,7 @@ public:
 private:
     ChannelSessions& sessions_;
     After after_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace orlen

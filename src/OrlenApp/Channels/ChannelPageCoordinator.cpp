@@ -219,10 +219,17 @@ void ChannelPageCoordinator::finished(WebKitWebView* view) {
             if (auto c = weak.lock(); c && c->keeper_.scheduleWarm) c->keeper_.scheduleWarm(2);
         });
     }
-    GObjectRef<WebKitWebView> held = GObjectRef<WebKitWebView>::retain(view);
-    Channel c = *channel;
-    // The services outlive every page.
-    MainQueue::post([signedIn = &services.signedIn, held, c] { signedIn->read(c, held.get()); });
+    // A sign-in window's page is held for the read; the channel's own page
+    // holds its coordinator, so it is not: a read that comes due after the
+    // page and its coordinator are gone does nothing.
+    GObjectRef<WebKitWebView> popup;
+    if (view != web()) popup = GObjectRef<WebKitWebView>::retain(view);
+    std::weak_ptr<ChannelPageCoordinator> weak = weak_from_this();
+    MainQueue::post([weak, popup, c = *channel] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (WebKitWebView* page = popup ? popup.get() : self->web()) self->services.signedIn.read(c, page);
+    });
 }
 
 gboolean ChannelPageCoordinator::onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
@@ -350,15 +357,18 @@ void ChannelPageCoordinator::receive(const nlohmann::json& body, GtkWindow* wind
         }
         case PageMessage::Kind::watching: {
             if (!channel) return;
-            MainQueue::post([reports = &services.watching, c = *channel, title = m.title, url = m.url] {
-                reports->note(c, title, url);
+            MainQueue::post([weak, c = *channel, title = m.title, url = m.url] {
+                if (auto self = weak.lock()) self->services.watching.note(c, title, url);
             });
             return;
         }
         case PageMessage::Kind::fullscreen: {
             GObjectRef<GtkWindow> held = GObjectRef<GtkWindow>::retain(window);
             bool on = m.on;
-            MainQueue::post([television = &services.television, held, on] {
+            MainQueue::post([weak, held, on] {
+                auto self = weak.lock();
+                if (!self) return;
+                Television* television = &self->services.television;
                 GtkWindow* target = held ? held.get() : firstWindow();
                 if (!target) return;
                 bool active = television->inPlaceActive();
@@ -393,7 +403,9 @@ void ChannelPageCoordinator::handleRate(const PageMessage& m) {
     std::snprintf(buf, sizeof buf, "ORLEN_RATE received %.2f", m.rate);
     Log::line(buf);
     double rate = m.rate;
-    MainQueue::post([reading = &services.objects.rate, rate] { reading->value = rate; });
+    MainQueue::post([weak = weak_from_this(), rate] {
+        if (auto self = weak.lock()) self->services.objects.rate.value = rate;
+    });
 }
 
 // Protected video ---------------------------------------------------------------
@@ -406,9 +418,11 @@ void ChannelPageCoordinator::checkKeySystems(std::function<void()> then) {
         return;
     }
     ChannelWebView::callAsync(page, ProtectedVideo::availabilityBody(), ProtectedVideo::availabilityWorld,
-                              [&reading, then = std::move(then)](const ChannelWebView::ScriptAnswer& answer) {
+                              [weak = weak_from_this(), then = std::move(then)](const ChannelWebView::ScriptAnswer& answer) {
+                                  auto self = weak.lock();
+                                  if (!self) return;
                                   if (auto any = ProtectedVideo::anyAvailable(answer.string()))
-                                      reading.keySystemsAvailable = *any;
+                                      self->services.objects.protectedVideo.keySystemsAvailable = *any;
                                   then();
                               });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MediaEngine/MPVEngine.hpp"
+#include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
@@ -14,24 +15,34 @@ bool LibraryKeys::handle(const ShortcutStore& store, const KeyCombo& chord, cons
     using K = ShortcutStore::LibraryKey::Kind;
     auto key = store.libraryKey(chord, player->video);
     MPVEngine* engine = player->engine;
+    MPVHostView* host = player->host;
+    // Whether the steps below have something to act on: an engine, or the
+    // host view's engine being made.
+    const bool takes = host ? host->engine() || host->making() : engine != nullptr;
     auto fullscreenChord = [&] {
         auto list = store.combos(ShortcutAction::fullscreen);
         return std::find(list.begin(), list.end(), chord) != list.end();
     };
+    auto nextSpeed = [amount = key.amount](double speed) { return ShortcutStore::nextSpeed(speed, amount); };
+    auto nextVolume = [amount = key.amount](double volume) { return std::clamp(volume + amount, 0.0, 100.0); };
     switch (key.kind) {
         case K::none: return false;
         case K::seek:
-            if (engine) engine->seekBy(key.amount);  // a refused seek still takes the key
+            // A refused seek still takes the key.
+            if (host) host->seekBy(key.amount);
+            else if (engine) engine->seekBy(key.amount);
             return true;
         case K::speed:
-            if (engine) engine->setSpeed(ShortcutStore::nextSpeed(engine->speed(), key.amount));
+            if (host) host->changeLevel(MPVHostView::Level::speed, nextSpeed);
+            else if (engine) engine->setSpeed(nextSpeed(engine->speed()));
             return true;
         case K::playPause:
             if (setup.playPause) setup.playPause();
             return true;
         case K::volume:
-            if (engine) {
-                engine->setVolume(std::clamp(engine->volume() + key.amount, 0.0, 100.0));
+            if (takes) {
+                if (host) host->changeLevel(MPVHostView::Level::volume, nextVolume);
+                else engine->setVolume(nextVolume(engine->volume()));
                 return true;
             }
             if (!fullscreenChord()) return false;

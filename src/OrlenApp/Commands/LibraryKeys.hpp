@@ -11,6 +11,7 @@
 namespace orlen {
 
 class MPVEngine;
+class MPVHostView;
 class ShortcutStore;
 
 struct LibraryKeys {
@@ -19,6 +20,10 @@ struct LibraryKeys {
         bool hasItem = false;
         bool video = false;            // the item's kind is "video"
         MPVEngine* engine = nullptr;   // none until playback has started
+        // The host view playing it: seeks, speed and volume go through it,
+        // so that those given while its engine is made wait for it. None:
+        // they go to `engine`.
+        MPVHostView* host = nullptr;
     };
     struct Setup {
         // The library player's host view, filled by the library player surface

@@ -67,8 +67,7 @@ void appendTexture(GtkSnapshot* s, GdkTexture* texture, const graphene_rect_t& r
 void aspectFill(GtkSnapshot* s, const Glib::RefPtr<Gdk::Texture>& texture, const QXRect& frame, double saturation) {
     double tw = texture->get_width(), th = texture->get_height();
     if (tw <= 0 || th <= 0) return;
-    double k = std::max(frame.width / tw, frame.height / th);
-    QXRect drawn{frame.midX() - tw * k / 2, frame.midY() - th * k / 2, tw * k, th * k};
+    const QXRect drawn = frame.aspectFilled(tw, th);
     graphene_rect_t bounds = grect(frame);
     gtk_snapshot_push_clip(s, &bounds);
     appendTexture(s, texture->gobj(), grect(drawn), saturation);

@@ -192,15 +192,10 @@ void VideoOverlay::refreshControls() {
 }
 
 void VideoOverlay::seekTo(double seconds) {
-    auto* engine = host_->engine();
-    if (!engine || !host_->currentItem()) return;
+    if (!host_->currentItem()) return;
     double at = std::max(0.0, seconds);
     if (auto duration = host_->duration()) at = std::min(at, *duration);
-    try {
-        engine->seekTo(at);
-    } catch (const std::exception&) {
-        return;  // an engine that refuses the seek keeps its position
-    }
+    if (!host_->seekTo(at)) return;  // an engine that refuses the seek keeps its position
     seekHeldUntil_ = g_get_monotonic_time() + static_cast<std::int64_t>(seekHold * 1e6);
     elapsed_->set_text(QuickPlayerOverlay::clock(at));
 }

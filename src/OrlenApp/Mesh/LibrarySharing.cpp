@@ -73,7 +73,8 @@ void LibrarySharing::addFolder(MeshCoordinator& mesh, Gtk::Window* parent,
     chooser->set_select_multiple(true);
     // The chooser keeps itself alive until it answers.
     auto held = std::make_shared<Glib::RefPtr<Gtk::FileChooserNative>>(chooser);
-    chooser->signal_response().connect([&mesh, held, notice = std::move(notice)](int response) mutable {
+    // The chooser, or the share it posts, may answer after the coordinator is gone: nothing is shared then.
+    chooser->signal_response().connect([&mesh, life = mesh.life(), held, notice = std::move(notice)](int response) mutable {
         auto self = *held;
         std::vector<std::string> chosen;
         if (response == GTK_RESPONSE_ACCEPT) {
@@ -92,8 +93,10 @@ void LibrarySharing::addFolder(MeshCoordinator& mesh, Gtk::Window* parent,
         }
         self->hide();
         held->reset();  // `self` keeps it until this handler returns
-        if (chosen.empty()) return;
-        MainQueue::post([&mesh, chosen = std::move(chosen), notice = std::move(notice)] { share(mesh, chosen, notice); });
+        if (chosen.empty() || life.expired()) return;
+        MainQueue::post([&mesh, life, chosen = std::move(chosen), notice = std::move(notice)] {
+            if (auto alive = life.lock(); alive && *alive) share(mesh, chosen, notice);
+        });
     });
     chooser->show();
 }

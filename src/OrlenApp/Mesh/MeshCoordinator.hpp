@@ -116,6 +116,8 @@ public:
     ~MeshCoordinator() override;
     MeshCoordinator(const MeshCoordinator&) = delete;
     MeshCoordinator& operator=(const MeshCoordinator&) = delete;
+    // Expires when the coordinator is gone.
+    std::weak_ptr<bool> life() const { return alive_; }
 
     Published<Status> status{this};
     // When the last sweep finished composing.

@@ -72,10 +72,8 @@ void AlbumCover::snapshot(const Glib::RefPtr<Gtk::Snapshot>& snapshot) const {
     if (texture_) {
         gtk_snapshot_push_rounded_clip(s, &rounded);
         gtk_snapshot_append_color(s, &surface, &bounds);
-        const double tw = texture_->get_width(), th = texture_->get_height();
-        const double k = std::max(W / tw, H / th);
-        graphene_rect_t r = GRAPHENE_RECT_INIT(float((W - tw * k) / 2), float((H - th * k) / 2), float(tw * k),
-                                               float(th * k));
+        const auto c = qx::QXRect{0, 0, W, H}.aspectFilled(texture_->get_width(), texture_->get_height());
+        graphene_rect_t r = GRAPHENE_RECT_INIT(float(c.x), float(c.y), float(c.width), float(c.height));
         gtk_snapshot_append_texture(s, texture_->gobj(), &r);
         gtk_snapshot_pop(s);
     } else {

@@ -1,5 +1,6 @@
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -176,7 +177,7 @@ void MPVHostView::installSession(std::shared_ptr<QuickGLSession> session) {
 }
 
 MPVEngine::Options MPVHostView::engineOptions() {
-    MPVEngine::Options options{{"target-prim", "bt.709"}, {"osc", "no"}};
+    MPVEngine::Options options{{"target-prim", "bt.709"}, {"osc", "no"}, {"ao", QuickPlayerEngine::soundOutputs}};
     const auto quiet = QuickPlayerEngine::noScriptOptions();
     options.insert(options.end(), quiet.begin(), quiet.end());
     return options;
@@ -209,8 +210,14 @@ void MPVHostView::startMaking() {
         noOpenGL();
         return;
     }
-    auto make = [makeEngine = services_.makeEngine, videoOff = services_.videoOff] {
-        const auto options = engineOptions();
+    // The stored sound device and the mute go in as options before the
+    // engine starts, on the worker: set on the made engine they wait on the
+    // main loop for its core, on the way to the play.
+    auto make = [makeEngine = services_.makeEngine, videoOff = services_.videoOff, muted = services_.muted,
+                 device = QuickPlayerSettings::audioDevice.read(services_.defaults)] {
+        auto options = engineOptions();
+        options.emplace_back("audio-device", device);
+        if (muted) options.emplace_back("mute", "yes");
         auto engine = makeEngine ? makeEngine(options)
                                  : MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt, hardwareDecoder,
                                                      options);
@@ -262,7 +269,8 @@ void MPVHostView::finishMaking() {
         }
     }
     pausedInEngine_.reset();
-    settleAttach();
+    if (!engine_) log("ORLEN_PLAYER: MPVEngine failed to construct");
+    startPump();
     // The play given while the engine was made, as it was asked last.
     if (auto play = std::exchange(queuedPlay_, std::nullopt); play && engine_) {
         std::weak_ptr<bool> alive = alive_;
@@ -274,6 +282,51 @@ void MPVHostView::finishMaking() {
         pausedInEngine_ = *wantPaused_;
         ++pauseCommands_;
     }
+    for (auto& step : std::exchange(queuedLevels_, {}))
+        if (engine_) setLevel(step.level, step.to);
+}
+
+bool MPVHostView::seekTo(double seconds) {
+    if (!engine_ && queuedPlay_) {
+        queuedPlay_->startAt = std::max(0.0, seconds);
+        return true;
+    }
+    if (!engine_ || !currentItem_) return false;
+    try {
+        engine_->seekTo(seconds);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool MPVHostView::seekBy(double seconds) {
+    if (!engine_ && queuedPlay_) {
+        queuedPlay_->startAt = std::max(0.0, queuedPlay_->startAt + seconds);
+        return true;
+    }
+    if (!engine_ || !currentItem_) return false;
+    try {
+        engine_->seekBy(seconds);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void MPVHostView::changeLevel(Level level, std::function<double(double)> to, bool outright) {
+    if (engine_) {
+        setLevel(level, to);
+        return;
+    }
+    if (!making()) return;
+    if (outright) std::erase_if(queuedLevels_, [level](const LevelStep& step) { return step.level == level; });
+    queuedLevels_.push_back({level, std::move(to)});
+}
+
+void MPVHostView::setLevel(Level level, const std::function<double(double)>& to) {
+    if (level == Level::volume) engine_->setVolume(to(engine_->volume()));
+    else engine_->setSpeed(to(engine_->speed()));
 }
 
 void MPVHostView::settleAttach() {
@@ -472,6 +525,7 @@ void MPVHostView::endEngine() {
     restartWatch_ = ScopedTimer();
     warmingUp_ = false;
     queuedPlay_.reset();
+    queuedLevels_.clear();
     if (session_) session_->holdFirstFrame(false);
     if (order_) {
         // Made after this, it is destroyed where it was made.

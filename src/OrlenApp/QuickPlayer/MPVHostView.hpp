@@ -29,7 +29,8 @@
 // reaper's (EngineOrder) while the picture's GL context is made on its own;
 // only the render context, which needs the GL context current, is made on
 // the main loop once both are there. A play given meanwhile waits for them
-// (a stop, or another play, given before replaces it).
+// (a stop, or another play, given before replaces it), and so do the
+// commands given meanwhile (seeks, the pause, volume and speed steps).
 //
 // Teardown frees the render context on the main loop with the session's GL
 // context current, and destroys the engine on a thread of the reaper's: a
@@ -137,9 +138,10 @@ public:
     static constexpr double pumpInterval = 0.25;
     static constexpr double reportEvery = 4;
     static constexpr const char* hardwareDecoder = "auto-safe";
-    // The engine's options: pictures in BT.709, and none of libmpv's
-    // built-in scripts (each a thread of its own; the view draws no on-screen
-    // controls and plays no web page addresses through youtube-dl).
+    // The engine's options: pictures in BT.709, the sound outputs all engines try,
+    // and none of libmpv's built-in scripts (each a thread of its own; the
+    // view draws no on-screen controls and plays no web page addresses
+    // through youtube-dl).
     static MPVEngine::Options engineOptions();
     static constexpr const char* endedNotification = "orlen.playback.ended";
     // The warm-up's clip, made by libavfilter inside the engine.
@@ -193,6 +195,21 @@ public:
     void play(const std::string& url, double startAt);
     // Stops the pump, reports, pauses and lets the engine go.
     void endEngine();
+
+    // Commands on the engine (the pause follows the surface's flag). On a
+    // made engine they act at once; while it is being made they are kept
+    // until it is there. A seek then moves where the waiting play starts
+    // (seeks add up, one to a place replaces those before it; a stop or
+    // another item drops them); with no play waiting there is nothing to
+    // seek. False: nothing took the seek (the engine refused it).
+    bool seekTo(double seconds);
+    bool seekBy(double seconds);
+    // A level set from its current value (the volume in 0-100, the speed a
+    // factor). Kept while the engine is being made, the steps run in order
+    // once it is there; one given `outright` (not read from the current
+    // value) replaces the steps of its level before it.
+    enum class Level { volume, speed };
+    void changeLevel(Level level, std::function<double(double current)> to, bool outright = false);
     void applyStoredAudioDevice();
     // Applies the surface's fields.
     void update(const PlayerSurface& surface);
@@ -243,11 +260,13 @@ private:
     // Orders the engine (and the surface when there is none).
     void startMaking();
     // Once both the engine and the surface are there: the render context,
-    // the rest of the attach and the play waiting for them.
+    // the pump and the play waiting for them (the sound device and the mute
+    // went in with the engine's options).
     void finishMaking();
     // The end of an attach: the sound device, the mute and the pump.
     void settleAttach();
     void noOpenGL();
+    void setLevel(Level level, const std::function<double(double)>& to);
     void load(const std::string& url, double startAt);
     void startWarmUp();
     // Ends the warm-up; `drawn`: its frame was drawn.
@@ -275,6 +294,11 @@ private:
         double startAt;
     };
     std::optional<QueuedPlay> queuedPlay_;  // waiting for the engine
+    struct LevelStep {
+        Level level;
+        std::function<double(double)> to;
+    };
+    std::vector<LevelStep> queuedLevels_;  // waiting for the engine, in order
     std::optional<bool> wantPaused_;        // as the surface last asked
     ScopedTimer pump_;
     ScopedTimer warmUp_;  // its start, then its limit

@@ -20,6 +20,7 @@
 #include "Settings/SettingsMuted.hpp"
 #include "SettingsWindow/SegmentedChoice.hpp"
 #include "SettingsWindow/SettingsControlRow.hpp"
+#include "SettingsWindow/ShowActive.hpp"
 #include "Shell/ShellSettings.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Television/HomeNetwork.hpp"
@@ -468,7 +469,7 @@ std::string NavigationSettingsCompact::sameSpaceTooltip() const {
 void NavigationSettingsCompact::redraw() {
     syncing_ = true;
     for (auto& [key, choice] : segments_) choice->refresh();
-    for (auto& t : toggles_) t.control->set_active(context_.preferences.boolOr(t.key, t.fallback));
+    for (auto& t : toggles_) showActive(*t.control, context_.preferences.boolOr(t.key, t.fallback));
     for (auto& refresh : pickers_) refresh();
     if (peekRow_)
         peekRow_->set_tooltip_text(services_.shortcuts.primary(ShortcutAction::previousChannel).display() + " and " +

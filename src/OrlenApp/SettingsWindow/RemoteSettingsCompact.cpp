@@ -24,6 +24,7 @@
 #include "Settings/SettingsMuted.hpp"
 #include "Settings/SettingsValue.hpp"
 #include "SettingsWindow/SettingsControlRow.hpp"
+#include "SettingsWindow/ShowActive.hpp"
 #include "SettingsWindow/SettingsDates.hpp"
 #include "Television/ClamshellControl.hpp"
 
@@ -460,7 +461,7 @@ std::optional<std::string> RemoteSettingsCompact::failureText() const {
 void RemoteSettingsCompact::redraw() {
     syncing_ = true;
     for (auto& [control, binding] : switches_)
-        control->set_active(context_.preferences.boolOr(binding.first, binding.second));
+        showActive(*control, context_.preferences.boolOr(binding.first, binding.second));
     if (showFirstScreen_) {
         redrawPhone();
         redrawSiri();
@@ -529,7 +530,7 @@ void RemoteSettingsCompact::redrawPhone() {
 
 void RemoteSettingsCompact::redrawSiri() {
     SiriRemoteInput& siri = services_.siri;
-    siriSwitch_.set_active(siri.enabled.get());
+    showActive(siriSwitch_, siri.enabled.get());
     openErrorRow_.set_visible(siri.openError.get().has_value());
     if (siri.openError.get()) openError_.set_text(*siri.openError.get());
     const bool on = siri.enabled.get();

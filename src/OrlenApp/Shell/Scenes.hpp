@@ -69,6 +69,9 @@ public:
     // no window back to an application that is shutting down.
     Gtk::Window* open(const std::string& id, bool activate = true);
     Gtk::Window* find(const std::string& id) const;
+    // True once the application will terminate, when open() refuses: work
+    // posted for a window before then finds it so and leaves the window be.
+    bool ending() const { return ending_; }
     std::vector<Gtk::Window*> windows() const;
 
     // Floating panels never keep the application regular or count as its window.

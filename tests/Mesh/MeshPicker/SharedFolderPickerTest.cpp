@@ -117,5 +117,36 @@ TEST(SharedFolderPicker, ShowsTheSharingDialogAndSharesTheChosenFolder) {
     g_weak_ref_clear(&first);
 }
 
+// A choice answered after the coordinator is gone, or whose share was still
+// waiting on the main loop when it went, shares nothing.
+TEST(SharedFolderPicker, AChoiceThatOutlivesTheCoordinatorSharesNothing) {
+    ASSERT_TRUE(WmDisplay::shared().up());
+    auto films = test::freshFolder("Films");
+    for (bool answeredFirst : {false, true}) {
+        SCOPED_TRACE(answeredFirst ? "answered, then the coordinator went" : "the coordinator went, then answered");
+        test::Household h;
+        h.make(h.setup({"/Volumes/Media/Movies"}));
+        LibrarySharing::addFolder(*h.mesh);
+        GtkWindow* dialog = nullptr;
+        ASSERT_TRUE(MainQueue::runUntil([&] { return (dialog = chooserWindow()) != nullptr; }, 30));
+        GFile* folder = g_file_new_for_path(films.c_str());
+        ASSERT_TRUE(gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), folder, nullptr));
+        g_object_unref(folder);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return chosen(dialog) == std::vector<std::string>{films.string()}; }, 30))
+            << "the chooser never selected the folder";
+        if (answeredFirst) {
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+            h.mesh.reset();
+        } else {
+            h.mesh.reset();
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        }
+        ASSERT_TRUE(MainQueue::runUntil([&] { return chooserWindow() == nullptr; }, 30));
+        EXPECT_TRUE(test::drainMainLoop());
+        EXPECT_EQ(h.saves, 0);
+        EXPECT_EQ(h.stored.paths, std::vector<std::string>{"/Volumes/Media/Movies"});
+    }
+}
+
 }  // namespace
 }  // namespace orlen

@@ -27,6 +27,7 @@
 #include "support/LoopWaits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
+#include "support/ToolkitAnimations.hpp"
 #include "support/WizardTestBrand.hpp"
 
 using namespace qx;
@@ -92,15 +93,7 @@ struct Shown {
     ~Shown() { window.destroy(); }
 };
 
-// The toolkit's animation switch, put back as it was.
-struct Animations {
-    gboolean was = TRUE;
-    explicit Animations(bool on) {
-        g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &was, nullptr);
-        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", on ? TRUE : FALSE, nullptr);
-    }
-    ~Animations() { g_object_set(gtk_settings_get_default(), "gtk-enable-animations", was, nullptr); }
-};
+using Animations = orlen::test::ToolkitAnimations;
 
 std::vector<int> lineWidths(Gtk::Label& label, double width) {
     auto layout = label.create_pango_layout(label.get_text());

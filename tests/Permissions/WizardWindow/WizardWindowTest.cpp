@@ -36,6 +36,7 @@
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
+#include "support/ToolkitAnimations.hpp"
 #include "support/Waits.hpp"
 #include "support/WizardTestBrand.hpp"
 
@@ -88,14 +89,7 @@ bool picture(QXPermissionWizardWindow& window, const fs::path& file, bool withFl
 }
 
 // The toolkit's animation switch (reduced motion when off), put back as it was.
-struct Animations {
-    gboolean was = TRUE;
-    explicit Animations(bool on) {
-        g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &was, nullptr);
-        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", on ? TRUE : FALSE, nullptr);
-    }
-    ~Animations() { g_object_set(gtk_settings_get_default(), "gtk-enable-animations", was, nullptr); }
-};
+using Animations = orlen::test::ToolkitAnimations;
 
 // The first button under `widget`, depth first.
 Gtk::Button* firstButton(Gtk::Widget& widget) {

@@ -45,6 +45,7 @@
 #include "QXMenuKit/QXDialogCard.hpp"
 #include "Rail/RailState.hpp"
 #include "RailView/RailRowFrame.hpp"
+#include "Commands/MenuBar.hpp"
 #include "Shell/Scenes.hpp"
 #include "UserCommands/FrontRule.hpp"
 #include "support/LoopbackServices.hpp"
@@ -155,6 +156,7 @@ public:
     }
 
     // ----- on the main loop
+    OrlenApp& application() { return *app_; }
     AppGraph& graph() { return *app_->graph(); }
     Gtk::Window* mainWindow() { return app_ ? app_->scenes().find(Scenes::mainID) : nullptr; }
     Gtk::Widget* focus() {
@@ -561,6 +563,26 @@ TEST_F(AlertWithoutWindowManager, ReturnAndEscapeAnswerTheAlertAndNotThePageBehi
 // (play/pause, a seek, the D-pad's skip and select, back stops it), a music
 // track (play/pause and a seek; the D-pad stays Home's) and a channel page
 // (the page's own answers, as they always were; back goes Home).
+// A menu item chosen just before the quit runs its action on the next turn,
+// which is then one of the quit's last: it does nothing there, as no window
+// opens then either.
+TEST_F(KeyboardWalkInProcess, AMenuActionComingDueInTheQuitDoesNothing) {
+    InProcessApp app(display().name());
+    int sidebarChanges = 0;
+    bool chosen = false;
+    app.run([&] {
+        chosen = app.onMain([&] {
+                        app.graph().rail().collapsed.willSet.connect([&](const bool&) { ++sidebarChanges; });
+                        if (!app.application().menuBar()) return false;
+                        app.application().menuBar()->choose("perform:toggleSidebar");
+                        app.application().terminate();
+                        return true;
+                    }).value_or(false);
+    });
+    EXPECT_TRUE(chosen) << "the menu bar was not there to choose from";
+    EXPECT_EQ(sidebarChanges, 0) << "the sidebar's action ran during the quit";
+}
+
 class PhoneWalk : public ::testing::Test {
 protected:
     static WalkDisplay& display() {
