@@ -78,6 +78,11 @@ function(orlen_module name)
   get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   target_include_directories(${name} PUBLIC ${parent})
   orlen_unity(${name} ORLEN_UNITY_MODULES)
+  # Each function and object in a section of its own, so that the application
+  # library's link drops those nothing in it reaches (its --gc-sections: it
+  # takes whole archives and exports only its entries); the module's own
+  # functions are not expected to be replaced by others at run time.
+  target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections -fno-semantic-interposition)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()

@@ -89,6 +89,39 @@ def smaps_by_kind(pid):
     return out
 
 
+HEAP_RESERVATION_KIB = 64 * 1024  # a thread arena's heap: 64 MiB reserved, aligned to its size
+
+
+def arenas_and_threads(pid):
+    """(thread arenas, their resident kB, threads) of the process: an arena's
+    heap is the anonymous run of mappings that starts on a 64 MiB boundary
+    and spans 64 MiB (its used part, then the reserved rest). An arena
+    outlives the thread it was made for, so threads that have ended count."""
+    spans = []
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                head = line.split(None, 5)
+                if head and "-" in head[0] and all(c in "0123456789abcdef-" for c in head[0]):
+                    start, end = (int(x, 16) for x in head[0].split("-"))
+                    spans.append([start, (end - start) // 1024, len(head) > 5 and bool(head[5].strip()), 0])
+                elif line.startswith("Rss:") and spans:
+                    spans[-1][3] = int(line.split()[1])
+        threads = len(os.listdir(f"/proc/{pid}/task"))
+    except OSError:
+        return 0, 0, 0
+    arenas, resident = 0, 0
+    for i, (start, size, named, _) in enumerate(spans):
+        if named or start % (HEAP_RESERVATION_KIB * 1024) or size > HEAP_RESERVATION_KIB:
+            continue
+        total, rss, j = 0, 0, i
+        while j < len(spans) and not spans[j][2] and total < HEAP_RESERVATION_KIB:
+            total, rss, j = total + spans[j][1], rss + spans[j][3], j + 1
+        if total == HEAP_RESERVATION_KIB:
+            arenas, resident = arenas + 1, resident + rss
+    return arenas, resident, threads
+
+
 def descendants(pid, name_prefix):
     """The processes under `pid` (at any depth: the web engine may start its
     processes through a sandbox) whose name starts `name_prefix`."""
@@ -138,7 +171,7 @@ def main():
     log = open(os.environ["ORLEN_BENCH_PAGES_LOG"], "w") if os.environ.get("ORLEN_BENCH_PAGES_LOG") else subprocess.DEVNULL
     player = subprocess.Popen([f"{build}/bin/orlen-player"], env=env, cwd=home, stdout=log, stderr=log)
     readings = {}
-    kinds, parts = {}, {}
+    kinds, parts, arenas = {}, {}, (0, 0, 0)
     try:
         # Page n opens about 2 + apart * (n - 1) seconds after the window's
         # dispatch (a second or so after the start); each reading is taken a
@@ -151,16 +184,18 @@ def main():
             readings[n] = (pss_kib(player.pid), len(descendants(player.pid, "WebKitWebProces")))
             if n == 3:
                 kinds, parts = smaps_by_kind(player.pid), rollup_kib(player.pid)
+                arenas = arenas_and_threads(player.pid)
     finally:
         stop(player)
 
     peer = subprocess.Popen([f"{build}/bench/bench_oneview_page", f"{origin}/page.html?0"], env=os.environ,
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    peer_pss, peer_kinds, peer_parts = 0, {}, {}
+    peer_pss, peer_kinds, peer_parts, peer_arenas = 0, {}, {}, (0, 0, 0)
     try:
         if peer.stdout.readline() == b"loaded\n":
             time.sleep(apart - 1)
             peer_parts, peer_kinds = rollup_kib(peer.pid), smaps_by_kind(peer.pid)
+            peer_arenas = arenas_and_threads(peer.pid)
             peer_pss = peer_parts.get("Pss", 0)
     finally:
         peer.stdin.close()
@@ -185,6 +220,8 @@ def main():
         ours, theirs = read(parts), read(peer_parts)
         print(f"main_process_3_pages_{figure} {ours / 1024:.1f} MB beside {theirs / 1024:.1f} MB"
               + (f" ({ours / theirs:.2f} x)" if theirs else ""))
+    print(f"main_process_3_pages_thread_arenas {arenas[0]} ({arenas[1] / 1024:.1f} MB resident, {arenas[2]} threads) "
+          f"beside {peer_arenas[0]} ({peer_arenas[1] / 1024:.1f} MB, {peer_arenas[2]} threads)")
     for name, kb in sorted(kinds.items(), key=lambda kv: -kv[1]):
         print(f"smaps_main_process_3_pages {kb / 1024:.1f} MB ({name})")
     for name, kb in sorted(peer_kinds.items(), key=lambda kv: -kv[1]):

@@ -3,6 +3,7 @@
 #include "Launch/CliDispatch.hpp"
 #include "Platform/EntryServices.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/HeapMemory.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/PreferenceStores.hpp"
@@ -26,6 +27,11 @@ fs::path OrlenMain::bundlePath() {
 int OrlenMain::main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     const EnvMap environment = Environment::current();
+    // Before any thread starts: the process's threads mostly wait, so a few
+    // arenas serve them (unless the user's environment sets the allocator's own).
+    const auto tunables = lookup(environment, "GLIBC_TUNABLES");
+    if (!lookup(environment, "MALLOC_ARENA_MAX") && !(tunables && tunables->find("arena_max") != std::string::npos))
+        HeapMemory::limitArenas(HeapMemory::programArenas);
     // The program's own folders are private before any part of it writes there.
     OwnFolders::claim(OwnFolders::list(OwnFolders::Homes::ofUser(), SupportVerify::read(environment).supportOverride));
     // The run's notices, the tracker of its windows, its preference stores and

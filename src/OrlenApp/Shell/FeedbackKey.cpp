@@ -38,7 +38,9 @@ ORLEN_STRING_COPY_ALARMS_ON
     auto doc = json::parse(*text);
     if (doc && doc->is_object() && doc->contains("ingestKey") && (*doc)["ingestKey"].is_string()) {
         std::string key = (*doc)["ingestKey"].get<std::string>();
+        ORLEN_STRING_COPY_ALARMS_OFF
         if (valid(key)) return key;
+        ORLEN_STRING_COPY_ALARMS_ON
     }
     Log::line("ORLEN_FEEDBACK: " + path.string() + " holds no valid \"ingestKey\"; feedback reports are off");
     return {};
