@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio.hpp>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "Dropbox/SignInStandIn.hpp"
 #include "DropboxCore/FakeDropbox.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/ChildProcess.hpp"
 #include "Platform/Defaults.hpp"
 #include "RoomDevices/LanAddress.hpp"
 #include "RoomDevices/SonosControl.hpp"
@@ -511,6 +513,44 @@ TEST(DropboxSource, RcloneDoesNotOutliveAKilledApplication) {
     ProcessStart::waitForExit(probe);
     // The watchdog looks for its parent every 2 s, then rclone needs its moment to stop.
     EXPECT_TRUE(test::waitFor([&] { return ended(rclone) && ended(watchdog); }, 15.0));
+}
+
+// A serve ended at once, or a moment after it starts (a restart right after
+// a start, the quit right after a restart), takes its rclone with it: a stop
+// that reached the watchdog while it was starting rclone left rclone running
+// on its own, about one in thirty.
+TEST(DropboxSource, AServeEndedAsItStartsLeavesNoRcloneBehind) {
+    const auto started = test::freshFolder("dropbox-watchdog") / "started.txt";
+    const std::string standIn = "echo $$ >> '" + started.string() + "'; exec sleep 1000";
+    std::vector<std::unique_ptr<ChildProcess>> serves;
+    for (int i = 0; i < 200; ++i) {
+        auto serve = ChildProcess::start({"/bin/sh", "-c", std::string(DropboxSource::watchdog), "/bin/sh", "-c",
+                                          standIn},
+                                         {}, std::nullopt);
+        ASSERT_TRUE(serve);
+        // From at once to 4 ms in, where the start is under way.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(i % 40 * 100);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        serve->terminate();
+        serves.push_back(std::move(serve));
+    }
+    EXPECT_TRUE(test::waitFor([&] {
+        for (auto& serve : serves)
+            if (serve->running()) return false;
+        return true;
+    })) << "a watchdog did not end";
+    std::vector<int> pids;
+    std::ifstream in(started);
+    for (int pid; in >> pid;) pids.push_back(pid);
+    std::vector<int> left;
+    EXPECT_TRUE(test::waitFor([&] {
+        left.clear();
+        for (int pid : pids)
+            if (!ended(pid)) left.push_back(pid);
+        return left.empty();
+    })) << left.size() << " of " << pids.size() << " rclone stand-ins outlived their watchdog";
+    for (int pid : left) ::kill(pid, SIGKILL);
 }
 
 // The network of the speaker check: a namespace of the test's own (unshare

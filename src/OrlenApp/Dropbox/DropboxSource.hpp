@@ -133,10 +133,15 @@ public:
     static constexpr int defaultPort = 47831, verifyPort = 47839;
     static constexpr const char* rcloneUser = "orlen";
     // The shell that keeps rclone from outliving this process ($0 the rclone
-    // path, $@ its arguments).
+    // path, $@ its arguments), and ends it when asked to end itself. A stop
+    // asked while rclone is being started is held until its process is known;
+    // rclone is then asked to end, and made to a second later: a request sent
+    // in the instant after the fork reaches a copy of the shell that has not
+    // yet become rclone, which swallows it.
     static constexpr std::string_view watchdog =
-        "trap 'kill $child 2>/dev/null; exit 0' TERM INT HUP; \"$0\" \"$@\" & child=$!; while kill -0 $PPID "
-        "2>/dev/null; do kill -0 $child 2>/dev/null || exit 0; sleep 2; done; kill $child 2>/dev/null";
+        "trap 'ended=1' TERM INT HUP; \"$0\" \"$@\" & child=$!; stop() { kill $child 2>/dev/null; sleep 1; "
+        "kill -9 $child 2>/dev/null; exit 0; }; trap stop TERM INT HUP; [ -z \"$ended\" ] || stop; while kill -0 "
+        "$PPID 2>/dev/null; do kill -0 $child 2>/dev/null || exit 0; sleep 2; done; stop";
     static constexpr const char* noBackEnd =
         "Sign in to Dropbox in Settings \u25B8 Folders, or install rclone (`sudo apt install rclone`, then `rclone "
         "config`).";
