@@ -286,28 +286,21 @@ void MPVHostView::finishMaking() {
         if (engine_) setLevel(step.level, step.to);
 }
 
-bool MPVHostView::seekTo(double seconds) {
-    if (!engine_ && queuedPlay_) {
-        queuedPlay_->startAt = std::max(0.0, seconds);
-        return true;
-    }
-    if (!engine_ || !currentItem_) return false;
-    try {
-        engine_->seekTo(seconds);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
-}
+bool MPVHostView::seekTo(double seconds) { return seek(seconds, false); }
 
-bool MPVHostView::seekBy(double seconds) {
+bool MPVHostView::seekBy(double seconds) { return seek(seconds, true); }
+
+bool MPVHostView::seek(double seconds, bool relative) {
     if (!engine_ && queuedPlay_) {
-        queuedPlay_->startAt = std::max(0.0, queuedPlay_->startAt + seconds);
+        queuedPlay_->startAt = std::max(0.0, relative ? queuedPlay_->startAt + seconds : seconds);
         return true;
     }
     if (!engine_ || !currentItem_) return false;
     try {
-        engine_->seekBy(seconds);
+        if (relative)
+            engine_->seekBy(seconds);
+        else
+            engine_->seekTo(seconds);
     } catch (const std::exception&) {
         return false;
     }

@@ -255,6 +255,8 @@ public:
     const std::shared_ptr<QuickGLSession>& session() const { return session_; }
 
 private:
+    // `seconds` from here when `relative`, else to that place.
+    bool seek(double seconds, bool relative);
     void makeSurface();
     void installSession(std::shared_ptr<QuickGLSession> session);
     // Orders the engine (and the surface when there is none).
