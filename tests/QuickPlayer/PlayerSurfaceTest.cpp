@@ -19,7 +19,6 @@
 #include <gtkmm/window.h>
 
 #include "MediaEngine/EngineTestSupport.hpp"
-#include "MediaEngine/MediaURL.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaServe/MeshNode.hpp"
 #include "MediaServe/MeshWire.hpp"
