@@ -195,7 +195,10 @@ TEST_F(FailureCard, ARefusingPortThenTryAgainFromTheKeyboard) {
     key(XK_Return);
     EXPECT_TRUE(MainQueue::runUntil([&] { return log.countContaining("page did not arrive:") == 2; }, test::waitCeiling));
     ASSERT_TRUE(cardFor(c, PageFailure::Cause::noAnswer));
-    EXPECT_FALSE(card().note().get_visible()) << "the failure came back: no more trying";
+    // The failure that came back reaches the card on a later turn of the main
+    // loop than the engine's line in the log: wait for the card to take it.
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !card().note().get_visible(); }, test::waitCeiling))
+        << "the failure came back: no more trying";
 
     // The server comes up on that port: Try again brings the page.
     test::FakeService server("127.0.0.1", std::stoi(url.substr(url.rfind(':') + 1)));
