@@ -410,6 +410,25 @@ TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
     g_weak_ref_clear(&weak);
 }
 
+// A window that is not on screen leaves full screen within the toolkit's
+// own call: the wait ends once and takes its ceiling with it, so nothing of
+// the ended wait runs when the ceiling's moment comes.
+TEST_F(TelevisionOnX11, AHiddenWindowLeavesFullScreenOnceAndTheWaitsCeilingGoes) {
+    gtk_window_fullscreen(window);
+    ASSERT_TRUE(test::waitFor([&] { return gtk_window_is_fullscreen(window); }));
+    gtk_widget_set_visible(GTK_WIDGET(window), false);
+    ASSERT_TRUE(test::waitFor([&] { return !gtk_widget_get_mapped(GTK_WIDGET(window)); }));
+    ASSERT_TRUE(gtk_window_is_fullscreen(window));
+    int left = 0;
+    WindowPlacement::afterLeavingFullscreen(window, *timeline, [&] { ++left; });
+    EXPECT_FALSE(gtk_window_is_fullscreen(window));
+    EXPECT_TRUE(test::waitFor([&] { return left == 1; }));
+    EXPECT_EQ(timeline->waiting(), 0u) << "the ended wait's ceiling is still set";
+    timeline->advance(2.0);
+    EXPECT_TRUE(test::drainMainLoop());
+    EXPECT_EQ(left, 1);
+}
+
 TEST_F(TelevisionOnX11, AWindowInFullScreenLeavesItBeforeTheMoveAndGetsItBack) {
     addTelevision();
     gtk_window_fullscreen(window);

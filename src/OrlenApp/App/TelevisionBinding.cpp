@@ -50,7 +50,7 @@ void TelevisionBinding::enter() {
         // the move and is not given back afterwards.
         inPlace_.exit(w, true);
         g_object_ref(w);
-        WindowPlacement::afterLeavingFullscreen(w, [this, w] {
+        WindowPlacement::afterLeavingFullscreen(w, mode_.timeline(), [this, w] {
             mode_.enter(w);
             g_object_unref(w);
         });

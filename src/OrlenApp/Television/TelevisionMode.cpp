@@ -264,8 +264,10 @@ void TelevisionMode::restore(GtkWindow* w) {
         const auto entries = o_.screens();
         if (const auto* e = DisplayRoster::find(entries, s.screen->first, s.screen->second)) home = e->monitor;
     }
-    WindowPlacement::afterFullscreenOn(w, home, [this, alive = std::weak_ptr<bool>(alive_), w, s] {
-        WindowPlacement::afterLeavingFullscreen(w, [this, alive, w, s] {
+    // The mode may be gone by the time the window is back on its screen: the
+    // step after that holds the time line itself.
+    WindowPlacement::afterFullscreenOn(w, home, [this, alive = std::weak_ptr<bool>(alive_), w, s, timeline = timeline_] {
+        WindowPlacement::afterLeavingFullscreen(w, *timeline, [this, alive, w, s] {
             if (!alive.expired()) return finishRestore(w, s, alive);
             // The mode has gone: the window is no longer held.
             g_object_set_data(G_OBJECT(w), WindowMemory::heldKey, nullptr);

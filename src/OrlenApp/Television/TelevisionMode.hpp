@@ -58,6 +58,8 @@ public:
     void toggle();
 
     bool active() const { return active_; }
+    // The time line the mode's timers run on.
+    Timeline& timeline() const { return *timeline_; }
     const std::optional<std::string>& displayName() const { return displayName_; }
     // The window the mode holds, while on.
     GtkWindow* window() const { return active_ ? window_ : nullptr; }

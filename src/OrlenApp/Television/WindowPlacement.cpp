@@ -44,7 +44,7 @@ void netWmState(GtkWindow* window, bool add, const char* state) {
 
 }  // namespace
 
-void WindowPlacement::afterLeavingFullscreen(GtkWindow* window, std::function<void()> then) {
+void WindowPlacement::afterLeavingFullscreen(GtkWindow* window, Timeline& timeline, std::function<void()> then) {
     struct Wait {
         std::function<void()> then;
         gulong handler = 0;
@@ -75,8 +75,11 @@ void WindowPlacement::afterLeavingFullscreen(GtkWindow* window, std::function<vo
                                          if (!gtk_window_is_fullscreen(GTK_WINDOW(w))) static_cast<Wait*>(d)->finish();
                                      }),
                                      wait);
+    // The ceiling is set before the request: a window that is not on screen
+    // leaves full screen within gtk_window_unfullscreen itself, and the wait
+    // it ends must take its timer with it.
+    wait->timer = timeline.after(1.0, [wait] { wait->finish(); });
     gtk_window_unfullscreen(window);
-    wait->timer = MainQueue::after(1.0, [wait] { wait->finish(); });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <sigc++/connection.h>
 
+#include "Platform/Timeline.hpp"
 #include "Shell/DisplayRoster.hpp"
 
 typedef struct _GtkWindow GtkWindow;
@@ -45,9 +46,9 @@ struct WindowPlacement {
     // is asked. X11 only.
     static void setFullscreenScreen(GtkWindow* window, const std::optional<ScreenRect>& screen);
     // Takes the window out of full screen and runs `then` once it says it
-    // has left (at most 1 s later); at once when it is not full screen. The
-    // screen named by setFullscreenScreen is forgotten.
-    static void afterLeavingFullscreen(GtkWindow* window, std::function<void()> then);
+    // has left (at most 1 s later on `timeline`); at once when it is not full
+    // screen. The screen named by setFullscreenScreen is forgotten.
+    static void afterLeavingFullscreen(GtkWindow* window, Timeline& timeline, std::function<void()> then);
     // Full screen on `monitor`, then `then` once the toolkit says the window
     // is on it (at most 1 s later); at once when `monitor` is none or the
     // window is there and full screen already.

@@ -383,7 +383,7 @@ void TwoScreens::namedScreenWhereverTheWindowIs() {
     gtk_window_fullscreen(window);
     EXPECT_TRUE(test::waitFor([&] { return fills("DUMMY1"); })) << layout();
     bool left = false;
-    WindowPlacement::afterLeavingFullscreen(window, [&] { left = true; });
+    WindowPlacement::afterLeavingFullscreen(window, *Timeline::system(), [&] { left = true; });
     ASSERT_TRUE(test::waitFor([&] { return left && !gtk_window_is_fullscreen(window); }));
     putOn("DUMMY0");
     if (HasFatalFailure()) return;
