@@ -214,13 +214,21 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
         EXPECT_GE(same, probes * 98 / 100) << same << " of " << probes << " probes match";
         EXPECT_GE(distinctColours(shown.rgba), 6);
 
+        // libmpv may still announce a picture of its own after the pause has
+        // taken (on a loaded machine, late): each such announcement may draw
+        // the film once; the label's frames never do. One announced before
+        // is drawn before the count starts.
+        ASSERT_TRUE(MainQueue::runUntil([&] { return !session->counters().owed; }, 30)) << "an announced picture never drew";
         int drawsBefore = draws;
+        int announcedBefore = session->counters().announcements;
         for (int i = 0; i < 5; ++i) {
             int now = paints;
             label->set_text("label " + std::to_string(i));
             ASSERT_TRUE(MainQueue::runUntil([&] { return paints >= now + 1; }, 30));
         }
-        EXPECT_EQ(draws, drawsBefore) << "frames that change only the label draw no film";
+        const int announced = session->counters().announcements - announcedBefore;
+        EXPECT_LE(draws - drawsBefore, announced)
+            << "frames that change only the label draw no film (" << announced << " pictures announced meanwhile)";
         g_signal_handler_disconnect(clock, painted);
         engine->pause(false);
     }
