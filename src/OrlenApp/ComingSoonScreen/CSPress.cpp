@@ -1,5 +1,6 @@
 #include "ComingSoonScreen/CSPress.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include <glib.h>
@@ -34,16 +35,26 @@ std::optional<CSPress::Frame> CSPress::frame(const std::string& id) const {
     return it->second;
 }
 
-Gtk::Widget* CSPress::control(const std::string& id) const {
-    auto it = controls_.find(id);
-    return it == controls_.end() ? nullptr : it->second;
+void CSPress::Enrolled::set(Gtk::Widget* widget) {
+    if (alive_) g_object_remove_weak_pointer(G_OBJECT(alive_), &alive_);
+    widget_ = widget;
+    alive_ = widget ? widget->gobj() : nullptr;
+    if (alive_) g_object_add_weak_pointer(G_OBJECT(alive_), &alive_);
 }
 
-void CSPress::enroll(const std::string& id, Gtk::Widget& widget) { controls_[id] = &widget; }
-
-void CSPress::withdraw(const std::string& id, const Gtk::Widget& widget) {
+Gtk::Widget* CSPress::control(const std::string& id) const {
     auto it = controls_.find(id);
-    if (it != controls_.end() && it->second == &widget) controls_.erase(it);
+    return it == controls_.end() ? nullptr : it->second.widget();
+}
+
+void CSPress::enroll(const std::string& id, Gtk::Widget& widget) {
+    // The entries of controls gone are swept whenever the table has doubled
+    // since the last sweep (screens made again enroll new ones).
+    if (controls_.size() >= sweepAt_) {
+        std::erase_if(controls_, [](const auto& entry) { return !entry.second.widget(); });
+        sweepAt_ = std::max<std::size_t>(512, 2 * controls_.size());
+    }
+    controls_[id].set(&widget);
 }
 
 std::optional<CSPress::Rect> CSFrameProbe::frameOf(Gtk::Widget& widget) {
@@ -123,7 +134,6 @@ void CSFrameProbe::attach(Gtk::Widget& widget, const std::string& id, CSPress& p
 
 void CSPress::record(const std::string& id, Gtk::Widget& control) {
     enroll(id, control);
-    control.signal_destroy().connect(sigc::track_object([this, id, w = &control] { withdraw(id, *w); }, *this));
     if (enabled_) CSFrameProbe::attach(control, id, *this);
 }
 

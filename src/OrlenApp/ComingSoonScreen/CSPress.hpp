@@ -69,14 +69,32 @@ public:
     // The control last given `id` while it lives; none otherwise.
     Gtk::Widget* control(const std::string& id) const;
     void enroll(const std::string& id, Gtk::Widget& widget);
-    void withdraw(const std::string& id, const Gtk::Widget& widget);
 
 private:
+    // A control enrolled under an id, let go by the toolkit as the widget
+    // goes (a weak pointer: a month of controls connects no handler each).
+    // Held in place by its map (which never moves an entry).
+    class Enrolled {
+    public:
+        Enrolled() = default;
+        Enrolled(const Enrolled&) = delete;
+        Enrolled& operator=(const Enrolled&) = delete;
+        ~Enrolled() { set(nullptr); }
+        void set(Gtk::Widget* widget);
+        // The widget while it lives.
+        Gtk::Widget* widget() const { return alive_ ? widget_ : nullptr; }
+
+    private:
+        Gtk::Widget* widget_ = nullptr;
+        void* alive_ = nullptr;  // the widget's object, cleared by the toolkit as it goes
+    };
+
     bool enabled_;
     Plan* plan_;
     bool started_ = false;
     std::map<std::string, Frame> frames_;
-    std::map<std::string, Gtk::Widget*> controls_;
+    std::map<std::string, Enrolled> controls_;
+    std::size_t sweepAt_ = 512;
 };
 
 // Records `widget`'s frame under `id` for as long as it is mapped. Owned by the
