@@ -11,7 +11,11 @@ showing the same page. The smaps table by kind of mapping of both main
 processes says where the difference lives. The two are read a minute apart, so
 the proportional set of their shared libraries moves with what else runs on
 the machine then (bench/idle/idle.py says why): the resident set, the private
-pages and the anonymous part of both print beside it.
+pages and the anonymous part of both print beside it, and the libraries each
+maps that the other does not (the one-view program maps the playback engine
+and FFmpeg with their dependencies, through the program's renderer choice it
+draws by; the program's main process loads them on first use), with the
+ratio read without the one-view program's own.
 """
 import http.server
 import json
@@ -87,6 +91,29 @@ def smaps_by_kind(pid):
     except OSError:
         pass
     return out
+
+
+def libraries(pid):
+    """{path: [resident kB, proportional kB]} of every shared library mapped."""
+    out, current = {}, None
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                head = line.split(None, 5)
+                if head and "-" in head[0] and all(c in "0123456789abcdef-" for c in head[0]):
+                    path = head[5].strip() if len(head) > 5 else ""
+                    current = out.setdefault(path, [0, 0]) if ".so" in path else None
+                elif current is not None and line.startswith(("Rss:", "Pss:")):
+                    current[0 if line.startswith("Rss:") else 1] += int(line.split()[1])
+    except OSError:
+        pass
+    return out
+
+
+def only_in(libs, others):
+    """(count, resident kB, proportional kB) of the libraries in `libs` that `others` does not map."""
+    alone = [kb for path, kb in libs.items() if path not in others]
+    return len(alone), sum(kb[0] for kb in alone), sum(kb[1] for kb in alone)
 
 
 HEAP_RESERVATION_KIB = 64 * 1024  # a thread arena's heap: 64 MiB reserved, aligned to its size
@@ -171,7 +198,7 @@ def main():
     log = open(os.environ["ORLEN_BENCH_PAGES_LOG"], "w") if os.environ.get("ORLEN_BENCH_PAGES_LOG") else subprocess.DEVNULL
     player = subprocess.Popen([f"{build}/bin/orlen-player"], env=env, cwd=home, stdout=log, stderr=log)
     readings = {}
-    kinds, parts, arenas = {}, {}, (0, 0, 0)
+    kinds, parts, arenas, libs = {}, {}, (0, 0, 0), {}
     try:
         # Page n opens about 2 + apart * (n - 1) seconds after the window's
         # dispatch (a second or so after the start); each reading is taken a
@@ -185,17 +212,19 @@ def main():
             if n == 3:
                 kinds, parts = smaps_by_kind(player.pid), rollup_kib(player.pid)
                 arenas = arenas_and_threads(player.pid)
+                libs = libraries(player.pid)
     finally:
         stop(player)
 
     peer = subprocess.Popen([f"{build}/bench/bench_oneview_page", f"{origin}/page.html?0"], env=os.environ,
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    peer_pss, peer_kinds, peer_parts, peer_arenas = 0, {}, {}, (0, 0, 0)
+    peer_pss, peer_kinds, peer_parts, peer_arenas, peer_libs = 0, {}, {}, (0, 0, 0), {}
     try:
         if peer.stdout.readline() == b"loaded\n":
             time.sleep(apart - 1)
             peer_parts, peer_kinds = rollup_kib(peer.pid), smaps_by_kind(peer.pid)
             peer_arenas = arenas_and_threads(peer.pid)
+            peer_libs = libraries(peer.pid)
             peer_pss = peer_parts.get("Pss", 0)
     finally:
         peer.stdin.close()
@@ -222,6 +251,18 @@ def main():
               + (f" ({ours / theirs:.2f} x)" if theirs else ""))
     print(f"main_process_3_pages_thread_arenas {arenas[0]} ({arenas[1] / 1024:.1f} MB resident, {arenas[2]} threads) "
           f"beside {peer_arenas[0]} ({peer_arenas[1] / 1024:.1f} MB, {peer_arenas[2]} threads)")
+    # The one-view program draws as the program does through the program's own
+    # renderer choice and frame memory, whose objects name the playback engine:
+    # it maps libraries the program's main process (whose engines load on first
+    # use) does not. Both sides' libraries of their own, so the ratio can be
+    # read with them taken out.
+    for figure, (count, rss, pss) in (("main_process_only", only_in(libs, peer_libs)),
+                                      ("oneview_only", only_in(peer_libs, libs))):
+        print(f"{figure}_libraries {count} ({rss / 1024:.1f} MB resident, {pss / 1024:.1f} MB proportional set)")
+    if peer_pss and peer_libs:
+        _, rss, pss = only_in(peer_libs, libs)
+        print(f"main_process_3_pages_ratio_without_oneview_only_libraries {readings[3][0] / (peer_pss - pss):.2f} x "
+              f"(proportional set), {parts.get('Rss', 0) / (peer_parts.get('Rss', 0) - rss):.2f} x (resident)")
     for name, kb in sorted(kinds.items(), key=lambda kv: -kv[1]):
         print(f"smaps_main_process_3_pages {kb / 1024:.1f} MB ({name})")
     for name, kb in sorted(peer_kinds.items(), key=lambda kv: -kv[1]):

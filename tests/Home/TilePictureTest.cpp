@@ -1,12 +1,17 @@
 // The channel tile drawn off screen: the brand gradient, signed-out dimming,
-// the picture order and the hover lift.
+// the picture order and the hover lift; and its kept pictures let go once no
+// tile has been on screen for a while.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/box.h>
 #include <gtkmm/init.h>
+#include <gtkmm/window.h>
 
 #include "Home/ChannelTile.hpp"
+#include "Platform/Timeline.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 using namespace orlen;
 
@@ -149,6 +154,70 @@ TEST_F(TilePicture, HoverLiftsAndDeepensTheShadow) {
     EXPECT_EQ(hover.at(16, 110).r, 255);
     // Below the card the hovered shadow is darker and reaches further.
     EXPECT_GT(hover.at(170, 215).a, rest.at(170, 215).a);
+}
+
+// Two tiles in a window of their own, on a time line of the test's.
+struct ShownTiles {
+    std::shared_ptr<ManualTimeline> timeline = std::make_shared<ManualTimeline>();
+    Gtk::Window window;
+    Gtk::Box box{Gtk::Orientation::HORIZONTAL};
+    ChannelTile red, blue;
+
+    explicit ShownTiles(const Channel& a, const Channel& b)
+        : red(a, true, {}, timeline), blue(b, false, {}, timeline) {
+        for (auto* tile : {&red, &blue}) {
+            tile->set_size_request(300, 180);
+            box.append(*tile);
+        }
+        window.set_child(box);
+        window.present();
+        EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj()))) << "the tiles' window never drew";
+    }
+    ~ShownTiles() { window.destroy(); }
+};
+
+TEST_F(TilePicture, KeptPicturesGoOnceNoTileHasShownForTheKeepAndComeBackTheSame) {
+    ChannelTile::forgetPictures();  // nothing from earlier tests counts
+    auto blueChannel = channel(0x0000FF, "Blue");
+    blueChannel.id = "blue";
+    ShownTiles tiles(channel(0xFF0000), blueChannel);
+    ASSERT_GT(ChannelTile::keptPictureCount(), 0u) << "the tiles on screen keep their cards and shadows";
+    auto before = draw(channel(0xFF0000), {true, 0}, "tile-before-the-keep");
+    const std::size_t kept = ChannelTile::keptPictureCount();
+
+    struct Step {
+        const char* what;
+        bool redShown, blueShown;
+        double advance;
+        bool stillKept;
+    };
+    const Step steps[] = {
+        {"one tile hidden, the other on screen past the keep", false, true, ChannelTile::unseenKeep + 1, true},
+        {"both hidden, short of the keep", false, false, ChannelTile::unseenKeep - 0.5, true},
+        {"one shown again before the keep ends, then past it", true, false, ChannelTile::unseenKeep + 1, true},
+        {"both hidden, short of the keep once more", false, false, ChannelTile::unseenKeep - 0.5, true},
+        {"both hidden past the keep", false, false, 1, false},
+    };
+    for (const auto& step : steps) {
+        tiles.red.set_visible(step.redShown);
+        tiles.blue.set_visible(step.blueShown);
+        tiles.timeline->advance(step.advance);
+        if (step.stillKept)
+            EXPECT_EQ(ChannelTile::keptPictureCount(), kept) << step.what;
+        else
+            EXPECT_EQ(ChannelTile::keptPictureCount(), 0u) << step.what;
+    }
+    EXPECT_FALSE(tiles.timeline->nextDue()) << "no drop waits once the pictures have gone";
+
+    // Shown again, the tile draws its card again, and the same card.
+    tiles.red.set_visible(true);
+    EXPECT_TRUE(tiles.red.needsPreparing()) << "a tile shown after the drop prepares its card again";
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(tiles.window.gobj()))) << "the tile shown again never drew";
+    EXPECT_GT(ChannelTile::keptPictureCount(), 0u) << "the tile on screen again keeps its card";
+    auto after = draw(channel(0xFF0000), {true, 0}, "tile-after-the-keep");
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.height, before.height);
+    EXPECT_TRUE(after.rgba == before.rgba) << "the card drawn after the drop differs from the one before";
 }
 
 }  // namespace

@@ -193,6 +193,11 @@ std::uint64_t useClock = 0;
 // pictures before a higher count looks again.
 std::uint64_t forgetCount = 0;
 
+// The views on screen now that draw from the kept pictures, and the drop
+// that waits while none is.
+int pictureViews = 0;
+MainQueue::Timer unseenDrop;
+
 std::size_t keptBytes(const std::map<std::string, KeptPicture>& pictures) {
     std::size_t total = 0;
     for (const auto& [key, p] : pictures) total += p.bytes;
@@ -404,7 +409,7 @@ void ChannelTile::refreshPictures() {
     queue_draw();
 }
 
-ChannelTile::ChannelTile(Channel channel, bool signedIn, PictureSource pictures)
+ChannelTile::ChannelTile(Channel channel, bool signedIn, PictureSource pictures, std::shared_ptr<Timeline> timeline)
     : Glib::ObjectBase("OrlenChannelTile"),
       channel_(std::move(channel)),
       signedIn_(signedIn),
@@ -412,7 +417,8 @@ ChannelTile::ChannelTile(Channel channel, bool signedIn, PictureSource pictures)
       driver_(*this, [this](double now) {
           queue_draw();
           return hoverProgress_.moving(now);
-      }) {
+      }),
+      timeline_(std::move(timeline)) {
     // The drawing only: the cell that holds it is the button read as
     // "Open" and the channel, one element per tile.
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
@@ -440,6 +446,29 @@ void ChannelTile::setSignedIn(bool signedIn) {
 ChannelPictures ChannelTile::pictures() const { return pictures_ ? pictures_(channel_) : ChannelPictures{}; }
 
 std::size_t ChannelTile::keptPictureCount() { return keptPictures().size(); }
+
+void ChannelTile::pictureViewShown() {
+    ++pictureViews;
+    unseenDrop.cancel();
+}
+
+void ChannelTile::pictureViewHidden(Timeline* timeline) {
+    if (--pictureViews > 0) return;
+    auto drop = [] {
+        if (pictureViews <= 0) forgetPictures();
+    };
+    unseenDrop = timeline ? timeline->after(unseenKeep, drop) : MainQueue::after(unseenKeep, drop);
+}
+
+void ChannelTile::on_map() {
+    Gtk::Widget::on_map();
+    pictureViewShown();
+}
+
+void ChannelTile::on_unmap() {
+    Gtk::Widget::on_unmap();
+    pictureViewHidden(timeline_.get());
+}
 
 void ChannelTile::forgetPictures() {
     keptPictures().clear();

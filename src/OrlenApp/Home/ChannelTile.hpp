@@ -16,6 +16,7 @@
 #include "ChannelModel/Channel.hpp"
 #include "MediaShell/RGB.hpp"
 #include "Motion/Motion.hpp"
+#include "Platform/Timeline.hpp"
 #include "QXMenuKit/QXPath.hpp"
 
 namespace Gtk {
@@ -45,7 +46,13 @@ public:
     static constexpr RGB sealColor{0xC8A872};  // 200, 168, 114
     static MotionCurve hoverSpring() { return MotionCurve::spring(0.25, 0.8); }
 
-    ChannelTile(Channel channel, bool signedIn, PictureSource pictures);
+    // The kept cards and shadows go once no tile has been on screen for this
+    // long (a channel page or the library in front of the home screen): they
+    // are a home screen's worth of pixels, drawn again when tiles show next.
+    static constexpr double unseenKeep = 10;
+
+    // `timeline` times the unseen keep (the main loop's timers when none is given).
+    ChannelTile(Channel channel, bool signedIn, PictureSource pictures, std::shared_ptr<Timeline> timeline = {});
 
     const Channel& channel() const { return channel_; }
     bool signedIn() const { return signedIn_; }
@@ -60,6 +67,11 @@ public:
     static void forgetPictures();
     // How many drawn cards and shadows are kept for reuse now.
     static std::size_t keptPictureCount();
+    // A view that draws cards from the kept pictures (a tile, the top shelf)
+    // came on screen or left it; once the last has been gone `unseenKeep`
+    // seconds on `timeline` (null: the main loop's timers), the kept pictures go.
+    static void pictureViewShown();
+    static void pictureViewHidden(Timeline* timeline);
     void refreshPictures();
     // Draws the resting card and shadow at the tile's present size and keeps
     // them, so the frame that first shows the tile (one sliding or scrolling
@@ -99,6 +111,8 @@ protected:
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                        int& minimum_baseline, int& natural_baseline) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void on_map() override;
+    void on_unmap() override;
 
 private:
     void hoverChanged(bool inside);
@@ -119,6 +133,7 @@ private:
     AnimatedValue hoverProgress_{0};
     MotionDriver driver_;
     Glib::RefPtr<Gtk::EventControllerMotion> motion_;
+    std::shared_ptr<Timeline> timeline_;
 };
 
 }  // namespace orlen

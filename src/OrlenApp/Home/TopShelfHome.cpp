@@ -362,6 +362,16 @@ TopShelfHome::TopShelfHome(ShellState& shell, ChannelState& channels, ChannelPre
 
 TopShelfHome::~TopShelfHome() { takeApart(); }
 
+void TopShelfHome::on_map() {
+    Gtk::Widget::on_map();
+    ChannelTile::pictureViewShown();
+}
+
+void TopShelfHome::on_unmap() {
+    Gtk::Widget::on_unmap();
+    ChannelTile::pictureViewHidden(nullptr);
+}
+
 void TopShelfHome::takeApart() {
     if (apart_) return;
     apart_ = true;

@@ -105,6 +105,9 @@ protected:
                        int& minimum_baseline, int& natural_baseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    // It draws its cards from the tiles' kept pictures (ChannelTile::pictureViewShown).
+    void on_map() override;
+    void on_unmap() override;
 
 private:
     class Tile;
