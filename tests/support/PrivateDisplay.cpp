@@ -178,10 +178,23 @@ bool PrivateDisplay::startWindowManager(WindowManager which) {
     wm_ = launch(wm, -1, name_);
     // The window manager takes the screen's window-manager selection, then
     // redirects the root window's map requests and names its check window on
-    // the root: from then on every window mapped is managed. A loaded machine
-    // can take seconds before it does.
+    // the root, and only then finishes starting. A window mapped in between
+    // may never be managed: openbox reads its map request into a queue of its
+    // own while it finishes, and its main loop then waits for the next event
+    // on its connection before it looks at that queue again, so on a display
+    // where nothing else happens the window is never mapped, drawn or given
+    // the focus. The display is ready once the window manager has managed a
+    // window of this program's own, mapped once the check window is named
+    // (each turn of the wait sends the window manager an event it ignores, to
+    // wake it). A loaded machine can take seconds.
     const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!windowManagerRuns()) {
+    xcb_window_t probe = XCB_WINDOW_NONE;
+    while (true) {
+        if (probe == XCB_WINDOW_NONE && windowManagerRuns()) {
+            if (whenNamed_) whenNamed_(name_, wm_);
+            probe = mapProbe();
+        }
+        if (probe != XCB_WINDOW_NONE && managed(probe)) break;
         if (std::chrono::steady_clock::now() > ceiling || xcb_connection_has_error(connection_) ||
             waitpid(wm_, nullptr, WNOHANG) == wm_) {
             wm_ = -1;
@@ -190,6 +203,8 @@ bool PrivateDisplay::startWindowManager(WindowManager which) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    xcb_destroy_window(connection_, probe);
+    free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     return true;
 }
 
@@ -271,14 +286,41 @@ EndSection
     return true;
 }
 
+xcb_atom_t PrivateDisplay::atom(const char* name) const {
+    auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return a;
+}
+
+xcb_window_t PrivateDisplay::mapProbe() const {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(connection_, probe);
+    return probe;
+}
+
+bool PrivateDisplay::managed(xcb_window_t probe) const {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    xcb_client_message_event_t wake{};
+    wake.response_type = XCB_CLIENT_MESSAGE;
+    wake.format = 32;
+    wake.window = root;
+    wake.type = atom("_ORLEN_TEST_WAKE");
+    xcb_send_event(connection_, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&wake));
+    // ICCCM's WM_STATE: the window manager's mark on a window it manages.
+    const xcb_atom_t state = atom("WM_STATE");
+    auto* property =
+        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, probe, state, state, 0, 2), nullptr);
+    const bool marked = property && xcb_get_property_value_length(property) > 0;
+    free(property);
+    return marked;
+}
+
 bool PrivateDisplay::windowManagerRuns() const {
-    auto atom = [&](const char* name) -> xcb_atom_t {
-        auto* reply =
-            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
-        xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return a;
-    };
     const xcb_atom_t selection = atom("WM_S0"), check = atom("_NET_SUPPORTING_WM_CHECK");
     auto* owner = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr);
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;

@@ -4,7 +4,9 @@
 // openbox window manager, so windows really change state and pointer or key
 // input meets no other test's windows. openbox runs without key bindings of
 // its own: a chord a test types (Alt+Shift+Left...) reaches the window.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,11 @@ public:
     enum class WindowManager { openbox, xfwm4, mutter };
     static const char* text(WindowManager wm);
 
-    PrivateDisplay() = default;
+    // Called with the display's name and the window manager's pid once the
+    // window manager has named its check window, before the display waits
+    // for it to finish starting (for the display's own tests).
+    using WhenNamed = std::function<void(const std::string& display, pid_t windowManager)>;
+    explicit PrivateDisplay(WhenNamed whenNamed = {}) : whenNamed_(std::move(whenNamed)) {}
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
     ~PrivateDisplay() { stop(); }
@@ -52,8 +58,15 @@ public:
 private:
     bool claimAndLaunch(const std::vector<std::string>& argv);
     bool startWindowManager(WindowManager wm);
+    // Whether a window manager holds the screen and has named its check window.
     bool windowManagerRuns() const;
+    // A 1x1 window of this program's own, mapped.
+    uint32_t mapProbe() const;
+    // Whether the window manager manages `probe` (it is woken first).
+    bool managed(uint32_t probe) const;
+    uint32_t atom(const char* name) const;
 
+    WhenNamed whenNamed_;
     std::string name_;
     xcb_connection_t* connection_ = nullptr;
     pid_t xvfb_ = -1, wm_ = -1;
