@@ -3,11 +3,14 @@
 // "Shuffle all", the grid's columns from its allocation, the tiles' play
 // control (by the queue and under the real pointer), the artist list, the
 // album page and its rows, and the transport with its keys through XTEST.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/window.h>
 
 #include "Library/LibraryFixture.hpp"
+#include "Library/PanePieces.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
 #include "MediaShell/Pluralize.hpp"
 #include "MusicViews/MusicHome.hpp"
@@ -382,6 +385,72 @@ TEST_F(MusicViewsTest, ATilesButtonDrawsItsCoverThePlaceholderUntilThePictureLoa
     EXPECT_EQ(unpictured, 0);
     // Nothing of the picture below the cover, where the lines are drawn.
     for (int y = side + 1; y < pictured.height; ++y) EXPECT_FALSE(pictured.near(side / 2, y, red)) << y;
+}
+
+TEST_F(MusicViewsTest, ATilesButtonShowsAPlainButtonsFocusRingOnlyWhileItShowsTheKeyboardFocus) {
+    // Below the grid, a plain button of the theme that the ring is drawn as.
+    Gtk::Box column(Gtk::Orientation::VERTICAL, 0);
+    MusicHome home(shell, music, Palette::light(), nullptr);
+    home.set_vexpand(true);
+    Gtk::Button plain;
+    makePlain(plain);
+    plain.set_halign(Gtk::Align::START);
+    column.append(home);
+    column.append(plain);
+    ASSERT_TRUE(show(column));
+    AlbumTile* first = home.tileAt(0);
+    AlbumTile* second = home.tileAt(1);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(settle());
+    const auto unfocused = test::render(first->openButton());
+    plain.set_size_request(first->openButton().get_width(), first->openButton().get_height());
+
+    struct Step {
+        const char* what;
+        Gtk::Widget* focus;
+        bool visible;           // whether the window shows the keyboard focus
+        AlbumTile* ringed;      // the tile that shows the ring, if any
+    };
+    const std::vector<Step> steps{{"the first tile, focus shown", &first->openButton(), true, first},
+                                  {"the second tile, focus shown", &second->openButton(), true, second},
+                                  {"the second tile, focus not shown", &second->openButton(), false, nullptr},
+                                  {"the first tile again, focus shown", &first->openButton(), true, first},
+                                  {"the plain button, focus shown", &plain, true, nullptr}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.focus->grab_focus());
+        window.set_focus_visible(step.visible);
+        ASSERT_TRUE(settle());
+        for (AlbumTile* tile : {first, second}) {
+            SCOPED_TRACE(tile == first ? "first tile" : "second tile");
+            Gtk::Widget* ring = tile->focusRing();
+            ASSERT_EQ(ring != nullptr, tile == step.ringed);
+            if (!ring) continue;
+            EXPECT_EQ(ring->get_width(), tile->openButton().get_width());
+            EXPECT_EQ(ring->get_height(), tile->openButton().get_height());
+            EXPECT_FALSE(ring->get_can_target());
+            EXPECT_FALSE(ring->get_focusable());
+        }
+    }
+    // The ring is the theme's own ring of a plain button that has the
+    // keyboard focus, pixel for pixel, and drawn over the face.
+    const auto plainRing = test::render(plain);
+    ASSERT_TRUE(first->openButton().grab_focus());
+    window.set_focus_visible(true);
+    ASSERT_TRUE(settle());
+    ASSERT_NE(first->focusRing(), nullptr);
+    const auto ring = test::render(*first->focusRing());
+    ASSERT_EQ(ring.width, plainRing.width);
+    ASSERT_EQ(ring.height, plainRing.height);
+    EXPECT_TRUE(ring.data == plainRing.data);
+    EXPECT_TRUE(std::any_of(ring.data.begin(), ring.data.end(), [](guchar c) { return c != 0; }))
+        << "the theme drew no ring";
+    EXPECT_FALSE(test::render(first->openButton()).data == unfocused.data);
+    // Gone with the focus: the face draws as before it had it.
+    ASSERT_TRUE(second->openButton().grab_focus());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(first->focusRing(), nullptr);
+    EXPECT_TRUE(test::render(first->openButton()).data == unfocused.data);
 }
 
 TEST_F(MusicViewsTest, ArtistListExpandsOneArtistAtATime) {

@@ -44,7 +44,32 @@ int faceHeight(int cover, const Glib::RefPtr<Pango::Layout>& title, const Glib::
     return cover + AlbumTile::lineSpacing + lineHeight(title) + AlbumTile::lineSpacing + lineHeight(artist);
 }
 
+// A plain button's style node laid over the whole face, shown only while
+// the face shows the keyboard focus and given the face's focus then: it
+// draws what the theme draws for a plain button with the focus, its ring,
+// and nothing else. Not read and never picked or focused itself.
+struct FocusRingClass : Glib::ExtraClassInit {
+    FocusRingClass()
+        : Glib::ExtraClassInit([](void* klass, void*) { gtk_widget_class_set_css_name(GTK_WIDGET_CLASS(klass), "button"); }) {}
+};
+struct FocusRing : FocusRingClass, Gtk::Widget {
+    FocusRing() : Glib::ObjectBase("OrlenAlbumFocusRing") {
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
+        set_can_target(false);
+        set_focusable(false);
+        set_can_focus(false);
+        add_css_class("flat");
+        add_css_class("orlen-plain");
+    }
+};
+
+const Gtk::StateFlags focusShown = Gtk::StateFlags::FOCUSED | Gtk::StateFlags::FOCUS_VISIBLE;
+
 }  // namespace
+
+AlbumTile::FaceClass::FaceClass()
+    : Glib::ExtraClassInit(
+          [](void* klass, void*) { gtk_widget_class_set_css_name(GTK_WIDGET_CLASS(klass), "orlen-album-face"); }) {}
 
 int AlbumTile::linesHeight(const Glib::RefPtr<Pango::Context>& context) {
     // The fonts' own line heights: one line of letters of the primary font
@@ -77,9 +102,33 @@ AlbumTile::Face::Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>&
         (*layout)->set_single_paragraph_mode(true);
     }
     align();
+    signal_state_flags_changed().connect([this](Gtk::StateFlags) { followFocus(); });
 }
 
 AlbumTile::Face::~Face() = default;
+
+void AlbumTile::Face::letRingGo() {
+    if (ring_) ring_->unparent();
+    ring_ = nullptr;
+}
+
+void AlbumTile::Face::followFocus() {
+    const bool shown = (get_state_flags() & focusShown) == focusShown;
+    if (!shown) {
+        if (ring_ && ring_->get_visible()) {
+            ring_->unset_state_flags(focusShown);
+            ring_->set_visible(false);
+        }
+        return;
+    }
+    if (!ring_) {
+        ring_ = Gtk::make_managed<FocusRing>();
+        ring_->set_parent(*this);
+    }
+    ring_->set_state_flags(focusShown, false);
+    ring_->set_visible(true);
+    queue_allocate();
+}
 
 void AlbumTile::Face::align() {
     const bool rtl = get_direction() == Gtk::TextDirection::RTL;
@@ -113,10 +162,16 @@ void AlbumTile::Face::measure_vfunc(Gtk::Orientation orientation, int for_size, 
     minimum = natural = faceHeight(cover, title, artist);
 }
 
-void AlbumTile::Face::size_allocate_vfunc(int width, int, int) {
+void AlbumTile::Face::size_allocate_vfunc(int width, int height, int) {
     const int cover = art.side(width);
     art.place(width, cover);
     setLineWidth(width);
+    if (ring_ && ring_->get_visible()) {
+        int m = 0, n = 0, b0 = 0, b1 = 0;
+        ring_->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, b0, b1);
+        ring_->measure(Gtk::Orientation::VERTICAL, width, m, n, b0, b1);
+        ring_->size_allocate(Gtk::Allocation(0, 0, width, height), -1);
+    }
 }
 
 void AlbumTile::Face::setLineWidth(int width) const {
@@ -139,6 +194,8 @@ void AlbumTile::Face::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
         gtk_snapshot_restore(snapshot->gobj());
         y += height + lineSpacing;
     }
+    // Over the face, as the theme draws a button's ring over its content.
+    if (ring_ && ring_->get_visible()) snapshot_child(*ring_, snapshot);
 }
 
 AlbumTile::AlbumTile(ArtworkLoader* loader, Glib::RefPtr<Pango::Context> lines)

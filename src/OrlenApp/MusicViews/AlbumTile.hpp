@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/button.h>
 #include <pangomm/layout.h>
 
@@ -57,6 +58,9 @@ public:
     const AlbumCover& artwork() const { return open_.art; }
     // The tile's button: a click opens the album; named "<title>, <artist>, <n tracks>".
     Gtk::Button& openButton() { return open_; }
+    // The ring drawn over the button while it shows the keyboard focus (the
+    // theme's focus ring of a plain button), else none.
+    Gtk::Widget* focusRing() const { return open_.focusRing(); }
     // The round control while it shows (under the pointer or while
     // playing), else none.
     Gtk::Button* playControl() const { return control_ && control_->get_visible() ? control_ : nullptr; }
@@ -77,13 +81,25 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    // The face's style node is its own ("orlen-album-face"), not the theme's
+    // "button": a grid moves its places among its rows at every scroll step,
+    // and the theme's hundreds of button rules, many of them reaching up to
+    // a button's ancestors, would be matched again for each place moved. The
+    // face draws nothing from the theme but its focus ring (the plain style
+    // takes its fill, border and shadow away), which a ring of the theme's
+    // own button style draws over it while the face shows the keyboard focus.
+    struct FaceClass : Glib::ExtraClassInit {
+        FaceClass();
+    };
     // The button: the cover as wide as the tile and square, then the two
     // lines, all three drawn by the button itself.
-    struct Face : Gtk::Button {
+    struct Face : FaceClass, Gtk::Button {
         Face(ArtworkLoader* loader, const Glib::RefPtr<Pango::Context>& lines);
         ~Face() override;
         AlbumCover art;
         Glib::RefPtr<Pango::Layout> title, artist;
+        // The focus ring while the face shows the keyboard focus, else none.
+        Gtk::Widget* focusRing() const { return ring_ && ring_->get_visible() ? ring_ : nullptr; }
 
     protected:
         Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -96,6 +112,10 @@ private:
     private:
         void align();
         void setLineWidth(int width) const;
+        void followFocus();
+        Gtk::Widget* ring_ = nullptr;  // made when the face first shows the focus
+        qx::QXChildRelease release_{*this, [this] { letRingGo(); }};  // last: the ring goes before the members
+        void letRingGo();
     };
 
     void restyle();
