@@ -116,12 +116,17 @@ void CSLazyColumn::measure_vfunc(Gtk::Orientation orientation, int for_size, int
 
 void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
     double top = 0, page = 1080;
+    std::optional<std::pair<double, double>> seen;  // what the view shows; none: all of it
     if (vertical_) {
         top = vertical_->get_value();
-        if (vertical_->get_page_size() > 0) page = vertical_->get_page_size();
+        if (vertical_->get_page_size() > 0) {
+            page = vertical_->get_page_size();
+            seen = std::pair{top, top + page};
+        }
     } else if (const auto span = span_.of(*this)) {
         top = span->first;
         page = span->second - span->first;
+        seen = span;
     } else {
         page = std::numeric_limits<double>::infinity();  // no view: all of it shows
     }
@@ -172,6 +177,9 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
     // What was made may differ from its estimate: the page measures again.
     if (grew) remeasure_.ask();
     reachAhead();
+    shown_.view(*this, seen);
 }
+
+void CSLazyColumn::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) { shown_.snapshot(*this, snapshot); }
 
 }  // namespace orlen

@@ -8,7 +8,8 @@
 // its own. Given columns, the rows are cells of a grid instead: as many
 // columns of at least the minimum as the width holds (one below it), cells
 // in order line by line `spacing` apart, each line as tall as its tallest
-// cell and every cell at the top of its line. Main thread only.
+// cell and every cell at the top of its line. Of the rows made it shows only
+// those whose drawing meets its view (CSShownChildren). Main thread only.
 #include <functional>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "ComingSoonScreen/CSContext.hpp"
 #include "ComingSoonScreen/CSResizeAfterFrame.hpp"
 #include "ComingSoonScreen/CSScrollSpan.hpp"
+#include "ComingSoonScreen/CSShownChildren.hpp"
 
 namespace orlen {
 
@@ -45,12 +47,16 @@ public:
     // The row's widget once made; none before.
     Gtk::Widget* made(std::size_t index) const { return index < made_.size() ? made_[index] : nullptr; }
     int madeCount() const;
+    // Rows whose drawing its last drawing showed.
+    int rowsShown() const { return int(shown_.shownCount()); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                        int& minimum_baseline, int& natural_baseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
+    // Only the rows whose drawing the view shows (CSShownChildren).
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     int rowHeight(std::size_t index, int width) const;
@@ -67,6 +73,7 @@ private:
     bool reachesAhead_ = false;
     CSScrollSpan span_{Gtk::Orientation::VERTICAL};
     CSResizeAfterFrame remeasure_{*this};
+    CSShownChildren shown_{Gtk::Orientation::VERTICAL};
     double minColumn_ = 0, spacing_ = 0;  // no minimum: one column
     int columns_ = 1;
 };
