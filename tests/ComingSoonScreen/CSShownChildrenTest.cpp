@@ -1,6 +1,7 @@
 // A container that shows only the children whose drawing meets its view
-// (CSShownChildren), as the page's column uses it: at every step of a scroll
-// through a column of swatches, forwards, back and by jumps, the view shows the pixels a plain box of the same swatches
+// (CSShownChildren), as the page's column and a shelf's row use it: at every
+// step of a scroll through a column (and a row) of swatches, forwards, back
+// and by jumps, the view shows the pixels a plain box of the same swatches
 // shows (one swatch drawing past its place, one recoloured while out of
 // view), and the container hands on exactly the swatches whose drawing meets
 // the view.
@@ -16,6 +17,7 @@
 #include <gtkmm/window.h>
 
 #include "ComingSoonScreen/CSLazyColumn.hpp"
+#include "ComingSoonScreen/CSLazyRow.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/Waits.hpp"
 #include "support/WidgetShot.hpp"
@@ -95,27 +97,37 @@ struct Scene {
 };
 
 TEST(CSShownChildrenTest, AScrolledContainerShowsWhatABoxOfTheSameChildrenShowsAndHandsOnOnlyThoseInView) {
-    for (const auto along : {Gtk::Orientation::VERTICAL}) {
-        SCOPED_TRACE("the page's column");
+    for (const auto along : {Gtk::Orientation::VERTICAL, Gtk::Orientation::HORIZONTAL}) {
+        const bool down = along == Gtk::Orientation::VERTICAL;
+        SCOPED_TRACE(down ? "the page's column" : "a shelf's row");
         std::vector<Swatch*> made(rowCount, nullptr), plain(rowCount, nullptr);
         auto make = [&made, along](int i) { return made[i] = Gtk::make_managed<Swatch>(along, i, i == reacher ? reach : 0); };
-        // The page's column, following its scrolled window's view.
-        std::vector<CSRow> rows;
-        for (int i = 0; i < rowCount; ++i)
-            rows.push_back(CSRow{"row." + std::to_string(i), [make, i] { return make(i); }, 0,
-                                 [](double) { return double(rowSize); }});
-        auto* column = Gtk::make_managed<CSLazyColumn>();
-        column->setRows(std::move(rows));
-        Gtk::Widget* lazy = column;
+        // The page's column (following its scrolled window's view) or a
+        // shelf's row (finding the one it is in).
+        CSLazyColumn* column = nullptr;
+        CSLazyRow* row = nullptr;
+        Gtk::Widget* lazy = nullptr;
+        if (down) {
+            std::vector<CSRow> rows;
+            for (int i = 0; i < rowCount; ++i)
+                rows.push_back(CSRow{"row." + std::to_string(i), [make, i] { return make(i); }, 0,
+                                     [](double) { return double(rowSize); }});
+            lazy = column = Gtk::make_managed<CSLazyColumn>();
+            column->setRows(std::move(rows));
+        } else {
+            std::vector<CSCard> cards;
+            for (int i = 0; i < rowCount; ++i) cards.push_back(CSCard{[make, i] { return make(i); }, double(rowSize)});
+            lazy = row = Gtk::make_managed<CSLazyRow>(std::move(cards), 0, 10);
+        }
         auto* box = Gtk::make_managed<Gtk::Box>(along);
         for (int i = 0; i < rowCount; ++i)
             box->append(*(plain[i] = Gtk::make_managed<Swatch>(along, i, i == reacher ? reach : 0)));
         Scene seen(along, *lazy), boxed(along, *box);
-        column->setAdjustment(seen.scrolled());
+        if (column) column->setAdjustment(seen.scrolled());
         ASSERT_TRUE(test::waitFrames(seen.frames(), 3));
         ASSERT_TRUE(test::waitFrames(boxed.frames(), 3));
-        auto madeAt = [&](int i) { return column->made(std::size_t(i)) != nullptr; };
-        auto shownCount = [&] { return column->rowsShown(); };
+        auto madeAt = [&](int i) { return column ? column->made(std::size_t(i)) != nullptr : made[i] != nullptr; };
+        auto shownCount = [&] { return column ? column->rowsShown() : row->cardsShown(); };
 
         // The swatches made whose drawing meets the view at `value`.
         auto meeting = [&](double value) {
