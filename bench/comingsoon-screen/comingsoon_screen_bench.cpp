@@ -214,12 +214,15 @@ void printCounts(const char* figure, Gtk::Window& window, Gtk::Widget& under) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // "layouts" after the rounds runs the three calendar layouts alone,
-    // "grid" the month grid and its plain labels alone, "norender"
-    // everything but the render run (all for profiling).
+    // "grid" the month grid and its plain labels alone, "agenda" the agenda
+    // and its plain window alone, "norender" everything but the render run
+    // (all for profiling).
     const std::string only = argc > 2 ? argv[2] : "";
     // Set ORLEN_BENCH_COUNTS=1 for what each first frame holds (widgets by
-    // type, render nodes by kind).
+    // type, render nodes by kind); ORLEN_BENCH_FRAMES=1 for each scroll
+    // step's time on the error stream (its layout's end, the page's rows made).
     const bool counts = std::getenv("ORLEN_BENCH_COUNTS") != nullptr;
+    const bool frameLog = std::getenv("ORLEN_BENCH_FRAMES") != nullptr;
     // Drawn as the program draws its windows (its renderer choice, its frame memory).
     orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
@@ -290,7 +293,7 @@ int main(int argc, char** argv) {
         }
         // Scrolling: one step of 90 points a frame, down the whole month.
         // Each step's time from the scroll to the frame that shows it.
-        auto scrollFrames = [&](const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
+        auto scrollFrames = [&](const Glib::RefPtr<Gtk::Adjustment>& adjustment, const char* name) {
             std::vector<double> out;
             MainQueue::runFor(0.3);
             for (int step = 0; step < 120 && adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper();
@@ -300,6 +303,10 @@ int main(int argc, char** argv) {
                 adjustment->set_value(adjustment->get_value() + 90);
                 MainQueue::runUntil([&] { return painted.count > before; }, 10);
                 out.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
+                if (frameLog)
+                    std::fprintf(stderr, "%s_step %d %.2f ms layout %.2f ms rows %d\n", name, step, out.back(),
+                                 std::chrono::duration<double, std::milli>(painted.laidOut - start).count(),
+                                 screen ? screen->rowsBuilt() : 0);
             }
             return out;
         };
@@ -308,11 +315,15 @@ int main(int argc, char** argv) {
         if (argc > 3) orlen::bench::ProgramDrawing::savePicture(window.gobj(), std::string(argv[3]) + "/agenda.png");
         const double agendaRenderMs = renderMs(window, 30);
         if (counts) printCounts("agenda", window, *screen);
-        const std::vector<double> frames = scrollFrames(screen->get_vadjustment());
+        const std::vector<double> frames = scrollFrames(screen->get_vadjustment(), "agenda");
         if (argc > 3)
             orlen::bench::ProgramDrawing::savePicture(window.gobj(), std::string(argv[3]) + "/agenda-scrolled.png");
         const int builtWhileScrolling = screen->rowsBuilt();
+        // The last scroll step's frame drawn again by the renderer alone,
+        // every row seen by then made.
+        const double agendaScrolledRenderMs = renderMs(window, 30);
         window.unset_child();
+        screen = nullptr;
         MainQueue::runFor(0.05);
         Gtk::ScrolledWindow* labels = nullptr;
         for (int r = 0; r < rounds; ++r) {
@@ -329,7 +340,8 @@ int main(int argc, char** argv) {
             }));
         }
         const double labelsRenderMs = renderMs(window, 30);
-        const std::vector<double> labelFrames = scrollFrames(labels->get_vadjustment());
+        const std::vector<double> labelFrames = scrollFrames(labels->get_vadjustment(), "labels");
+        const double labelsScrolledRenderMs = renderMs(window, 30);
         window.unset_child();
         MainQueue::runFor(0.05);
         std::printf("first_frame_ms %.1f ms\n", median(pageMs));
@@ -342,7 +354,10 @@ int main(int argc, char** argv) {
         // The agenda's first frame and the labels' drawn again by the renderer alone.
         renderFigures("agenda_render_ms", agendaRenderMs, labelsRenderMs);
         std::printf("labels_render_ms %.2f ms\n", labelsRenderMs);
+        renderFigures("agenda_scrolled_render_ms", agendaScrolledRenderMs, labelsScrolledRenderMs);
+        std::printf("labels_scrolled_render_ms %.2f ms\n", labelsScrolledRenderMs);
         std::printf("renderer_%s 1 flag\n", drawing.renderer().c_str());
+        if (only == "agenda") return 0;
 
         // The detail sheet of a day of 40 episodes, made to its first frame,
         // beside a window of the same 40 rows as plain labels.
@@ -450,8 +465,15 @@ int main(int argc, char** argv) {
                     adjustment->set_value(adjustment->get_value() + CSShelves::cardWidth + 12);
                     MainQueue::runUntil([&] { return painted.count > before; }, 10);
                     posterFrames.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
+                    if (frameLog)
+                        std::fprintf(stderr, "shelves_step %d %.2f ms layout %.2f ms cards %d\n", step,
+                                     posterFrames.back(),
+                                     std::chrono::duration<double, std::milli>(painted.laidOut - start).count(),
+                                     week->madeCount());
                 }
             }
+            // The shelf's last step drawn again by the renderer alone.
+            const double shelvesScrolledRenderMs = sideways ? renderMs(window, 30) : 0;
             MainQueue::runUntil([&] { return artwork.pending() == 0; }, 60);
             // A picture of the shelf's last cards with their posters (to
             // compare a change's look).
@@ -469,6 +491,7 @@ int main(int argc, char** argv) {
                             *std::max_element(posterFrames.begin(), posterFrames.end()));
                 std::printf("shelves_posters_fetched %zu posters\n", images.count());
                 std::printf("shelves_cards_made %d cards\n", week->madeCount());
+                renderFigures("shelves_scrolled_render_ms", shelvesScrolledRenderMs, labelsScrolledRenderMs);
             }
             window.unset_child();
             MainQueue::runFor(0.05);

@@ -138,6 +138,62 @@ TEST_F(ComingSoonViewsTest, RowsNearTheViewFollowTheFirstFrame) {
     EXPECT_LT(lazy->madeCount(), 20) << "the far rows wait";
 }
 
+// While the view moves by less than the column reaches ahead at a time, the
+// rows it comes to are made between frames (on the idle turns after each),
+// never inside a frame's layout, and each before any of it shows.
+TEST_F(ComingSoonViewsTest, RowsComingIntoViewAreMadeBetweenFramesBeforeTheyShow) {
+    views(false);
+    constexpr int rowHeight = 100, count = 60, viewHeight = 400;
+    struct Made {
+        bool inFrame = false;  // made between a frame's start and its end
+        double shownFrom = 0;  // where the view started then
+    };
+    std::vector<Made> made(count);
+    bool inFrame = false;
+    Gtk::ScrolledWindow* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    std::vector<CSRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back(CSRow{"row." + std::to_string(i),
+                             [&made, &inFrame, scroller, i] {
+                                 made[i] = Made{inFrame, scroller->get_vadjustment()->get_value()};
+                                 auto* row = Gtk::make_managed<Gtk::Box>();
+                                 row->set_size_request(-1, rowHeight);
+                                 return row;
+                             },
+                             0, [](double) { return double(rowHeight); }});
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    auto* column = Gtk::make_managed<CSLazyColumn>();
+    scroller->set_child(*column);
+    column->setAdjustment(scroller->get_vadjustment());
+    column->setRows(std::move(rows));
+    show(*scroller, 600, viewHeight);
+    auto* frames = GTK_WIDGET(window->gobj());
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(frames);
+    // From a frame's first phase to its last (every frame has both).
+    const gulong begins = g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer flag) {
+                                               *static_cast<bool*>(flag) = true;
+                                           }),
+                                           &inFrame);
+    const gulong paints = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer flag) {
+                                               *static_cast<bool*>(flag) = false;
+                                           }),
+                                           &inFrame);
+    ASSERT_TRUE(test::waitFrames(frames, 3));
+    const int first = column->madeCount();
+    auto adjustment = scroller->get_vadjustment();
+    for (double value = 90; value + viewHeight <= count * rowHeight; value += 90) {
+        adjustment->set_value(value);
+        ASSERT_TRUE(test::waitFrames(frames, 2)) << value;
+    }
+    g_signal_handler_disconnect(clock, begins);
+    g_signal_handler_disconnect(clock, paints);
+    ASSERT_EQ(column->madeCount(), count) << "every row was reached";
+    for (int i = first; i < count; ++i) {
+        EXPECT_FALSE(made[i].inFrame) << "row " << i << " made inside a frame";
+        EXPECT_GT(i * rowHeight, made[i].shownFrom + viewHeight) << "row " << i << " made before it shows";
+    }
+}
+
 // A column that makes its rows as they come into view, inside a box that is
 // a row of the page's own such column, both following one scrolled window
 // (the show board's columns on the page). Each scroll into rows not made yet

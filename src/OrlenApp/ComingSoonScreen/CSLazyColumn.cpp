@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <glibmm/main.h>
 
@@ -55,20 +56,46 @@ void CSLazyColumn::setRows(std::vector<CSRow> rows) {
     rows_ = std::move(rows);
     made_.assign(rows_.size(), nullptr);
     ahead_.disconnect();
-    reachesAhead_ = false;
+    near_.reset();
     queue_resize();
 }
 
 void CSLazyColumn::reachAhead() {
-    if (reachesAhead_ || ahead_.connected()) return;
-    // An idle turn comes after the frame being drawn.
+    if (!near_ || ahead_.connected()) return;
+    // An idle turn comes after the frame being drawn, while the display
+    // waits for the next.
     ahead_ = Glib::signal_idle().connect(
         [this] {
-            reachesAhead_ = true;
-            queue_resize();
+            makeNear();
             return false;
         },
         Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void CSLazyColumn::makeNear() {
+    // The nearest row waiting, one a turn.
+    if (!near_) return;
+    const std::size_t i = *std::exchange(near_, std::nullopt);
+    if (i >= rows_.size() || made_[i] || !rows_[i].make) return;
+    Gtk::Widget* w = rows_[i].make();
+    if (!w) return;
+    Gtk::Widget* before = nullptr;
+    for (std::size_t j = i; j-- > 0 && !before;) before = made_[j];
+    if (before)
+        w->insert_after(*this, *before);
+    else
+        w->insert_at_start(*this);
+    made_[i] = w;
+    // Measured now at the width it will have, and placed where the last
+    // layout put its place, so that it stands placed from the start and the
+    // frame that places it again finds its sizes known.
+    if (cellWidth_ > 0 && i < places_.size()) {
+        int m = 0, n = 0, mb = -1, nb = -1;
+        w->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, mb, nb);
+        w->measure(Gtk::Orientation::VERTICAL, cellWidth_, m, n, mb, nb);
+        w->size_allocate(Gtk::Allocation(places_[i].first, places_[i].second, cellWidth_, n), -1);
+    }
+    queue_resize();
 }
 
 int CSLazyColumn::madeCount() const {
@@ -116,12 +143,17 @@ void CSLazyColumn::measure_vfunc(Gtk::Orientation orientation, int for_size, int
 
 void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
     double top = 0, page = 1080;
+    std::optional<std::pair<double, double>> seen;  // what the view shows; none: all of it
     if (vertical_) {
         top = vertical_->get_value();
-        if (vertical_->get_page_size() > 0) page = vertical_->get_page_size();
+        if (vertical_->get_page_size() > 0) {
+            page = vertical_->get_page_size();
+            seen = std::pair{top, top + page};
+        }
     } else if (const auto span = span_.of(*this)) {
         top = span->first;
         page = span->second - span->first;
+        seen = span;
     } else {
         page = std::numeric_limits<double>::infinity();  // no view: all of it shows
     }
@@ -129,8 +161,12 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
     const int cell = columns_ > 1 ? cellWidth(width, columns_) : width;
     const double step = columns_ > 1 ? (width - spacing_ * (columns_ - 1)) / columns_ + spacing_ : 0;
     const std::size_t per = std::size_t(columns_);
+    cellWidth_ = cell;
+    places_.assign(rows_.size(), {0, 0});
     bool grew = false;
     Gtk::Widget* before = nullptr;
+    near_.reset();
+    double nearest = std::numeric_limits<double>::infinity();
     int y = 0;
     for (std::size_t first = 0; first < rows_.size(); first += per) {
         const std::size_t end = std::min(rows_.size(), first + per);
@@ -141,11 +177,18 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
         };
         if (first > 0) y += int(spacing_);
         int h = lineHeight();
-        const double margin = reachesAhead_ ? ahead : 0;
-        const bool near = y + h >= top - margin && y <= top + page + margin;
+        // Rows in view are made now; those within `ahead` of it on the next
+        // idle turns, the nearest first.
+        const bool shows = y + h >= top && y <= top + page;
+        const bool near = y + h >= top - ahead && y <= top + page + ahead;
+        const double away = std::max(top - double(y + h), double(y) - (top + page));
         bool made = false;
         for (std::size_t i = first; i < end; ++i) {
-            if (!made_[i] && near && rows_[i].make)
+            if (!made_[i] && near && !shows && rows_[i].make && away < nearest) {
+                nearest = away;
+                near_ = i;
+            }
+            if (!made_[i] && shows && rows_[i].make)
                 if (Gtk::Widget* w = rows_[i].make()) {
                     // In the rows' order among the children (focus and
                     // reading follow it), whatever order they were made in.
@@ -159,19 +202,24 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
             if (made_[i]) before = made_[i];
         }
         if (made) h = lineHeight();
-        for (std::size_t i = first; i < end; ++i)
+        for (std::size_t i = first; i < end; ++i) {
+            const int x = per > 1 ? int(std::round(double(i - first) * step)) : 0;
+            places_[i] = {x, y};
             if (Gtk::Widget* w = made_[i]) {
                 // A grid's cell at its own height at the top of its line.
                 const int own = per > 1 ? rowHeight(i, cell) : h;
-                const int x = per > 1 ? int(std::round(double(i - first) * step)) : 0;
                 w->size_allocate(Gtk::Allocation(x, y, cell, own), -1);
                 before = w;
             }
+        }
         y += h;
     }
     // What was made may differ from its estimate: the page measures again.
     if (grew) remeasure_.ask();
     reachAhead();
+    shown_.view(*this, seen);
 }
+
+void CSLazyColumn::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) { shown_.snapshot(*this, snapshot); }
 
 }  // namespace orlen

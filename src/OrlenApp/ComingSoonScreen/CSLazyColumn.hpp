@@ -1,16 +1,19 @@
 #pragma once
 // The Coming Soon page's column: its rows one under another, each made only
 // when it first comes into the scrolled window's view (or near it), and kept
-// from then on, so the widgets grow with what has been seen. After new rows
-// the first layout makes only those in view; the ones near it follow on the
-// next idle turn, once that frame is out. A row not made
+// from then on, so the widgets grow with what has been seen. A layout makes
+// only the rows in view; those near it follow one an idle turn, the nearest
+// first, made and measured between frames (while the display waits for the
+// next) rather than inside one. A row not made
 // yet takes the height its estimate gives at the column's width; a made one
 // its own. Given columns, the rows are cells of a grid instead: as many
 // columns of at least the minimum as the width holds (one below it), cells
 // in order line by line `spacing` apart, each line as tall as its tallest
-// cell and every cell at the top of its line. Main thread only.
+// cell and every cell at the top of its line. Of the rows made it shows only
+// those whose drawing meets its view (CSShownChildren). Main thread only.
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <glibmm/refptr.h>
@@ -21,6 +24,7 @@
 #include "ComingSoonScreen/CSContext.hpp"
 #include "ComingSoonScreen/CSResizeAfterFrame.hpp"
 #include "ComingSoonScreen/CSScrollSpan.hpp"
+#include "ComingSoonScreen/CSShownChildren.hpp"
 
 namespace orlen {
 
@@ -45,28 +49,37 @@ public:
     // The row's widget once made; none before.
     Gtk::Widget* made(std::size_t index) const { return index < made_.size() ? made_[index] : nullptr; }
     int madeCount() const;
+    // Rows whose drawing its last drawing showed.
+    int rowsShown() const { return int(shown_.shownCount()); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                        int& minimum_baseline, int& natural_baseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
+    // Only the rows whose drawing the view shows (CSShownChildren).
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     int rowHeight(std::size_t index, int width) const;
     int columnsAt(int width) const;
     int cellWidth(int width, int columns) const;
     void release();
-    // Lets the next layouts make rows near the view too.
+    // Makes the row waiting nearest the view on the next idle turn.
     void reachAhead();
+    void makeNear();
     std::vector<CSRow> rows_;
     std::vector<Gtk::Widget*> made_;
     Glib::RefPtr<Gtk::Adjustment> vertical_;
     sigc::connection moved_;
     sigc::connection ahead_;
-    bool reachesAhead_ = false;
+    std::optional<std::size_t> near_;  // the row to make next, from the last layout
+    // The last layout's cell width and each row's place (x, y).
+    int cellWidth_ = 0;
+    std::vector<std::pair<int, int>> places_;
     CSScrollSpan span_{Gtk::Orientation::VERTICAL};
     CSResizeAfterFrame remeasure_{*this};
+    CSShownChildren shown_{Gtk::Orientation::VERTICAL};
     double minColumn_ = 0, spacing_ = 0;  // no minimum: one column
     int columns_ = 1;
 };

@@ -87,6 +87,9 @@ void CSLazyRow::size_allocate_vfunc(int width, int height, int) {
     }
     // What was made may be taller or wider than its estimate.
     if (grew) remeasure_.ask();
+    shown_.view(*this, span);
 }
+
+void CSLazyRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) { shown_.snapshot(*this, snapshot); }
 
 }  // namespace orlen

@@ -4,7 +4,8 @@
 // card not made yet takes its estimated width; the row is as tall as the
 // tallest card made (`height` before any). Made cards stay in the cards'
 // order among the row's children; outside any scrolled window every card is
-// made. Main thread only.
+// made. Of the cards made it shows only those whose drawing meets the view
+// (CSShownChildren). Main thread only.
 #include <functional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "ComingSoonScreen/CSResizeAfterFrame.hpp"
 #include "ComingSoonScreen/CSScrollSpan.hpp"
+#include "ComingSoonScreen/CSShownChildren.hpp"
 #include "QXMenuKit/QXChildRelease.hpp"
 
 namespace orlen {
@@ -31,11 +33,14 @@ public:
 
     std::size_t size() const { return cards_.size(); }
     int madeCount() const;
+    // Cards whose drawing its last drawing showed.
+    int cardsShown() const { return int(shown_.shownCount()); }
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                        int& minimum_baseline, int& natural_baseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     int cardWidth(std::size_t index) const;
@@ -45,6 +50,7 @@ private:
     double spacing_, height_;
     CSScrollSpan span_{Gtk::Orientation::HORIZONTAL};
     CSResizeAfterFrame remeasure_{*this};
+    CSShownChildren shown_{Gtk::Orientation::HORIZONTAL};
     qx::QXChildRelease letGo_{*this, [this] { release(); }};  // last: goes before what it lets go
 };
 
