@@ -24,6 +24,7 @@ MPVEngine::Options baseOptions(double volume, unsigned long apiVersion) {
         {"audio-file-auto", "fuzzy"},
         {"volume", volumeWord(volume)},
         {"target-prim", "bt.709"},
+        {"ao", soundOutputs},
     };
     const auto quiet = noScriptOptions(apiVersion);
     options.insert(options.end(), quiet.begin(), quiet.end());

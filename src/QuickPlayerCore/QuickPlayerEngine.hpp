@@ -23,6 +23,15 @@ inline constexpr std::array<const char*, 4> observedInts{"track-list/count", "ch
 // "loadfile" and the last to name its console switch "load-osd-console".
 inline constexpr unsigned long apiWithLoadIndex = (2UL << 16) | 3UL;
 
+// The sound outputs an engine tries, in libmpv's own order, without SDL's:
+// SDL plays through the same sound servers and devices as the four before it,
+// so on a computer where none of them opens it adds only its own start (about
+// 150 ms before the first picture, which waits for the sound output) and then
+// fails too. The null output stays last, as in libmpv's own list: where no
+// device opens, a song still plays on the clock (its position moving, silent)
+// rather than not at all.
+inline constexpr const char* soundOutputs = "pipewire,pulse,alsa,jack,null";
+
 // A file of a batch and where it starts (its resume point).
 struct LoadItem {
     MediaURL url;

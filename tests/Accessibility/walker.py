@@ -969,6 +969,7 @@ def check_music_transport(app):
     press(find(window, ALBUM_TILE, pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
     find(window, "Track 1, Tide Song 1", pyatspi.ROLE_PUSH_BUTTON, "click")
     press(find(window, "Play", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
+    played = time.monotonic()
     find(window, "Pause", pyatspi.ROLE_PUSH_BUTTON, "click")
     settle(window)
     nodes, faults = check(window, [(pyatspi.ROLE_PUSH_BUTTON, "Previous track", {pyatspi.STATE_FOCUSABLE}),
@@ -989,6 +990,13 @@ def check_music_transport(app):
             return nodes, faults
         log(f"music transport: {button} -> {then}")
     # Next plays the second track: nothing is next then; Pause reads Play.
+    # The first track must still be the one playing: one that ended by itself
+    # has moved the queue on already, and Next on the last track stops.
+    since = time.monotonic() - played
+    if not showing(window, "Next: Tide Song 2", pyatspi.ROLE_LABEL):
+        faults.append(f"the first track no longer played {since:.1f} s after Play, before Next was pressed")
+        return nodes, faults
+    log(f"music transport: Next pressed {since:.1f} s after Play")
     press(find(window, "Next track", pyatspi.ROLE_PUSH_BUTTON, "click"), "click")
     deadline = time.monotonic() + CEILING
     while showing(window, "Next: Tide Song 2", pyatspi.ROLE_LABEL) and time.monotonic() < deadline:

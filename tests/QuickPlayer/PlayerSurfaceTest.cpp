@@ -19,6 +19,7 @@
 #include <gtkmm/window.h>
 
 #include "MediaEngine/EngineTestSupport.hpp"
+#include "MediaEngine/MediaURL.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaServe/MeshNode.hpp"
 #include "MediaServe/MeshWire.hpp"
@@ -357,6 +358,35 @@ TEST_F(PlayerSurfaceTest, WithoutASoundDeviceAVideoStillPlaysToItsEnd) {
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().id, film.entry.id);
     EXPECT_DOUBLE_EQ(reports.back().position, reports.back().duration);
+}
+
+// The engine's own sound outputs, as the program makes it: a film plays, and
+// SDL's output is never tried (here, with no sound server, every device's is
+// tried first and fails), and a sound output opens all the same: the null one
+// where no device does, so a song still plays on the clock.
+TEST_F(PlayerSurfaceTest, TheSoundOutputsTriedLeaveOutSDL) {
+    // No picture output, and libmpv's sound outputs left as the view's
+    // options set them.
+    MPVEngine::Options options{{"vo", "null"}};
+    for (const auto& option : MPVHostView::engineOptions()) options.push_back(option);
+    const auto log = library.folder / "engine.log";
+    options.emplace_back("log-file", log.string());
+    {
+        auto engine = MPVEngine::create(MPVEngine::VideoOutput::gpu, std::nullopt, "no", options);
+        test::EventWaiter events(*engine);
+        engine->load(MediaURL::file((library.folder / "media" / "short.mp4").string()), 0);
+        ASSERT_TRUE(events.waitFor(Event::Kind::playbackRestart));
+    }
+    std::ifstream in(log);
+    std::string line, tried;
+    bool opened = false;
+    while (std::getline(in, line)) {
+        if (auto at = line.find("Trying audio driver '"); at != std::string::npos) tried += line.substr(at + 21) + " ";
+        if (line.find("AO: [") != std::string::npos) opened = true;
+    }
+    EXPECT_FALSE(tried.empty());
+    EXPECT_EQ(tried.find("sdl"), std::string::npos) << tried;
+    EXPECT_TRUE(opened) << "no sound output opened, tried " << tried;
 }
 
 TEST_F(PlayerSurfaceTest, AFocusedSearchEntryKeepsTheKeyboard) {

@@ -29,13 +29,15 @@ TEST(QuickPlayerEngine, BaseOptions) {
     auto options = QPE::baseOptions(55.7, api23);
     EXPECT_EQ(names(options),
               (std::vector<std::string>{"keep-open", "input-default-bindings", "input-vo-keyboard", "osc", "osd-level",
-                                        "sub-auto", "audio-file-auto", "volume", "target-prim", "ytdl",
+                                        "sub-auto", "audio-file-auto", "volume", "target-prim", "ao", "ytdl",
                                         "load-stats-overlay", "load-console", "load-select", "load-positioning",
                                         "load-commands", "load-context-menu", "load-auto-profiles"}));
     EXPECT_EQ(options[0].second, "yes");
     EXPECT_EQ(options[5].second, "fuzzy");
     EXPECT_EQ(options[8].second, "bt.709");
     EXPECT_EQ(options[7], (std::pair<std::string, std::string>{"volume", "55"}));
+    EXPECT_EQ(options[9], (std::pair<std::string, std::string>{"ao", "pipewire,pulse,alsa,jack,null"}))
+        << "no SDL, and the null output last";
 
     struct Case { double volume; const char* value; };
     for (const Case& c : {Case{0, "0"}, Case{62.9, "62"}, Case{100, "100"}, Case{-3, "0"}, Case{5000, "1000"},
@@ -45,10 +47,10 @@ TEST(QuickPlayerEngine, BaseOptions) {
 
     // Before 2.3 the console switch has its old name too, right after the new.
     auto old = QPE::baseOptions(100, api20);
-    ASSERT_EQ(old.size(), 18u);
-    EXPECT_EQ(old[11].first, "load-console");
-    EXPECT_EQ(old[12], (std::pair<std::string, std::string>{"load-osd-console", "no"}));
-    EXPECT_EQ(old[13].first, "load-select");
+    ASSERT_EQ(old.size(), 19u);
+    EXPECT_EQ(old[12].first, "load-console");
+    EXPECT_EQ(old[13], (std::pair<std::string, std::string>{"load-osd-console", "no"}));
+    EXPECT_EQ(old[14].first, "load-select");
 }
 
 // The decoder's threads by the pictures' size and rate: one per 1080p stream

@@ -177,7 +177,7 @@ void MPVHostView::installSession(std::shared_ptr<QuickGLSession> session) {
 }
 
 MPVEngine::Options MPVHostView::engineOptions() {
-    MPVEngine::Options options{{"target-prim", "bt.709"}, {"osc", "no"}};
+    MPVEngine::Options options{{"target-prim", "bt.709"}, {"osc", "no"}, {"ao", QuickPlayerEngine::soundOutputs}};
     const auto quiet = QuickPlayerEngine::noScriptOptions();
     options.insert(options.end(), quiet.begin(), quiet.end());
     return options;

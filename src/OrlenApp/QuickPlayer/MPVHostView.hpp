@@ -138,7 +138,7 @@ public:
     static constexpr double pumpInterval = 0.25;
     static constexpr double reportEvery = 4;
     static constexpr const char* hardwareDecoder = "auto-safe";
-    // The engine's options: pictures in BT.709, libmpv's own sound outputs,
+    // The engine's options: pictures in BT.709, the sound outputs all engines try,
     // and none of libmpv's built-in scripts (each a thread of its own; the
     // view draws no on-screen controls and plays no web page addresses
     // through youtube-dl).
