@@ -387,6 +387,57 @@ TEST_F(MusicViewsTest, ATilesButtonDrawsItsCoverThePlaceholderUntilThePictureLoa
     for (int y = side + 1; y < pictured.height; ++y) EXPECT_FALSE(pictured.near(side / 2, y, red)) << y;
 }
 
+TEST_F(MusicViewsTest, ACoversOutlineIsOneOutlineAllRoundTheCard) {
+    // The faint outline is drawn in pieces along the card's edges: the
+    // card's edge rows and columns, where the pieces meet among them, are
+    // those of the card filled and outlined whole, in the same renderer, in
+    // both palettes.
+    for (const auto& palette : Palette::all()) {
+        SCOPED_TRACE(palette == Palette::light() ? "light" : "dark");
+        MusicHome home(shell, music, palette, nullptr);
+        ASSERT_TRUE(show(home));
+        AlbumTile* tile = home.tileAt(0);
+        ASSERT_TRUE(tile);
+        ASSERT_TRUE(tile->artwork().showsGlyph());
+        const int side = tile->artwork().width();
+        ASSERT_GT(side, 40);
+        const auto drawn = test::render(tile->openButton());
+
+        const AlbumCover::Look look;
+        GtkSnapshot* s = gtk_snapshot_new();
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(side), float(side));
+        GskRoundedRect rounded;
+        gsk_rounded_rect_init_from_rect(&rounded, &bounds, float(look.radius));
+        const float half[4] = {side / 2.0f, side / 2.0f, side / 2.0f, side / 2.0f}, one[4] = {1, 1, 1, 1};
+        const GdkRGBA fill = palette.surface.gdk(), line = palette.textSecondary.gdk(0.12);
+        const GdkRGBA fills[4] = {fill, fill, fill, fill}, lines[4] = {line, line, line, line};
+        gtk_snapshot_append_border(s, &rounded, half, fills);
+        gtk_snapshot_append_border(s, &rounded, one, lines);
+        GskRenderNode* node = gtk_snapshot_free_to_node(s);
+        GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(GTK_WIDGET(tile->gobj())));
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+        std::vector<guchar> whole(std::size_t(side) * std::size_t(side) * 4);
+        gdk_texture_download(texture, whole.data(), std::size_t(side) * 4);
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+
+        const int edge = int(look.radius) + 3;  // the rounded rows and columns, and a little inside them
+        int differing = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                if (x >= edge && x < side - edge && y >= edge && y < side - edge) continue;
+                const guchar* a = &drawn.data[(std::size_t(y) * std::size_t(drawn.width) + std::size_t(x)) * 4];
+                const guchar* b = &whole[(std::size_t(y) * std::size_t(side) + std::size_t(x)) * 4];
+                if (!std::equal(a, a + 4, b)) ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "pixels of the card's edge unlike one whole outline";
+        for (const auto& [x, y] : {std::pair{side / 2, 0}, std::pair{0, side / 2}, std::pair{side - 1, side / 2},
+                                   std::pair{side / 2, side - 1}})
+            EXPECT_FALSE(drawn.near(x, y, palette.surface, 0)) << "no outline at " << x << "," << y;
+        window.unset_child();
+    }
+}
+
 TEST_F(MusicViewsTest, ATilesButtonShowsAPlainButtonsFocusRingOnlyWhileItShowsTheKeyboardFocus) {
     // Below the grid, a plain button of the theme that the ring is drawn as.
     Gtk::Box column(Gtk::Orientation::VERTICAL, 0);

@@ -1,6 +1,7 @@
 #include "MusicViews/AlbumCover.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtk/gtk.h>
 
@@ -94,8 +95,35 @@ void AlbumCover::snapshot(const Glib::RefPtr<Gtk::Snapshot>& snapshot) const {
         const float widths[4] = {1, 1, 1, 1};
         const GdkRGBA line = palette_.textSecondary.gdk(0.12);
         const GdkRGBA colors[4] = {line, line, line, line};
-        gtk_snapshot_append_border(s, &rounded, widths, colors);
+        // The software renderer composites a translucent outline through a
+        // mask as large as the card, nearly all of it empty. On whole pixels
+        // it is drawn as the outline clipped to the rounded rows at the top
+        // and at the bottom (each mask only those rows) and the straight
+        // columns between as plain fills, which the outline covers whole:
+        // the same pixels.
+        const float band = std::ceil(float(look_.radius));
+        if (band >= 1 && 2 * band < H && W > 2 && onWholePixels()) {
+            for (const auto& b : {GRAPHENE_RECT_INIT(0, 0, W, band), GRAPHENE_RECT_INIT(0, H - band, W, band)}) {
+                gtk_snapshot_push_clip(s, &b);
+                gtk_snapshot_append_border(s, &rounded, widths, colors);
+                gtk_snapshot_pop(s);
+            }
+            for (const auto& b :
+                 {GRAPHENE_RECT_INIT(0, band, 1, H - 2 * band), GRAPHENE_RECT_INIT(W - 1, band, 1, H - 2 * band)})
+                gtk_snapshot_append_color(s, &line, &b);
+        } else {
+            gtk_snapshot_append_border(s, &rounded, widths, colors);
+        }
     }
+}
+
+bool AlbumCover::onWholePixels() const {
+    GtkWidget* host = const_cast<GtkWidget*>(host_.gobj());
+    GtkNative* native = gtk_widget_get_native(host);
+    graphene_point_t at;
+    const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+    return native && gtk_widget_compute_point(host, GTK_WIDGET(native), &origin, &at) && at.x == std::floor(at.x) &&
+           at.y == std::floor(at.y);
 }
 
 }  // namespace orlen

@@ -59,6 +59,8 @@ public:
 
 private:
     void startLoad();
+    // Whether the host's origin falls on a whole pixel of its window.
+    bool onWholePixels() const;
 
     Gtk::Widget& host_;
     ArtworkLoader* loader_;
