@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <thread>
+
+#include <poll.h>
 
 #include <xcb/xcb.h>
 
@@ -29,15 +30,30 @@ public:
     Connection& operator=(const Connection&) = delete;
     bool ok() const { return !xcb_connection_has_error(c_); }
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
-    // The root window's children.
-    std::set<xcb_window_t> topLevels() const {
-        std::set<xcb_window_t> out;
-        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root()), nullptr);
-        if (!tree) return out;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        out.insert(children, children + xcb_query_tree_children_length(tree));
-        free(tree);
-        return out;
+    // From here on the server tells this connection of each window made on
+    // the root.
+    void watchRoot() const {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root(), XCB_CW_EVENT_MASK, &mask);
+        // A round trip: the server has the mask before the window manager is held.
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    // Waits for the server to say a window was made on the root since
+    // watchRoot(); false at `end` or when the connection fails.
+    bool waitForTopLevel(std::chrono::steady_clock::time_point end) const {
+        while (true) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+                const bool made = (e->response_type & ~0x80) == XCB_CREATE_NOTIFY;
+                free(e);
+                if (made) return true;
+            }
+            if (xcb_connection_has_error(c_)) return false;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return false;
+            pollfd ready{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&ready, 1, static_cast<int>(left));
+        }
     }
     xcb_window_t mapWindow() const {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
@@ -71,17 +87,13 @@ TEST(PrivateDisplay, AWindowMappedOnceItIsUpIsManagedThoughTheWindowManagerFinis
     std::thread release;
     test::PrivateDisplay display([&release](const std::string& name, pid_t wm) {
         auto x = std::make_shared<Connection>(name);
-        const auto before = x->topLevels();
+        x->watchRoot();
         ::kill(wm, SIGSTOP);
-        release = std::thread([x, before, wm] {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(test::loopWaitCeiling);
-            auto fresh = [&] {
-                for (xcb_window_t w : x->topLevels())
-                    if (!before.contains(w)) return true;
-                return false;
-            };
-            while (x->ok() && !fresh() && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        release = std::thread([x, wm] {
+            const auto end = std::chrono::steady_clock::now() +
+                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(test::loopWaitCeiling));
+            x->waitForTopLevel(end);
             ::kill(wm, SIGCONT);
         });
     });
