@@ -21,6 +21,7 @@
 #include "ComingSoonScreen/CSLazyColumn.hpp"
 #include "ComingSoonScreen/CSLaneLabel.hpp"
 #include "ComingSoonScreen/CSEpisodeChip.hpp"
+#include "ComingSoonScreen/CSHelpTips.hpp"
 #include "ComingSoonScreen/CSMonthCell.hpp"
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPair.hpp"
@@ -108,6 +109,13 @@ private:
 };
 
 bool same(GdkRGBA a, GdkRGBA b) { return gdk_rgba_equal(&a, &b); }
+
+// The help the grid shows while the pointer rests on the middle of `control`
+// ("" for none, or for another control's).
+std::string hovered(Gtk::Widget& grid, Gtk::Widget& control) {
+    const auto shown = CSHelpTips::over(grid, control);
+    return shown && shown->control == &control ? shown->text : "";
+}
 
 class RecordingSettings final : public SettingsOpener {
 public:
@@ -322,8 +330,7 @@ TEST_F(CSLayoutsTest, CellsShowAsManyEpisodesAsFitAndTheirFilmsByTheEpisodeCount
         if (c.moreEpisodes) {
             EXPECT_EQ(labelTexts(*press->control("comingsoon.more." + c.raw)),
                       std::vector<std::string>{*c.moreEpisodes});
-            EXPECT_EQ(std::string(press->control("comingsoon.more." + c.raw)->get_tooltip_text()),
-                      "Show 104 S1 E4, Show 105 S1 E5");
+            EXPECT_EQ(hovered(*grid, *press->control("comingsoon.more." + c.raw)), "Show 104 S1 E4, Show 105 S1 E5");
         }
         auto* films = press->control("comingsoon.films." + c.raw);
         ASSERT_NE(films, nullptr) << c.raw;
@@ -333,13 +340,12 @@ TEST_F(CSLayoutsTest, CellsShowAsManyEpisodesAsFitAndTheirFilmsByTheEpisodeCount
             EXPECT_EQ(labelTexts(*films), std::vector<std::string>{*c.moreFilms}) << c.raw;
         }
     }
-    EXPECT_EQ(std::string(press->control("comingsoon.films.2027-01-07")->get_tooltip_text()), "Film 2, Film 3");
-    EXPECT_EQ(std::string(press->control("comingsoon.films.2027-01-06")->get_tooltip_text()), "Film 1, Film 2");
+    EXPECT_EQ(hovered(*grid, *press->control("comingsoon.films.2027-01-07")), "Film 2, Film 3");
+    EXPECT_EQ(hovered(*grid, *press->control("comingsoon.films.2027-01-06")), "Film 1, Film 2");
 
     // A chip's texts and help; a broadcast without an outlet reads "Broadcast".
     auto* chip = press->control("comingsoon.episode." + oneAndThree.episodes[0].id);
-    EXPECT_EQ(std::string(chip->get_tooltip_text()),
-              "Show 101 S1 E1, Streaming on Netflix. Click to open it on Netflix.");
+    EXPECT_EQ(hovered(*grid, *chip), "Show 101 S1 E1, Streaming on Netflix. Click to open it on Netflix.");
     auto texts = labelTexts(*named(*grid, "comingsoon-cell-2027-01-12"));
     EXPECT_NE(std::find(texts.begin(), texts.end(), "S1 E1 \u00B7 Broadcast"), texts.end());
     auto withOutlet = broadcastDay(DayKey{2027, 1, 12}).episodes[0];

@@ -9,6 +9,7 @@
 #include "RailView/RailStrip.hpp"
 #include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/ShownTooltip.hpp"
 #include "support/WmDisplay.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
@@ -48,29 +49,8 @@ struct StripFixture {
     // The real pointer to the middle of `widget`, through XTEST, and a click there.
     void pointTo(Gtk::Widget& widget) { test::pointTo(*window, widget); }
     void click(Gtk::Widget& widget) { test::pointTo(*window, widget, "click 1"); }
-    // The text of the tooltip the window shows now, empty when it shows none.
-    std::string shownTooltip() const {
-        std::function<std::string(GtkWidget*)> label = [&](GtkWidget* w) -> std::string {
-            if (GTK_IS_LABEL(w)) return gtk_label_get_text(GTK_LABEL(w));
-            for (auto* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
-                if (auto text = label(c); !text.empty()) return text;
-            return {};
-        };
-        for (auto* c = gtk_widget_get_first_child(GTK_WIDGET(window->gobj())); c; c = gtk_widget_get_next_sibling(c))
-            if (GTK_IS_NATIVE(c) && gtk_widget_get_mapped(c)) return label(c);
-        return {};
-    }
-    // Waits for the window to show `text` as its tooltip (none when empty). The toolkit looks for a
-    // new tooltip when the pointer moves after the last one went, so the pointer moves by a point
-    // now and then, as a hand's does.
-    bool tooltipShows(const std::string& text) {
-        for (int i = 0; i < 30; ++i) {
-            if (MainQueue::runUntil([&] { return shownTooltip() == text; }, 1)) return true;
-            auto r = test::WmDisplay::shared().xdotool(i % 2 ? "mousemove_relative -- -1 0" : "mousemove_relative 1 0");
-            EXPECT_EQ(r.status, 0) << r.err;
-        }
-        return false;
-    }
+    std::string shownTooltip() const { return test::shownTooltip(*window); }
+    bool tooltipShows(const std::string& text) { return test::tooltipShows(*window, text); }
     void key(const std::string& name) {
         auto r = test::WmDisplay::shared().xdotool("key " + name);
         EXPECT_EQ(r.status, 0) << r.err;

@@ -8,6 +8,7 @@
 #include "ComingSoonScreen/CSDayPanel.hpp"
 #include "ComingSoonScreen/CSDrawnFilmStack.hpp"
 #include "ComingSoonScreen/CSEpisodeChip.hpp"
+#include "ComingSoonScreen/CSHelpTips.hpp"
 #include "ComingSoonScreen/CSChipFace.hpp"
 #include "ComingSoonScreen/CSKit.hpp"
 #include "ComingSoonScreen/CSMonthCell.hpp"
@@ -70,7 +71,7 @@ Gtk::Widget* gridEpisodeChip(const ComingSoonFeed::EpisodeItem& e, const CSConte
         CSChannelDot::colorFor(e.channelID, c), c.palette.textSecondary, c.palette.background,
         [&model, &state, e] { model.openEpisode(e, state); });
     csID(*b, "comingsoon.episode." + e.id, c.press());
-    CSKit::help(*b, CSMonthGrid::episodeHelp(e));
+    CSHelpTips::give(*b, CSMonthGrid::episodeHelp(e));
     return b;
 }
 
@@ -81,7 +82,7 @@ Gtk::Widget* gridFilmChip(const ComingSoonFeed::FilmItem& f, const CSContext& c)
     auto& model = c.model();
     auto* b = gridChip(*CSChipFace::poster(*poster, *title, *access, 5), "comingsoon.film." + f.id, c,
                        [&model, f] { model.openFilm(f); });
-    CSKit::help(*b, f.title + ", " + f.accessLabel());
+    CSHelpTips::give(*b, f.title + ", " + f.accessLabel());
     return b;
 }
 }  // namespace
@@ -133,7 +134,7 @@ Gtk::Widget* CSMonthGrid::moreEpisodes(const ComingSoonFeed::Cell& cell, const C
     const std::size_t hidden = day.episodes.size() - shown;
     auto* more = gridMoreLink("+" + std::to_string(hidden) + " more", "comingsoon.more." + cell.key.raw, c,
                               [&model, key = cell.key] { model.openDay(key); });
-    CSKit::help(*more, hiddenEpisodes(day, shown));
+    CSHelpTips::give(*more, hiddenEpisodes(day, shown));
     gridSetLabel(*more, std::to_string(hidden) + " more episodes on " + ComingSoonText::longText(cell.key, feed.calendar));
     return more;
 }
@@ -151,13 +152,13 @@ std::vector<Gtk::Widget*> CSMonthGrid::filmEntries(const ComingSoonFeed::Cell& c
         if (day.films.size() > n) {
             auto* more = gridMoreLink("+" + std::to_string(day.films.size() - n) + " more",
                                       "comingsoon.films." + cell.key.raw, c, open);
-            CSKit::help(*more, hiddenFilms(day, n));
+            CSHelpTips::give(*more, hiddenFilms(day, n));
             out.push_back(more);
         }
         return out;
     }
     auto* films = Gtk::make_managed<CSDrawnFilmStack>(day.films, 16, c.palette, c.services.artwork, open);
-    CSKit::help(*films, hiddenFilms(day, 0));
+    CSHelpTips::give(*films, hiddenFilms(day, 0));
     csID(*films, "comingsoon.films." + cell.key.raw, c.press());
     out.push_back(films);
     return out;
@@ -168,6 +169,8 @@ CSMonthGrid::CSMonthGrid(std::shared_ptr<const ComingSoonFeed> feed, const CSCon
     set_name("comingsoon-monthgrid");
     // Some 300 chips, days, links and films: clicked through one gesture.
     CSButton::takeClicksWithin(*this);
+    // And their help shown by the grid as each is hovered.
+    CSHelpTips::answerWithin(*this);
     panelHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     panelHolder_->set_name("comingsoon-daypanel-holder");
     panelHolder_->set_overflow(Gtk::Overflow::HIDDEN);

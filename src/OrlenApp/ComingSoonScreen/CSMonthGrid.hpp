@@ -8,7 +8,10 @@
 // films: two chips with no episodes, one with one, the compact stack with
 // more. Whichever arrangement comes on screen writes the model's
 // `monthPanelInline` (true beside the panel, false alone); a new selection
-// moves the borders and the panel without rebuilding the grid.
+// moves the borders and the panel without rebuilding the grid. The grid
+// takes its controls' clicks through one gesture and shows their help as
+// the tooltip of the one under the pointer (CSHelpTips): each has its help
+// as its accessible description, not a tooltip of its own.
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +57,7 @@ public:
     static std::size_t filmRows(const ComingSoonFeed::Day& day);
     // The candidate episode counts of a day, largest first (3, 2, 1, 0).
     static std::vector<std::size_t> candidates(const ComingSoonFeed::Day& day);
-    // The tooltips of the hidden episodes' and films' links.
+    // The help of the hidden episodes' and films' links.
     static std::string hiddenEpisodes(const ComingSoonFeed::Day& day, std::size_t shown);
     static std::string hiddenFilms(const ComingSoonFeed::Day& day, std::size_t shown);
     static std::string episodeHelp(const ComingSoonFeed::EpisodeItem& e);
