@@ -18,6 +18,7 @@
 #include "ComingSoonScreen/CSMonthGrid.hpp"
 #include "ComingSoonScreen/CSPosterTimeline.hpp"
 #include "ComingSoonScreen/CSShowBoard.hpp"
+#include "ComingSoonScreen/CSShape.hpp"
 #include "ComingSoonScreen/CSShelves.hpp"
 #include "ComingSoonScreen/ComingSoonScreen.hpp"
 #include "ComingSoonScreen/ComingSoonViewFixture.hpp"
@@ -538,7 +539,7 @@ int main(int argc, char** argv) {
         for (int f = 1; f <= 13; ++f) full.films.push_back(fixture.day(full.today, 0, f).films.back());
         auto feed = std::make_shared<const ComingSoonFeed>(full);
         const CSContext context{*fixture.services, fixture.channels, Palette::dark()};
-        std::vector<double> gridMs, plainMs, boardMs, timelineMs;
+        std::vector<double> gridMs, plainMs, plainAreaMs, plainCellsMs, boardMs, timelineMs;
         std::vector<double> gridLayoutMs, gridPaintMs, plainLayoutMs, plainPaintMs;
         // Each in a scrolled window as the page's one row, as the page holds
         // it (the row made with the column's first allocation, so within
@@ -549,6 +550,22 @@ int main(int argc, char** argv) {
         const std::string shots = argc > 3 ? argv[3] : "";
         std::map<std::string, double> rendered;  // each first frame drawn again by the renderer alone
         std::map<std::string, double> snapshotted;  // and its nodes made again
+        // 42 plain labels in six homogeneous rows of seven, each label in
+        // what `wrap` makes of it (as it is without).
+        using Wrap = std::function<Gtk::Widget&(Gtk::Widget&)>;
+        auto plainLabels = [](const Wrap& wrap) -> Gtk::Widget* {
+            auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+            for (int w = 0; w < 6; ++w) {
+                auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+                row->set_homogeneous(true);
+                for (int d = 0; d < 7; ++d) {
+                    auto* label = Gtk::make_managed<Gtk::Label>(std::to_string(w * 7 + d));
+                    row->append(wrap ? wrap(*label) : *label);
+                }
+                column->append(*row);
+            }
+            return column;
+        };
         auto timed = [&](std::vector<double>& into, auto make, const char* name) {
             into.push_back(firstFrame([&]() -> Gtk::Widget* {
                 auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -580,18 +597,37 @@ int main(int argc, char** argv) {
             timed(gridMs, [&]() -> Gtk::Widget* { return Gtk::make_managed<CSMonthGrid>(feed, context); }, "grid");
             gridLayoutMs.push_back(layoutPhaseMs);
             gridPaintMs.push_back(paintPhaseMs);
-            timed(plainMs, [&]() -> Gtk::Widget* {
-                auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-                for (int w = 0; w < 6; ++w) {
-                    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-                    row->set_homogeneous(true);
-                    for (int d = 0; d < 7; ++d) row->append(*Gtk::make_managed<Gtk::Label>(std::to_string(w * 7 + d)));
-                    column->append(*row);
-                }
-                return column;
-            }, "plain");
+            timed(plainMs, [&]() -> Gtk::Widget* { return plainLabels(nullptr); }, "plain");
             plainLayoutMs.push_back(layoutPhaseMs);
             plainPaintMs.push_back(paintPhaseMs);
+            // What the grid's look costs before any of its content: the same
+            // labels on one opaque area the grid's size (a frame that
+            // redraws the window where the labels' redraws their boxes),
+            // and 42 plain cells of the grid's fill and outline, a label
+            // each, in its rows.
+            timed(plainAreaMs, [&]() -> Gtk::Widget* {
+                CSShape::Look look;
+                look.fill = context.palette.surface;
+                auto* area = Gtk::make_managed<CSShape>(look, plainLabels(nullptr));
+                area->set_size_request(1920, 1056);
+                return area;
+            }, "plainarea");
+            timed(plainCellsMs, [&]() -> Gtk::Widget* {
+                // The grid's size at 1920 (beside its panel), cells as high as its.
+                auto* cells = plainLabels([&](Gtk::Widget& label) -> Gtk::Widget& {
+                    auto look = CSShape::padded(6);
+                    look.radius = 8;
+                    look.fill = context.palette.surface;
+                    look.stroke = context.palette.textSecondary;
+                    look.strokeAlpha = 0.16;
+                    auto* cell = Gtk::make_managed<CSShape>(look, &label);
+                    cell->set_size_request(-1, 194);
+                    return *cell;
+                });
+                cells->set_size_request(1594, -1);
+                cells->set_halign(Gtk::Align::START);
+                return cells;
+            }, "plaincells");
             if (only == "grid") continue;
             timed(boardMs, [&]() -> Gtk::Widget* { return CSShowBoard::make(*feed, context); }, "board");
             timed(timelineMs, [&]() -> Gtk::Widget* {
@@ -601,6 +637,12 @@ int main(int argc, char** argv) {
         std::printf("grid_layout_ms %.1f ms\n", median(gridMs));
         std::printf("plain_grid_42_labels_ms %.1f ms\n", median(plainMs));
         std::printf("grid_layout_plain_ratio %.2f ratio\n", median(gridMs) / std::max(1e-9, median(plainMs)));
+        // The grid's look alone beside the labels: the area and the cells
+        // with nothing in them are already these parts of the 3x.
+        std::printf("plain_area_42_labels_ms %.1f ms\n", median(plainAreaMs));
+        std::printf("plain_area_plain_ratio %.2f ratio\n", median(plainAreaMs) / std::max(1e-9, median(plainMs)));
+        std::printf("plain_cells_42_ms %.1f ms\n", median(plainCellsMs));
+        std::printf("plain_cells_plain_ratio %.2f ratio\n", median(plainCellsMs) / std::max(1e-9, median(plainMs)));
         // Where the first frame's time goes, the grid's and the labels'.
         std::printf("grid_layout_phase_ms %.1f ms\n", median(gridLayoutMs));
         std::printf("grid_paint_phase_ms %.1f ms\n", median(gridPaintMs));
