@@ -74,6 +74,7 @@ struct Views : ComingSoonViewFixture {
 struct Painted {
     int count = 0;
     SteadyClock::time_point at;
+    SteadyClock::time_point began;    // the start of the latest frame
     SteadyClock::time_point laidOut;  // the end of the latest frame's layout phase
 };
 
@@ -221,7 +222,11 @@ int main(int argc, char** argv) {
     const std::string only = argc > 2 ? argv[2] : "";
     // Set ORLEN_BENCH_COUNTS=1 for what each first frame holds (widgets by
     // type, render nodes by kind); ORLEN_BENCH_FRAMES=1 for each scroll
-    // step's time on the error stream (its layout's end, the page's rows made).
+    // step's time on the error stream (its layout's end, the page's rows
+    // made, the step's start on the monotonic clock, to line it up with a
+    // profile taken with `perf record -k CLOCK_MONOTONIC`, and where its
+    // frame began: what came before that is the wait for the frame and the
+    // turns between frames).
     const bool counts = std::getenv("ORLEN_BENCH_COUNTS") != nullptr;
     const bool frameLog = std::getenv("ORLEN_BENCH_FRAMES") != nullptr;
     // Drawn as the program draws its windows (its renderer choice, its frame memory).
@@ -253,6 +258,11 @@ int main(int argc, char** argv) {
                          auto* p = static_cast<Painted*>(data);
                          ++p->count;
                          p->at = SteadyClock::now();
+                     }),
+                     &painted);
+    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "before-paint",
+                     G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                         static_cast<Painted*>(data)->began = SteadyClock::now();
                      }),
                      &painted);
     // Connected after the window's own handler (it has one from its
@@ -305,9 +315,11 @@ int main(int argc, char** argv) {
                 MainQueue::runUntil([&] { return painted.count > before; }, 10);
                 out.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
                 if (frameLog)
-                    std::fprintf(stderr, "%s_step %d %.2f ms layout %.2f ms rows %d\n", name, step, out.back(),
-                                 std::chrono::duration<double, std::milli>(painted.laidOut - start).count(),
-                                 screen ? screen->rowsBuilt() : 0);
+                    std::fprintf(stderr, "%s_step %d %.2f ms layout %.2f ms rows %d at %.6f s began %.2f ms\n", name,
+                                 step, out.back(), std::chrono::duration<double, std::milli>(painted.laidOut - start).count(),
+                                 screen ? screen->rowsBuilt() : 0,
+                                 std::chrono::duration<double>(start.time_since_epoch()).count(),
+                                 std::chrono::duration<double, std::milli>(painted.began - start).count());
             }
             return out;
         };

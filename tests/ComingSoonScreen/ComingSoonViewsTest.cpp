@@ -194,6 +194,125 @@ TEST_F(ComingSoonViewsTest, RowsComingIntoViewAreMadeBetweenFramesBeforeTheyShow
     }
 }
 
+// A row made between frames is shown and drawn for the first time on an idle
+// turn of its own, outside every frame, before it comes into view, so that
+// the frame that shows it draws what the toolkit kept: when the column gives
+// making rows no share of a turn, never on the turn that made it (a frame
+// comes between); when it gives a whole one, on the same turn. Rows in view
+// at a jump are still made, shown and placed inside that frame's layout, and
+// the one below follows between frames.
+TEST_F(ComingSoonViewsTest, ARowMadeBetweenFramesIsShownAndFirstDrawnOnATurnOfItsOwnBeforeItShows) {
+    views(false);
+    constexpr int rowHeight = 100, count = 40, viewHeight = 400;
+    struct Frames {
+        bool inFrame = false;  // between a frame's first phase and its last
+        int drawn = 0;
+    };
+    // A row that notes the turn it was made on and its first drawing.
+    class Row : public Gtk::Widget {
+    public:
+        struct Notes {
+            int madeOn = -1, drawnOn = -1;  // frames drawn so far
+            bool drawnInFrame = false;
+            double viewAtDrawing = 0;
+        };
+        Row(Notes& notes, const Frames& frames, Glib::RefPtr<Gtk::Adjustment> view)
+            : Glib::ObjectBase("OrlenTestNotedRow"), notes_(notes), frames_(frames), view_(view) {
+            set_size_request(-1, rowHeight);
+            notes_.madeOn = frames_.drawn;
+        }
+
+    protected:
+        void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+            if (notes_.drawnOn < 0) {
+                notes_.drawnOn = frames_.drawn;
+                notes_.drawnInFrame = frames_.inFrame;
+                notes_.viewAtDrawing = view_->get_value();
+            }
+            const graphene_rect_t all = GRAPHENE_RECT_INIT(0, 0, float(get_width()), float(get_height()));
+            const GdkRGBA grey{0.5f, 0.5f, 0.5f, 1};
+            gtk_snapshot_append_color(snapshot->gobj(), &grey, &all);
+        }
+
+    private:
+        Notes& notes_;
+        const Frames& frames_;
+        Glib::RefPtr<Gtk::Adjustment> view_;
+    };
+    struct Case {
+        const char* name;
+        std::chrono::microseconds share;
+        bool apart;  // shown after a frame that came after its making
+    };
+    for (const Case& c : {Case{"no share", std::chrono::microseconds(0), true},
+                          Case{"a whole turn", std::chrono::microseconds(1000000), false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Row::Notes> notes(count);
+        Frames counted;
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        auto view = scroller->get_vadjustment();
+        std::vector<CSRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(CSRow{"row." + std::to_string(i),
+                                 [&notes, &counted, view, i]() -> Gtk::Widget* {
+                                     return Gtk::make_managed<Row>(notes[i], counted, view);
+                                 },
+                                 0, [](double) { return double(rowHeight); }});
+        scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+        auto* column = Gtk::make_managed<CSLazyColumn>(c.share);
+        scroller->set_child(*column);
+        column->setAdjustment(view);
+        column->setRows(std::move(rows));
+        show(*scroller, 600, viewHeight);
+        auto* frames = GTK_WIDGET(window->gobj());
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(frames);
+        const gulong begins = g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer f) {
+                                                   static_cast<Frames*>(f)->inFrame = true;
+                                               }),
+                                               &counted);
+        const gulong paints = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer f) {
+                                                   auto* frames = static_cast<Frames*>(f);
+                                                   frames->inFrame = false;
+                                                   ++frames->drawn;
+                                               }),
+                                               &counted);
+        ASSERT_TRUE(test::waitFrames(frames, 3));
+        const int first = column->madeCount();
+        for (double value = 90; value + viewHeight <= 20 * rowHeight; value += 90) {
+            view->set_value(value);
+            ASSERT_TRUE(test::waitFrames(frames, 3)) << value;
+        }
+        const int ahead = column->madeCount();
+        // A jump far past the rows made: those in view are made, shown and
+        // placed in its frame.
+        view->set_value((count - 6) * rowHeight);
+        ASSERT_TRUE(test::waitFrames(frames, 1));
+        for (int i = count - 6; i < count - 2; ++i) {
+            ASSERT_NE(column->made(i), nullptr) << "row " << i << " in view after the jump";
+            EXPECT_TRUE(column->made(i)->get_mapped()) << "row " << i << " shown after the jump";
+            EXPECT_EQ(column->made(i)->get_allocated_height(), rowHeight) << "row " << i << " placed";
+        }
+        // And the one below follows between frames.
+        EXPECT_TRUE(MainQueue::runUntil([&] { return column->made(count - 1) && column->made(count - 1)->get_mapped(); },
+                                        test::waitCeiling));
+        g_signal_handler_disconnect(clock, begins);
+        g_signal_handler_disconnect(clock, paints);
+        ASSERT_GT(ahead, first + 10) << "rows were made while the view moved";
+        for (int i = first; i < ahead; ++i) {
+            const Row::Notes& n = notes[i];
+            ASSERT_GE(n.drawnOn, 0) << "row " << i << " was drawn";
+            EXPECT_FALSE(n.drawnInFrame) << "row " << i << " first drawn inside a frame";
+            EXPECT_GT(i * rowHeight, n.viewAtDrawing + viewHeight) << "row " << i << " drawn before it shows";
+            if (c.apart)
+                EXPECT_GT(n.drawnOn, n.madeOn) << "row " << i << " shown on the turn that made it";
+            else
+                EXPECT_EQ(n.drawnOn, n.madeOn) << "row " << i << " shown only after a frame";
+        }
+        window->unset_child();
+        window.reset();
+    }
+}
+
 // A column that makes its rows as they come into view, inside a box that is
 // a row of the page's own such column, both following one scrolled window
 // (the show board's columns on the page). Each scroll into rows not made yet

@@ -1,6 +1,7 @@
 #include "ComingSoonScreen/CSLazyColumn.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -11,7 +12,8 @@
 
 namespace orlen {
 
-CSLazyColumn::CSLazyColumn() : Glib::ObjectBase("OrlenCSLazyColumn") {
+CSLazyColumn::CSLazyColumn(std::chrono::microseconds turnShare)
+    : Glib::ObjectBase("OrlenCSLazyColumn"), turnShare_(turnShare) {
     // The page's rows, read in order.
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     signal_destroy().connect([this] { release(); });
@@ -24,6 +26,8 @@ CSLazyColumn::~CSLazyColumn() {
 }
 
 void CSLazyColumn::release() {
+    if (nextFrame_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), std::exchange(nextFrame_, 0));
+    pending_.reset();
     for (auto* w : made_)
         if (w) w->unparent();
     made_.clear();
@@ -61,7 +65,7 @@ void CSLazyColumn::setRows(std::vector<CSRow> rows) {
 }
 
 void CSLazyColumn::reachAhead() {
-    if (!near_ || ahead_.connected()) return;
+    if ((!near_ && !pending_) || ahead_.connected()) return;
     // An idle turn comes after the frame being drawn, while the display
     // waits for the next.
     ahead_ = Glib::signal_idle().connect(
@@ -73,12 +77,37 @@ void CSLazyColumn::reachAhead() {
 }
 
 void CSLazyColumn::makeNear() {
-    // The nearest row waiting, one a turn.
-    if (!near_) return;
+    // Steps one after another while they take little; a costly one ends the
+    // turn, and the rest wait for the turn after the next frame.
+    const auto start = std::chrono::steady_clock::now();
+    while (stepAhead())
+        if (std::chrono::steady_clock::now() - start >= turnShare_) break;
+    if (pending_ && !nextFrame_ && get_mapped())
+        nextFrame_ = gtk_widget_add_tick_callback(
+            GTK_WIDGET(gobj()),
+            +[](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
+                auto* column = static_cast<CSLazyColumn*>(self);
+                column->nextFrame_ = 0;
+                column->reachAhead();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+}
+
+bool CSLazyColumn::stepAhead() {
+    if (pending_) {
+        finish(*pending_, true);
+        return true;
+    }
+    // The nearest row waiting, one a turn at most.
+    if (!near_) return false;
     const std::size_t i = *std::exchange(near_, std::nullopt);
-    if (i >= rows_.size() || made_[i] || !rows_[i].make) return;
+    if (i >= rows_.size() || made_[i] || !rows_[i].make) return false;
     Gtk::Widget* w = rows_[i].make();
-    if (!w) return;
+    if (!w) return false;
+    // Unshown until a turn after the next frame: nothing of it is mapped or
+    // drawn before.
+    w->set_child_visible(false);
     Gtk::Widget* before = nullptr;
     for (std::size_t j = i; j-- > 0 && !before;) before = made_[j];
     if (before)
@@ -86,15 +115,40 @@ void CSLazyColumn::makeNear() {
     else
         w->insert_at_start(*this);
     made_[i] = w;
-    // Measured now at the width it will have, and placed where the last
-    // layout put its place, so that it stands placed from the start and the
-    // frame that places it again finds its sizes known.
-    if (cellWidth_ > 0 && i < places_.size()) {
-        int m = 0, n = 0, mb = -1, nb = -1;
-        w->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, mb, nb);
-        w->measure(Gtk::Orientation::VERTICAL, cellWidth_, m, n, mb, nb);
-        w->size_allocate(Gtk::Allocation(places_[i].first, places_[i].second, cellWidth_, n), -1);
+    pending_ = i;
+    // Measured now at the width it will have (its styles found with it) and
+    // placed where the last layout put its place: it stands placed from the
+    // start, and the frames that place it find its sizes known.
+    place(i);
+    return true;
+}
+
+void CSLazyColumn::place(std::size_t i) {
+    if (cellWidth_ <= 0 || i >= places_.size()) return;
+    Gtk::Widget* w = made_[i];
+    int m = 0, n = 0, mb = -1, nb = -1;
+    w->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, mb, nb);
+    w->measure(Gtk::Orientation::VERTICAL, cellWidth_, m, n, mb, nb);
+    w->size_allocate(Gtk::Allocation(places_[i].first, places_[i].second, cellWidth_, n), -1);
+}
+
+void CSLazyColumn::finish(std::size_t i, bool betweenFrames) {
+    pending_.reset();
+    Gtk::Widget* w = made_[i];
+    w->set_child_visible(true);
+    // What the column shows is learnt again at its next drawing.
+    queue_draw();
+    if (!betweenFrames) return;  // the layout under way places it
+    // Placed again where the last layout put its place (the same place
+    // unless a layout came between), and drawn once, so that the frame that
+    // first shows it draws what the toolkit kept of that drawing.
+    place(i);
+    if (w->get_mapped()) {
+        GtkSnapshot* drawing = gtk_snapshot_new();
+        gtk_widget_snapshot_child(gobj(), w->gobj(), drawing);
+        if (GskRenderNode* node = gtk_snapshot_free_to_node(drawing)) gsk_render_node_unref(node);
     }
+    // Its height may differ from its estimate.
     queue_resize();
 }
 
@@ -106,7 +160,7 @@ Gtk::SizeRequestMode CSLazyColumn::get_request_mode_vfunc() const { return Gtk::
 
 int CSLazyColumn::rowHeight(std::size_t i, int width) const {
     const CSRow& row = rows_[i];
-    if (Gtk::Widget* w = made_[i]) {
+    if (Gtk::Widget* w = made_[i]; w && !waiting(i)) {
         int m = 0, n = 0, mb = -1, nb = -1;
         w->measure(Gtk::Orientation::VERTICAL, width, m, n, mb, nb);
         return n;
@@ -119,8 +173,8 @@ void CSLazyColumn::measure_vfunc(Gtk::Orientation orientation, int for_size, int
     minimum_baseline = natural_baseline = -1;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
         int widest = 0;
-        for (auto* w : made_)
-            if (w) {
+        for (std::size_t i = 0; i < made_.size(); ++i)
+            if (Gtk::Widget* w = made_[i]; w && !waiting(i)) {
                 int m = 0, n = 0, mb = -1, nb = -1;
                 w->measure(orientation, -1, m, n, mb, nb);
                 widest = std::max(widest, m);
@@ -184,6 +238,11 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
         const double away = std::max(top - double(y + h), double(y) - (top + page));
         bool made = false;
         for (std::size_t i = first; i < end; ++i) {
+            // One made between frames and not shown yet is ended now.
+            if (shows && waiting(i)) {
+                finish(i, false);
+                made = grew = true;
+            }
             if (!made_[i] && near && !shows && rows_[i].make && away < nearest) {
                 nearest = away;
                 near_ = i;
@@ -205,7 +264,7 @@ void CSLazyColumn::size_allocate_vfunc(int width, int, int) {
         for (std::size_t i = first; i < end; ++i) {
             const int x = per > 1 ? int(std::round(double(i - first) * step)) : 0;
             places_[i] = {x, y};
-            if (Gtk::Widget* w = made_[i]) {
+            if (Gtk::Widget* w = made_[i]; w && !waiting(i)) {
                 // A grid's cell at its own height at the top of its line.
                 const int own = per > 1 ? rowHeight(i, cell) : h;
                 w->size_allocate(Gtk::Allocation(x, y, cell, own), -1);
