@@ -7,6 +7,7 @@
 #include "Home/ChannelTile.hpp"
 #include "ChannelKeys/ChannelKeysSettings.hpp"
 #include "HomeGridSupport.hpp"
+#include "UnseenKeep.hpp"
 #include "support/Waits.hpp"
 
 using namespace orlen;
@@ -456,6 +457,12 @@ TEST_F(ChannelsHomeTest, TilesOffScreenAreDrawnAheadSoTheyComeInWithoutDrawing) 
         EXPECT_EQ(ChannelTile::keptPictureCount(), kept);
         f.render("prepared-tiles-scrolled-in-" + std::to_string(width));
     }
+}
+
+TEST_F(ChannelsHomeTest, KeptPicturesGoOnTheHomesTimelineOnceItsTilesAreCovered) {
+    ChannelTile::forgetPictures();  // nothing from earlier tests counts
+    HomeFixture f;
+    test::expectUnseenKeepOn(*f.timeline, *f.host, [&] { f.settle(); });
 }
 
 TEST_F(ChannelsHomeTest, TilesShowSignInAndOpenTheirChannel) {

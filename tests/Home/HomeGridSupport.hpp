@@ -21,6 +21,7 @@
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "Rail/RailFocus.hpp"
@@ -107,6 +108,8 @@ struct HomeFixture {
     RailFocus rail;
     std::unique_ptr<ShortcutStore> shortcuts;
     int pickersAsked = 0;  // "Add a service" presses
+    // Times the tiles' unseen keep (ChannelTile::unseenKeep).
+    std::shared_ptr<ManualTimeline> timeline = std::make_shared<ManualTimeline>();
     FakeAppearance appearance;
     std::unique_ptr<Gtk::Window> window;
     std::unique_ptr<SizedHost> host;
@@ -132,7 +135,8 @@ struct HomeFixture {
         options.scrollHookFirst = hookFirst;
         options.scrollHookSecond = hookSecond;
         home = std::make_unique<ChannelsHome>(
-            ChannelsHome::Shared{*state, *presence, rail, *shortcuts, *prefs}, [this](ChannelsHome&) { ++pickersAsked; },
+            ChannelsHome::Shared{*state, *presence, rail, *shortcuts, *prefs, nullptr, {}, timeline},
+            [this](ChannelsHome&) { ++pickersAsked; },
             Palette::light(), options);
         verify.apply(*home);
         if (made) made(*home);  // before it comes on screen

@@ -143,6 +143,7 @@ public:
         sources.artwork = [&g = g_](const Channel& c) { return g.iconStore_.tvArtwork(c); };
         sources.picturesArrived = &g_.iconStore_.changed;
         sources.tiles = g_.tilePictures();
+        sources.timeline = Timeline::system();
         auto* shelf =
             Gtk::make_managed<TopShelfHome>(g_.shell_, g_.channels_, g_.objects_.presence, std::move(sources), palette);
         g_.shelf_ = shelf;

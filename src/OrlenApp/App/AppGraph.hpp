@@ -364,7 +364,8 @@ private:
                                                     },
                                                     [this](ChannelState& state, const Palette& palette) {
                                                         return comingSoon_->screen(state, palette, artwork_.get());
-                                                    }},
+                                                    },
+                                                    Timeline::system()},
                              homeVerify_.run()};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};

@@ -44,6 +44,7 @@ ChannelsHome::ChannelsHome(const Shared& shared, PresentPicker presentPicker, co
       shortcuts_(shared.shortcuts),
       defaults_(shared.defaults),
       pictures_(shared.pictures),
+      timeline_(shared.timeline),
       palette_(palette),
       options_(std::move(options)),
       tileMenu_(presence_, defaults_, shared.pages),
@@ -286,7 +287,7 @@ void ChannelsHome::sync() {
             cell = std::move(it->second);
             cell->update(channel, signedIn);
         } else {
-            cell = std::make_unique<HomeTileCell>(channel, signedIn, pictures_);
+            cell = std::make_unique<HomeTileCell>(channel, signedIn, pictures_, timeline_);
             wire(*cell);
         }
         ordered.push_back(cell.get());

@@ -56,6 +56,7 @@ public:
         Defaults& defaults;
         LivePages* pages = nullptr;  // the pages a tile menu's blocking switch drops; none drops nothing
         ChannelTile::PictureSource pictures{};  // the tiles' pictures; none draws names on brand colours
+        std::shared_ptr<Timeline> timeline{};   // times the tiles' unseen keep; none: the main loop's timers
     };
     struct Options {
         // The selection style in force, beating the stored one (which it
@@ -174,6 +175,7 @@ private:
     ShortcutStore& shortcuts_;
     Defaults& defaults_;
     ChannelTile::PictureSource pictures_;
+    std::shared_ptr<Timeline> timeline_;
     Palette palette_;
     Options options_;
     std::optional<std::string> shownScrollTarget_;  // the channel scrollWhenShown aims at

@@ -25,8 +25,9 @@ void plainStyle(Gtk::Widget& widget) {
 
 }  // namespace
 
-HomeTileCell::HomeTileCell(const Channel& channel, bool signedIn, ChannelTile::PictureSource pictures)
-    : Glib::ObjectBase("OrlenHomeTileCell"), tile_(channel, signedIn, std::move(pictures)) {
+HomeTileCell::HomeTileCell(const Channel& channel, bool signedIn, ChannelTile::PictureSource pictures,
+                           std::shared_ptr<Timeline> timeline)
+    : Glib::ObjectBase("OrlenHomeTileCell"), tile_(channel, signedIn, std::move(pictures), std::move(timeline)) {
     plainStyle(*this);
     // The keyboard focus and the grid's cursor are one mark: the tile takes the
     // focus where the cursor is, and the cursor follows the focus (ChannelsHome).

@@ -23,7 +23,9 @@ public:
     static constexpr double ringWidth = 3;
     static constexpr double draggedOpacity = 0.35;
 
-    HomeTileCell(const Channel& channel, bool signedIn, ChannelTile::PictureSource pictures);
+    // `timeline` times its tile's unseen keep (ChannelTile; the main loop's timers when none).
+    HomeTileCell(const Channel& channel, bool signedIn, ChannelTile::PictureSource pictures,
+                 std::shared_ptr<Timeline> timeline = {});
 
     const std::string& id() const { return tile_.channel().id; }
     const Channel& channel() const { return tile_.channel(); }

@@ -369,7 +369,7 @@ void TopShelfHome::on_map() {
 
 void TopShelfHome::on_unmap() {
     Gtk::Widget::on_unmap();
-    ChannelTile::pictureViewHidden(nullptr);
+    ChannelTile::pictureViewHidden(sources_.timeline.get());
 }
 
 void TopShelfHome::takeApart() {

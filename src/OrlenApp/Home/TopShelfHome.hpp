@@ -49,6 +49,7 @@ public:
         std::function<Glib::RefPtr<Gdk::Texture>(const Channel&)> artwork;
         sigc::signal<void()>* picturesArrived = nullptr;
         ChannelTile::PictureSource tiles;  // the dock's tile pictures; none draws names on brand colours
+        std::shared_ptr<Timeline> timeline;  // times the kept pictures' unseen keep; none: the main loop's timers
     };
 
     static constexpr RGB accent{0xC8A872};         // the Open capsule, the ring, the library symbol

@@ -55,6 +55,7 @@ ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& p
     ChannelsHome::Shared shared{state, parts_.presence, parts_.railFocus, parts_.shortcuts, parts_.defaults};
     shared.pages = parts_.pages;
     shared.pictures = parts_.tilePictures;
+    shared.timeline = parts_.timeline;
     ChannelsHome::Options options;
     options.forcedStyle = run_.homeStyle;
     // "Add a service": the picker as a sheet over the window, live while open.

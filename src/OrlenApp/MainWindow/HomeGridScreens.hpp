@@ -44,6 +44,7 @@ public:
         std::function<UpNextRow*(ChannelState&, const Palette&)> upNextRow{};
         // Makes the Coming Soon page; none leaves its place to the stand-in.
         std::function<ComingSoonScreen*(ChannelState&, const Palette&)> comingSoon{};
+        std::shared_ptr<Timeline> timeline{};  // times the home tiles' unseen keep; none: the main loop's timers
     };
     // `run` is what every home made here is asked.
     HomeGridScreens(Parts parts, HomeRun run);

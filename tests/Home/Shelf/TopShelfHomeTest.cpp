@@ -10,6 +10,7 @@
 #include "MediaShell/Palette.hpp"
 #include "QuickPlayer/QuickGLArea.hpp"
 #include "ShelfSupport.hpp"
+#include "UnseenKeep.hpp"
 #include "support/ProgramDisplay.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
@@ -42,6 +43,8 @@ struct ShelfFixture : test::StateFixture {
     std::map<std::string, Glib::RefPtr<Gdk::Texture>> art;
     sigc::signal<void()> arrived;
     TopShelfHome* shelf = nullptr;
+    // Times the unseen keep of the tile pictures the dock draws from.
+    std::shared_ptr<ManualTimeline> timeline = std::make_shared<ManualTimeline>();
 
     explicit ShelfFixture(const std::function<void(Defaults&)>& preferences = {}, int width = 1280, int height = 800)
         : StateFixture(preferences) {
@@ -51,6 +54,7 @@ struct ShelfFixture : test::StateFixture {
             return it == art.end() ? Glib::RefPtr<Gdk::Texture>{} : it->second;
         };
         sources.picturesArrived = &arrived;
+        sources.timeline = timeline;
         shelf = Gtk::make_managed<TopShelfHome>(shell, *state, *presence, std::move(sources), Palette::dark());
         present(*shelf, width, height);
         settle();
@@ -290,6 +294,12 @@ TEST_F(TopShelfHomeTest, MovingTheFocusDrawsDockCardsAtTheirSettledWidthsOnly) {
     }
     // The spring's way between the widths adds no pictures.
     EXPECT_EQ(ChannelTile::keptPictureCount(), rested);
+}
+
+TEST_F(TopShelfHomeTest, KeptPicturesGoOnTheShelfsTimelineOnceItIsCovered) {
+    ChannelTile::forgetPictures();  // nothing from earlier tests counts
+    ShelfFixture f;
+    test::expectUnseenKeepOn(*f.timeline, *f.shelf, [&] { f.settle(); });
 }
 
 }  // namespace
