@@ -13,6 +13,22 @@
 
 namespace {
 
+// The lines of a standard error that also holds the loader's trace which are
+// not the loader's own ("<pid>:\t..."): what the program and the tools that
+// started it said, so that a failing check shows why.
+std::string programLines(const std::string& trace) {
+    std::istringstream lines(trace);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        const auto colon = line.find(":\t");
+        const auto digits = line.find_first_not_of(' ');
+        const bool loader = colon != std::string::npos && digits != std::string::npos && digits < colon &&
+                            line.find_first_not_of("0123456789", digits) == colon;
+        if (!loader) out += line + "\n";
+    }
+    return out;
+}
+
 TEST(PermissionCheckProgram, AnAccountWithoutRulesReadsBothOff) {
     if (::geteuid() != 0) GTEST_SKIP() << "NOT MEASURED: running as another account needs root";
     const auto folder = orlen::test::freshFolder("permission-check-program");
@@ -25,11 +41,13 @@ TEST(PermissionCheckProgram, AnAccountWithoutRulesReadsBothOff) {
         loads.string() + "'";
     auto run = orlen::ProcessStart::collect({"/bin/sh", "-c", command});
     ASSERT_TRUE(run);
-    EXPECT_EQ(run->status, 0);
-    EXPECT_EQ(run->output, "{\"accessibility\":false,\"input-monitoring\":false}\n");
     std::stringstream text;
     text << std::ifstream(loads).rdbuf();
-    ASSERT_NE(text.str().find("liborlen-system.so"), std::string::npos) << "the loader's trace is missing";
+    const std::string said = "its standard error, the loader's lines left out (" +
+                             std::to_string(text.str().size()) + " bytes in all):\n" + programLines(text.str());
+    EXPECT_EQ(run->status, 0) << said;
+    EXPECT_EQ(run->output, "{\"accessibility\":false,\"input-monitoring\":false}\n") << said;
+    ASSERT_NE(text.str().find("liborlen-system.so"), std::string::npos) << "the loader's trace is missing; " << said;
     EXPECT_EQ(text.str().find("libgtk-4"), std::string::npos);
     EXPECT_EQ(text.str().find("libwebkitgtk"), std::string::npos);
     EXPECT_EQ(text.str().find("liborlen-app.so"), std::string::npos);
