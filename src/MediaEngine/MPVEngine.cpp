@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include <mpv/client.h>
 
@@ -57,7 +58,10 @@ std::shared_ptr<MPVEngine> MPVEngine::create(VideoOutput output, std::optional<s
 MPVEngine::~MPVEngine() {
     if (!ctx_) return;
     if (wakeupBox_) mpv_set_wakeup_callback(ctx_, nullptr, nullptr);
+    // Brings every client of the core down, the preload thread's included,
+    // and waits until each has let its handle go.
     mpv_terminate_destroy(ctx_);
+    if (preload_.joinable()) preload_.join();
     wakeupBox_.reset();
 }
 
@@ -133,13 +137,17 @@ std::optional<Node> MPVEngine::nodeFrom(const mpv_node& node) {
     }
 }
 
-std::optional<Node> MPVEngine::nodeProperty(const std::string& name) const {
+namespace {
+std::optional<Node> nodeOf(mpv_handle* ctx, const std::string& name) {
     mpv_node node{};
-    if (mpv_get_property(ctx_, name.c_str(), MPV_FORMAT_NODE, &node) < 0) return std::nullopt;
-    auto out = nodeFrom(node);
+    if (mpv_get_property(ctx, name.c_str(), MPV_FORMAT_NODE, &node) < 0) return std::nullopt;
+    auto out = MPVEngine::nodeFrom(node);
     mpv_free_node_contents(&node);
     return out;
 }
+}  // namespace
+
+std::optional<Node> MPVEngine::nodeProperty(const std::string& name) const { return nodeOf(ctx_, name); }
 
 bool MPVEngine::set(const std::string& name, double value) {
     return mpv_set_property(ctx_, name.c_str(), MPV_FORMAT_DOUBLE, &value) >= 0;
@@ -242,6 +250,36 @@ std::optional<Event> MPVEngine::decode(const mpv_event& event, std::optional<std
 bool MPVEngine::addHook(const std::string& name) { return mpv_hook_add(ctx_, 0, name.c_str(), 0) >= 0; }
 
 void MPVEngine::continueHook(std::uint64_t hookID) { mpv_hook_continue(ctx_, hookID); }
+
+bool MPVEngine::chooseAtPreload(PreloadChoice choose) {
+    if (preload_.joinable() || !choose) return false;
+    mpv_handle* client = mpv_create_client(ctx_, "preload");
+    if (!client) return false;
+    // Only the stop and the end wake the thread.
+    for (int id = MPV_EVENT_NONE + 1; id <= MPV_EVENT_HOOK; ++id)
+        if (id != MPV_EVENT_HOOK && id != MPV_EVENT_SHUTDOWN) mpv_request_event(client, static_cast<mpv_event_id>(id), 0);
+    if (mpv_hook_add(client, 0, "on_preloaded", 0) < 0) {
+        mpv_destroy(client);
+        return false;
+    }
+    preload_ = std::thread([client, choose = std::move(choose)] {
+        for (;;) {
+            const mpv_event* event = mpv_wait_event(client, -1);
+            if (event->event_id == MPV_EVENT_SHUTDOWN) break;
+            if (event->event_id != MPV_EVENT_HOOK || !event->data) continue;
+            const std::uint64_t id = static_cast<const mpv_event_hook*>(event->data)->id;
+            try {
+                for (const auto& [name, value] : choose(tracksFrom(nodeOf(client, "track-list"))))
+                    mpv_set_property_string(client, name.c_str(), value.c_str());
+            } catch (...) {
+                // The file goes on with the options it had.
+            }
+            mpv_hook_continue(client, id);
+        }
+        mpv_destroy(client);
+    });
+    return true;
+}
 
 std::optional<Event> MPVEngine::nextEvent() {
     const mpv_event* event = mpv_wait_event(ctx_, 0);

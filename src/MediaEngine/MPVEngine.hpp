@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,17 @@ public:
     // Lets the player go on from a hook event; once per event.
     void continueHook(std::uint64_t hookID);
 
+    // At each opened file's stop before its tracks are chosen and its
+    // decoders made (libmpv's "on_preloaded" hook), `choose` gets the file's
+    // tracks and answers options that are set before the player goes on (a
+    // refused one is left as it was; a throw sets nothing). It runs on a
+    // thread of the engine's own, which waits on a client handle of its own
+    // and wakes only for that stop and the engine's end: the stop never waits
+    // for whoever reads this engine's events, and their events are not
+    // touched. Once per engine; false when libmpv refused it.
+    using PreloadChoice = std::function<Options(const std::vector<Track>& tracks)>;
+    bool chooseAtPreload(PreloadChoice choose);
+
     // One event from the queue without waiting; nullopt when it is empty.
     std::optional<Event> nextEvent();
     // Waits up to `timeout` s for one event: false for shutdown or end-file.
@@ -145,6 +157,7 @@ private:
     std::vector<std::string> absentOptions_;
     std::shared_ptr<CallbackBox> wakeupBox_;
     std::optional<std::int32_t> lastEndReason_;
+    std::thread preload_;  // chooseAtPreload's, joined once the engine is down
 };
 
 // Seconds as command words: the shortest decimal that reads back to the same

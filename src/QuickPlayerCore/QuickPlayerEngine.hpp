@@ -65,6 +65,8 @@ std::shared_ptr<MPVEngine> make(const MPVEngine::Options& options);
 // with no video, a picture of unknown size, or a need of at least as many
 // threads as the computer has (`hardwareThreads`, 0 when unknown).
 int decoderThreads(const std::vector<Track>& tracks, unsigned hardwareThreads);
+// The engine option those threads go to.
+inline constexpr const char* decoderThreadsOption = "vd-lavc-threads";
 
 // Mutes first when asked, then observes the three lists in order.
 void prepare(MPVEngine& engine, bool muted);

@@ -1,6 +1,10 @@
 // The engine on the real libmpv and the generated clips.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +171,54 @@ TEST(MPVEngine, RotatedClipAndAudioOnlyFile) {
     EXPECT_EQ(tracks[0].codec, "flac");
     EXPECT_FALSE(tracks[0].displaySize());
     EXPECT_EQ(engine->audioCodec(), "flac");
+}
+
+// The stop before each file's decoders: the choice sees that file's tracks on
+// a thread that is not the reader's, what it answers is set before the
+// decoders are made (an option libmpv lacks is passed over), a choice that
+// throws sets nothing and the file still plays, and the reader's own events
+// still all come to it.
+TEST(MPVEngine, TheChoiceBeforeTheDecodersSeesEachFilesTracksAndSetsItsOptions) {
+    std::mutex lock;
+    std::vector<std::vector<Track>> seen;
+    std::vector<std::thread::id> where;
+    bool refuse = false;
+    auto engine = quietEngine();
+    ASSERT_TRUE(engine->chooseAtPreload([&](const std::vector<Track>& tracks) {
+        std::lock_guard guard(lock);
+        seen.push_back(tracks);
+        where.push_back(std::this_thread::get_id());
+        if (refuse) throw std::runtime_error("no choice");
+        return MPVEngine::Options{{"no-such-option", "1"}, {"vd-lavc-threads", std::to_string(2 + seen.size())}};
+    }));
+    EXPECT_FALSE(engine->chooseAtPreload([](const std::vector<Track>&) { return MPVEngine::Options{}; }))
+        << "a second choice was taken";
+    EventWaiter events(*engine);
+    engine->load(MediaURL::file(engineMedia("long.mp4")), 0);
+    ASSERT_TRUE(events.waitFor(Event::Kind::fileLoaded)) << "the film never loaded past the stop";
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(seen.size(), 1u);
+        // The film's picture and its tone.
+        ASSERT_EQ(seen[0].size(), 2u);
+        auto video = std::find_if(seen[0].begin(), seen[0].end(), [](const Track& t) { return t.type == "video"; });
+        ASSERT_NE(video, seen[0].end());
+        EXPECT_EQ(video->width, 160);
+        EXPECT_EQ(video->height, 90);
+        EXPECT_NE(where[0], std::this_thread::get_id());
+        refuse = true;
+    }
+    EXPECT_EQ(engine->int64Property("vd-lavc-threads"), 3) << "the choice was not set";
+
+    engine->load(MediaURL::file(engineMedia("tone.flac")), 0);
+    ASSERT_TRUE(events.waitFor(Event::Kind::fileLoaded)) << "a choice that threw held the file";
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(seen.size(), 2u);
+        ASSERT_EQ(seen[1].size(), 1u);
+        EXPECT_EQ(seen[1][0].type, "audio");
+    }
+    EXPECT_EQ(engine->int64Property("vd-lavc-threads"), 3) << "a choice that threw set something";
 }
 
 TEST(MPVEngine, RemoteUrlsLoadOverHttp) {

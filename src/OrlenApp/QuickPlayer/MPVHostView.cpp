@@ -223,6 +223,15 @@ void MPVHostView::startMaking() {
                                                      options);
         if (!engine) throw std::runtime_error("no engine");
         if (videoOff) engine->set("vid", "no");
+        // Each file's video decoder gets the threads its pictures need, chosen
+        // at the engine's stop before the decoder is made: a frame-threaded
+        // decoder given a thread per core fills every thread with a frame
+        // before it gives its first picture.
+        engine->chooseAtPreload([cores = std::thread::hardware_concurrency()](const std::vector<Track>& tracks) {
+            return MPVEngine::Options{
+                {QuickPlayerEngine::decoderThreadsOption,
+                 std::to_string(QuickPlayerEngine::decoderThreads(tracks, cores))}};
+        });
         // Position and duration arrive as events: reading them directly
         // waits for the engine's core, which a stream being opened keeps
         // busy for hundreds of milliseconds.

@@ -32,6 +32,11 @@
 // (a stop, or another play, given before replaces it), and so do the
 // commands given meanwhile (seeks, the pause, volume and speed steps).
 //
+// Each file's video decoder gets the threads its pictures need
+// (QuickPlayerEngine::decoderThreads), chosen at the engine's stop before
+// the decoder is made, on the engine's own thread (MPVEngine::chooseAtPreload):
+// the pump's quarter-second turns never hold a file there.
+//
 // Teardown frees the render context on the main loop with the session's GL
 // context current, and destroys the engine on a thread of the reaper's: a
 // stream that stalls (mpv's network time-out) never holds the window.

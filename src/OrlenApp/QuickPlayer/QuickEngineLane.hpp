@@ -52,7 +52,7 @@ public:
     using Consumer = std::function<void(std::vector<QuickEngineNews>)>;
 
     // The engine option the decoder threads go to.
-    static constexpr const char* decoderThreadsOption = "vd-lavc-threads";
+    static constexpr const char* decoderThreadsOption = QuickPlayerEngine::decoderThreadsOption;
 
     // `timing` may be null (no trace lines). `hardwareThreads`: the computer's
     // (0 when unknown), for the decoder threads.
