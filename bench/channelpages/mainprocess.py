@@ -175,6 +175,22 @@ def descendants(pid, name_prefix):
     return found
 
 
+class Running:
+    """A process the benchmark did not start itself (the program under a
+    tool): its id, and whether it still runs."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def poll(self):
+        try:
+            os.kill(self.pid, 0)
+            with open(f"/proc/{self.pid}/stat") as f:
+                return None if f.read().rsplit(")", 1)[1].split()[0] != "Z" else 0
+        except OSError:
+            return 0
+
+
 def sleep_until(moment):
     while time.monotonic() < moment:
         time.sleep(min(0.2, moment - time.monotonic()))
@@ -196,10 +212,23 @@ def main():
     env = dict(os.environ, ORLEN_VERIFY_CHANNEL="sites", ORLEN_VERIFY_WAIT=str(apart))
     started = time.monotonic()
     log = open(os.environ["ORLEN_BENCH_PAGES_LOG"], "w") if os.environ.get("ORLEN_BENCH_PAGES_LOG") else subprocess.DEVNULL
-    player = subprocess.Popen([f"{build}/bin/orlen-player"], env=env, cwd=home, stdout=log, stderr=log)
+    # ORLEN_BENCH_PAGES_TOOL: a command the program runs under (a heap
+    # profiler such as "heaptrack -o FILE"); the readings are the program's
+    # own process under it, and the program is ended as the desktop ends it,
+    # so the tool's record runs to a clean exit.
+    tool = os.environ.get("ORLEN_BENCH_PAGES_TOOL", "").split()
+    runner = subprocess.Popen(tool + [f"{build}/bin/orlen-player"], env=env, cwd=home, stdout=log, stderr=log)
+    player = runner if not tool else None
     readings = {}
     kinds, parts, arenas, libs = {}, {}, (0, 0, 0), {}
     try:
+        while player is None and runner.poll() is None and time.monotonic() < started + 20:
+            found = descendants(runner.pid, "orlen-player")
+            player = Running(found[0]) if found else None
+            time.sleep(0.1)
+        if player is None:
+            print("main_process_with_pages NOT MEASURED (the program did not start under the tool)")
+            return 1
         # Page n opens about 2 + apart * (n - 1) seconds after the window's
         # dispatch (a second or so after the start); each reading is taken a
         # second before the next page opens.
@@ -214,7 +243,16 @@ def main():
                 arenas = arenas_and_threads(player.pid)
                 libs = libraries(player.pid)
     finally:
-        stop(player)
+        if player is not None and player is not runner:
+            os.kill(player.pid, signal.SIGTERM)
+            try:
+                runner.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                print("# the program under the tool had not ended 120 s after SIGTERM: killed")
+                runner.kill()
+                runner.wait()
+        else:
+            stop(runner)
 
     peer = subprocess.Popen([f"{build}/bench/bench_oneview_page", f"{origin}/page.html?0"], env=os.environ,
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
