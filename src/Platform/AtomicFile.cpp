@@ -24,6 +24,17 @@ std::string randomSuffix() {
     return s;
 }
 
+// ".<name>.tmp-<random>": hidden, beside the file it will replace. Built by
+// appending to the leading dot: g++ 12 at -O3 misreads the insertion that
+// "." + name compiles to as a copy past any object's size.
+std::string temporaryName(const fs::path& path) {
+    std::string name(1, '.');
+    name += path.filename().native();
+    name += ".tmp-";
+    name += randomSuffix();
+    return name;
+}
+
 void fsyncFolder(const fs::path& folder) {
     FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd) ::fsync(fd.get());
@@ -66,7 +77,7 @@ std::optional<AtomicFile::Failure> AtomicFile::replace(const fs::path& path, std
     fs::path temp;
     FileDescriptor fd;
     for (int attempt = 0; attempt < 8 && !fd; ++attempt) {
-        temp = folder / ("." + path.filename().string() + ".tmp-" + randomSuffix());
+        temp = folder / temporaryName(path);
         fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode));
         if (!fd && errno != EEXIST) return failure(Step::createTemporary, errno, temp);
     }
