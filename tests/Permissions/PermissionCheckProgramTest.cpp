@@ -73,7 +73,8 @@ constexpr const char* remote = "0005:0000004C:00000266";
 constexpr const char* keyboard = "0003:0000046D:0000C52B";
 constexpr const char* bothOff = "{\"accessibility\":false,\"input-monitoring\":false}\n";
 
-void folder(const fs::path& path) {
+// A folder everyone may walk, whatever the umask.
+void walkable(const fs::path& path) {
     fs::create_directories(path);
     ::chmod(path.c_str(), 0755);
 }
@@ -87,7 +88,7 @@ void file(const fs::path& path, const std::string& bytes, mode_t mode) {
 // everyone. A raw node's device number is in the block reserved for local
 // use, which no driver answers: nothing here is ever meant to be opened.
 std::string layTrees(const fs::path& root, const Case& c) {
-    for (const char* sub : {"dev", "class/hidraw", "udev/rules.d"}) folder(root / sub);
+    for (const char* sub : {"dev", "class", "class/hidraw", "udev", "udev/rules.d"}) walkable(root / sub);
     const auto uinput = root / "dev" / "uinput";
     if (c.uinput == Uinput::rootOnly && ::mknod(uinput.c_str(), S_IFCHR | 0600, ::makedev(10, 223)) != 0)
         return "cannot make " + uinput.string();
@@ -95,8 +96,8 @@ std::string layTrees(const fs::path& root, const Case& c) {
     unsigned minor = 0;
     for (const auto& node : c.raw) {
         const auto described = root / "class/hidraw" / node.name / "device";
-        folder(described);
-        ::chmod(described.parent_path().c_str(), 0755);
+        walkable(described.parent_path());
+        walkable(described);
         file(described / "uevent", std::string("HID_ID=") + node.hidId + "\nHID_NAME=Node\n", 0644);
         const auto dev = root / "dev" / node.name;
         if (::mknod(dev.c_str(), S_IFCHR | node.mode, ::makedev(240, minor++)) != 0) return "cannot make " + dev.string();
