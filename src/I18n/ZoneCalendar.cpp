@@ -10,6 +10,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace orlen::unicode {
@@ -51,7 +52,26 @@ struct ZoneCalendar::Shared {
     std::unique_ptr<icu::BasicTimeZone> zone;
     std::string zoneId;
     std::string localeId;
-    int firstWeekday = 1;
+    // The week's first day as the maker named it; else the locale's, read
+    // from its data on first need: making the ICU calendar that reads it loads
+    // the locale's and the calendars' data, which a calendar that only places
+    // days and times never needs.
+    std::optional<int> namedFirstWeekday;
+    mutable std::once_flag localeWeekRead;
+    mutable std::atomic<bool> localeWeekKnown{false};
+    mutable int localeFirstWeekday = 1;
+
+    int firstWeekday() const {
+        if (namedFirstWeekday) return *namedFirstWeekday;
+        std::call_once(localeWeekRead, [this] {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(icu::Locale(localeId.c_str()), status));
+            localeFirstWeekday = U_SUCCESS(status) && cal ? static_cast<int>(cal->getFirstDayOfWeek(status)) : 1;
+            if (U_FAILURE(status)) localeFirstWeekday = 1;
+            localeWeekKnown = true;
+        });
+        return localeFirstWeekday;
+    }
 
     // Offset of the zone at a UTC instant, in milliseconds.
     std::int64_t offsetAt(std::int64_t utcMillis) const {
@@ -76,7 +96,7 @@ struct ZoneCalendar::Shared {
         auto cal = std::make_unique<icu::GregorianCalendar>(zone->clone(), locale, status);
         if (U_FAILURE(status)) return nullptr;
         cal->setGregorianChange(-8.64e15, status);  // proleptic, as the wall readings are
-        cal->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(firstWeekday));
+        cal->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(firstWeekday()));
         return cal;
     }
 
@@ -121,21 +141,15 @@ std::optional<ZoneCalendar> ZoneCalendar::make(std::string_view zoneId, std::str
     shared->zone.reset(basic);
     shared->zoneId = std::string(zoneId);
     shared->localeId = std::string(localeId);
-    if (firstWeekday) {
-        if (*firstWeekday < 1 || *firstWeekday > 7) return std::nullopt;
-        shared->firstWeekday = *firstWeekday;
-    } else {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(icu::Locale(shared->localeId.c_str()), status));
-        shared->firstWeekday = U_SUCCESS(status) && cal ? static_cast<int>(cal->getFirstDayOfWeek(status)) : 1;
-        if (U_FAILURE(status)) shared->firstWeekday = 1;
-    }
+    if (firstWeekday && (*firstWeekday < 1 || *firstWeekday > 7)) return std::nullopt;
+    shared->namedFirstWeekday = firstWeekday;
     return ZoneCalendar(std::move(shared));
 }
 
 const std::string& ZoneCalendar::zoneId() const { return shared_->zoneId; }
 const std::string& ZoneCalendar::localeId() const { return shared_->localeId; }
-int ZoneCalendar::firstWeekday() const { return shared_->firstWeekday; }
+int ZoneCalendar::firstWeekday() const { return shared_->firstWeekday(); }
+bool ZoneCalendar::firstWeekdayRead() const { return shared_->namedFirstWeekday || shared_->localeWeekKnown; }
 
 WallTime ZoneCalendar::wall(Instant at) const {
     std::int64_t utc = floorMillis(at);

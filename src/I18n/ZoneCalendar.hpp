@@ -41,7 +41,11 @@ public:
 
     const std::string& zoneId() const;
     const std::string& localeId() const;
+    // Named to `make`, else the locale's, read from its data on the first
+    // call that needs it (this one, or a format in the calendar).
     int firstWeekday() const;
+    // Whether the first weekday is known yet: named to `make`, or read.
+    bool firstWeekdayRead() const;
 
     WallTime wall(Instant at) const;
     // The first instant of the day that holds `at` (the first instant after a

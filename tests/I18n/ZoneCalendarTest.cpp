@@ -4,6 +4,9 @@
 
 #include "I18n/ZoneCalendar.hpp"
 
+#include <thread>
+#include <vector>
+
 using namespace orlen::unicode;
 using namespace std::chrono;
 
@@ -77,4 +80,55 @@ TEST(ZoneCalendar, ShortTimesAndTheLocaleOfAPosixName) {
     } cases[] = {{"en_US.UTF-8", "en_US"}, {"de_DE@euro", "de_DE"}, {"fr_CA", "fr_CA"},
                  {"C", "en_US_POSIX"}, {"POSIX", "en_US_POSIX"}, {"", "en_US_POSIX"}, {"C.UTF-8", "en_US_POSIX"}};
     for (const auto& c : cases) EXPECT_EQ(ZoneCalendar::icuLocale(c.posix), c.icu) << c.posix;
+}
+
+TEST(ZoneCalendar, TheLocalesFirstWeekdayIsReadOnFirstNeedWithTheSameAnswers) {
+    // Tuesday 4 March 2025, noon UTC: its local weekday number ("e") counts
+    // from the calendar's first weekday.
+    const Instant tuesday = sys_days{2025y / March / 4} + 12h;
+    struct Case {
+        const char* zone;
+        const char* locale;
+        std::optional<int> named;
+        int firstWeekday;
+        const char* localWeekday;
+    };
+    const Case cases[] = {
+        {"America/New_York", "en_US", std::nullopt, 1, "3"},
+        {"America/New_York", "en_US_POSIX", std::nullopt, 1, "3"},
+        {"Europe/Berlin", "de_DE", std::nullopt, 2, "2"},
+        {"Europe/London", "en_GB", std::nullopt, 2, "2"},
+        {"Africa/Cairo", "ar_EG", std::nullopt, 7, "4"},
+        {"Europe/Berlin", "de_DE", 7, 7, "4"},
+        {"America/New_York", "en_US", 2, 2, "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.locale + (c.named ? " named " + std::to_string(*c.named) : ""));
+        auto calendar = *ZoneCalendar::make(c.zone, c.locale, c.named);
+        // Placing days and times needs no week.
+        calendar.wall(tuesday);
+        calendar.addDays(calendar.startOfDay(tuesday), 3);
+        calendar.exact(2025, 3, 4, 9, 0, 0, RepeatedTime::first);
+        calendar.offsetSeconds(tuesday);
+        EXPECT_EQ(calendar.firstWeekdayRead(), c.named.has_value()) << "before anything needed the week";
+        // A copy shares what its original reads.
+        const ZoneCalendar copy = calendar;
+        EXPECT_EQ(calendar.firstWeekday(), c.firstWeekday);
+        EXPECT_TRUE(copy.firstWeekdayRead());
+        EXPECT_EQ(copy.firstWeekday(), c.firstWeekday);
+        EXPECT_EQ(calendar.formatPattern(tuesday, "e", "en_US"), c.localWeekday);
+    }
+    // A format is the first need: it reads the week itself.
+    auto berlin = *ZoneCalendar::make("Europe/Berlin", "de_DE");
+    EXPECT_EQ(berlin.formatPattern(tuesday, "e", "en_US"), "2");
+    EXPECT_TRUE(berlin.firstWeekdayRead());
+    // First needed on several threads at once: one reading, the same answer.
+    auto cairo = *ZoneCalendar::make("Africa/Cairo", "ar_EG");
+    std::vector<int> seen(8, 0);
+    std::vector<std::thread> threads;
+    for (auto& answer : seen) threads.emplace_back([&cairo, &answer] { answer = cairo.firstWeekday(); });
+    for (auto& thread : threads) thread.join();
+    for (int answer : seen) EXPECT_EQ(answer, 7);
+    EXPECT_FALSE(ZoneCalendar::make("Europe/Berlin", "de_DE", 0)) << "a first weekday out of range";
+    EXPECT_FALSE(ZoneCalendar::make("Europe/Berlin", "de_DE", 8)) << "a first weekday out of range";
 }
