@@ -18,6 +18,7 @@
 #include <openssl/ssl.h>
 
 #include "ControlNetwork/ConnectionLogTally.hpp"
+#include "ControlNetwork/ControlAnswerLane.hpp"
 #include "ControlNetwork/ControlSessionTable.hpp"
 #include "ControlNetwork/HandshakeBudget.hpp"
 #include "ControlNetwork/TLSReceiveBuffer.hpp"
@@ -117,6 +118,7 @@ struct ControlConnectionLoop {
     asio::io_context io{1};
     ControlAccepting accepting;
     ControlMainHandOff toMain;
+    ControlAnswerLane answers{io};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
     std::thread thread;
 
@@ -212,6 +214,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     // Server thread only.
     ControlAccepting accepting;
     ControlMainHandOff toMain;
+    ControlAnswerLane answers{io};
 
     // The books: what every connection's thread tells of its connection and
     // reads to admit, rank and log, under `books`, held briefly (never
@@ -461,14 +464,17 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         sessions.erase(it);
     }
 
+    // The answers on their way to the thread `loop` (null: the server thread).
+    ControlAnswerLane& answersOf(ControlConnectionLoop* loop) { return loop ? loop->answers : answers; }
+
     // A completion that answers on `session`'s connection, on the thread it
-    // runs on (`executor`), from any thread.
-    Completion answerOn(std::weak_ptr<SessionBase> session, asio::any_io_executor executor) {
+    // runs on (`loop`, null: the server thread), from any thread.
+    Completion answerOn(std::weak_ptr<SessionBase> session, ControlConnectionLoop* loop) {
         std::weak_ptr<Core> weakCore = weak_from_this();
-        return [session = std::move(session), executor = std::move(executor), weakCore](Answer answer) {
+        return [session = std::move(session), loop, weakCore](Answer answer) {
             auto core = weakCore.lock();
             if (!core) return;
-            asio::dispatch(executor, [session, answer = std::move(answer)]() mutable {
+            core->answersOf(loop).hand([session, answer = std::move(answer)]() mutable {
                 if (auto s = session.lock()) s->respond(answer.status, std::move(answer.body));
             });
         };
@@ -641,8 +647,13 @@ private:
         received(ec, 0);
     }
 
-    // One step of the handshake, on the connection's own thread.
+    // One step of the handshake, on the connection's own thread: the answers
+    // waiting for this thread go first.
     void handshake() {
+        if (closed_) return;
+        auto core = core_.lock();
+        if (!core) return cut();
+        core->answersOf(loop_).write();
         if (closed_) return;
         ERR_clear_error();
         int result = SSL_do_handshake(ssl_.get());
@@ -651,8 +662,6 @@ private:
         if (result != 1 && kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE)
             failure = tlsError(ssl_.get(), result);
         ERR_clear_error();
-        auto core = core_.lock();
-        if (!core) return cut();
         if (steppedForward_ || kind == SSL_ERROR_NONE) {
             steppedForward_ = false;
             std::lock_guard held(core->books);
@@ -727,7 +736,7 @@ private:
             buffer_.clear();
             const ControlHTTP::Request& r = *outcome.request;
             core->dispatch(r.method, r.target, r.headers, r.body, peer, address,
-                           core->answerOn(weak_from_this(), socket_.get_executor()), loop_);
+                           core->answerOn(weak_from_this(), loop_), loop_);
             return;
         }
         readMore();

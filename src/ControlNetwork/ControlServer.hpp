@@ -21,7 +21,8 @@
 // GLib main loop (MainQueue::post): the commands a thread verified in one
 // turn of its ready work go over in one job, so a burst of requests wakes
 // the main loop once. It answers through its Reply, which may be called from
-// any thread; the answer goes out on the connection's own thread. The
+// any thread; the answer goes out on the connection's own thread, ahead of
+// that thread's next handshake step (ControlAnswerLane). The
 // connection threads run as batch threads (ThreadPriority::batch): woken by
 // the network, they wait for a core to come free instead of taking it from
 // the main loop or from each other mid-step.
