@@ -1,6 +1,7 @@
 #include "QXMenuKit/QXSymbol.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <gtkmm/widget.h>
 
 #include "QXMenuKit/QXPaint.hpp"
+#include "QXMenuKit/QXSymbolShapes.hpp"
 #include "QXMenuKit/QXTextureNode.hpp"
 
 namespace qx {
@@ -311,36 +313,58 @@ std::map<std::string, GdkTexture*>& textures() {
     return *cache;
 }
 
+// The drawing's coverage through gdk-pixbuf's SVG loader, for drawings
+// outside the shapes' subset (text, masks).
+std::vector<std::uint8_t> loaderCoverage(const std::string& svg, int pixels, int& width, int& height) {
+    std::vector<std::uint8_t> out;
+    GInputStream* in = g_memory_input_stream_new_from_data(svg.data(), static_cast<gssize>(svg.size()), nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream_at_scale(in, pixels, pixels, TRUE, nullptr, nullptr);
+    g_object_unref(in);
+    if (!pixbuf) return out;
+    width = gdk_pixbuf_get_width(pixbuf);
+    height = gdk_pixbuf_get_height(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    out.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out[static_cast<size_t>(y) * width + x] = alpha ? src[y * stride + x * channels + 3] : 255;
+    g_object_unref(pixbuf);
+    return out;
+}
+
+// The drawing's coverage `pixels` square (width × height from the loader).
+std::vector<std::uint8_t> coverageOf(const std::string& svg, int pixels, int& width, int& height) {
+    if (auto shapes = QXSymbolShapes::read(svg); shapes.ok()) {
+        width = height = pixels;
+        return shapes.shapes.coverage(pixels);
+    }
+    return loaderCoverage(svg, pixels, width, height);
+}
+
 GdkTexture* render(std::string_view name, const std::string& svg, int pixels, QXColor color) {
     std::string key(name);
     key += "@" + std::to_string(pixels) + "/" + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
            std::to_string(color.b) + "," + std::to_string(color.a);
     auto& cache = textures();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
-    GInputStream* in = g_memory_input_stream_new_from_data(svg.data(), static_cast<gssize>(svg.size()), nullptr);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream_at_scale(in, pixels, pixels, TRUE, nullptr, nullptr);
-    g_object_unref(in);
-    if (!pixbuf) return nullptr;
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> cover = coverageOf(svg, pixels, w, h);
+    if (cover.empty()) return nullptr;
     // Every pixel becomes the colour; the drawing's coverage is its opacity.
-    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
-    g_object_unref(pixbuf);
-    const int w = gdk_pixbuf_get_width(rgba), h = gdk_pixbuf_get_height(rgba);
-    const int stride = gdk_pixbuf_get_rowstride(rgba);
-    const guchar* src = gdk_pixbuf_read_pixels(rgba);
     GByteArray* out = g_byte_array_sized_new(static_cast<guint>(w * h * 4));
     g_byte_array_set_size(out, static_cast<guint>(w * h * 4));
     const guint8 cr = static_cast<guint8>(std::lround(color.r * 255)), cg = static_cast<guint8>(std::lround(color.g * 255)),
                  cb = static_cast<guint8>(std::lround(color.b * 255));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const guchar* p = src + y * stride + x * 4;
             guint8* o = out->data + (y * w + x) * 4;
             o[0] = cr;
             o[1] = cg;
             o[2] = cb;
-            o[3] = static_cast<guint8>(std::lround(p[3] * color.a));
+            o[3] = static_cast<guint8>(std::lround(cover[static_cast<size_t>(y) * w + x] * color.a));
         }
-    g_object_unref(rgba);
     GBytes* bytes = g_byte_array_free_to_bytes(out);
     GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_R8G8B8A8, bytes, static_cast<gsize>(w * 4));
     g_bytes_unref(bytes);
@@ -365,6 +389,13 @@ std::vector<std::string> QXSymbol::names() {
 std::string_view QXSymbol::svg(std::string_view name) {
     auto it = table().find(name);
     return it == table().end() ? std::string_view() : std::string_view(it->second);
+}
+
+std::vector<std::uint8_t> QXSymbol::coverage(std::string_view name, int pixels) {
+    auto it = table().find(name);
+    if (it == table().end() || pixels <= 0) return {};
+    int w = 0, h = 0;
+    return coverageOf(it->second, pixels, w, h);
 }
 
 namespace {
