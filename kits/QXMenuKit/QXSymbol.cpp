@@ -298,6 +298,9 @@ const std::map<std::string, std::string, std::less<>>& table() {
                                        "-1.3 1.3 3.4 3.2z'/>")},
         {"doc.on.doc", QX_SVG("<rect x='8' y='7' width='12' height='14' rx='2'/>"
                               "<path d='M16 4.5A1.5 1.5 0 0 0 14.5 3H6a2 2 0 0 0-2 2v11.5A1.5 1.5 0 0 0 5.5 18'/>")},
+        // The channels home's add button: the desktop theme's list-add icon, on its 16-unit grid.
+        {"list-add", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16' width='16' height='16'>"
+                     "<path d='m 7 1 v 6 h -6 v 2 h 6 v 6 h 2 v -6 h 6 v -2 h -6 v -6 z m 0 0'/></svg>"},
         {"photo.badge.exclamationmark",
          QX_SVG("<path d='M14 5H4.5a2 2 0 0 0-2 2v10.5a2 2 0 0 0 2 2h13a2 2 0 0 0 2-2V12'/>"
                 "<path d='M3 17l5-5 4 4 2.5-2.5L19.5 18'/><circle cx='8' cy='9' r='1.3'/>"

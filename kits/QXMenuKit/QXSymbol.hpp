@@ -23,7 +23,8 @@ struct QXSymbol {
     // Whether the table has a symbol of this name.
     static bool exists(std::string_view name);
     static std::vector<std::string> names();
-    // The SVG document of a symbol (24 × 24, drawn in black), empty when unknown.
+    // The SVG document of a symbol (24 × 24 but for a theme icon's copy,
+    // drawn in black), empty when unknown.
     static std::string_view svg(std::string_view name);
     // The symbol's coverage rasterised `pixels` × `pixels` as draw shows it:
     // one byte a pixel, rows top to bottom; empty for an unknown name.
