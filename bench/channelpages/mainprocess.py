@@ -36,6 +36,7 @@ for (let i = 0; i < 200; i++) { const d = document.createElement('div'); d.class
 </script></body></html>"""
 
 SITES = 6
+LIBRARIES_SHOWN = 12
 READ_AT = (1, 3, 6)
 
 
@@ -301,6 +302,16 @@ def main():
         _, rss, pss = only_in(peer_libs, libs)
         print(f"main_process_3_pages_ratio_without_oneview_only_libraries {readings[3][0] / (peer_pss - pss):.2f} x "
               f"(proportional set), {parts.get('Rss', 0) / (peer_parts.get('Rss', 0) - rss):.2f} x (resident)")
+    # The libraries both map whose resident part differs most: the same code
+    # and data, touched more by one program than the other.
+    # The SVG library is always shown (0 where a side does not map it).
+    shared = [path for path in libs if path in peer_libs]
+    shown = sorted(shared, key=lambda p: -abs(libs[p][0] - peer_libs[p][0]))[:LIBRARIES_SHOWN]
+    shown += [path for path in sorted(set(libs) | set(peer_libs)) if "librsvg" in path and path not in shown]
+    for path in shown:
+        (rss, pss), (peer_rss, peer_pss_lib) = libs.get(path, [0, 0]), peer_libs.get(path, [0, 0])
+        print(f"main_process_3_pages_library {os.path.basename(path)} {rss / 1024:.1f} MB resident "
+              f"({pss / 1024:.1f} MB proportional) beside {peer_rss / 1024:.1f} MB ({peer_pss_lib / 1024:.1f} MB)")
     for name, kb in sorted(kinds.items(), key=lambda kv: -kv[1]):
         print(f"smaps_main_process_3_pages {kb / 1024:.1f} MB ({name})")
     for name, kb in sorted(peer_kinds.items(), key=lambda kv: -kv[1]):

@@ -1,6 +1,7 @@
 #include "QXMenuKit/QXSymbol.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <gtkmm/widget.h>
 
 #include "QXMenuKit/QXPaint.hpp"
+#include "QXMenuKit/QXSymbolShapes.hpp"
 #include "QXMenuKit/QXTextureNode.hpp"
 
 namespace qx {
@@ -296,6 +298,9 @@ const std::map<std::string, std::string, std::less<>>& table() {
                                        "-1.3 1.3 3.4 3.2z'/>")},
         {"doc.on.doc", QX_SVG("<rect x='8' y='7' width='12' height='14' rx='2'/>"
                               "<path d='M16 4.5A1.5 1.5 0 0 0 14.5 3H6a2 2 0 0 0-2 2v11.5A1.5 1.5 0 0 0 5.5 18'/>")},
+        // The channels home's add button: the desktop theme's list-add icon, on its 16-unit grid.
+        {"list-add", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16' width='16' height='16'>"
+                     "<path d='m 7 1 v 6 h -6 v 2 h 6 v 6 h 2 v -6 h 6 v -2 h -6 v -6 z m 0 0'/></svg>"},
         {"photo.badge.exclamationmark",
          QX_SVG("<path d='M14 5H4.5a2 2 0 0 0-2 2v10.5a2 2 0 0 0 2 2h13a2 2 0 0 0 2-2V12'/>"
                 "<path d='M3 17l5-5 4 4 2.5-2.5L19.5 18'/><circle cx='8' cy='9' r='1.3'/>"
@@ -311,36 +316,58 @@ std::map<std::string, GdkTexture*>& textures() {
     return *cache;
 }
 
+// The drawing's coverage through gdk-pixbuf's SVG loader, for drawings
+// outside the shapes' subset (text, masks).
+std::vector<std::uint8_t> loaderCoverage(const std::string& svg, int pixels, int& width, int& height) {
+    std::vector<std::uint8_t> out;
+    GInputStream* in = g_memory_input_stream_new_from_data(svg.data(), static_cast<gssize>(svg.size()), nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream_at_scale(in, pixels, pixels, TRUE, nullptr, nullptr);
+    g_object_unref(in);
+    if (!pixbuf) return out;
+    width = gdk_pixbuf_get_width(pixbuf);
+    height = gdk_pixbuf_get_height(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    out.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out[static_cast<size_t>(y) * width + x] = alpha ? src[y * stride + x * channels + 3] : 255;
+    g_object_unref(pixbuf);
+    return out;
+}
+
+// The drawing's coverage `pixels` square (width × height from the loader).
+std::vector<std::uint8_t> coverageOf(const std::string& svg, int pixels, int& width, int& height) {
+    if (auto shapes = QXSymbolShapes::read(svg); shapes.ok()) {
+        width = height = pixels;
+        return shapes.shapes.coverage(pixels);
+    }
+    return loaderCoverage(svg, pixels, width, height);
+}
+
 GdkTexture* render(std::string_view name, const std::string& svg, int pixels, QXColor color) {
     std::string key(name);
     key += "@" + std::to_string(pixels) + "/" + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
            std::to_string(color.b) + "," + std::to_string(color.a);
     auto& cache = textures();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
-    GInputStream* in = g_memory_input_stream_new_from_data(svg.data(), static_cast<gssize>(svg.size()), nullptr);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream_at_scale(in, pixels, pixels, TRUE, nullptr, nullptr);
-    g_object_unref(in);
-    if (!pixbuf) return nullptr;
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> cover = coverageOf(svg, pixels, w, h);
+    if (cover.empty()) return nullptr;
     // Every pixel becomes the colour; the drawing's coverage is its opacity.
-    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
-    g_object_unref(pixbuf);
-    const int w = gdk_pixbuf_get_width(rgba), h = gdk_pixbuf_get_height(rgba);
-    const int stride = gdk_pixbuf_get_rowstride(rgba);
-    const guchar* src = gdk_pixbuf_read_pixels(rgba);
     GByteArray* out = g_byte_array_sized_new(static_cast<guint>(w * h * 4));
     g_byte_array_set_size(out, static_cast<guint>(w * h * 4));
     const guint8 cr = static_cast<guint8>(std::lround(color.r * 255)), cg = static_cast<guint8>(std::lround(color.g * 255)),
                  cb = static_cast<guint8>(std::lround(color.b * 255));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const guchar* p = src + y * stride + x * 4;
             guint8* o = out->data + (y * w + x) * 4;
             o[0] = cr;
             o[1] = cg;
             o[2] = cb;
-            o[3] = static_cast<guint8>(std::lround(p[3] * color.a));
+            o[3] = static_cast<guint8>(std::lround(cover[static_cast<size_t>(y) * w + x] * color.a));
         }
-    g_object_unref(rgba);
     GBytes* bytes = g_byte_array_free_to_bytes(out);
     GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_R8G8B8A8, bytes, static_cast<gsize>(w * 4));
     g_bytes_unref(bytes);
@@ -365,6 +392,13 @@ std::vector<std::string> QXSymbol::names() {
 std::string_view QXSymbol::svg(std::string_view name) {
     auto it = table().find(name);
     return it == table().end() ? std::string_view() : std::string_view(it->second);
+}
+
+std::vector<std::uint8_t> QXSymbol::coverage(std::string_view name, int pixels) {
+    auto it = table().find(name);
+    if (it == table().end() || pixels <= 0) return {};
+    int w = 0, h = 0;
+    return coverageOf(it->second, pixels, w, h);
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "MenuKit/PopoverMenuName.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
+#include "QXMenuKit/QXSymbolPaintable.hpp"
 #include "Rail/RailFocus.hpp"
 
 namespace orlen {
@@ -137,8 +138,12 @@ void ChannelsHome::build() {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     auto* plus = Gtk::make_managed<Gtk::Image>();
     g_object_set(plus->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
-    plus->set_from_icon_name("list-add-symbolic");
-    plus->set_pixel_size(13);
+    // The theme's list-add icon drawn from its shapes: the theme's own would
+    // load the SVG library at launch for these few pixels.
+    if (!qx::showSymbol(*plus, "list-add", 13)) {
+        plus->set_from_icon_name("list-add-symbolic");
+        plus->set_pixel_size(13);
+    }
     auto* label = Gtk::make_managed<Gtk::Label>("Add a service");
     label->set_ellipsize(Pango::EllipsizeMode::END);
     content->append(*plus);
