@@ -1,8 +1,11 @@
 // The Coming Soon page over the real model: the first frame of a month's
 // agenda beside plain labels, the widgets built, the scroll frames' p95, and
 // one off-screen render run. Prints "<figure> <value> <unit>".
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -71,11 +74,28 @@ struct Views : ComingSoonViewFixture {
     }
 };
 
+// The drawing thread's own CPU time, ms, and its minor page faults.
+struct ThreadUse {
+    double cpuMs = 0;
+    long faults = 0;
+    static ThreadUse now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return {double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6, usage.ru_minflt};
+    }
+};
+
 struct Painted {
     int count = 0;
     SteadyClock::time_point at;
     SteadyClock::time_point began;    // the start of the latest frame
     SteadyClock::time_point laidOut;  // the end of the latest frame's layout phase
+    // The thread's use at the end of the layout and once painted: the paint
+    // phase's CPU time beside its wall time shows what it waited for (the X
+    // server), its faults the fresh memory it was drawn into.
+    ThreadUse laidOutUse, paintedUse;
 };
 
 // A frame figure beside the plain GTK window of labels scrolled in the same
@@ -226,7 +246,8 @@ int main(int argc, char** argv) {
     // made, the step's start on the monotonic clock, to line it up with a
     // profile taken with `perf record -k CLOCK_MONOTONIC`, and where its
     // frame began: what came before that is the wait for the frame and the
-    // turns between frames).
+    // turns between frames; then the paint phase's CPU time on the drawing
+    // thread and its page faults).
     const bool counts = std::getenv("ORLEN_BENCH_COUNTS") != nullptr;
     const bool frameLog = std::getenv("ORLEN_BENCH_FRAMES") != nullptr;
     // Drawn as the program draws its windows (its renderer choice, its frame memory).
@@ -258,6 +279,7 @@ int main(int argc, char** argv) {
                          auto* p = static_cast<Painted*>(data);
                          ++p->count;
                          p->at = SteadyClock::now();
+                         p->paintedUse = ThreadUse::now();
                      }),
                      &painted);
     g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "before-paint",
@@ -270,6 +292,7 @@ int main(int argc, char** argv) {
     g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "layout",
                      G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                          static_cast<Painted*>(data)->laidOut = SteadyClock::now();
+                         static_cast<Painted*>(data)->laidOutUse = ThreadUse::now();
                      }),
                      &painted);
     // The last first frame's split: from the new child to the end of the
@@ -315,11 +338,16 @@ int main(int argc, char** argv) {
                 MainQueue::runUntil([&] { return painted.count > before; }, 10);
                 out.push_back(std::chrono::duration<double, std::milli>(painted.at - start).count());
                 if (frameLog)
-                    std::fprintf(stderr, "%s_step %d %.2f ms layout %.2f ms rows %d at %.6f s began %.2f ms\n", name,
-                                 step, out.back(), std::chrono::duration<double, std::milli>(painted.laidOut - start).count(),
+                    std::fprintf(stderr,
+                                 "%s_step %d %.2f ms layout %.2f ms rows %d at %.6f s began %.2f ms paint_cpu %.2f ms "
+                                 "paint_faults %ld\n",
+                                 name, step, out.back(),
+                                 std::chrono::duration<double, std::milli>(painted.laidOut - start).count(),
                                  screen ? screen->rowsBuilt() : 0,
                                  std::chrono::duration<double>(start.time_since_epoch()).count(),
-                                 std::chrono::duration<double, std::milli>(painted.began - start).count());
+                                 std::chrono::duration<double, std::milli>(painted.began - start).count(),
+                                 painted.paintedUse.cpuMs - painted.laidOutUse.cpuMs,
+                                 painted.paintedUse.faults - painted.laidOutUse.faults);
             }
             return out;
         };
