@@ -15,7 +15,11 @@
 //   loopback addresses reconnect as soon as the server closes them, from
 //   ATTACKERS threads (1 unless given). Prints
 //   "<LABEL>_answered_share <percent> %", "<LABEL>_p99_ms <ms> ms",
-//   "<LABEL>_over_1s <n> count" and "<LABEL>_hostile_opened <n> count".
+//   "<LABEL>_over_1s <n> count" and "<LABEL>_hostile_opened <n> count"; then
+//   for the probe at the median and the one at p99 its time, the probing
+//   thread's own CPU time in it and its wait for a core
+//   ("<LABEL>_p99_probe_ms", "<LABEL>_p99_probe_own_cpu_ms",
+//   "<LABEL>_p99_probe_waited_for_core_ms", and the same for "p50").
 //
 // bench_control_flood pair PORT KIND SLOTS ADDRESSES ROUNDS LABEL [ATTACKERS]
 //   The same flood; once it is in full swing, ROUNDS phones with no history
@@ -31,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "ControlNetwork/ControlClient.hpp"
@@ -42,6 +47,24 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
+// The calling thread's CPU time and its time spent ready but waiting for a
+// core (the scheduler's run queue), in ms.
+struct ThreadTimes {
+    double cpu = 0;
+    double waited = 0;
+    static ThreadTimes now() {
+        ThreadTimes t;
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        t.cpu = static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
+        unsigned long long ran = 0, waited = 0;
+        if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(f, "%llu %llu", &ran, &waited) == 2) t.waited = static_cast<double>(waited) / 1e6;
+            std::fclose(f);
+        }
+        return t;
+    }
+};
 
 // The flood of one kind, in full swing (every slot opened once); null for
 // "none"; an unknown kind is reported and ends the program.
@@ -71,16 +94,26 @@ int probe(std::uint16_t port, const std::string& kind, int slots, int addresses,
                          std::nullopt, nullptr, test::wallNow());
     std::unique_ptr<test::LoopbackFlood> flood = ::flood(port, kind, slots, addresses, attackers);
     std::vector<double> answered;
+    // Each answered probe's time, and the probing thread's own CPU time and
+    // wait for a core within it.
+    struct Probe {
+        double ms, cpu, waited;
+    };
+    std::vector<Probe> probes;
     int sent = 0, failed = 0;
     const auto end =
         Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
     for (auto next = Steady::now(); next < end; next += std::chrono::milliseconds(200)) {
         std::this_thread::sleep_until(next);
         auto started = Steady::now();
+        const ThreadTimes before = ThreadTimes::now();
         ++sent;
         try {
             client.state();
-            answered.push_back(std::chrono::duration<double, std::milli>(Steady::now() - started).count());
+            const ThreadTimes after = ThreadTimes::now();
+            const double ms = std::chrono::duration<double, std::milli>(Steady::now() - started).count();
+            answered.push_back(ms);
+            probes.push_back({ms, after.cpu - before.cpu, after.waited - before.waited});
         } catch (const std::exception& e) {
             if (failed++ < 5) std::fprintf(stderr, "%s: a probe failed: %s\n", label.c_str(), e.what());
         }
@@ -96,6 +129,17 @@ int probe(std::uint16_t port, const std::string& kind, int slots, int addresses,
     std::printf("%s_p99_ms %.2f ms\n", label.c_str(), p99);
     std::printf("%s_over_1s %ld count\n", label.c_str(), slow);
     std::printf("%s_hostile_opened %d count\n", label.c_str(), opened);
+    // The probes at the median and at the 99th percentile, each with its own
+    // CPU time and wait for a core: how much of a slow probe is the prober's.
+    std::sort(probes.begin(), probes.end(), [](const Probe& a, const Probe& b) { return a.ms < b.ms; });
+    for (auto [name, q] : {std::pair{"p50", 0.5}, {"p99", 0.99}}) {
+        if (probes.empty()) break;
+        const Probe& p =
+            probes[std::min(probes.size() - 1, static_cast<std::size_t>(q * static_cast<double>(probes.size())))];
+        std::printf("%s_%s_probe_ms %.2f ms\n", label.c_str(), name, p.ms);
+        std::printf("%s_%s_probe_own_cpu_ms %.2f ms\n", label.c_str(), name, p.cpu);
+        std::printf("%s_%s_probe_waited_for_core_ms %.2f ms\n", label.c_str(), name, p.waited);
+    }
     return 0;
 }
 

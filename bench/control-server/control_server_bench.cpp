@@ -9,16 +9,28 @@
 //     second's lines together, to the main loop, as the player's does.
 //
 //   bench_control_server load PORT PATH SECONDS THREADS RESUME LABEL [spread] [tls1.2]
+//                             [warmup=S] [watch=PID,...] [cores=LIST]
 //     Connects, handshakes, sends one signed GET and reads the answer to its
-//     end, over and over from THREADS threads for SECONDS, with a fresh TLS
-//     session each time (RESUME 0) or resuming the last one (RESUME 1). With
-//     "spread" thread i connects from 127.0.0.(100 + i), so no address holds
-//     more than the server's bound per address; with "tls1.2" it speaks
-//     TLS 1.2 alone.
+//     end, over and over from THREADS threads, with a fresh TLS session each
+//     time (RESUME 0) or resuming the last one (RESUME 1); the figures are
+//     those of the SECONDS after a warm-up of S seconds (none unless given):
+//     answers that end inside that window. With "spread" thread i connects
+//     from 127.0.0.(100 + i), so no address holds more than the server's
+//     bound per address; with "tls1.2" it speaks TLS 1.2 alone.
 //     Prints "<LABEL>_rate <n> req/s", "<LABEL>_p50 <ms> ms",
 //     "<LABEL>_p99 <ms> ms", "<LABEL>_resumed <percent> %" and
-//     "<LABEL>_served <n> requests". Answers that are not 200 count as
-//     failures and are printed as "<LABEL>_failed".
+//     "<LABEL>_served <n> requests". An answer counts when it is a 200 whose
+//     body is as long as its Content-Length says; anything else (a refused
+//     connect, a failed handshake, a cut or other answer), over the whole run,
+//     is printed as "<LABEL>_failed".
+//     With "watch" (the server's processes, its main one first) it also
+//     prints, over the window, "<LABEL>_cpu_cores" (their CPU time by the
+//     window's length), "<LABEL>_cpu_us_per_handshake",
+//     "<LABEL>_switches_per_handshake" (all their threads) and
+//     "<LABEL>_main_switches_per_handshake" (the main one's main thread);
+//     with "cores" (the cores the server runs on) "<LABEL>_cores_idle" and
+//     "<LABEL>_cores_to_others" (their time idle, and busy with anything but
+//     the watched processes, in cores).
 //
 //   bench_control_server free-port
 //     Prints a TCP port on 127.0.0.1 that the kernel hands out as free.
@@ -33,10 +45,14 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -133,13 +149,32 @@ int serve(const std::string& dir) {
 }
 
 struct Outcome {
-    std::vector<double> latencies;  // ms
+    struct Done {
+        std::chrono::steady_clock::time_point at;  // the answer's end
+        double ms;                                 // from the connect
+    };
+    std::vector<Done> answered;
     long failed = 0;
     long resumed = 0;
 };
 
-void loadThread(int index, std::uint16_t port, const std::string& path, double seconds, bool resume, bool spread,
-                bool tls12, Outcome& out) {
+// A complete answer: "HTTP/1.1 200 ", then a head that ends and a body of
+// exactly its Content-Length. A status line alone (the connection cut mid-answer)
+// is a failure.
+bool completeAnswer(const std::string& answer) {
+    if (!answer.starts_with("HTTP/1.1 200 ")) return false;
+    auto headEnd = answer.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return false;
+    std::string head = answer.substr(0, headEnd + 2);
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto at = head.find("\r\ncontent-length:");
+    if (at == std::string::npos) return false;
+    long length = std::atol(head.c_str() + at + std::strlen("\r\ncontent-length:"));
+    return length > 0 && answer.size() - (headEnd + 4) == static_cast<std::size_t>(length);
+}
+
+void loadThread(int index, std::uint16_t port, const std::string& path, const std::atomic<bool>& stop, bool resume,
+                bool spread, bool tls12, Outcome& out) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     if (tls12) SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
     // The groups a phone offers, in its order (its key share is X25519's), whatever this
@@ -147,11 +182,10 @@ void loadThread(int index, std::uint16_t port, const std::string& path, double s
     SSL_CTX_set1_groups_list(ctx, "X25519:P-256:P-384:P-521");
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT);
     SSL_SESSION* session = nullptr;
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int round = 0;
     char buffer[16384];
     const RequestSigner::Now now = [clock = Clock::system()] { return clock->wall(); };
-    while (std::chrono::steady_clock::now() < end) {
+    while (!stop.load(std::memory_order_relaxed)) {
         int device = (index * 61 + round++) % deviceCount;
         RequestSigner signer(deviceId(device), deviceKey(device), now);
         std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -182,9 +216,9 @@ void loadThread(int index, std::uint16_t port, const std::string& path, double s
             if (n <= 0) break;
             answer.append(buffer, static_cast<size_t>(n));
         }
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        if (ok && answer.starts_with("HTTP/1.1 200 ")) {
-            out.latencies.push_back(ms);
+        auto ended = std::chrono::steady_clock::now();
+        if (ok && completeAnswer(answer)) {
+            out.answered.push_back({ended, std::chrono::duration<double, std::milli>(ended - started).count()});
             if (SSL_session_reused(ssl)) out.resumed += 1;
             if (resume) {
                 SSL_SESSION* next = SSL_get1_session(ssl);
@@ -206,6 +240,85 @@ void loadThread(int index, std::uint16_t port, const std::string& path, double s
     SSL_CTX_free(ctx);
 }
 
+// What the watched server processes have used at one moment: CPU time
+// (ticks, all threads), context switches (all threads), those of the first
+// process's main thread, and the ticks its cores spent busy and idle.
+struct Usage {
+    std::chrono::steady_clock::time_point at;
+    long cpu = 0;
+    long switches = 0;
+    long mainSwitches = 0;
+    long coresBusy = 0;
+    long coresIdle = 0;
+};
+
+long switchesOf(const std::string& status) {
+    std::ifstream in(status);
+    long total = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+            total += std::atol(line.c_str() + line.find(':') + 1);
+    return total;
+}
+
+// "0-1,4" as {0, 1, 4}.
+std::vector<int> coreList(const std::string& text) {
+    std::vector<int> out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t to = text.find(',', from);
+        std::string part = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        auto dash = part.find('-');
+        int first = std::atoi(part.c_str());
+        int last = dash == std::string::npos ? first : std::atoi(part.c_str() + dash + 1);
+        for (int c = first; c <= last; ++c) out.push_back(c);
+        if (to == std::string::npos) break;
+        from = to + 1;
+    }
+    return out;
+}
+
+Usage usageOf(const std::vector<int>& pids, const std::vector<int>& cores) {
+    Usage u;
+    u.at = std::chrono::steady_clock::now();
+    for (int pid : pids) {
+        std::string dir = "/proc/" + std::to_string(pid);
+        std::ifstream stat(dir + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::vector<std::string> fields;
+        std::string field;
+        for (char c : text.substr(close + 2)) {
+            if (c == ' ') {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field += c;
+            }
+        }
+        if (fields.size() > 12) u.cpu += std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator(dir + "/task", error))
+            u.switches += switchesOf(task.path().string() + "/status");
+        if (pid == pids.front()) u.mainSwitches = switchesOf(dir + "/task/" + std::to_string(pid) + "/status");
+    }
+    std::ifstream stat("/proc/stat");
+    for (std::string line; std::getline(stat, line);) {
+        if (!line.starts_with("cpu") || line.size() < 4 || !std::isdigit(static_cast<unsigned char>(line[3]))) continue;
+        int core = std::atoi(line.c_str() + 3);
+        if (std::find(cores.begin(), cores.end(), core) == cores.end()) continue;
+        // user nice system idle iowait irq softirq steal
+        long v[8] = {};
+        std::sscanf(line.c_str() + line.find(' '), "%ld %ld %ld %ld %ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3], &v[4],
+                    &v[5], &v[6], &v[7]);
+        u.coresBusy += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+        u.coresIdle += v[3] + v[4];
+    }
+    return u;
+}
+
 int load(char** argv) {
     auto port = static_cast<std::uint16_t>(std::atoi(argv[0]));
     std::string path = argv[1];
@@ -214,36 +327,75 @@ int load(char** argv) {
     bool resume = std::atoi(argv[4]) != 0;
     std::string label = argv[5];
     bool spread = false, tls12 = false;
+    double warmup = 0;
+    std::vector<int> pids, cores;
     for (char** flag = argv + 6; *flag; ++flag) {
-        spread = spread || std::string(*flag) == "spread";
-        tls12 = tls12 || std::string(*flag) == "tls1.2";
+        std::string f = *flag;
+        spread = spread || f == "spread";
+        tls12 = tls12 || f == "tls1.2";
+        if (f.starts_with("warmup=")) warmup = std::atof(f.c_str() + 7);
+        if (f.starts_with("watch="))
+            for (int pid : coreList(f.substr(6))) pids.push_back(pid);
+        if (f.starts_with("cores=")) cores = coreList(f.substr(6));
     }
     // A server that closes a connection is a failed request, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<Outcome> outcomes(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
+    std::atomic<bool> stop{false};
     for (int i = 0; i < threads; ++i)
-        workers.emplace_back(loadThread, i, port, path, seconds, resume, spread, tls12,
+        workers.emplace_back(loadThread, i, port, path, std::cref(stop), resume, spread, tls12,
                              std::ref(outcomes[static_cast<size_t>(i)]));
+    // The window: after the warm-up (every client connecting, the server's
+    // threads at work), SECONDS long; only answers that end inside it count.
+    std::this_thread::sleep_for(std::chrono::duration<double>(warmup));
+    Usage before = usageOf(pids, cores);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    Usage after = usageOf(pids, cores);
+    stop = true;
     for (auto& w : workers) w.join();
     Outcome all;
+    std::vector<double> latencies;
     for (auto& o : outcomes) {
-        all.latencies.insert(all.latencies.end(), o.latencies.begin(), o.latencies.end());
+        for (const auto& done : o.answered)
+            if (done.at >= before.at && done.at < after.at) latencies.push_back(done.ms);
         all.failed += o.failed;
         all.resumed += o.resumed;
+        all.answered.insert(all.answered.end(), o.answered.begin(), o.answered.end());
     }
-    std::sort(all.latencies.begin(), all.latencies.end());
+    std::sort(latencies.begin(), latencies.end());
     auto at = [&](double q) {
-        if (all.latencies.empty()) return 0.0;
-        return all.latencies[std::min(all.latencies.size() - 1, static_cast<size_t>(q * all.latencies.size()))];
+        if (latencies.empty()) return 0.0;
+        return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * latencies.size()))];
     };
-    double n = static_cast<double>(all.latencies.size());
-    std::printf("%s_rate %.0f req/s\n", label.c_str(), n / seconds);
-    std::printf("%s_p50 %.2f ms\n", label.c_str(), at(0.50));
-    std::printf("%s_p99 %.2f ms\n", label.c_str(), at(0.99));
-    std::printf("%s_resumed %.0f %%\n", label.c_str(), n > 0 ? 100.0 * static_cast<double>(all.resumed) / n : 0.0);
-    std::printf("%s_served %zu requests\n", label.c_str(), all.latencies.size());
-    if (all.failed) std::printf("%s_failed %ld requests\n", label.c_str(), all.failed);
+    const double window = std::chrono::duration<double>(after.at - before.at).count();
+    const double n = static_cast<double>(latencies.size());
+    const char* l = label.c_str();
+    std::printf("%s_rate %.0f req/s\n", l, window > 0 ? n / window : 0.0);
+    std::printf("%s_p50 %.2f ms\n", l, at(0.50));
+    std::printf("%s_p99 %.2f ms\n", l, at(0.99));
+    std::printf("%s_resumed %.0f %%\n", l,
+                all.answered.empty() ? 0.0 : 100.0 * static_cast<double>(all.resumed) / static_cast<double>(all.answered.size()));
+    std::printf("%s_served %zu requests\n", l, latencies.size());
+    if (all.failed) std::printf("%s_failed %ld requests\n", l, all.failed);
+    if (!pids.empty() && window > 0) {
+        const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        const double cpu = static_cast<double>(after.cpu - before.cpu) * tick;
+        std::printf("%s_window %.2f s\n", l, window);
+        std::printf("%s_cpu_cores %.2f cores\n", l, cpu / window);
+        std::printf("%s_cpu_us_per_handshake %.0f us\n", l, n > 0 ? 1e6 * cpu / n : 0.0);
+        std::printf("%s_switches_per_handshake %.2f count\n", l,
+                    n > 0 ? static_cast<double>(after.switches - before.switches) / n : 0.0);
+        std::printf("%s_main_switches_per_handshake %.2f count\n", l,
+                    n > 0 ? static_cast<double>(after.mainSwitches - before.mainSwitches) / n : 0.0);
+        if (!cores.empty()) {
+            // The watched cores' time that was idle, and that went to anything but the watched processes.
+            const double busy = static_cast<double>(after.coresBusy - before.coresBusy) * tick;
+            const double idle = static_cast<double>(after.coresIdle - before.coresIdle) * tick;
+            std::printf("%s_cores_idle %.2f cores\n", l, idle / window);
+            std::printf("%s_cores_to_others %.2f cores\n", l, std::max(0.0, busy - cpu) / window);
+        }
+    }
     return 0;
 }
 
@@ -267,8 +419,8 @@ int freePort() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "serve") == 0) return serve(argv[2]);
-    if (argc >= 8 && argc <= 10 && std::strcmp(argv[1], "load") == 0) return load(argv + 2);
+    if (argc >= 8 && argc <= 13 && std::strcmp(argv[1], "load") == 0) return load(argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "free-port") == 0) return freePort();
-    std::fprintf(stderr, "usage: bench_control_server serve DIR | load PORT PATH SECONDS THREADS RESUME LABEL [spread] [tls1.2] | free-port\n");
+    std::fprintf(stderr, "usage: bench_control_server serve DIR | load PORT PATH SECONDS THREADS RESUME LABEL [spread] [tls1.2] [warmup=S] [watch=PID,...] [cores=LIST] | free-port\n");
     return 2;
 }

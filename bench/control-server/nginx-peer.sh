@@ -5,6 +5,8 @@
 #   start_nginx BIN DIR CORES BODY
 #     CORES: the cores its workers run on, one worker per core ("0", "0-1").
 #     Sets nginx_pid and nginx_port; returns non-zero when nginx did not start.
+#     The command in the array nginx_runner (none unless set) runs it, as
+#     "${nginx_runner[@]}" taskset ... nginx ...
 running() { [ -r "/proc/$1/stat" ] && [ "$(awk '{ print $3 }' "/proc/$1/stat")" != Z ]; }
 start_nginx() {
   local bin="$1" dir="$2" cores="$3" body="$4" workers=0 affinity="" core
@@ -41,7 +43,7 @@ http {
   }
 }
 CONF
-    taskset -c "$cores" nginx -p "$dir/nginx" -c "$dir/nginx/nginx.conf" &
+    "${nginx_runner[@]}" taskset -c "$cores" nginx -p "$dir/nginx" -c "$dir/nginx/nginx.conf" &
     nginx_pid=$!
     local _
     for _ in $(seq 100); do
