@@ -1,0 +1,100 @@
+#include "Platform/CodePages.hpp"
+
+#include <fcntl.h>
+#include <linux/userfaultfd.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace orlen {
+
+// Older kernel headers lack the asynchronous write-protect mode (Linux 6.7);
+// the kernel refuses the feature where it does not know it.
+#ifndef UFFD_FEATURE_WP_ASYNC
+#define UFFD_FEATURE_WP_ASYNC (1 << 15)
+#endif
+#ifndef UFFD_USER_MODE_ONLY
+#define UFFD_USER_MODE_ONLY 1
+#endif
+
+namespace {
+
+std::uintptr_t hex(std::string_view text, bool& ok) {
+    std::uintptr_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    ok = ok && error == std::errc() && end == text.data() + text.size();
+    return value;
+}
+
+// The next field of `line` after `at`, separated by spaces.
+std::string_view field(std::string_view line, std::size_t& at) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    const std::size_t from = at;
+    while (at < line.size() && line[at] != ' ') ++at;
+    return line.substr(from, at - from);
+}
+
+}  // namespace
+
+std::vector<CodePages::Range> CodePages::codeOf(std::string_view maps, const std::filesystem::path& path) {
+    std::vector<Range> ranges;
+    const std::string wanted = path.string();
+    // Only a file's: anonymous mappings and the kernel's ([vdso]) have none.
+    if (wanted.empty() || wanted.front() != '/') return ranges;
+    while (!maps.empty()) {
+        const std::size_t newline = maps.find('\n');
+        const std::string_view line = maps.substr(0, newline);
+        maps = newline == std::string_view::npos ? std::string_view{} : maps.substr(newline + 1);
+        // start-end perms offset dev inode path (the path may hold spaces).
+        std::size_t at = 0;
+        const std::string_view span = field(line, at);
+        const std::string_view perms = field(line, at);
+        field(line, at);
+        field(line, at);
+        field(line, at);
+        while (at < line.size() && line[at] == ' ') ++at;
+        const std::string_view file = line.substr(at);
+        const std::size_t dash = span.find('-');
+        if (dash == std::string_view::npos || perms.size() < 3 || perms[2] != 'x' || file != wanted) continue;
+        bool ok = true;
+        const Range range{hex(span.substr(0, dash), ok), hex(span.substr(dash + 1), ok)};
+        if (ok && range.start < range.end) ranges.push_back(range);
+    }
+    return ranges;
+}
+
+CodePages::CodePages(const std::filesystem::path& path) {
+    std::ifstream in("/proc/self/maps");
+    std::stringstream text;
+    text << in.rdbuf();
+    // The maps name each file by its real path; the loader's may go through
+    // links or "..".
+    std::error_code error;
+    const auto real = std::filesystem::canonical(path, error);
+    if (error) return;
+    const auto ranges = codeOf(text.str(), real);
+    if (ranges.empty()) return;
+    // User-mode faults only: allowed to every user whatever the system's
+    // unprivileged_userfaultfd says, and code faults are the user's own.
+    FileDescriptor faults(static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK | UFFD_USER_MODE_ONLY)));
+    if (!faults) return;
+    uffdio_api api{};
+    api.api = UFFD_API;
+    api.features = UFFD_FEATURE_WP_ASYNC;
+    if (::ioctl(faults.get(), UFFDIO_API, &api) != 0) return;
+    for (const auto& range : ranges) {
+        uffdio_register registration{};
+        registration.range.start = range.start;
+        registration.range.len = range.end - range.start;
+        registration.mode = UFFDIO_REGISTER_MODE_WP;
+        if (::ioctl(faults.get(), UFFDIO_REGISTER, &registration) == 0) bytes_ += range.end - range.start;
+    }
+    if (bytes_ > 0) faults_ = std::move(faults);
+}
+
+}  // namespace orlen
