@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <linux/userfaultfd.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -60,13 +62,50 @@ std::vector<CodePages::Range> CodePages::codeOf(std::string_view maps, const std
         while (at < line.size() && line[at] == ' ') ++at;
         const std::string_view file = line.substr(at);
         const std::size_t dash = span.find('-');
-        if (dash == std::string_view::npos || perms.size() < 3 || perms[2] != 'x' || file != wanted) continue;
+        if (dash == std::string_view::npos || perms.size() < 3 || perms[1] == 'w' || perms[2] != 'x' || file != wanted)
+            continue;
         bool ok = true;
         const Range range{hex(span.substr(0, dash), ok), hex(span.substr(dash + 1), ok)};
         if (ok && range.start < range.end) ranges.push_back(range);
     }
     return ranges;
 }
+
+std::vector<CodePages::Range> CodePages::droppable(Range range, const std::vector<std::uint64_t>& entries,
+                                                   std::size_t page) {
+    // A page present (bit 63) and not the file's (bit 61) is the process's
+    // own copy, written there since the file was mapped.
+    constexpr std::uint64_t present = 1ull << 63, fileOrShared = 1ull << 61;
+    std::vector<Range> runs;
+    std::uintptr_t from = range.start;
+    for (std::size_t i = 0; i < entries.size() && range.start + i * page < range.end; ++i) {
+        const std::uintptr_t at = range.start + i * page;
+        if ((entries[i] & present) && !(entries[i] & fileOrShared)) {
+            if (from < at) runs.push_back({from, at});
+            from = at + page;
+        }
+    }
+    const std::uintptr_t end = std::min<std::uintptr_t>(range.end, range.start + entries.size() * page);
+    if (from < end) runs.push_back({from, end});
+    return runs;
+}
+
+namespace {
+
+// Drops the mapped pages of `range` that are the file's.
+void dropMapped(CodePages::Range range) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    FileDescriptor pagemap(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC));
+    if (!pagemap) return;
+    std::vector<std::uint64_t> entries((range.end - range.start) / page);
+    const auto bytes = static_cast<ssize_t>(entries.size() * sizeof(std::uint64_t));
+    const auto offset = static_cast<off_t>(range.start / page * sizeof(std::uint64_t));
+    if (::pread(pagemap.get(), entries.data(), static_cast<std::size_t>(bytes), offset) != bytes) return;
+    for (const auto& run : CodePages::droppable(range, entries, page))
+        ::madvise(reinterpret_cast<void*>(run.start), run.end - run.start, MADV_DONTNEED);
+}
+
+}  // namespace
 
 CodePages::CodePages(const std::filesystem::path& path) {
     std::ifstream in("/proc/self/maps");
@@ -92,7 +131,9 @@ CodePages::CodePages(const std::filesystem::path& path) {
         registration.range.start = range.start;
         registration.range.len = range.end - range.start;
         registration.mode = UFFDIO_REGISTER_MODE_WP;
-        if (::ioctl(faults.get(), UFFDIO_REGISTER, &registration) == 0) bytes_ += range.end - range.start;
+        if (::ioctl(faults.get(), UFFDIO_REGISTER, &registration) != 0) continue;
+        bytes_ += range.end - range.start;
+        dropMapped(range);
     }
     if (bytes_ > 0) faults_ = std::move(faults);
 }

@@ -27,13 +27,22 @@ public:
         bool operator==(const Range&) const = default;
     };
     // The executable mappings of the file `path` in `maps`, a process's
-    // /proc/PID/maps text, in their order there.
+    // /proc/PID/maps text, in their order there; never a writable one (whose
+    // pages may hold what the process wrote there).
     static std::vector<Range> codeOf(std::string_view maps, const std::filesystem::path& path);
+    // The parts of `range` whose mapped pages can be dropped and faulted in
+    // again from the file: all but the pages the process holds a copy of
+    // (a debugger's breakpoints), given `entries`, the range's /proc/PID/
+    // pagemap entries, one a page of `page` bytes.
+    static std::vector<Range> droppable(Range range, const std::vector<std::uint64_t>& entries, std::size_t page);
 
     // Nothing held.
     CodePages() = default;
     // The code of `path` as this process maps it now, faulted in one page at
-    // a time until this object goes; its pages already mapped stay. Holds
+    // a time until this object goes. Its pages mapped before (the 64 KiB
+    // around each page the loader and the library's constructors ran) are
+    // dropped: those that run again come back from the page cache one by one,
+    // and a page the process holds a copy of stays. Holds
     // nothing where the kernel has no such registration (before Linux 6.7) or
     // refuses userfaultfd (a sandbox's filter), and the code faults as before.
     explicit CodePages(const std::filesystem::path& path);

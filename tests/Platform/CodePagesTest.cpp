@@ -1,6 +1,7 @@
 // The code of a file faulted in page by page: the mappings chosen are the
-// file's executable ones and no other, and while the registration is held a
-// page run maps that page alone, not the 64 KiB around it.
+// file's executable ones and no other, the pages mapped before are dropped but
+// for the process's own copies, and while the registration is held a page run
+// maps that page alone, not the 64 KiB around it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -23,18 +25,21 @@ namespace {
 
 using Range = CodePages::Range;
 
-// The resident kilobytes of the mapping that starts at `start`, from this
-// process's smaps; -1 when no mapping starts there.
-long residentKiB(const void* start) {
+// The resident kilobytes of the mappings in [start, start + length), from
+// this process's smaps (a mapping split by mprotect is several).
+long residentKiB(const void* start, std::size_t length) {
+    const auto from = reinterpret_cast<std::uintptr_t>(start);
     std::ifstream in("/proc/self/smaps");
-    std::ostringstream head;
-    head << std::hex << reinterpret_cast<std::uintptr_t>(start) << '-';
     bool inside = false;
+    long total = 0;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind(head.str(), 0) == 0) inside = true;
-        else if (inside && line.rfind("Rss:", 0) == 0) return std::stol(line.substr(4));
+        std::uintptr_t begin = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &begin, &end) == 2)
+            inside = begin >= from && end <= from + length;
+        else if (inside && line.rfind("Rss:", 0) == 0)
+            total += std::stol(line.substr(4));
     }
-    return -1;
+    return total;
 }
 
 // Whether this kernel has the asynchronous write-protect registration for
@@ -60,6 +65,7 @@ TEST(CodePages, ChoosesTheFilesExecutableMappingsAlone) {
         "7f0001400000-7f0001500000 r-xp 00000000 08:01 43 /opt/orlen/lib/orlen-player/liborlen-app.so.old\n"
         "7f0001500000-7f0001600000 r-xp 00000000 08:01 44 /usr/lib/x86_64-linux-gnu/libgtk-4.so.1\n"
         "7f0001600000-7f0001610000 rwxp 00000000 00:00 0 \n"
+        "7f0001610000-7f0001620000 rwxp 00000000 08:01 46 /opt/orlen/lib/writable-code.so\n"
         "7f0001700000-7f0001710000 r-xp 00000000 08:01 45 /opt/my apps/liborlen-app.so\n"
         "7f0001800000-7f0001900000 r-xp 00600000 08:01 42 /opt/orlen/lib/orlen-player/liborlen-app.so\n"
         "not a mapping line\n"
@@ -79,12 +85,36 @@ TEST(CodePages, ChoosesTheFilesExecutableMappingsAlone) {
         {"/opt/orlen/lib/orlen-player/liborlen-app", {}},
         {"/opt/orlen/lib/orlen-player", {}},
         {"/usr/lib/x86_64-linux-gnu/libgtk-4.so.1", {{0x7f0001500000, 0x7f0001600000}}},
+        // Writable code may hold what the process wrote there.
+        {"/opt/orlen/lib/writable-code.so", {}},
         // Anonymous code (a JIT's) and the kernel's pages belong to no file.
         {"", {}},
         {"[vdso]", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(CodePages::codeOf(maps, c.path), c.code) << c.path;
     EXPECT_TRUE(CodePages::codeOf("", "/opt/orlen/bin/orlen-player").empty());
+}
+
+TEST(CodePages, DropsAllButThePagesTheProcessHoldsACopyOf) {
+    constexpr std::uint64_t present = 1ull << 63, file = 1ull << 61, swapped = 1ull << 62;
+    constexpr std::uint64_t copy = present, mapped = present | file, none = 0;
+    constexpr std::size_t page = 0x1000;
+    const Range range{0x10000, 0x16000};  // six pages
+    const struct {
+        const char* what;
+        std::vector<std::uint64_t> entries;
+        std::vector<Range> runs;
+    } cases[] = {
+        {"all the file's or not mapped", {mapped, none, mapped, mapped, none, file}, {{0x10000, 0x16000}}},
+        {"a copy in the middle", {mapped, mapped, copy, mapped, none, mapped}, {{0x10000, 0x12000}, {0x13000, 0x16000}}},
+        {"copies at both ends", {copy, mapped, mapped, none, mapped, copy}, {{0x11000, 0x15000}}},
+        {"copies side by side", {mapped, copy, copy, mapped, mapped, mapped}, {{0x10000, 0x11000}, {0x13000, 0x16000}}},
+        {"nothing but copies", {copy, copy, copy, copy, copy, copy}, {}},
+        {"a copy swapped out is not present", {mapped, swapped, mapped, mapped, mapped, mapped}, {{0x10000, 0x16000}}},
+        {"fewer entries than pages: only those read", {mapped, mapped, copy}, {{0x10000, 0x12000}}},
+        {"no entries", {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CodePages::droppable(range, c.entries, page), c.runs) << c.what;
 }
 
 TEST(CodePages, APageRunWhileHeldMapsThatPageAlone) {
@@ -103,6 +133,14 @@ TEST(CodePages, APageRunWhileHeldMapsThatPageAlone) {
     ::close(fd);
     ASSERT_NE(mapped, MAP_FAILED);
     const auto* bytes = static_cast<const volatile unsigned char*>(mapped);
+    // Run before the registration (the kernel may map the pages around them too).
+    for (std::size_t at = 40; at < 44; ++at) EXPECT_EQ(bytes[at * page], 0xc3);
+    // A page of the process's own, as a debugger's breakpoint makes one.
+    auto* written = static_cast<unsigned char*>(mapped) + 240 * page;
+    ASSERT_EQ(::mprotect(written, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE), 0);
+    written[0] = 0xcc;
+    ASSERT_EQ(::mprotect(written, static_cast<std::size_t>(page), PROT_READ | PROT_EXEC), 0);
+    ASSERT_GE(residentKiB(mapped, length), 5 * page / 1024);
     // One page in each of four 64 KiB runs apart.
     const std::size_t touched[] = {20, 84, 148, 212};
     {
@@ -112,13 +150,15 @@ TEST(CodePages, APageRunWhileHeldMapsThatPageAlone) {
             GTEST_SKIP() << "this kernel offers no asynchronous write-protect registration for file mappings";
         }
         EXPECT_EQ(held.bytes(), length) << "the whole executable mapping is registered";
+        EXPECT_EQ(residentKiB(mapped, length), page / 1024) << "the pages mapped before are dropped but the process's copy";
+        EXPECT_EQ(written[0], 0xcc) << "the process's copy of a page keeps what was written there";
         for (auto at : touched) EXPECT_EQ(bytes[at * page], 0xc3);
-        EXPECT_EQ(residentKiB(mapped), static_cast<long>(std::size(touched)) * page / 1024)
+        EXPECT_EQ(residentKiB(mapped, length), static_cast<long>(std::size(touched) + 1) * page / 1024)
             << "each page run maps itself alone";
     }
     // Let go, the mapping is the kernel's to fault around again: what is
     // already mapped stays, and a later page still reads its bytes.
     EXPECT_EQ(bytes[100 * page], 0xc3);
-    EXPECT_GE(residentKiB(mapped), static_cast<long>(std::size(touched) + 1) * page / 1024);
+    EXPECT_GE(residentKiB(mapped, length), static_cast<long>(std::size(touched) + 2) * page / 1024);
     ::munmap(mapped, length);
 }
