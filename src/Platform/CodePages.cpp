@@ -41,13 +41,12 @@ std::string_view field(std::string_view line, std::size_t& at) {
     return line.substr(from, at - from);
 }
 
-}  // namespace
-
-std::vector<CodePages::Range> CodePages::codeOf(std::string_view maps, const std::filesystem::path& path) {
-    std::vector<Range> ranges;
-    const std::string wanted = path.string();
-    // Only a file's: anonymous mappings and the kernel's ([vdso]) have none.
-    if (wanted.empty() || wanted.front() != '/') return ranges;
+// The executable, unwritable mappings in `maps` of the files `chosen` picks
+// (by their paths; anonymous mappings and the kernel's, such as [vdso], have
+// none that starts with a slash).
+template <typename Chosen>
+std::vector<CodePages::Range> codeWhere(std::string_view maps, Chosen chosen) {
+    std::vector<CodePages::Range> ranges;
     while (!maps.empty()) {
         const std::size_t newline = maps.find('\n');
         const std::string_view line = maps.substr(0, newline);
@@ -62,13 +61,25 @@ std::vector<CodePages::Range> CodePages::codeOf(std::string_view maps, const std
         while (at < line.size() && line[at] == ' ') ++at;
         const std::string_view file = line.substr(at);
         const std::size_t dash = span.find('-');
-        if (dash == std::string_view::npos || perms.size() < 3 || perms[1] == 'w' || perms[2] != 'x' || file != wanted)
+        if (dash == std::string_view::npos || perms.size() < 3 || perms[1] == 'w' || perms[2] != 'x' ||
+            file.empty() || file.front() != '/' || !chosen(file))
             continue;
         bool ok = true;
-        const Range range{hex(span.substr(0, dash), ok), hex(span.substr(dash + 1), ok)};
+        const CodePages::Range range{hex(span.substr(0, dash), ok), hex(span.substr(dash + 1), ok)};
         if (ok && range.start < range.end) ranges.push_back(range);
     }
     return ranges;
+}
+
+}  // namespace
+
+std::vector<CodePages::Range> CodePages::codeOf(std::string_view maps, const std::filesystem::path& path) {
+    const std::string wanted = path.string();
+    return codeWhere(maps, [&wanted](std::string_view file) { return file == wanted; });
+}
+
+std::vector<CodePages::Range> CodePages::everyFilesCode(std::string_view maps) {
+    return codeWhere(maps, [](std::string_view) { return true; });
 }
 
 std::vector<CodePages::Range> CodePages::droppable(Range range, const std::vector<std::uint64_t>& entries,
@@ -92,10 +103,10 @@ std::vector<CodePages::Range> CodePages::droppable(Range range, const std::vecto
 
 namespace {
 
-// Drops the mapped pages of `range` that are the file's.
-void dropMapped(CodePages::Range range) {
+// Drops the mapped pages of `range` that are the file's, as this process's
+// `pagemap` tells them.
+void dropMapped(CodePages::Range range, const FileDescriptor& pagemap) {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    FileDescriptor pagemap(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC));
     if (!pagemap) return;
     std::vector<std::uint64_t> entries((range.end - range.start) / page);
     const auto bytes = static_cast<ssize_t>(entries.size() * sizeof(std::uint64_t));
@@ -105,18 +116,27 @@ void dropMapped(CodePages::Range range) {
         ::madvise(reinterpret_cast<void*>(run.start), run.end - run.start, MADV_DONTNEED);
 }
 
-}  // namespace
-
-CodePages::CodePages(const std::filesystem::path& path) {
+std::string ownMaps() {
     std::ifstream in("/proc/self/maps");
     std::stringstream text;
     text << in.rdbuf();
-    // The maps name each file by its real path; the loader's may go through
-    // links or "..".
-    std::error_code error;
-    const auto real = std::filesystem::canonical(path, error);
-    if (error) return;
-    const auto ranges = codeOf(text.str(), real);
+    return text.str();
+}
+
+}  // namespace
+
+// The maps name each file by its real path; the loader's may go through
+// links or "..".
+CodePages::CodePages(const std::filesystem::path& path)
+    : CodePages([&path] {
+          std::error_code error;
+          const auto real = std::filesystem::canonical(path, error);
+          return error ? std::vector<Range>{} : codeOf(ownMaps(), real);
+      }()) {}
+
+CodePages CodePages::ofEveryFile() { return CodePages(everyFilesCode(ownMaps())); }
+
+CodePages::CodePages(const std::vector<Range>& ranges) {
     if (ranges.empty()) return;
     // User-mode faults only: allowed to every user whatever the system's
     // unprivileged_userfaultfd says, and code faults are the user's own.
@@ -126,14 +146,16 @@ CodePages::CodePages(const std::filesystem::path& path) {
     api.api = UFFD_API;
     api.features = UFFD_FEATURE_WP_ASYNC;
     if (::ioctl(faults.get(), UFFDIO_API, &api) != 0) return;
+    const FileDescriptor pagemap(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC));
     for (const auto& range : ranges) {
         uffdio_register registration{};
         registration.range.start = range.start;
         registration.range.len = range.end - range.start;
         registration.mode = UFFDIO_REGISTER_MODE_WP;
+        // A mapping another CodePages holds is refused (EBUSY) and stays its.
         if (::ioctl(faults.get(), UFFDIO_REGISTER, &registration) != 0) continue;
         bytes_ += range.end - range.start;
-        dropMapped(range);
+        dropMapped(range, pagemap);
     }
     if (bytes_ > 0) faults_ = std::move(faults);
 }

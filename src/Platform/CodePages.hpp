@@ -30,6 +30,8 @@ public:
     // /proc/PID/maps text, in their order there; never a writable one (whose
     // pages may hold what the process wrote there).
     static std::vector<Range> codeOf(std::string_view maps, const std::filesystem::path& path);
+    // The executable mappings of every file in `maps`, as codeOf.
+    static std::vector<Range> everyFilesCode(std::string_view maps);
     // The parts of `range` whose mapped pages can be dropped and faulted in
     // again from the file: all but the pages the process holds a copy of
     // (a debugger's breakpoints), given `entries`, the range's /proc/PID/
@@ -46,11 +48,15 @@ public:
     // nothing where the kernel has no such registration (before Linux 6.7) or
     // refuses userfaultfd (a sandbox's filter), and the code faults as before.
     explicit CodePages(const std::filesystem::path& path);
+    // The same for the code of every file this process maps now (the system
+    // libraries with the program's own) that no other CodePages holds.
+    static CodePages ofEveryFile();
 
     // The bytes of code registered.
     std::size_t bytes() const { return bytes_; }
 
 private:
+    explicit CodePages(const std::vector<Range>& ranges);
     FileDescriptor faults_;
     std::size_t bytes_ = 0;
 };

@@ -54,7 +54,7 @@ bool kernelHasAsyncWriteProtect() {
 
 }  // namespace
 
-TEST(CodePages, ChoosesTheFilesExecutableMappingsAlone) {
+TEST(CodePages, ChoosesFilesExecutableMappingsAlone) {
     const std::string maps =
         "5600a0000000-5600a0001000 r--p 00000000 08:01 11 /opt/orlen/bin/orlen-player\n"
         "5600a0001000-5600a0002000 r-xp 00001000 08:01 11 /opt/orlen/bin/orlen-player\n"
@@ -93,6 +93,12 @@ TEST(CodePages, ChoosesTheFilesExecutableMappingsAlone) {
     };
     for (const auto& c : cases) EXPECT_EQ(CodePages::codeOf(maps, c.path), c.code) << c.path;
     EXPECT_TRUE(CodePages::codeOf("", "/opt/orlen/bin/orlen-player").empty());
+    // Every file's: the same rule without the path.
+    const std::vector<Range> everyFile{{0x5600a0001000, 0x5600a0002000}, {0x7f0000400000, 0x7f0001200000},
+                                       {0x7f0001400000, 0x7f0001500000}, {0x7f0001500000, 0x7f0001600000},
+                                       {0x7f0001700000, 0x7f0001710000}, {0x7f0001800000, 0x7f0001900000}};
+    EXPECT_EQ(CodePages::everyFilesCode(maps), everyFile);
+    EXPECT_TRUE(CodePages::everyFilesCode("").empty());
 }
 
 TEST(CodePages, DropsAllButThePagesTheProcessHoldsACopyOf) {

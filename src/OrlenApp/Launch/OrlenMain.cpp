@@ -90,9 +90,11 @@ int callLibrary(const fs::path& library, const char* name, std::vector<std::stri
     }
     // Kept for the life of the process: the application's objects live in it.
     loaded->keepForProcess();
-    // Its code mapped page by page while its entry runs: the run enters a
-    // small part of it, scattered over the whole.
-    const CodePages paged(library);
+    // Its code, and that of every library mapped by now that no earlier
+    // registration holds (the system libraries it brought), mapped page by
+    // page while its entry runs: the run enters a small part of each,
+    // scattered over the whole.
+    const CodePages paged = CodePages::ofEveryFile();
     void* symbol = loaded->symbol(name);
     if (!symbol) {
         Log::line("Orlen: " + library.string() + " has no " + name);
