@@ -168,3 +168,41 @@ TEST(CodePages, APageRunWhileHeldMapsThatPageAlone) {
     EXPECT_GE(residentKiB(mapped, length), static_cast<long>(std::size(touched) + 2) * page / 1024);
     ::munmap(mapped, length);
 }
+
+TEST(CodePages, EveryFilesCodeTakesWhatNoOtherRegistrationHolds) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::size_t length = static_cast<std::size_t>(page) * 64;
+    const fs::path folder = test::freshFolder("every-code");
+    // Two files' code mappings: one already held, one not.
+    void* maps[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path file = folder / ("code" + std::to_string(i) + ".bin");
+        std::ofstream(file, std::ios::binary) << std::string(length, '\x90');
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        maps[i] = ::mmap(nullptr, length, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        ASSERT_NE(maps[i], MAP_FAILED);
+    }
+    const auto* first = static_cast<const volatile unsigned char*>(maps[0]);
+    const auto* second = static_cast<const volatile unsigned char*>(maps[1]);
+    CodePages held(folder / "code0.bin");
+    if (held.bytes() == 0 && !kernelHasAsyncWriteProtect()) {
+        for (auto* m : maps) ::munmap(m, length);
+        GTEST_SKIP() << "this kernel offers no asynchronous write-protect registration for file mappings";
+    }
+    for (std::size_t at = 8; at < 12; ++at) EXPECT_EQ(second[at * page], 0x90);
+    ASSERT_GE(residentKiB(maps[1], length), 4 * page / 1024);
+    {
+        const auto every = CodePages::ofEveryFile();
+        EXPECT_GE(every.bytes(), length) << "the file nobody held is taken";
+        EXPECT_EQ(residentKiB(maps[1], length), 0) << "what ran of it before is dropped";
+        EXPECT_EQ(second[40 * page], 0x90);
+        EXPECT_EQ(residentKiB(maps[1], length), page / 1024) << "a page run maps itself alone";
+    }
+    // The held file stays its first registration's while the other comes and goes.
+    EXPECT_EQ(first[20 * page], 0x90);
+    EXPECT_EQ(first[50 * page], 0x90);
+    EXPECT_EQ(residentKiB(maps[0], length), 2 * page / 1024);
+    for (auto* m : maps) ::munmap(m, length);
+}
