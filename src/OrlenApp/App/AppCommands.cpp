@@ -227,7 +227,11 @@ void OrlenApp::installCommands() {
     startup_->set(StartupWork::Step::keyMonitor, [&g] { g.routeKeys().installMonitor(); });
     appeared_ = life_.mainContentAppeared.connect(sigc::track_object([this] {
         startup_->run();
-        settledGiveBack_ = timeline_->afterAbout(settledGiveBackSeconds, [] { HeapMemory::giveBack(); });
+        settledGiveBack_ = timeline_->afterAbout(settledGiveBackSeconds, [this] {
+            HeapMemory::giveBack();
+            // Once: a second registration would take none of what the first holds.
+            if (settledCode_.bytes() == 0) settledCode_ = CodePages::ofEveryFile();
+        });
     }, *this));
     meshStopped_ = life_.mainContentDisappeared.connect([&g] { g.mesh().mesh().stop(); });
 }

@@ -35,6 +35,7 @@
 #include "OrlenDiagnosticsVerify/DiagnosticsVerify.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/CodePages.hpp"
 #include "Platform/EntryServices.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/HttpClient.hpp"
@@ -110,7 +111,7 @@ public:
              std::function<void()> terminationReceived = nullptr);
     // Logged once the will-terminate observers of the ordinary quit have run.
     // Seconds after the main window's start-up work that the allocator's
-    // free memory is handed back.
+    // free memory is handed back and the code mapped by then is dropped.
     static constexpr double settledGiveBackSeconds = 10;
     static constexpr const char* quitLine = "ORLEN_QUIT: the will-terminate observers ran; the main loop ends";
     ~OrlenApp() override;
@@ -403,6 +404,11 @@ private:
     // settled (the library engines' warm-up and the home's first frames
     // free much of what they used, which the allocator would keep).
     ScopedTimer settledGiveBack_;
+    // Then, too, the code of the libraries loaded since the entry's last
+    // registration (the web engine, JavaScriptCore, the GL driver and its
+    // compiler, the picture loaders) mapped page by page, what start-up ran
+    // of it dropped: most of it never runs again.
+    CodePages settledCode_;
     sigc::connection meshStopped_;
     sigc::connection linksGone_;
     sigc::connection hubGone_, quitPlayers_, upNextQuit_, decisionsQuit_;

@@ -1,6 +1,7 @@
 #include "Launch/OrlenMain.hpp"
 
 #include "Launch/CliDispatch.hpp"
+#include "Platform/CodePages.hpp"
 #include "Platform/EntryServices.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/HeapMemory.hpp"
@@ -32,6 +33,10 @@ int OrlenMain::main(int argc, char** argv) {
     const auto tunables = lookup(environment, "GLIBC_TUNABLES");
     if (!lookup(environment, "MALLOC_ARENA_MAX") && !(tunables && tunables->find("arena_max") != std::string::npos))
         HeapMemory::limitArenas(HeapMemory::programArenas);
+    // The base library's code mapped page by page while the run lasts, as the
+    // libraries' it loads (callLibrary).
+    const auto base = SharedLibrary::fileHolding(reinterpret_cast<const void*>(&OrlenMain::libraryFolder));
+    const CodePages paged = base ? CodePages(*base) : CodePages();
     // The program's own folders are private before any part of it writes there.
     OwnFolders::claim(OwnFolders::list(OwnFolders::Homes::ofUser(), SupportVerify::read(environment).supportOverride));
     // The run's notices, the tracker of its windows, its preference stores and
@@ -85,6 +90,11 @@ int callLibrary(const fs::path& library, const char* name, std::vector<std::stri
     }
     // Kept for the life of the process: the application's objects live in it.
     loaded->keepForProcess();
+    // Its code, and that of every library mapped by now that no earlier
+    // registration holds (the system libraries it brought), mapped page by
+    // page while its entry runs: the run enters a small part of each,
+    // scattered over the whole.
+    const CodePages paged = CodePages::ofEveryFile();
     void* symbol = loaded->symbol(name);
     if (!symbol) {
         Log::line("Orlen: " + library.string() + " has no " + name);
