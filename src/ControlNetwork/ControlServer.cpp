@@ -792,10 +792,16 @@ private:
 
     // After the answer: stop sending and read whatever the peer still sends
     // until it closes, so a close never resets a connection whose answer is
-    // still on its way.
+    // still on its way. Its work is done: the table gives its place first.
     void linger() {
         if (closed_) return;
         if (!sendShut_) {
+            // Told before the shut, so a client that has seen the end of
+            // its answer finds the table knowing it.
+            if (auto core = core_.lock()) {
+                std::lock_guard held(core->books);
+                core->table.answered(id, std::chrono::steady_clock::now());
+            }
             error_code ignored;
             socket_.shutdown(tcp::socket::shutdown_send, ignored);
             sendShut_ = true;
@@ -880,6 +886,8 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote,
             std::set<ControlSessionTable::Id> looked;
             while (auto choice = table.choose(standing, now)) {
                 if (!looked.insert(*choice).second) break;
+                // An answered connection's unread bytes are only its client's close.
+                if (table.entries().at(*choice).answered) break;
                 auto it = sessions.find(*choice);
                 if (it == sessions.end() || !it->second->hasUnreadBytes()) break;
                 table.progressed(*choice, now);
@@ -900,8 +908,10 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote,
             return refuse();
         }
         if (admission.displaced) {
-            if (auto it = sessions.find(*admission.displaced); it != sessions.end()) {
-                displaced = it->second;
+            if (auto it = sessions.find(*admission.displaced); it != sessions.end()) displaced = it->second;
+            // An answered connection closed to make room has only met its
+            // ordinary end a little early: no line, as when its client closes.
+            if (displaced && !admission.displacedAnswered) {
                 // A paired device's connection closed to make room is a line of its own kind.
                 const bool ofSigned =
                     table.standing(displaced->address, now) != ControlSessionTable::Standing::unknown;

@@ -36,8 +36,10 @@
 //
 // Connections are bounded: at most `maxSessionsPerAddress` from one address
 // (further ones are closed at once) and `maxSessions` in all. The listener
-// never stops accepting: with every session taken, a connection that has not
-// yet delivered a complete request head is closed to make room, chosen by
+// never stops accepting: with every session taken, a connection answered in
+// full that only waits for its client's close goes first, without a line (it
+// is its ordinary end); else a connection that has not yet delivered a
+// complete request head is closed to make room, chosen by
 // ControlSessionTable: connections from addresses that never sent a
 // correctly signed request go first, a paired device's connection (its
 // handshake done, its address signed within 10 minutes) last, so idle or

@@ -19,6 +19,7 @@ ControlSessionTable::Admission ControlSessionTable::admit(const std::string& add
             out.verdict = anyWaiting ? Admission::Verdict::outranked : Admission::Verdict::allAtWork;
             return out;
         }
+        out.displacedAnswered = entries_.at(*victim).answered;
         remove(*victim);
         out.displaced = victim;
     }
@@ -41,6 +42,14 @@ void ControlSessionTable::established(Id id, Time now) {
 
 void ControlSessionTable::atWork(Id id) {
     if (auto it = entries_.find(id); it != entries_.end()) it->second.atWork = true;
+}
+
+void ControlSessionTable::answered(Id id, Time now) {
+    if (auto it = entries_.find(id); it != entries_.end()) {
+        it->second.atWork = true;
+        it->second.answered = true;
+        it->second.lastProgress = now;
+    }
 }
 
 void ControlSessionTable::remove(Id id) {
@@ -80,17 +89,25 @@ std::optional<ControlSessionTable::Id> ControlSessionTable::choose(Standing newc
     std::map<std::string, std::size_t> waiting;
     for (const auto& [id, entry] : entries_)
         if (!entry.atWork) ++waiting[entry.address];
-    // Smallest first: rank, not stuck, a smaller share, more recent progress, later acceptance.
+    // Smallest first: rank (an answered connection before all), not stuck, a
+    // smaller share, more recent progress (for an answered one, its answer),
+    // later acceptance.
     using Key = std::tuple<int, bool, std::size_t, Time, Id>;
     std::optional<Key> best;
     std::optional<Id> chosen;
     for (const auto& [id, entry] : entries_) {
-        if (entry.atWork) continue;
-        Standing s = standing(entry.address, now);
-        if (s > newcomer) continue;
-        int rank = s == Standing::trusted ? (entry.established ? 3 : 2) : static_cast<int>(s);
-        bool stuck = !entry.established && now - entry.lastProgress >= stuckAfter;
-        Key key{rank, !stuck, std::numeric_limits<std::size_t>::max() - waiting[entry.address], entry.lastProgress, id};
+        Key key;
+        if (entry.answered) {
+            key = Key{-1, false, 0, entry.lastProgress, id};
+        } else {
+            if (entry.atWork) continue;
+            Standing s = standing(entry.address, now);
+            if (s > newcomer) continue;
+            int rank = s == Standing::trusted ? (entry.established ? 3 : 2) : static_cast<int>(s);
+            bool stuck = !entry.established && now - entry.lastProgress >= stuckAfter;
+            key = Key{rank, !stuck, std::numeric_limits<std::size_t>::max() - waiting[entry.address],
+                      entry.lastProgress, id};
+        }
         if (!best || key < *best) {
             best = key;
             chosen = id;

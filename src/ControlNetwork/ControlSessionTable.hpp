@@ -9,8 +9,13 @@
 //
 // Bounds: at most `perAddress` connections from one address (a further one is
 // refused) and `total` in all. With every place taken, a newcomer takes the
-// place of a connection that has not yet delivered a complete request head;
-// one at work on a request is never closed. Whom to close, first to last:
+// place of a connection that has written its answer in full and only waits
+// for its client's close, or else of one that has not yet delivered a
+// complete request head; one at work on a request is never closed. Whom to
+// close, first to last:
+//   0. a connection answered in full (whatever its address's standing and
+//      the newcomer's), the one answered longest ago first: it has done its
+//      work, and closing it is its ordinary end;
 //   1. connections from addresses that have never sent a correctly signed
 //      request (or a successful pairing confirm), then from addresses whose
 //      last one is more than 10 minutes old, then from addresses with one in
@@ -21,8 +26,8 @@
 //      for a second or more), then the address holding the most waiting
 //      connections gives one up, then the one that has got nowhere for
 //      longest, the oldest on a tie.
-// A newcomer only takes the place of a connection from an address of its own
-// standing or lower: one from an address with no history (a phone pairing)
+// Past an answered connection, a newcomer only takes the place of a
+// connection from an address of its own standing or lower: one from an address with no history (a phone pairing)
 // gets a place while the table holds connections of addresses with no
 // history, and is refused when only better-standing ones could go. A phone
 // pairing is never stuck in its handshake and has just sent something, so
@@ -67,6 +72,7 @@ public:
         Verdict verdict = Verdict::admitted;
         Id id = 0;                    // the newcomer's, when admitted
         std::optional<Id> displaced;  // already out of the table: the caller closes it
+        bool displacedAnswered = false;  // it had written its answer in full: an ordinary close
     };
 
     explicit ControlSessionTable(Bounds bounds) : bounds_(bounds) {}
@@ -80,6 +86,10 @@ public:
     // A complete request head has arrived (or an answer is on its way): the
     // connection is at work and never closed to make room.
     void atWork(Id id);
+    // The connection's answer is written in full and its sending side shut:
+    // it waits only for its client's close, and is the first to give up its
+    // place. Answered at `now` (the one answered longest ago goes first).
+    void answered(Id id, Time now);
     // The connection is closed; unknown ids are ignored.
     void remove(Id id);
     // `address` sent a correctly signed request (or paired) at `now`.
@@ -92,6 +102,7 @@ public:
         Time lastProgress;
         bool established = false;
         bool atWork = false;
+        bool answered = false;
     };
     const std::map<Id, Entry>& entries() const { return entries_; }
     std::size_t fromAddress(const std::string& address) const;

@@ -22,8 +22,9 @@ const Table::Time start = Table::Time{} + std::chrono::hours(1);
 struct Connection {
     std::string address;
     bool established;
-    milliseconds idle;  // how long before the newcomer it last got anywhere
+    milliseconds idle;  // how long before the newcomer it last got anywhere (or was answered)
     bool atWork = false;
+    bool answered = false;  // its answer written in full, waiting for its client's close
 };
 
 struct Case {
@@ -33,6 +34,38 @@ struct Case {
     Verdict verdict;
     int displaced = -1;  // index into `open`
 };
+
+// Fills a table with `c.open` and admits its newcomer.
+void check(const Case& c) {
+    Table table({c.open.size(), 8});
+    table.signedFrom("paired", start - minutes(1));
+    table.signedFrom("lapsed", start - minutes(11));
+    const Table::Time now = start + seconds(10);
+    std::vector<Table::Id> ids;
+    for (const Connection& o : c.open) {
+        auto admitted = table.admit(o.address, false, start);
+        ASSERT_EQ(admitted.verdict, Verdict::admitted) << c.name;
+        ids.push_back(admitted.id);
+        if (o.established)
+            table.established(admitted.id, now - o.idle);
+        else
+            table.progressed(admitted.id, now - o.idle);
+        if (o.atWork) table.atWork(admitted.id);
+        if (o.answered) table.answered(admitted.id, now - o.idle);
+    }
+    auto newcomer = table.admit(c.newcomer, false, now);
+    EXPECT_EQ(newcomer.verdict, c.verdict) << c.name;
+    if (c.displaced >= 0) {
+        ASSERT_TRUE(newcomer.displaced) << c.name;
+        EXPECT_EQ(*newcomer.displaced, ids[static_cast<std::size_t>(c.displaced)]) << c.name;
+        EXPECT_FALSE(table.entries().contains(*newcomer.displaced)) << c.name;
+        EXPECT_EQ(newcomer.displacedAnswered, c.open[static_cast<std::size_t>(c.displaced)].answered) << c.name;
+    } else {
+        EXPECT_FALSE(newcomer.displaced) << c.name;
+    }
+    EXPECT_EQ(table.entries().size(), c.open.size()) << c.name;
+    EXPECT_EQ(table.entries().contains(newcomer.id), c.verdict == Verdict::admitted) << c.name;
+}
 
 TEST(ControlSessionTable, WhosePlaceANewcomerTakes) {
     const Case cases[] = {
@@ -66,33 +99,36 @@ TEST(ControlSessionTable, WhosePlaceANewcomerTakes) {
         {"one at work is never closed",
          {{"a", true, seconds(9), true}, {"b", true, seconds(9), true}}, "paired", Verdict::allAtWork},
     };
-    for (const Case& c : cases) {
-        Table table({c.open.size(), 8});
-        table.signedFrom("paired", start - minutes(1));
-        table.signedFrom("lapsed", start - minutes(11));
-        const Table::Time now = start + seconds(10);
-        std::vector<Table::Id> ids;
-        for (const Connection& o : c.open) {
-            auto admitted = table.admit(o.address, false, start);
-            ASSERT_EQ(admitted.verdict, Verdict::admitted) << c.name;
-            ids.push_back(admitted.id);
-            if (o.established)
-                table.established(admitted.id, now - o.idle);
-            else
-                table.progressed(admitted.id, now - o.idle);
-            if (o.atWork) table.atWork(admitted.id);
+    for (const Case& c : cases) check(c);
+}
+
+TEST(ControlSessionTable, AnAnsweredConnectionGivesItsPlaceFirst) {
+    // Each case for a newcomer of every standing: an answered connection has
+    // done its work, whatever its address's standing.
+    const Case cases[] = {
+        {"an answered connection goes before a stuck handshake",
+         {{"a", false, seconds(5)}, {"a", true, milliseconds(1), false, true}}, "", Verdict::admitted, 1},
+        {"and before a paired device's connection",
+         {{"paired", true, seconds(8)}, {"a", true, milliseconds(1), false, true}}, "", Verdict::admitted, 1},
+        {"a paired device's answered connection goes before an attacker's stuck one",
+         {{"a", false, seconds(5)}, {"paired", true, milliseconds(1), false, true}}, "", Verdict::admitted, 1},
+        {"a lapsed address's answered connection goes before a trickler",
+         {{"a", true, seconds(9)}, {"lapsed", true, milliseconds(1), false, true}}, "", Verdict::admitted, 1},
+        {"the one answered longest ago goes first",
+         {{"a", true, milliseconds(10), false, true}, {"b", true, milliseconds(30), false, true},
+          {"c", false, seconds(5)}},
+         "", Verdict::admitted, 1},
+        {"answered beside at work: the answered one goes",
+         {{"a", true, seconds(9), true}, {"paired", true, milliseconds(1), false, true}}, "", Verdict::admitted, 1},
+        {"at work but unanswered still never goes",
+         {{"a", true, seconds(9), true}, {"paired", true, seconds(9), true}}, "", Verdict::allAtWork},
+    };
+    for (const char* newcomer : {"b", "lapsed", "paired"}) {
+        for (Case c : cases) {
+            c.newcomer = newcomer;
+            SCOPED_TRACE(newcomer);
+            check(c);
         }
-        auto newcomer = table.admit(c.newcomer, false, now);
-        EXPECT_EQ(newcomer.verdict, c.verdict) << c.name;
-        if (c.displaced >= 0) {
-            ASSERT_TRUE(newcomer.displaced) << c.name;
-            EXPECT_EQ(*newcomer.displaced, ids[static_cast<std::size_t>(c.displaced)]) << c.name;
-            EXPECT_FALSE(table.entries().contains(*newcomer.displaced)) << c.name;
-        } else {
-            EXPECT_FALSE(newcomer.displaced) << c.name;
-        }
-        EXPECT_EQ(table.entries().size(), c.open.size()) << c.name;
-        EXPECT_EQ(table.entries().contains(newcomer.id), c.verdict == Verdict::admitted) << c.name;
     }
 }
 

@@ -251,8 +251,9 @@ TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
         EXPECT_EQ(statusOf(again.readAll()), 404);
     }
     {
-        // A full table makes room by closing the oldest connection that has
-        // sent no complete head; one at work on a request is never closed.
+        // A full table makes room by closing a connection answered in full,
+        // else the oldest that has sent no complete head; one at work on a
+        // request is never closed.
         ControlServer::Options options(0, true);
         options.maxSessions = 2;
         ServerRig rig(false, options);
@@ -260,11 +261,15 @@ TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
         rig.probe->answer = [&](const ControlRequest&, ControlServer::Reply reply) { held.push_back(std::move(reply)); };
         rig.store->save(Pairing{"p", "P", Pairing::keyHashOf(Bytes(32, 1)), 0}, Bytes(32, 1));
         log.clear();
+        auto signedRequest = [] {
+            std::string request = "GET /control/v1/state HTTP/1.1\r\n";
+            for (auto& [name, value] :
+                 RequestSigner("p", Bytes(32, 1), test::wallNow()).headers("GET", "/control/v1/state", ""))
+                request += name + ": " + value + "\r\n";
+            return request + "\r\n";
+        };
         RawConnection working(rig.server->port(), false);
-        std::string request = "GET /control/v1/state HTTP/1.1\r\n";
-        for (auto& [name, value] : RequestSigner("p", Bytes(32, 1), test::wallNow()).headers("GET", "/control/v1/state", ""))
-            request += name + ": " + value + "\r\n";
-        working.send(request + "\r\n");
+        working.send(signedRequest());
         ASSERT_TRUE(MainQueue::runUntil([&] { return held.size() == 1; }, test::serverWaitCeiling));
         RawConnection idle(rig.server->port(), false);
         ASSERT_TRUE(log.waitForStarting("connection from ", 2));
@@ -274,13 +279,23 @@ TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
         EXPECT_TRUE(log.hasStarting("closed 127.0.0.1:", ": it had sent no complete request"));
         newcomer.send("GET /x HTTP/1.1\r\n\r\n");
         EXPECT_EQ(statusOf(newcomer.readAll()), 404);
-        // Both places taken by requests (one answered, not yet closed by its
-        // peer): a newcomer is closed, the working one stays.
+        // One place at work, the other answered in full and not yet closed by
+        // its peer: the answered one gives its place, quietly (its ordinary
+        // end), and the next one in is served.
+        log.clear();
         RawConnection second(rig.server->port(), false);
-        EXPECT_TRUE(second.closedWithin(test::serverWaitCeiling));
+        second.send(signedRequest());
+        ASSERT_TRUE(MainQueue::runUntil([&] { return held.size() == 2; }, test::serverWaitCeiling))
+            << "the answered connection kept its place";
+        for (const auto& line : log.all()) EXPECT_EQ(line.find("to make room"), std::string::npos) << line;
+        // Both places at work on requests: a newcomer is closed, the working ones stay.
+        RawConnection third(rig.server->port(), false);
+        EXPECT_TRUE(third.closedWithin(test::serverWaitCeiling));
         EXPECT_TRUE(log.hasStarting("refused connection from 127.0.0.1:", ": every connection is at work on a request"));
-        held.front()(ControlState{});
+        held[0](ControlState{});
+        held[1](ControlState{});
         EXPECT_EQ(statusOf(working.readAll()), 200);
+        EXPECT_EQ(statusOf(second.readAll()), 200);
     }
 }
 

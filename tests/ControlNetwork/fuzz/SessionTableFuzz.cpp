@@ -3,10 +3,11 @@
 // signed requests and the passing of time, from up to 64 addresses. After
 // every step the table must hold what the script says is open, keep its
 // bounds, and every place it made must have been taken from the lowest rank
-// there was: never a connection at work, never one of a better-standing
-// address than the newcomer's, and never a paired device's connection (its
-// handshake done, its address signed within 10 minutes) while a connection of
-// an address with no history waited.
+// there was: an answered connection whenever one was open, else never a
+// connection at work, never one of a better-standing address than the
+// newcomer's, and never a paired device's connection (its handshake done, its
+// address signed within 10 minutes) while a connection of an address with no
+// history waited.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -26,6 +27,7 @@ struct Open {
     std::string address;
     bool established;
     bool atWork = false;
+    bool answered = false;
 };
 
 // The rank the table must respect: 0 no history, 1 lapsed, 2 a paired
@@ -73,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             if (fromAddress >= bounds.perAddress) __builtin_trap();
+            bool anyAnswered = false;
+            for (auto& [id, o] : open) anyAnswered = anyAnswered || o.answered;
             if (a.verdict != Verdict::admitted) {
-                if (open.size() < bounds.total) __builtin_trap();
+                if (open.size() < bounds.total || anyAnswered) __builtin_trap();
                 for (auto& [id, o] : open) {
                     if (o.atWork) continue;
                     if (a.verdict == Verdict::allAtWork) __builtin_trap();
@@ -84,13 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             if (a.displaced) {
                 auto victim = open.find(*a.displaced);
-                if (open.size() < bounds.total || victim == open.end() || victim->second.atWork) __builtin_trap();
-                const auto victimStanding = standing(victim->second.address);
-                if (victimStanding > newcomer) __builtin_trap();
-                const int victimRank = rankOf(victimStanding, victim->second.established);
-                for (auto& [id, o] : open) {
-                    if (o.atWork || standing(o.address) > newcomer) continue;
-                    if (rankOf(standing(o.address), o.established) < victimRank) __builtin_trap();
+                if (open.size() < bounds.total || victim == open.end()) __builtin_trap();
+                if (a.displacedAnswered != victim->second.answered || anyAnswered != victim->second.answered)
+                    __builtin_trap();
+                // An answered one goes whatever the standings (the model does
+                // not tell which answered one is oldest); else the ranks hold.
+                if (!victim->second.answered) {
+                    if (victim->second.atWork) __builtin_trap();
+                    const auto victimStanding = standing(victim->second.address);
+                    if (victimStanding > newcomer) __builtin_trap();
+                    const int victimRank = rankOf(victimStanding, victim->second.established);
+                    for (auto& [id, o] : open) {
+                        if (o.atWork || standing(o.address) > newcomer) continue;
+                        if (rankOf(standing(o.address), o.established) < victimRank) __builtin_trap();
+                    }
                 }
                 open.erase(victim);
             } else if (open.size() >= bounds.total) {
@@ -107,10 +118,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 2: table.progressed(pick(arg), now); break;
-        case 3: {
+        case 3: {  // a complete head, or with the high bit the answer written in full
             Table::Id id = pick(arg);
-            table.atWork(id);
-            if (open.contains(id)) open[id].atWork = true;
+            const bool answered = (op & 0x80) != 0;
+            if (answered)
+                table.answered(id, now);
+            else
+                table.atWork(id);
+            if (open.contains(id)) {
+                open[id].atWork = true;
+                open[id].answered = open[id].answered || answered;
+            }
             break;
         }
         case 4: {
@@ -138,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto& [id, o] : open) {
             auto it = table.entries().find(id);
             if (it == table.entries().end() || it->second.address != o.address ||
-                it->second.established != o.established || it->second.atWork != o.atWork)
+                it->second.established != o.established || it->second.atWork != o.atWork ||
+                it->second.answered != o.answered)
                 __builtin_trap();
             if (++perAddress[o.address] > bounds.perAddress) __builtin_trap();
         }
