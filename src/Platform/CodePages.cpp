@@ -136,16 +136,30 @@ CodePages::CodePages(const std::filesystem::path& path)
 
 CodePages CodePages::ofEveryFile() { return CodePages(everyFilesCode(ownMaps())); }
 
-CodePages::CodePages(const std::vector<Range>& ranges) {
-    if (ranges.empty()) return;
-    // User-mode faults only: allowed to every user whatever the system's
-    // unprivileged_userfaultfd says, and code faults are the user's own.
+namespace {
+
+// A userfaultfd with the asynchronous write-protect mode, or none where the
+// kernel lacks it or refuses userfaultfd. User-mode faults only: allowed to
+// every user whatever the system's unprivileged_userfaultfd says, and code
+// faults are the user's own.
+FileDescriptor asyncWriteProtect() {
     FileDescriptor faults(static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK | UFFD_USER_MODE_ONLY)));
-    if (!faults) return;
+    if (!faults) return faults;
     uffdio_api api{};
     api.api = UFFD_API;
     api.features = UFFD_FEATURE_WP_ASYNC;
-    if (::ioctl(faults.get(), UFFDIO_API, &api) != 0) return;
+    if (::ioctl(faults.get(), UFFDIO_API, &api) != 0) return FileDescriptor();
+    return faults;
+}
+
+}  // namespace
+
+bool CodePages::offered() { return static_cast<bool>(asyncWriteProtect()); }
+
+CodePages::CodePages(const std::vector<Range>& ranges) {
+    if (ranges.empty()) return;
+    FileDescriptor faults = asyncWriteProtect();
+    if (!faults) return;
     const FileDescriptor pagemap(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC));
     for (const auto& range : ranges) {
         uffdio_register registration{};

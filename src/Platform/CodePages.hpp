@@ -52,6 +52,11 @@ public:
     // libraries with the program's own) that no other CodePages holds.
     static CodePages ofEveryFile();
 
+    // Whether the kernel gives this process the registration: Linux 6.7 or
+    // later, and userfaultfd not refused (a container's default seccomp
+    // profile refuses it).
+    static bool offered();
+
     // The bytes of code registered.
     std::size_t bytes() const { return bytes_; }
 

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -40,16 +39,6 @@ long residentKiB(const void* start, std::size_t length) {
             total += std::stol(line.substr(4));
     }
     return total;
-}
-
-// Whether this kernel has the asynchronous write-protect registration for
-// every kind of mapping (Linux 6.7).
-bool kernelHasAsyncWriteProtect() {
-    utsname name{};
-    if (::uname(&name) != 0) return false;
-    int major = 0, minor = 0;
-    if (std::sscanf(name.release, "%d.%d", &major, &minor) != 2) return false;
-    return major > 6 || (major == 6 && minor >= 7);
 }
 
 }  // namespace
@@ -151,9 +140,9 @@ TEST(CodePages, APageRunWhileHeldMapsThatPageAlone) {
     const std::size_t touched[] = {20, 84, 148, 212};
     {
         CodePages held(file);
-        if (held.bytes() == 0 && !kernelHasAsyncWriteProtect()) {
+        if (held.bytes() == 0 && !CodePages::offered()) {
             ::munmap(mapped, length);
-            GTEST_SKIP() << "this kernel offers no asynchronous write-protect registration for file mappings";
+            GTEST_SKIP() << "NOT MEASURED: this kernel offers no asynchronous write-protect registration, or userfaultfd is refused";
         }
         EXPECT_EQ(held.bytes(), length) << "the whole executable mapping is registered";
         EXPECT_EQ(residentKiB(mapped, length), page / 1024) << "the pages mapped before are dropped but the process's copy";
@@ -187,9 +176,9 @@ TEST(CodePages, EveryFilesCodeTakesWhatNoOtherRegistrationHolds) {
     const auto* first = static_cast<const volatile unsigned char*>(maps[0]);
     const auto* second = static_cast<const volatile unsigned char*>(maps[1]);
     CodePages held(folder / "code0.bin");
-    if (held.bytes() == 0 && !kernelHasAsyncWriteProtect()) {
+    if (held.bytes() == 0 && !CodePages::offered()) {
         for (auto* m : maps) ::munmap(m, length);
-        GTEST_SKIP() << "this kernel offers no asynchronous write-protect registration for file mappings";
+        GTEST_SKIP() << "NOT MEASURED: this kernel offers no asynchronous write-protect registration, or userfaultfd is refused";
     }
     for (std::size_t at = 8; at < 12; ++at) EXPECT_EQ(second[at * page], 0x90);
     ASSERT_GE(residentKiB(maps[1], length), 4 * page / 1024);
