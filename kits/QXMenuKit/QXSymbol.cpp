@@ -355,7 +355,18 @@ GdkTexture* render(std::string_view name, const std::string& svg, int pixels, QX
     int w = 0, h = 0;
     const std::vector<std::uint8_t> cover = coverageOf(svg, pixels, w, h);
     if (cover.empty()) return nullptr;
-    // Every pixel becomes the colour; the drawing's coverage is its opacity.
+    GdkTexture* texture = QXSymbol::coverageTexture(cover, w, h, color);
+    if (cache.size() >= 256) {
+        for (auto& [k, t] : cache) g_object_unref(t);
+        cache.clear();
+    }
+    cache.emplace(key, texture);
+    return texture;
+}
+
+}  // namespace
+
+GdkTexture* QXSymbol::coverageTexture(const std::vector<std::uint8_t>& coverage, int w, int h, QXColor color) {
     GByteArray* out = g_byte_array_sized_new(static_cast<guint>(w * h * 4));
     g_byte_array_set_size(out, static_cast<guint>(w * h * 4));
     const guint8 cr = static_cast<guint8>(std::lround(color.r * 255)), cg = static_cast<guint8>(std::lround(color.g * 255)),
@@ -366,20 +377,13 @@ GdkTexture* render(std::string_view name, const std::string& svg, int pixels, QX
             o[0] = cr;
             o[1] = cg;
             o[2] = cb;
-            o[3] = static_cast<guint8>(std::lround(cover[static_cast<size_t>(y) * w + x] * color.a));
+            o[3] = static_cast<guint8>(std::lround(coverage[static_cast<size_t>(y) * w + x] * color.a));
         }
     GBytes* bytes = g_byte_array_free_to_bytes(out);
     GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_R8G8B8A8, bytes, static_cast<gsize>(w * 4));
     g_bytes_unref(bytes);
-    if (cache.size() >= 256) {
-        for (auto& [k, t] : cache) g_object_unref(t);
-        cache.clear();
-    }
-    cache.emplace(key, texture);
     return texture;
 }
-
-}  // namespace
 
 bool QXSymbol::exists(std::string_view name) { return table().find(name) != table().end(); }
 

@@ -12,6 +12,8 @@
 #include "QXMenuKit/QXColor.hpp"
 #include "QXMenuKit/QXPath.hpp"
 
+typedef struct _GdkTexture GdkTexture;
+
 namespace Gtk {
 class Snapshot;
 class Widget;
@@ -29,6 +31,11 @@ struct QXSymbol {
     // The symbol's coverage rasterised `pixels` × `pixels` as draw shows it:
     // one byte a pixel, rows top to bottom; empty for an unknown name.
     static std::vector<std::uint8_t> coverage(std::string_view name, int pixels);
+    // A new texture `width` × `height` of `coverage` (one byte a pixel, rows
+    // top to bottom): `color` in every pixel, the coverage times its alpha
+    // the pixel's opacity.
+    static GdkTexture* coverageTexture(const std::vector<std::uint8_t>& coverage, int width, int height,
+                                       QXColor color);
     // The symbol framed `size` × `size`, centred in `box`, in `color`. An
     // unknown name draws nothing and answers false.
     static bool draw(Gtk::Snapshot& s, std::string_view name, const QXRect& box, double size, QXColor color);

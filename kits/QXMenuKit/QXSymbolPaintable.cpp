@@ -96,21 +96,6 @@ GType qxSymbolPaintableType() {
     return type;
 }
 
-// The coverage as GTK's symbolic textures hold it: black, the coverage its opacity.
-GdkTexture* coverageTexture(const std::vector<std::uint8_t>& coverage, int pixels) {
-    GByteArray* out = g_byte_array_sized_new(static_cast<guint>(pixels * pixels * 4));
-    g_byte_array_set_size(out, static_cast<guint>(pixels * pixels * 4));
-    for (size_t i = 0; i < coverage.size(); ++i) {
-        out->data[i * 4] = out->data[i * 4 + 1] = out->data[i * 4 + 2] = 0;
-        out->data[i * 4 + 3] = coverage[i];
-    }
-    GBytes* bytes = g_byte_array_free_to_bytes(out);
-    GdkTexture* texture =
-        gdk_memory_texture_new(pixels, pixels, GDK_MEMORY_R8G8B8A8, bytes, static_cast<gsize>(pixels) * 4);
-    g_bytes_unref(bytes);
-    return texture;
-}
-
 }  // namespace
 
 namespace qx {
@@ -121,7 +106,8 @@ GdkPaintable* symbolPaintable(std::string_view name, int size, int scale) {
     if (!read.ok()) return nullptr;
     const int pixels = size * scale;
     auto* p = self(g_object_new(qxSymbolPaintableType(), nullptr));
-    p->texture = coverageTexture(read.shapes.coverage(pixels), pixels);
+    // As GTK's symbolic textures hold it: black, the coverage its opacity.
+    p->texture = QXSymbol::coverageTexture(read.shapes.coverage(pixels), pixels, pixels, {0, 0, 0, 1});
     p->size = size;
     return GDK_PAINTABLE(p);
 }
