@@ -28,6 +28,12 @@ bool InstanceHold::otherIsEnding() {
     return ending;  // both files close here and let go of what they took
 }
 
+bool InstanceHold::otherServes() {
+    auto serving = openLock(servingPath());
+    if (!serving) return true;
+    return serving->tryLock(FileLock::Kind::exclusive) != 0;
+}
+
 InstanceHold::Arrival InstanceHold::arrive(double wait, double retry) {
     auto serving = openLock(servingPath());
     auto alive = openLock(alivePath());

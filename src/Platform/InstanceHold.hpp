@@ -32,9 +32,11 @@ public:
         unavailable,  // the runtime folder or the lock files cannot be used
     };
 
-    // How long a launch waits for a copy that is ending: the quit's own
-    // ceiling (a copy still running 10 s after SIGTERM ends itself).
-    static constexpr double endingWait = 10.0;
+    // How long a launch waits for a copy that is ending: past the quit's own
+    // ceiling (a copy still running 10 s after SIGTERM ends itself), with
+    // time for a loaded machine to end that copy's process, so a copy that
+    // ends by its ceiling is always waited for.
+    static constexpr double endingWait = 15.0;
 
     InstanceHold(std::filesystem::path folder, std::string applicationID);
 
@@ -46,6 +48,9 @@ public:
     Arrival arrive(double wait, double retry = 0.02);
     // True when another copy holds the alive lock but no longer serves.
     bool otherIsEnding();
+    // True when another copy serves (or is starting to). Where the lock files
+    // cannot be used there is nothing to go on, and the answer is true.
+    bool otherServes();
 
     // This copy serves from now on (its start-up as the registered copy):
     // false when another copy already holds either lock.

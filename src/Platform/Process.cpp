@@ -81,6 +81,26 @@ std::vector<std::string> Process::launchArguments() {
     return out;
 }
 
+int Process::startAgain(const std::vector<std::string>& environment) {
+    std::vector<std::string> arguments = launchArguments();
+    if (arguments.empty()) return ENOENT;
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    // The program file by its path, so the process keeps its name; once an
+    // update has replaced the file there, the program file itself (the
+    // process is then named after the link), so the same program starts.
+    const std::string deleted = " (deleted)";
+    auto path = executablePath();
+    if (path && !(path->size() >= deleted.size() && path->ends_with(deleted)))
+        ::execve(path->c_str(), argv.data(), envp.data());
+    ::execve("/proc/self/exe", argv.data(), envp.data());
+    return errno;
+}
+
 // Present only in a program linked with the leak checker (the sanitizer
 // build): its check runs from the exit handlers, which exitNow skips.
 extern "C" __attribute__((weak)) void __lsan_do_leak_check();

@@ -30,6 +30,11 @@ struct Process {
     // The arguments this process was started with, as the kernel keeps them.
     static std::vector<std::string> launchArguments();
 
+    // Starts this program afresh in this process (same id): the program file
+    // it runs, with the arguments it was started with and `environment`
+    // ("NAME=value" strings). Returns only when that fails, with the errno.
+    static int startAgain(const std::vector<std::string>& environment);
+
     // Ends the process at once with `status`: no exit handlers, no static
     // destructors, no flushing of standard streams (a program built with the
     // leak checker still has its leak check made first).

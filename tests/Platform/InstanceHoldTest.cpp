@@ -25,10 +25,12 @@ TEST(InstanceHold, ALaunchTellsNoCopyAServingCopyAndAnEndingOne) {
     InstanceHold second(folder, id);
     EXPECT_EQ(second.arrive(0.05), Arrival::serving);  // GApplication hands the launch over
     EXPECT_FALSE(second.otherIsEnding());
+    EXPECT_TRUE(second.otherServes());
     EXPECT_FALSE(second.claim());  // never two copies holding them
 
     first.ending();
     EXPECT_TRUE(second.otherIsEnding());
+    EXPECT_FALSE(second.otherServes());  // a hand-over to it now is lost
     EXPECT_EQ(second.arrive(0.05), Arrival::stillEnding);
     EXPECT_FALSE(second.claim());  // its end is still to come
 
@@ -37,6 +39,7 @@ TEST(InstanceHold, ALaunchTellsNoCopyAServingCopyAndAnEndingOne) {
     EXPECT_EQ(other.arrive(0), Arrival::none);
 
     first = InstanceHold(folder, id);  // its objects gone, its locks with them
+    EXPECT_FALSE(second.otherServes());
     EXPECT_EQ(second.arrive(0.05), Arrival::none);
     EXPECT_TRUE(second.claim());
     EXPECT_EQ(InstanceHold(folder, id).arrive(0), Arrival::serving);

@@ -15,7 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 #include "Platform/MainQueue.hpp"
+#include "Platform/RunningInstance.hpp"
 #include "support/ListeningSockets.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
@@ -82,10 +85,16 @@ TEST(QuitAndRelaunch, TenTimesOverLeavesOneCopyOnTheKnownPort) {
             },
             test::waitCeiling);
     };
+    // A launch that never serves ends the rounds; every copy left is then
+    // stopped so the runs' own logs show what each launch met.
+    int unserved = -1;
     for (int round = 0; round <= rounds; ++round) {
         runs.emplace_back([&, round] { results[round] = test::run({test::playerBinary().string()}, env, 175); });
         pid_t pid = 0;
-        ASSERT_TRUE(startedCopy(&pid)) << "launch " << round << " never served";
+        if (!startedCopy(&pid)) {
+            unserved = round;
+            break;
+        }
         if (!pids.empty()) {
             // The copy before it had ended by then.
             EXPECT_EQ(kill(pids.back(), 0), -1) << "launch " << round << " started beside the copy before it";
@@ -94,8 +103,17 @@ TEST(QuitAndRelaunch, TenTimesOverLeavesOneCopyOnTheKnownPort) {
         EXPECT_EQ(test::playersWithHome(home).size(), 1u) << "after launch " << round;
         // Quit, and the next launch at once.
         if (round < rounds) {
-            ASSERT_EQ(kill(pid, SIGTERM), 0);
+            EXPECT_EQ(kill(pid, SIGTERM), 0);
         }
+    }
+    if (unserved >= 0) {
+        for (pid_t pid : test::playersWithHome(home)) kill(-pid, SIGKILL);
+        for (auto& run : runs) run.join();
+        std::string logs;
+        for (int round = std::max(0, unserved - 1); round <= unserved; ++round)
+            logs += "--- launch " + std::to_string(round) + " (status " + std::to_string(results[round].status) +
+                    ")\n" + results[round].err;
+        FAIL() << "launch " << unserved << " never served\n" << logs;
     }
     ASSERT_EQ(kill(pids.back(), SIGTERM), 0);
     for (auto& run : runs) run.join();
@@ -107,6 +125,70 @@ TEST(QuitAndRelaunch, TenTimesOverLeavesOneCopyOnTheKnownPort) {
         ports.insert(controlPortOf(results[round].err));
     }
     EXPECT_EQ(ports, std::set<int>{known}) << "the launches served on " << ports.size() << " control ports";
+}
+
+// The bus can still name a copy whose process has just ended (the bus has not
+// yet read its end): a launch that finds no copy by the locks is handed to it
+// all the same, and would be lost. This test is that copy: it owns the
+// instance's bus name and holds no lock, and lets go of the name when the
+// hand-over reaches it. The launch reads the locks again once it has handed
+// itself over, finds no copy serving, and starts afresh as the only copy.
+TEST(QuitAndRelaunch, AHandOverToACopyThatHasEndedStartsAgain) {
+    ASSERT_TRUE(fs::exists(test::playerBinary())) << "the program is not built";
+    const fs::path folder = test::freshFolder("handover");
+    auto env = test::instanceEnv(folder);
+    env["ORLEN_VERIFY_MAXLIFE"] = "110";
+    const fs::path home = folder / "home";
+    const std::string id = RunningInstance::applicationID(true, (folder / "support").string(), 0);
+
+    GApplication* copy = g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    bool handed = false;
+    g_signal_connect(copy, "activate", G_CALLBACK(+[](GApplication*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
+                     &handed);
+    GError* error = nullptr;
+    ASSERT_TRUE(g_application_register(copy, nullptr, &error)) << (error ? error->message : "");
+    ASSERT_FALSE(g_application_get_is_remote(copy));
+
+    test::ProcessResult result;
+    std::thread launch([&] { result = test::run({test::playerBinary().string()}, env, 115); });
+    const bool reached = MainQueue::runUntil([&] { return handed; }, test::waitCeiling);
+    // The copy's end reaches the bus: its name goes.
+    g_object_unref(copy);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    auto named = [&] {
+        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", id.c_str()),
+                                                      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        gboolean owned = TRUE;
+        if (reply) {
+            g_variant_get(reply, "(b)", &owned);
+            g_variant_unref(reply);
+        }
+        return owned == TRUE;
+    };
+    const bool released = MainQueue::runUntil([&] { return !named(); }, test::waitCeiling);
+    g_object_unref(bus);
+
+    pid_t served = 0;
+    const bool serves = reached && MainQueue::runUntil(
+                                       [&] {
+                                           for (pid_t pid : test::playersWithHome(home))
+                                               if (test::listeningSocketsOf(pid).size() >= 2) {
+                                                   served = pid;
+                                                   return true;
+                                               }
+                                           return false;
+                                       },
+                                       test::waitCeiling);
+    for (pid_t pid : test::playersWithHome(home)) kill(pid, serves ? SIGTERM : SIGKILL);
+    launch.join();
+    ASSERT_TRUE(reached) << "the launch never handed itself over\n" << result.err;
+    ASSERT_TRUE(released) << "the bus still names the copy";
+    ASSERT_TRUE(serves) << "the launch handed to a copy that had ended never served\n" << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("ORLEN_LAUNCH: the copy this launch was handed to has begun to quit; starting again"),
+              std::string::npos)
+        << result.err;
 }
 
 }  // namespace

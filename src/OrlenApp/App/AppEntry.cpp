@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -37,6 +38,34 @@
 #include "SettingsSelftest/WindowShapeReporterSelftest.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Channels/ChannelSessions.hpp"
+
+namespace {
+
+// Marks a launch started again after its hand-over was lost: it starts
+// again once at most, whatever it meets then.
+constexpr const char* startedAgainVariable = "ORLEN_LAUNCH_STARTED_AGAIN";
+
+// A launch handed to the copy that serves is lost when that copy has begun to
+// quit by the time it would show it: the quit can begin between this launch's
+// look at the locks and its hand-over, and the bus name can still name a copy
+// whose process has just ended. So once the hand-over is sent the locks are
+// read again; when no copy serves any more, this launch waits for that copy's
+// end and starts afresh as the only copy.
+void startAgainIfUnserved(orlen::InstanceHold& instance, const orlen::EnvMap& environment) {
+    if (environment.contains(startedAgainVariable) || instance.otherServes()) return;
+    instance.arrive(orlen::InstanceHold::endingWait);
+    orlen::Log::line("ORLEN_LAUNCH: the copy this launch was handed to has begun to quit; starting again");
+    std::vector<std::string> variables;
+    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    variables.push_back(std::string(startedAgainVariable) + "=1");
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    const int error = orlen::Process::startAgain(variables);
+    orlen::Log::line(std::string("ORLEN_LAUNCH: cannot start again: ") + std::strerror(error));
+}
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, char** argv,
                                                                    orlen::EntryServices* services) {
@@ -91,7 +120,11 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
     // joined one by one) and the static ones would only give back memory and
     // threads the system takes back anyway. The instance locks and the bus
     // name go with the process, the last thing it lets go of.
-    orlen::OrlenApp app(std::move(args), forApp, [&instance](int status) {
+    // A run that ends well without its start-up was handed to the copy that
+    // serves.
+    bool startedUp = false;
+    orlen::OrlenApp app(std::move(args), forApp, [&instance, &startedUp, services](int status) {
+        if (status == 0 && !startedUp) startAgainIfUnserved(instance, services->environment);
         instance.keepUntilExit();
         std::cout.flush();
         std::cerr.flush();
@@ -103,7 +136,8 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
        [&instance] { instance.ending(); });
     // The registered copy holds the locks from its start-up; a copy that
     // hands its launch over never starts up.
-    app.application()->signal_startup().connect([&instance] {
+    app.application()->signal_startup().connect([&instance, &startedUp] {
+        startedUp = true;
         if (!instance.claim()) orlen::Log::line("ORLEN_LAUNCH: another copy holds the instance locks");
     });
     auto ending = services->notifications.observe(orlen::AppNotifications::willTerminate,

@@ -23,6 +23,7 @@
 #include "Platform/HttpClient.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/KeychainItems.hpp"
+#include "Platform/Log.hpp"
 #include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/InstanceHold.hpp"
@@ -195,8 +196,15 @@ bool SystemEntry::handOverToRunningCopy(const std::vector<std::string>& args, co
                                              lookup(environment, "ORLEN_SUPPORT_DIR"), Process::id());
     // A copy that has begun to quit takes nothing: this launch waits for its
     // end and starts as the only copy.
-    if (InstanceHold(InstanceHold::runtimeFolder(), id).otherIsEnding()) return false;
-    return RunningInstance::open(id, uris, environment);
+    InstanceHold instance(InstanceHold::runtimeFolder(), id);
+    if (instance.otherIsEnding()) return false;
+    if (!RunningInstance::open(id, uris, environment)) return false;
+    // Its quit may have begun since the look above: then the files were
+    // handed to a copy that will not show them, and this launch shows them
+    // itself once that copy has ended.
+    if (instance.otherServes()) return true;
+    Log::line("ORLEN_LAUNCH: the copy the files were handed to has begun to quit; opening them here");
+    return false;
 }
 
 }  // namespace orlen
