@@ -77,6 +77,10 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
     // The application's environment: the entry's, with the renderer's
     // variables the choices below set.
     orlen::EnvMap environment = services->environment;
+    // The mark of a launch started again is this launch's alone: what the
+    // program starts from here on does not inherit it.
+    environment.erase(startedAgainVariable);
+    g_unsetenv(startedAgainVariable);
     orlen::ChannelSessions::choosePainting(environment);
     // Files named on the command line may be films the Quick Player shows
     // at once (anything else that is not an option counts too: at worst the
