@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include <cairo.h>
 
@@ -183,6 +184,35 @@ GskRenderNode* textureNode(GtkWidget* owner, GdkTexture* texture, const graphene
     return textureNode(keepingRendererOf(owner), texture, area);
 }
 
+namespace {
+// The nodes made of a texture's kept pixels, kept by the texture for the last
+// few places they were put (a node never changes once made): a month of
+// channel dots or placeholders shows one picture in the same place of many
+// widgets, and each would otherwise record its copy anew.
+struct PlacedNodes {
+    struct Entry {
+        cairo_surface_t* pixels;  // held by the node's recording
+        float x, y;
+        GskRenderNode* node;
+    };
+    static constexpr std::size_t kept = 8;
+    std::vector<Entry> entries;  // oldest first
+    ~PlacedNodes() {
+        for (auto& e : entries) gsk_render_node_unref(e.node);
+    }
+};
+
+PlacedNodes& placedNodesOf(GdkTexture* texture) {
+    static const GQuark quark = g_quark_from_static_string("qx-texture-placed-nodes");
+    auto* nodes = static_cast<PlacedNodes*>(g_object_get_qdata(G_OBJECT(texture), quark));
+    if (!nodes) {
+        nodes = new PlacedNodes;
+        g_object_set_qdata_full(G_OBJECT(texture), quark, nodes, [](gpointer p) { delete static_cast<PlacedNodes*>(p); });
+    }
+    return *nodes;
+}
+}  // namespace
+
 GskRenderNode* textureNode(GskRenderer* renderer, GdkTexture* texture, const graphene_rect_t& area) {
     cairo_surface_t* pixels = renderer && GSK_IS_CAIRO_RENDERER(renderer) && keepable(texture, area)
                                   ? filledPixelsOf(texture, area)
@@ -190,6 +220,9 @@ GskRenderNode* textureNode(GskRenderer* renderer, GdkTexture* texture, const gra
     if (!pixels) return gsk_texture_node_new(texture, &area);
     // The kept pixels, copied on whole pixels.
     const float x = std::floor(area.origin.x), y = std::floor(area.origin.y);
+    PlacedNodes& made = placedNodesOf(texture);
+    for (const auto& e : made.entries)
+        if (e.pixels == pixels && e.x == x && e.y == y) return gsk_render_node_ref(e.node);
     const int width = cairo_image_surface_get_width(pixels), height = cairo_image_surface_get_height(pixels);
     const graphene_rect_t placed = GRAPHENE_RECT_INIT(x, y, float(width), float(height));
     GskRenderNode* node = gsk_cairo_node_new(&placed);
@@ -198,6 +231,11 @@ GskRenderNode* textureNode(GskRenderer* renderer, GdkTexture* texture, const gra
     cairo_rectangle(cr, x, y, width, height);
     cairo_fill(cr);
     cairo_destroy(cr);
+    if (made.entries.size() >= PlacedNodes::kept) {
+        gsk_render_node_unref(made.entries.front().node);
+        made.entries.erase(made.entries.begin());
+    }
+    made.entries.push_back({pixels, x, y, gsk_render_node_ref(node)});
     return node;
 }
 

@@ -10,7 +10,9 @@
 // (the kept pictures, posters loaded at twice their size, symbols rasterised
 // at three times theirs), on whole pixels or between them. What the renderer
 // lays down for each factor and each place between pixels is kept too, so a
-// frame copies it rather than filtering the picture again. Other renderers,
+// frame copies it rather than filtering the picture again, and the node that
+// copies it is made once for each place it is put (the last few kept by the
+// texture): the widgets that show one picture in one place share it. Other renderers,
 // magnified or unevenly stretched pictures, and widgets drawn at another
 // scale keep the texture node. Main thread only.
 #include <gsk/gsk.h>

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,17 +103,27 @@ TEST(QXTextureNode, SoftwareRendererDrawsTheKeptPixelsAsTheTexture) {
         {GRAPHENE_RECT_INIT(4.5f, 5.5f, 8, 6), true},     // a third, between pixels
         {GRAPHENE_RECT_INIT(3.25f, 7.75f, 12, 9), true},  // halved, between pixels
     };
+    // The first round's nodes, by case: a node of kept pixels is made once
+    // for each place and shared by the later drawings there.
+    std::vector<GskRenderNode*> first;
     for (int round = 0; round < 2; ++round)
-        for (const auto& [area, keptPixels] : cases) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& [area, keptPixels] = cases[i];
             SCOPED_TRACE(testing::Message() << "round " << round << " area " << area.origin.x << "," << area.origin.y
                                             << " " << area.size.width << "x" << area.size.height);
             GskRenderNode* kept = qx::textureNode(renderer, texture, area);
             EXPECT_EQ(gsk_render_node_get_node_type(kept), keptPixels ? GSK_CAIRO_NODE : GSK_TEXTURE_NODE);
             GskRenderNode* plain = gsk_texture_node_new(texture, &area);
             EXPECT_EQ(rendered(renderer, kept), rendered(renderer, plain));
+            if (round == 0) {
+                first.push_back(gsk_render_node_ref(kept));
+            } else if (keptPixels) {
+                EXPECT_EQ(kept, first[i]) << "the same place made its node again";
+            }
             gsk_render_node_unref(kept);
             gsk_render_node_unref(plain);
         }
+    for (GskRenderNode* n : first) gsk_render_node_unref(n);
     g_object_unref(texture);
     gsk_renderer_unrealize(renderer);
     g_object_unref(renderer);

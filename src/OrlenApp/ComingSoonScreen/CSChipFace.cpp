@@ -130,7 +130,8 @@ void CSChipFace::size_allocate_vfunc(int width, int height, int) {
     }
 }
 
-GskRenderNode* CSChipFace::dotRow(const Gtk::Widget& owner, const RGB& dotColor, const RGB& outlineColor) {
+GskRenderNode* CSChipFace::dotRow(const Gtk::Widget& owner, const RGB& dotColor, const RGB& outlineColor,
+                                  graphene_point_t at) {
     const GdkRGBA fill = dotColor.gdk(1), line = outlineColor.gdk(0.4);
     return CSPictures::node(owner, "dot " + CSPictures::colourKey(fill) + " " + CSPictures::colourKey(line), dotWidth,
                             dotRowHeight, [fill, line](cairo_t* cr) {
@@ -141,21 +142,20 @@ GskRenderNode* CSChipFace::dotRow(const Gtk::Widget& owner, const RGB& dotColor,
                                 cairo_scale(cr, 0.8, 0.8);
                                 cairo_translate(cr, -half, -centre + 2);
                                 CSShape::trace(cr, dotWidth, dotWidth, 2, &fill, &line, 0.5);
-                            });
+                            },
+                            at);
 }
 
 void CSChipFace::DotRow::draw(const Gtk::Widget& owner, GtkSnapshot* s, int x, int y, const RGB& dot,
                               const RGB& outline) {
-    if (!node_ || scale_ != owner.get_scale_factor()) {
-        node_.reset(dotRow(owner, dot, outline));
-        scale_ = owner.get_scale_factor();
+    const int scale = owner.get_scale_factor();
+    if (!node_ || scale_ != scale || x_ != x || y_ != y) {
+        node_.reset(dotRow(owner, dot, outline, GRAPHENE_POINT_INIT(float(x), float(y))));
+        scale_ = scale;
+        x_ = x;
+        y_ = y;
     }
-    if (!node_) return;
-    gtk_snapshot_save(s);
-    graphene_point_t at = GRAPHENE_POINT_INIT(float(x), float(y));
-    gtk_snapshot_translate(s, &at);
-    gtk_snapshot_append_node(s, node_.get());
-    gtk_snapshot_restore(s);
+    if (node_) gtk_snapshot_append_node(s, node_.get());
 }
 
 void CSChipFace::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

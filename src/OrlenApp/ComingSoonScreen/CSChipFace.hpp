@@ -33,15 +33,18 @@ public:
     ~CSChipFace() override;
 
     // The channel's dot as an episode face draws it on its row (the row's
-    // top left at the origin), at `owner`'s scale: a new node showing the
-    // picture of the row that `owner`'s display keeps for these colours.
-    static GskRenderNode* dotRow(const Gtk::Widget& owner, const RGB& dot, const RGB& outline);
+    // top left at `at`, on whole points), at `owner`'s scale: a new node
+    // showing the picture of the row that `owner`'s display keeps for these
+    // colours.
+    static GskRenderNode* dotRow(const Gtk::Widget& owner, const RGB& dot, const RGB& outline,
+                                 graphene_point_t at = GRAPHENE_POINT_INIT(0, 0));
     struct NodeUnref {
         void operator()(GskRenderNode* n) const { gsk_render_node_unref(n); }
     };
     using Node = std::unique_ptr<GskRenderNode, NodeUnref>;
     // A dot row as a face or chip draws it with its top left at (`x`, `y`):
-    // the node made at the first draw, and again when the scale changes.
+    // the node made there at the first draw, and again when the place or the
+    // scale changes (placed in the node, the row needs no move of its own).
     class DotRow {
     public:
         void draw(const Gtk::Widget& owner, GtkSnapshot* snapshot, int x, int y, const RGB& dot,
@@ -50,6 +53,7 @@ public:
     private:
         Node node_;
         int scale_ = 0;  // the scale it was made for
+        int x_ = 0, y_ = 0;  // and the place
     };
 
     static constexpr int dotWidth = 8;

@@ -233,9 +233,10 @@ void CSButton::on_map() {
 void CSButton::takeClicks() {
     if (ownClicks_) return;
     // Up to the surface the button is drawn in: a popover's buttons are not
-    // found by a press on the holder it stands over.
-    for (auto* up = get_parent(); up && !GTK_IS_NATIVE(up->gobj()); up = up->get_parent())
-        if (g_object_get_qdata(G_OBJECT(up->gobj()), clickHolderQuark())) return;
+    // found by a press on the holder it stands over. (The toolkit's own
+    // parents: a month maps some 250 buttons, each asking through several.)
+    for (GtkWidget* up = gtk_widget_get_parent(gobj()); up && !GTK_IS_NATIVE(up); up = gtk_widget_get_parent(up))
+        if (g_object_get_qdata(G_OBJECT(up), clickHolderQuark())) return;
     ownClicks_ = true;
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);
