@@ -846,7 +846,8 @@ private:
     std::unique_ptr<SSL, SSLFree> ssl_;
     asio::steady_timer timer_;
     std::chrono::steady_clock::time_point idleBy_, closingBy_;
-    std::array<char, ControlHTTP::readSize> chunk_{};
+    // Not zeroed with each connection: only what a read filled is looked at.
+    std::array<char, ControlHTTP::readSize> chunk_;
     std::string buffer_;
     bool answered_ = false;
     bool closed_ = false;
