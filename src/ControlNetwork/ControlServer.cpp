@@ -119,6 +119,13 @@ struct ControlConnectionLoop {
     ControlAccepting accepting;
     ControlMainHandOff toMain;
     ControlAnswerLane answers{io};
+    // The TLS context this thread's connections handshake with (the
+    // listener's threadContext), made on this thread at its first start with
+    // TLS and kept as long as the thread, which alone works in its library
+    // context: OpenSSL keeps a thread's own state (its random generator) per
+    // library context until the thread ends, and a library context freed
+    // before that would leave it dangling. None: the listener's own.
+    std::shared_ptr<SSL_CTX> tls;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
     std::thread thread;
 
@@ -409,6 +416,16 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
                 FileDescriptor copy(DescriptorCalls::duplicate(listening));
                 if (!copy) continue;  // that loop runs no connections; the others take them
                 runOn(loop->io, [&] {
+                    // A context of its own for each loop (the server thread
+                    // handshakes with the listener's, beside them).
+                    if (sslContext && parameters.threadContext && !loop->tls) {
+                        try {
+                            loop->tls = parameters.threadContext();
+                        } catch (const std::exception& e) {
+                            ControlLog::note(std::string("a connection thread shares the listener's TLS context: ") +
+                                             e.what());
+                        }
+                    }
                     auto a = std::make_unique<tcp::acceptor>(loop->io);
                     error_code failed;
                     a->assign(protocol, copy.get(), failed);
@@ -535,13 +552,14 @@ class Session final : public SessionBase {
     using Kind = ConnectionLogTally::Kind;
 
 public:
-    Session(tcp::socket socket, std::unique_ptr<SSL, SSLFree> ssl, std::string peer, std::string address,
-            ControlSessionTable::Id id, double answerSeconds, ControlConnectionLoop* loop,
+    Session(tcp::socket socket, std::shared_ptr<SSL_CTX> context, std::unique_ptr<SSL, SSLFree> ssl, std::string peer,
+            std::string address, ControlSessionTable::Id id, double answerSeconds, ControlConnectionLoop* loop,
             std::weak_ptr<ControlServer::Core> core)
         : SessionBase(std::move(peer), std::move(address), id, std::move(core)),
           answerSeconds_(answerSeconds),
           loop_(loop),
           socket_(std::move(socket)),
+          context_(std::move(context)),
           ssl_(std::move(ssl)),
           timer_(socket_.get_executor()) {}
 
@@ -821,10 +839,15 @@ private:
     // Before ssl_: OpenSSL's reader and writer refer to them.
     TLSReceiveBuffer receiving_;
     TLSSendBuffer sending_;
+    // The context ssl_ handshakes with, kept while it lives: a thread's own
+    // context takes its library context with it when the last holder lets
+    // go, which may be a handler dropped after its loop. None for plain TCP.
+    std::shared_ptr<SSL_CTX> context_;
     std::unique_ptr<SSL, SSLFree> ssl_;
     asio::steady_timer timer_;
     std::chrono::steady_clock::time_point idleBy_, closingBy_;
-    std::array<char, ControlHTTP::readSize> chunk_{};
+    // Not zeroed with each connection: only what a read filled is looked at.
+    std::array<char, ControlHTTP::readSize> chunk_;
     std::string buffer_;
     bool answered_ = false;
     bool closed_ = false;
@@ -868,8 +891,11 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote,
             return refuse();
         }
         std::unique_ptr<SSL, SSLFree> ssl;
+        // The context the connection handshakes with: its thread's own, if it has one.
+        std::shared_ptr<SSL_CTX> context = loop && loop->tls ? loop->tls : sslContext;
         if (sslContext) {
             ssl.reset(SSL_new(sslContext.get()));
+            if (ssl && context != sslContext && !ControlTLS::moveTo(ssl.get(), context.get())) ssl.reset();
             if (!ssl) {
                 ERR_clear_error();
                 note(Kind::refusedNoTLS, "refused connection from " + peer + ": no TLS state for it");
@@ -923,8 +949,8 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote,
             }
         }
         socket.set_option(tcp::no_delay(true), ec);
-        session = std::make_shared<Session>(std::move(socket), std::move(ssl), peer, addressText, admission.id,
-                                            options.answerSeconds, loop, weak_from_this());
+        session = std::make_shared<Session>(std::move(socket), std::move(context), std::move(ssl), peer, addressText,
+                                            admission.id, options.answerSeconds, loop, weak_from_this());
         sessions[session->id] = session;
     }
     for (const std::string& line : lines) ControlLog::note(line);

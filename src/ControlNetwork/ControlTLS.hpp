@@ -1,6 +1,7 @@
 #pragma once
 // How the control server secures its connections: TLS with this machine's
 // identity (a self-signed P-256 certificate phones pin by fingerprint).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +14,21 @@ namespace orlen {
 
 // The settings a listener is created with.
 struct ListenerParameters {
-    // The server-side TLS context; empty for plain TCP.
+    // The server-side TLS context; empty for plain TCP. It keeps the
+    // sessions: the cache and the keys of the tickets every connection
+    // issues and takes, whichever context it handshakes with.
     std::shared_ptr<SSL_CTX> tls;
+    // A context for one more thread that handshakes beside `tls`'s: the same
+    // settings, certificate and key, in an OpenSSL library context of its
+    // own. OpenSSL 3 looks up every algorithm of a handshake in its library
+    // context's tables, under their locks, and counts references on the key
+    // it signs with; threads that share them pass those locks' and counts'
+    // memory between their cores at every look-up, which cost each
+    // handshake some 15 us on two threads. A connection of that thread is
+    // made with `tls` and then set to this context (see ControlTLS::moveTo),
+    // so its sessions are `tls`'s. Each context serves the identity the
+    // provider serves for its life. Empty for plain TCP.
+    std::function<std::shared_ptr<SSL_CTX>()> threadContext;
     // Rebinding a port left in TIME_WAIT is allowed.
     bool allowLocalEndpointReuse = true;
 };
@@ -36,6 +50,11 @@ public:
     // std::runtime_error when OpenSSL refuses the identity.
     ListenerParameters listenerParameters() const override;
     std::optional<std::string> certFingerprint() const override;
+
+    // Sets `ssl`, made with a listener's `tls`, to handshake with `own`
+    // (made by its threadContext), its sessions still those of `tls`;
+    // false when OpenSSL refused.
+    static bool moveTo(SSL* ssl, SSL_CTX* own);
 
 private:
     explicit ControlTLS(std::shared_ptr<const TLSIdentity> identity) : identity_(std::move(identity)) {}

@@ -22,8 +22,13 @@ bool TLSReceiveBuffer::attach(SSL* ssl) {
 
 char* TLSReceiveBuffer::space(std::size_t size) {
     if (read_ == filled_) read_ = filled_ = 0;
-    if (held_.size() < filled_ + size) held_.resize(filled_ + size);
-    return held_.data() + filled_;
+    if (room_ < filled_ + size) {
+        auto grown = std::make_unique_for_overwrite<char[]>(filled_ + size);
+        if (filled_ > 0) std::memcpy(grown.get(), held_.get(), filled_);
+        held_ = std::move(grown);
+        room_ = filled_ + size;
+    }
+    return held_.get() + filled_;
 }
 
 void TLSReceiveBuffer::received(std::size_t count) { filled_ += count; }
@@ -39,7 +44,7 @@ int TLSReceiveBuffer::read(BIO* bio, char* data, int length) {
         return -1;
     }
     const std::size_t count = std::min(available, static_cast<std::size_t>(length));
-    std::memcpy(data, self->held_.data() + self->read_, count);
+    std::memcpy(data, self->held_.get() + self->read_, count);
     self->read_ += count;
     return static_cast<int>(count);
 }

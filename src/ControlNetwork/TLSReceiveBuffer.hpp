@@ -5,7 +5,7 @@
 // its event loop how much the socket held, so a wait for more data needs no
 // extra call to find the socket empty or to ask for readiness again.
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include <openssl/ssl.h>
 
@@ -33,7 +33,9 @@ private:
     static long control(BIO* bio, int command, long number, void* pointer);
     static BIO_METHOD* method();
 
-    std::vector<char> held_;
+    // Not zeroed when it grows: only what a receive filled is read.
+    std::unique_ptr<char[]> held_;
+    std::size_t room_ = 0;    // held_'s size
     std::size_t read_ = 0;    // held_[read_, filled_) is still to be read
     std::size_t filled_ = 0;
     bool ended_ = false;

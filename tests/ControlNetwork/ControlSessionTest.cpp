@@ -372,5 +372,38 @@ TEST(ControlSession, OpenSSLClientSeesTLS12PlusAndResumes) {
     EXPECT_EQ(tls11.find("HTTP/1.1"), std::string::npos) << tls11;
 }
 
+// Each connection thread handshakes with a TLS context of its own, the
+// sessions still the listener's: a ticket (TLS 1.3 and 1.2) or a session id
+// (TLS 1.2 without tickets) that one thread issued resumes on whichever
+// thread takes the next connection.
+TEST(ControlSession, SessionsResumeOnEveryConnectionThread) {
+    ControlServer::Options options{0, true};
+    options.connectionThreads = 3;
+    ServerRig rig(true, options);
+    const auto folder = test::freshFolder("sclient-threads");
+    struct Case {
+        const char* name;
+        std::string flags;
+        const char* reused;
+    };
+    const Case cases[] = {
+        {"TLS 1.3 ticket", "", "Reused, TLSv1.3"},
+        {"TLS 1.2 ticket", "-tls1_2", "Reused, TLSv1.2"},
+        {"TLS 1.2 session id", "-tls1_2 -no_ticket", "Reused, TLSv1.2"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string session = (folder / ("session-" + std::to_string(index++) + ".pem")).string();
+        const std::string first = test::sClient(rig.server->port(), c.flags + " -sess_out " + session);
+        ASSERT_NE(first.find("New, TLSv1."), std::string::npos) << c.name << ": " << first;
+        // Four threads take connections: one resumption in eight on the
+        // issuing thread would leave most of them full handshakes.
+        for (int i = 0; i < 8; ++i) {
+            const std::string again = test::sClient(rig.server->port(), c.flags + " -sess_in " + session);
+            EXPECT_NE(again.find(c.reused), std::string::npos) << c.name << ", resumption " << i << ": " << again;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orlen
