@@ -5,6 +5,7 @@
 // PulseAudio server of the test's own.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 #include <gtkmm.h>
@@ -427,6 +428,31 @@ TEST_F(TelevisionOnX11, AHiddenWindowLeavesFullScreenOnceAndTheWaitsCeilingGoes)
     timeline->advance(2.0);
     EXPECT_TRUE(test::drainMainLoop());
     EXPECT_EQ(left, 1);
+}
+
+// A window manager slow to answer, as on a loaded machine: the wait for the
+// window to leave full screen follows its answer, not the clock (a frame
+// given back before the answer is undone by the manager's own restore).
+TEST_F(TelevisionOnX11, TheWaitForLeavingFullScreenFollowsASlowWindowManager) {
+    gtk_window_fullscreen(window);
+    ASSERT_TRUE(test::waitFor([&] { return gtk_window_is_fullscreen(window); }));
+    const pid_t manager = test::WmDisplay::shared().windowManager();
+    ASSERT_GT(manager, 0);
+    ASSERT_EQ(kill(manager, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { kill(pid, SIGCONT); }
+    } resume{manager};
+    int left = 0;
+    WindowPlacement::afterLeavingFullscreen(window, *timeline, [&] { ++left; });
+    // Two seconds without an answer: more than a loaded machine's manager
+    // has been seen to take.
+    timeline->advance(2.0);
+    EXPECT_TRUE(test::drainMainLoop());
+    EXPECT_EQ(left, 0) << "the wait ended before the window manager answered";
+    kill(manager, SIGCONT);
+    EXPECT_TRUE(test::waitFor([&] { return left == 1 && !gtk_window_is_fullscreen(window); }));
+    EXPECT_EQ(timeline->waiting(), 0u) << "the ended wait's ceiling is still set";
 }
 
 TEST_F(TelevisionOnX11, AWindowInFullScreenLeavesItBeforeTheMoveAndGetsItBack) {

@@ -48,6 +48,8 @@ public:
     // dummy driver or the window manager is missing or does not come up;
     // `why` says which.
     bool startDesktop(WindowManager wm, std::string* why = nullptr);
+    // The window manager's process (-1 when none runs).
+    pid_t windowManager() const { return wm_; }
     void stop();
     // ":N" once started, empty before.
     const std::string& name() const { return name_; }

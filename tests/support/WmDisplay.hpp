@@ -96,6 +96,8 @@ public:
         return true;
     }
     bool up() const { return up_; }
+    // The window manager's process (-1 when none runs).
+    pid_t windowManager() const { return display_.windowManager(); }
 
     // Starts the display and the window manager and points GTK at them;
     // false when Xvfb or openbox is missing.

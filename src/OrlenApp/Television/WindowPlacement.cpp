@@ -78,7 +78,7 @@ void WindowPlacement::afterLeavingFullscreen(GtkWindow* window, Timeline& timeli
     // The ceiling is set before the request: a window that is not on screen
     // leaves full screen within gtk_window_unfullscreen itself, and the wait
     // it ends must take its timer with it.
-    wait->timer = timeline.after(1.0, [wait] { wait->finish(); });
+    wait->timer = timeline.after(leavingFullscreenCeiling, [wait] { wait->finish(); });
     gtk_window_unfullscreen(window);
 }
 

@@ -46,9 +46,15 @@ struct WindowPlacement {
     // is asked. X11 only.
     static void setFullscreenScreen(GtkWindow* window, const std::optional<ScreenRect>& screen);
     // Takes the window out of full screen and runs `then` once it says it
-    // has left (at most 1 s later on `timeline`); at once when it is not full
-    // screen. The screen named by setFullscreenScreen is forgotten.
+    // has left (at most leavingFullscreenCeiling seconds later on
+    // `timeline`); at once when it is not full screen. The screen named by
+    // setFullscreenScreen is forgotten.
     static void afterLeavingFullscreen(GtkWindow* window, Timeline& timeline, std::function<void()> then);
+    // How long the window manager's answer is waited for: a manager on a
+    // loaded machine may take more than a second, and a move made before its
+    // answer is undone by its own restore of the frame the window had before
+    // full screen. Only a manager that never answers meets the ceiling.
+    static constexpr double leavingFullscreenCeiling = 5.0;
     // Full screen on `monitor`, then `then` once the toolkit says the window
     // is on it (at most 1 s later); at once when `monitor` is none or the
     // window is there and full screen already.
