@@ -19,10 +19,30 @@ std::runtime_error tlsFailure(const char* what) {
     return std::runtime_error(std::string("control TLS: ") + what + ": " + text);
 }
 
-struct LibraryContextFree {
-    void operator()(OSSL_LIB_CTX* library) const { OSSL_LIB_CTX_free(library); }
+// A library context of its own with OpenSSL's default provider loaded in it.
+// The provider is unloaded before the context is freed: freeing the context
+// alone leaves the provider's own record (its name and parameters) behind.
+class LibraryContext {
+public:
+    LibraryContext()
+        : library_(OSSL_LIB_CTX_new()), provider_(library_ ? OSSL_PROVIDER_load(library_, "default") : nullptr) {
+        if (!provider_) {
+            OSSL_LIB_CTX_free(library_);
+            throw tlsFailure("no library context");
+        }
+    }
+    ~LibraryContext() {
+        OSSL_PROVIDER_unload(provider_);
+        OSSL_LIB_CTX_free(library_);
+    }
+    LibraryContext(const LibraryContext&) = delete;
+    LibraryContext& operator=(const LibraryContext&) = delete;
+    OSSL_LIB_CTX* get() const { return library_; }
+
+private:
+    OSSL_LIB_CTX* library_;
+    OSSL_PROVIDER* provider_;
 };
-using LibraryContext = std::unique_ptr<OSSL_LIB_CTX, LibraryContextFree>;
 
 // A server context in `library` (null: OpenSSL's default) with `key` and
 // `cert`, which belong to it.
@@ -75,26 +95,24 @@ std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> serverContext(OSSL_LIB_CTX* li
 // own, with its own copies of the identity's key and certificate (a key
 // made in one library context is translated for another's at each use).
 std::shared_ptr<SSL_CTX> threadServerContext(const TLSIdentity& identity) {
-    LibraryContext library(OSSL_LIB_CTX_new());
-    if (!library || !OSSL_PROVIDER_load(library.get(), "default")) throw tlsFailure("no library context");
+    auto library = std::make_shared<LibraryContext>();
     unsigned char* der = nullptr;
     const int length = i2d_PrivateKey(identity.key.get(), &der);
     if (length <= 0 || !der) throw tlsFailure("key not encoded");
     const unsigned char* keyBytes = der;
     ossl::PKey key(d2i_PrivateKey_ex(EVP_PKEY_get_base_id(identity.key.get()), nullptr, &keyBytes, length,
-                                     library.get(), nullptr));
+                                     library->get(), nullptr));
     OPENSSL_clear_free(der, static_cast<std::size_t>(length));
     // Read into a certificate of the library context (a failed read frees it).
-    X509* reading = X509_new_ex(library.get(), nullptr);
+    X509* reading = X509_new_ex(library->get(), nullptr);
     const unsigned char* certBytes = identity.certDER.data();
     ossl::Cert cert(reading ? d2i_X509(&reading, &certBytes, static_cast<long>(identity.certDER.size())) : nullptr);
     if (!key || !cert) throw tlsFailure("identity not read into the library context");
-    auto made = serverContext(library.get(), key.get(), cert.get());
+    auto made = serverContext(library->get(), key.get(), cert.get());
     // The library context goes once its server context has: every
     // connection made with it holds the context (ControlTLS::moveTo's
     // caller keeps it as long).
-    return std::shared_ptr<SSL_CTX>(made.release(), [library = std::shared_ptr<OSSL_LIB_CTX>(std::move(library))](
-                                                        SSL_CTX* ctx) { SSL_CTX_free(ctx); });
+    return std::shared_ptr<SSL_CTX>(made.release(), [library = std::move(library)](SSL_CTX* ctx) { SSL_CTX_free(ctx); });
 }
 
 }  // namespace
