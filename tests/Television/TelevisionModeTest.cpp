@@ -411,6 +411,72 @@ TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
     g_weak_ref_clear(&weak);
 }
 
+// The frame a restore gives back is held for a second while the window
+// manager puts its borders back. A mode that goes within that second lets
+// go of it: a later change of the window's borders (the next mode's full
+// screen and its way back) must not move the window to the old frame.
+TEST_F(TelevisionOnX11, AModeGoneWhileItsFrameSettlesHoldsItNoLonger) {
+    const auto borders = frameExtents(window);
+    ASSERT_EQ(borders.size(), 4u);
+    addTelevision();
+    make();
+    ASSERT_TRUE(mode->enter(window));
+    ASSERT_TRUE(test::waitFor([&] { return onTelevision(); })) << all();
+    mode->exit(nullptr, "asked");
+    // Back in its frame with its borders: the window manager's restore is over.
+    ASSERT_TRUE(test::waitFor([&] {
+        return !gtk_window_is_fullscreen(window) && frameExtents(window) == borders &&
+               WindowPlacement::frame(window) == before;
+    })) << WindowPlacement::frame(window).text() << " wanted " << before.text();
+    mode.reset();  // the mode's time has not moved: its hold's second is not over
+
+    // Where the window manager says the window went from here on.
+    struct Seen {
+        Window window;
+        std::vector<std::pair<int, int>> places;
+    } seen{gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))), {}};
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    const gulong watching = g_signal_connect(
+        display, "xevent", G_CALLBACK(+[](GdkX11Display*, gpointer event, gpointer data) -> gboolean {
+            auto* s = static_cast<Seen*>(data);
+            const auto* e = static_cast<const XEvent*>(event);
+            if (e->type == ConfigureNotify && e->xconfigure.send_event && e->xconfigure.window == s->window)
+                s->places.emplace_back(e->xconfigure.x, e->xconfigure.y);
+            return FALSE;
+        }),
+        &seen);
+    struct Unwatch {
+        GdkDisplay* display;
+        gulong handler;
+        ~Unwatch() { g_signal_handler_disconnect(display, handler); }
+    } unwatch{display, watching};
+    // The window manager answers moves in the order they were asked for:
+    // once it has answered this one, it has answered every move of the
+    // restore's, and what it says from here on is new.
+    const ScreenRect elsewhere{before.x + 120, before.y + 80, before.width, before.height};
+    const std::pair<int, int> elsewherePlace{elsewhere.x, elsewhere.y};
+    WindowPlacement::move(window, elsewhere.x, elsewhere.y);
+    ASSERT_TRUE(test::waitFor([&] { return !seen.places.empty() && seen.places.back() == elsewherePlace; }))
+        << WindowPlacement::frame(window).text();
+    seen.places.clear();
+    // Each change of the borders handed out before the next (a hold reads
+    // them when it hears of a change): a hold still in force has asked for
+    // its moves by the end. A move asked after them on the same connection
+    // is the window manager's to answer after theirs.
+    for (const auto& extents : {std::vector<long>{0, 0, 0, 0}, borders}) {
+        publishFrameExtents(window, extents);
+        gdk_display_sync(display);
+        EXPECT_TRUE(test::drainMainLoop());
+    }
+    const ScreenRect last{elsewhere.x + 40, elsewhere.y, elsewhere.width, elsewhere.height};
+    WindowPlacement::move(window, last.x, last.y);
+    const std::pair<int, int> lastPlace{last.x, last.y};
+    EXPECT_TRUE(test::waitFor([&] { return !seen.places.empty() && seen.places.back() == lastPlace; }));
+    for (const auto& [x, y] : seen.places)
+        EXPECT_TRUE(x == last.x && y == last.y) << "moved to " << x << ", " << y << " after the mode went";
+    EXPECT_EQ(WindowPlacement::frame(window), last) << WindowPlacement::frame(window).text();
+}
+
 // A window that is not on screen leaves full screen within the toolkit's
 // own call: the wait ends once and takes its ceiling with it, so nothing of
 // the ended wait runs when the ceiling's moment comes.

@@ -30,6 +30,8 @@ TelevisionMode::TelevisionMode(std::shared_ptr<Timeline> timeline, Options optio
     : timeline_(std::move(timeline)), o_(std::move(options)) {}
 
 TelevisionMode::~TelevisionMode() {
+    // The frame a restore gave back is the mode's to hold: it goes with it.
+    if (settling_) settling_();
     if (stopWatch_) stopWatch_();
     if (destroyHandler_ && window_) g_signal_handler_disconnect(window_, destroyHandler_);
     if (waitHandler_ && waiting_) g_signal_handler_disconnect(waiting_, waitHandler_);
