@@ -236,7 +236,8 @@ void printCounts(const char* figure, Gtk::Window& window, Gtk::Widget& under) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // "layouts" after the rounds runs the three calendar layouts alone,
-    // "grid" the month grid and its plain labels alone, "agenda" the agenda
+    // "grid" the month grid and its plain labels alone, "gridalone" the month
+    // grid without its peers, "agenda" the agenda
     // and its plain window alone, "norender" everything but the render run
     // (all for profiling).
     const std::string only = argc > 2 ? argv[2] : "";
@@ -310,7 +311,8 @@ int main(int argc, char** argv) {
     };
 
     double plainFrameMs = 0;  // the plain window's scroll frames (p95)
-    if (only != "layouts" && only != "grid") {
+    const bool gridOnly = only == "grid" || only == "gridalone";
+    if (only != "layouts" && !gridOnly) {
         std::vector<double> pageMs, labelMs;
         int widgets = 0;
         ComingSoonScreen* screen = nullptr;
@@ -637,6 +639,7 @@ int main(int argc, char** argv) {
             timed(gridMs, [&]() -> Gtk::Widget* { return Gtk::make_managed<CSMonthGrid>(feed, context); }, "grid");
             gridLayoutMs.push_back(layoutPhaseMs);
             gridPaintMs.push_back(paintPhaseMs);
+            if (only == "gridalone") continue;
             timed(plainMs, [&]() -> Gtk::Widget* { return plainLabels(nullptr); }, "plain");
             plainLayoutMs.push_back(layoutPhaseMs);
             plainPaintMs.push_back(paintPhaseMs);
@@ -675,6 +678,11 @@ int main(int argc, char** argv) {
             }, "timeline");
         }
         std::printf("grid_layout_ms %.1f ms\n", median(gridMs));
+        if (only == "gridalone") {
+            std::printf("grid_layout_phase_ms %.1f ms\n", median(gridLayoutMs));
+            std::printf("grid_paint_phase_ms %.1f ms\n", median(gridPaintMs));
+            return 0;
+        }
         std::printf("plain_grid_42_labels_ms %.1f ms\n", median(plainMs));
         std::printf("grid_layout_plain_ratio %.2f ratio\n", median(gridMs) / std::max(1e-9, median(plainMs)));
         // The grid's look alone beside the labels: the area and the cells
