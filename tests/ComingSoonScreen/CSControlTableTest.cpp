@@ -91,7 +91,7 @@ protected:
         std::vector<std::string> out;
         std::set<std::string> seen;
         eachWidget(*screen, [&](Gtk::Widget& w) {
-            const std::string name = w.get_name();
+            const std::string name = csNameOf(w);
             if (name.starts_with("comingsoon.") && press->control(name) == &w && seen.insert(name).second)
                 out.push_back(name);
         });

@@ -70,7 +70,7 @@ protected:
     }
     int count(const std::string& name) {
         int n = 0;
-        eachWidget(*sheets->sheet(), [&](Gtk::Widget& w) { n += std::string(w.get_name()) == name; });
+        eachWidget(*sheets->sheet(), [&](Gtk::Widget& w) { n += csNameOf(w) == name; });
         return n;
     }
     void press(const std::string& id) {
@@ -257,7 +257,7 @@ TEST_F(CSDetailSheetTest, DayPageListsEntriesWithDividersAndADetailsTurnsIntoThe
     EXPECT_EQ(count("comingsoon-detail-divider"), 3);
     std::vector<std::string> order;
     eachWidget(sheet, [&](Gtk::Widget& w) {
-        const std::string name = w.get_name();
+        const std::string name = csNameOf(w);
         if (name.starts_with("comingsoon-detail-entry.")) order.push_back(name.substr(24));
     });
     EXPECT_EQ(order, (std::vector<std::string>{d.episodes[0].id, d.films[0].id, d.films[1].id}));
@@ -312,7 +312,7 @@ TEST_F(CSDetailSheetTest, ALongDayMakesItsRowsAsTheyScrollIntoView) {
     ASSERT_TRUE(test::waitFrames(GTK_WIDGET(sheet.gobj()), 2));
     std::vector<std::string> order;
     eachWidget(sheet, [&](Gtk::Widget& w) {
-        const std::string name = w.get_name();
+        const std::string name = csNameOf(w);
         if (name.starts_with("comingsoon-detail-entry.")) order.push_back(name.substr(24));
     });
     ASSERT_FALSE(order.empty());

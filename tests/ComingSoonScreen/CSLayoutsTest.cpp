@@ -189,7 +189,7 @@ protected:
     static std::vector<std::string> namedStarting(Gtk::Widget& root, const std::string& prefix, bool onScreen = true) {
         std::vector<std::string> out;
         eachWidget(root, [&](Gtk::Widget& w) {
-            const std::string name = w.get_name();
+            const std::string name = csNameOf(w);
             if (name.starts_with(prefix) && (!onScreen || w.is_drawable())) out.push_back(name);
         });
         return out;
@@ -407,9 +407,9 @@ TEST_F(CSLayoutsTest, ACellsEntriesSitAtTheTopAsHighAsTheyAsk) {
             for (auto* e : entries) {
                 graphene_rect_t r;
                 ASSERT_TRUE(gtk_widget_compute_bounds(e->gobj(), cell->gobj(), &r)) << at;
-                EXPECT_EQ(int(r.origin.y), y) << at << " " << e->get_name();
+                EXPECT_EQ(int(r.origin.y), y) << at << " " << csNameOf(*e);
                 if (e->get_halign() == Gtk::Align::FILL) { EXPECT_EQ(int(r.size.width), inside) << at; }
-                EXPECT_EQ(int(r.size.height), height(*e, inside, !c.own)) << at << " " << e->get_name();
+                EXPECT_EQ(int(r.size.height), height(*e, inside, !c.own)) << at << " " << csNameOf(*e);
                 y += int(r.size.height) + CSMonthCell::spacing;
             }
         }
@@ -794,8 +794,8 @@ TEST_F(CSLayoutsTest, CandidateLinksBetweenTheFirstAndTheLastAreMadeOnlyWhenTheH
     EXPECT_EQ(cell->link(2), two) << "made once";
     std::vector<Gtk::Widget*> order;
     for (auto* c = cell->get_first_child(); c; c = c->get_next_sibling())
-        if (std::string(c->get_name()).starts_with("comingsoon.more.") ||
-            std::string(c->get_name()).starts_with("comingsoon.films."))
+        if (csNameOf(*c).starts_with("comingsoon.more.") ||
+            csNameOf(*c).starts_with("comingsoon.films."))
             order.push_back(c);
     EXPECT_EQ(order, (std::vector<Gtk::Widget*>{cell->link(3), cell->link(2), cell->link(1), cell->link(0),
                                                  press->control("comingsoon.films.2027-01-06")}));

@@ -136,7 +136,7 @@ TEST_F(CSShelvesTest, DaysGiveEpisodeCardsThenAFilmsCardExceptInLater) {
         if (std::string(w.get_name()) != "comingsoon-shelf-row") return;
         rows.emplace_back();
         for (auto* card = w.get_first_child(); card; card = card->get_next_sibling())
-            rows.back().push_back(card->get_name());
+            rows.back().push_back(csNameOf(*card));
     });
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], std::vector<std::string>{"comingsoon.show.101"});
@@ -237,8 +237,8 @@ TEST_F(CSShelvesTest, ALongShelfMakesItsCardsAsTheyScrollIntoViewInOrderWhereThe
         std::size_t last = 0;
         bool first = true;
         for (auto* card = week.get_first_child(); card; card = card->get_next_sibling()) {
-            const auto at = std::find(ids.begin(), ids.end(), std::string(card->get_name()));
-            ASSERT_NE(at, ids.end()) << when << " " << card->get_name();
+            const auto at = std::find(ids.begin(), ids.end(), csNameOf(*card));
+            ASSERT_NE(at, ids.end()) << when << " " << csNameOf(*card);
             const std::size_t index = std::size_t(at - ids.begin());
             EXPECT_TRUE(first || index > last) << when << ": out of order at " << index;
             first = false;

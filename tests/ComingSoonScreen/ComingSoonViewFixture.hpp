@@ -11,6 +11,7 @@
 
 #include "ComingSoonModelFixture.hpp"
 #include "ComingSoonScreen/CSContext.hpp"
+#include "ComingSoonScreen/CSPress.hpp"
 #include "ComingSoonScreen/CSDrawnFilmStack.hpp"
 #include "ComingSoonScreen/CSDrawnLabel.hpp"
 #include "ComingSoonScreen/CSTextButton.hpp"
@@ -127,7 +128,7 @@ inline void eachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)
 inline Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
     Gtk::Widget* found = nullptr;
     eachWidget(root, [&](Gtk::Widget& w) {
-        if (!found && std::string(w.get_name()) == name) found = &w;
+        if (!found && csNameOf(w) == name) found = &w;
     });
     return found;
 }

@@ -513,7 +513,7 @@ TEST_F(ComingSoonViewsTest, CapsulesMarkTheChoiceAndPickWhatIsClicked) {
                                               [&](const std::string& id) { picked.push_back(id); });
     show(*row);
     ASSERT_EQ(row->capsules().size(), 2u);
-    EXPECT_EQ(std::string(row->capsules()[0]->get_name()), "comingsoon.filter.a");
+    EXPECT_EQ(csNameOf(*row->capsules()[0]), "comingsoon.filter.a");
     EXPECT_FALSE(row->capsules()[0]->look().fill.has_value());
     ASSERT_TRUE(row->capsules()[1]->look().fill.has_value());
     EXPECT_EQ(*row->capsules()[1]->look().fill, Palette::dark().accent);
@@ -627,7 +627,7 @@ TEST_F(ComingSoonViewsTest, NamesAreSetAndProbesAddedOnlyWithTheSwitch) {
         views(false, on);
         auto* b = CSKit::action("Details", std::nullopt, "comingsoon.filmdetail.x", context(), [] {});
         show(*b);
-        EXPECT_EQ(std::string(b->get_name()), "comingsoon.filmdetail.x");
+        EXPECT_EQ(csNameOf(*b), "comingsoon.filmdetail.x");
         EXPECT_EQ(press->control("comingsoon.filmdetail.x"), b);
         ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()), 2));
         EXPECT_EQ(press->frame("comingsoon.filmdetail.x").has_value(), on) << on;

@@ -161,7 +161,7 @@ Gtk::Box* CSDetailSheet::filmPage(const ComingSoonFeed::FilmItem& f, const CSCon
     texts->append(*text(f.whenText, 13, W::medium, p.textPrimary));
     for (const auto& offer : f.offers) {
         auto* row = line(8);
-        row->set_name("comingsoon-detail-offerline." + offer.serviceID);
+        csName(*row, "comingsoon-detail-offerline." + offer.serviceID);
         row->set_valign(Gtk::Align::CENTER);
         row->append(*Gtk::make_managed<CSChannelDot>(offer.channelID, c));
         auto* label = text(offer.accessLabel, 13, W::regular, p.textPrimary, 1);
@@ -292,7 +292,7 @@ Gtk::Box* CSDetailSheet::dayPage(const DayKey& key, const ComingSoonFeed& feed, 
                                  auto* entry = column(12);
                                  entry->set_margin_top(12);
                                  auto* row = make();
-                                 row->set_name("comingsoon-detail-entry." + id);
+                                 csName(*row, "comingsoon-detail-entry." + id);
                                  entry->append(*row);
                                  auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
                                  divider->set_name("comingsoon-detail-divider");

@@ -220,7 +220,7 @@ void CSMonthCell::size_allocate_vfunc(int width, int height, int) {
     if (!placedOnce_ || shown_ != pick || madeNow) {
         placedOnce_ = true;
         shown_ = pick;
-        if (auto* l = link(pick)) press_.enroll(l->get_name(), *l);
+        if (auto* l = link(pick)) press_.enroll(csNameOf(*l), *l);
     }
     // One made now may ask another width: measured again with it.
     if (madeNow) queue_resize();

@@ -222,7 +222,7 @@ Gtk::Widget* CSMonthGrid::grid() {
     g->append(*weekdays);
     for (const auto& week : feed_->weeks) {
         auto* row = Gtk::make_managed<CSWeekRow>(int(spacing));
-        row->set_name("comingsoon-week-" + week.id());
+        csName(*row, "comingsoon-week-" + week.id());
         for (const auto& cell : week.cells) row->append(*cellView(cell));
         g->append(*row);
     }
@@ -253,7 +253,7 @@ CSMonthCell* CSMonthGrid::makeCell(const ComingSoonFeed::Cell& cell, std::shared
         parts.films = filmEntries(cell, day, c);
     }
     auto* view = Gtk::make_managed<CSMonthCell>(CSShape::padded(CSMonthCell::padding), std::move(parts), c.press());
-    view->set_name("comingsoon-cell-" + cell.key.raw);
+    csName(*view, "comingsoon-cell-" + cell.key.raw);
     view->set_size_request(-1, int(cellMinimum));
     view->set_hexpand(true);
     if (!cell.inWindow) view->set_opacity(0.7);

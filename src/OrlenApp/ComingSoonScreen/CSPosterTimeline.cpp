@@ -174,7 +174,7 @@ Gtk::Widget* CSPosterTimeline::header(const ComingSoonFeed::Cell& cell) {
     auto look = cellLook(ground(cell), p, true);
     if (cell.isToday) look.bar = p.signedIn.gdk(1);
     auto* out = Gtk::make_managed<CSTimelineCell>(*button, look);
-    out->set_name("comingsoon-header-" + cell.key.raw);
+    csName(*out, "comingsoon-header-" + cell.key.raw);
     return out;
 }
 
@@ -195,7 +195,7 @@ Gtk::Widget* CSPosterTimeline::episodes(const ComingSoonFeed::Cell& cell) {
         }
     tiles->set_size_request(-1, int(episodeMinimum));
     auto* out = Gtk::make_managed<CSTimelineCell>(*tiles, cellLook(ground(cell), p, true));
-    out->set_name("comingsoon-episodes-" + cell.key.raw);
+    csName(*out, "comingsoon-episodes-" + cell.key.raw);
     return out;
 }
 
@@ -232,7 +232,7 @@ Gtk::Widget* CSPosterTimeline::films(const ComingSoonFeed::Cell& cell) {
         content = empty;
     }
     auto* out = Gtk::make_managed<CSTimelineCell>(*content, cellLook(ground(cell), p, false));
-    out->set_name("comingsoon-films-" + cell.key.raw);
+    csName(*out, "comingsoon-films-" + cell.key.raw);
     return out;
 }
 

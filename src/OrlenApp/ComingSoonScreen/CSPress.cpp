@@ -36,6 +36,9 @@ std::optional<CSPress::Frame> CSPress::frame(const std::string& id) const {
 }
 
 void CSPress::Enrolled::set(Gtk::Widget* widget) {
+    // Held already: left as it is (taking the widget's weak pointer off and
+    // on again costs its month's first frame more than its bookkeeping).
+    if (widget && alive_ && widget_ == widget) return;
     if (alive_) g_object_remove_weak_pointer(G_OBJECT(alive_), &alive_);
     widget_ = widget;
     alive_ = widget ? widget->gobj() : nullptr;
@@ -137,8 +140,24 @@ void CSPress::record(const std::string& id, Gtk::Widget& control) {
     if (enabled_) CSFrameProbe::attach(control, id, *this);
 }
 
+namespace {
+GQuark csNameQuark() {
+    static const GQuark quark = g_quark_from_static_string("orlen-cs-name");
+    return quark;
+}
+}  // namespace
+
+void csName(Gtk::Widget& widget, const std::string& name) {
+    g_object_set_qdata_full(G_OBJECT(widget.gobj()), csNameQuark(), g_strdup(name.c_str()), g_free);
+}
+
+std::string csNameOf(const Gtk::Widget& widget) {
+    const auto* name = static_cast<const char*>(g_object_get_qdata(G_OBJECT(widget.gobj()), csNameQuark()));
+    return name ? std::string(name) : std::string(widget.get_name());
+}
+
 void csID(Gtk::Widget& widget, const std::string& id, CSPress& press) {
-    widget.set_name(id);
+    csName(widget, id);
     press.record(id, widget);
 }
 

@@ -2,10 +2,10 @@
 // The identity of the Coming Soon screen's pressable controls and, while the
 // press self-test runs, where each of them stands.
 //
-// csID() gives a control its identifier ("comingsoon.day.2026-03-04"): the
-// widget's name (GTK 4.8 has no accessibility identifier) and an entry in the
-// press table's registry, identifier to widget, which a test or the press plan
-// reads to find the control. Only while the switch is on ("1" exactly in
+// csID() gives a control its identifier ("comingsoon.day.2026-03-04"): a
+// name kept on the widget (csNameOf; GTK 4.8 has no accessibility
+// identifier) and an entry in the press table's registry, identifier to
+// widget, which a test or the press plan reads to find the control. Only while the switch is on ("1" exactly in
 // ORLEN_VERIFY_COMINGSOON_PRESS, the root reads it: ComingSoonVerify::press) does it also attach a CSFrameProbe, which
 // records the control's frame in its window (top left origin, y down) when the
 // control is mapped and on every later change of that frame, and forgets it
@@ -111,5 +111,15 @@ public:
 
 // Names the control and enrolls it; adds a probe while the switch is on.
 void csID(Gtk::Widget& widget, const std::string& id, CSPress& press);
+
+// Names one of many like widgets ("comingsoon-cell-2027-01-04"), kept on the
+// widget for csNameOf and not as its widget name. A widget name is also its
+// style's identifier, and like siblings share one worked-out style (and their
+// children theirs) only while none has an identifier of its own: named so, a
+// month of some 300 controls would work out some 300 styles for its first
+// frame where it now works out a few.
+void csName(Gtk::Widget& widget, const std::string& name);
+// The name csName or csID gave `widget`, else its widget name.
+std::string csNameOf(const Gtk::Widget& widget);
 
 }  // namespace orlen

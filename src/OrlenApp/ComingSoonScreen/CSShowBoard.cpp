@@ -136,7 +136,7 @@ Gtk::Box* CSShowBoard::cards(const ComingSoonFeed& feed, const CSContext& c) {
                              [feedCopy, i, c, above]() -> Gtk::Widget* {
                                  const auto& row = feedCopy->shows[i];
                                  auto* card = CSKit::card(c, 12, *showCard(row, *feedCopy, c));
-                                 card->set_name("comingsoon-board-show-" + std::to_string(row.showID));
+                                 csName(*card, "comingsoon-board-show-" + std::to_string(row.showID));
                                  card->set_margin_top(int(above));
                                  return card;
                              },
