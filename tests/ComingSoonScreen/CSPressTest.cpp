@@ -3,7 +3,9 @@
 // it goes (deleted by the program, or disposed with its parent), whether it
 // was enrolled alone or through record(); an identifier given again to
 // another control finds the later one, which the earlier one's going leaves
-// alone; a control under two identifiers leaves both; a month's worth of
+// alone; a control enrolled again as it is held is still let go; a control
+// under two identifiers leaves both; an identifier is kept as the control's
+// name apart from its widget name (its style id); a month's worth of
 // controls made and let go again and again is swept without losing the live
 // ones; and a table that goes before its controls leaves them to go later.
 #include <memory>
@@ -90,6 +92,14 @@ TEST_F(CSPressTest, AControlIsFoundWhileItLivesAndGoneOnceItGoes) {
         later.letGo();
         EXPECT_EQ(press.control("comingsoon.more.1"), nullptr) << g.name;
 
+        // Enrolled again while it is held: still found, and gone with it.
+        PressControl again(g, "again");
+        enroll("comingsoon.day.3", *again.control);
+        enroll("comingsoon.day.3", *again.control);
+        EXPECT_EQ(press.control("comingsoon.day.3"), again.control) << g.name;
+        again.letGo();
+        EXPECT_EQ(press.control("comingsoon.day.3"), nullptr) << g.name;
+
         // Under two identifiers: both go with it.
         PressControl both(g, "both");
         enroll("comingsoon.film.1", *both.control);
@@ -100,6 +110,23 @@ TEST_F(CSPressTest, AControlIsFoundWhileItLivesAndGoneOnceItGoes) {
         EXPECT_EQ(press.control("comingsoon.film.1"), nullptr) << g.name;
         EXPECT_EQ(press.control("comingsoon.films.1"), nullptr) << g.name;
     }
+}
+
+TEST_F(CSPressTest, AnIdentifierIsTheControlsNameAndNotItsStyleID) {
+    views(false);
+    CSPress press(false);
+    Gtk::Label control("control"), named("named"), plain("plain");
+    csID(control, "comingsoon.day.2027-01-04", press);
+    csName(named, "comingsoon-cell-2027-01-04");
+    plain.set_name("comingsoon-grid");
+    EXPECT_EQ(csNameOf(control), "comingsoon.day.2027-01-04");
+    EXPECT_EQ(press.control("comingsoon.day.2027-01-04"), &control);
+    EXPECT_EQ(csNameOf(named), "comingsoon-cell-2027-01-04");
+    // A widget name would be the widget's style id too.
+    EXPECT_NE(std::string(control.get_name()), "comingsoon.day.2027-01-04");
+    EXPECT_NE(std::string(named.get_name()), "comingsoon-cell-2027-01-04");
+    // One named only as a widget reads as that name.
+    EXPECT_EQ(csNameOf(plain), "comingsoon-grid");
 }
 
 TEST_F(CSPressTest, ControlsMadeAndLetGoAgainAndAgainLeaveTheLiveOnesFound) {
