@@ -5,13 +5,15 @@
 // csID() gives a control its identifier ("comingsoon.day.2026-03-04"): a
 // name kept on the widget (csNameOf; GTK 4.8 has no accessibility
 // identifier) and an entry in the press table's registry, identifier to
-// widget, which a test or the press plan reads to find the control. Only while the switch is on ("1" exactly in
-// ORLEN_VERIFY_COMINGSOON_PRESS, the root reads it: ComingSoonVerify::press) does it also attach a CSFrameProbe, which
-// records the control's frame in its window (top left origin, y down) when the
-// control is mapped and on every later change of that frame, and forgets it
-// when the control is unmapped or its centre is clipped out of sight (scrolled
-// away, say), only while the entry is still its own. One
-// table per screen's owner, handed down through the views; main thread only.
+// widget, which a test or the press plan reads to find the control. Only
+// while the switch is on ("1" exactly in ORLEN_VERIFY_COMINGSOON_PRESS, the
+// root reads it: ComingSoonVerify::press) does it also attach a
+// CSFrameProbe, which records the control's frame in its window (top left
+// origin, y down) when the control is mapped and on every later change of
+// that frame, and forgets it when the control is unmapped or its centre is
+// clipped out of sight (scrolled away, say), only while the entry is still
+// its own. One table per screen's owner, handed down through the views; main
+// thread only.
 #include <map>
 #include <optional>
 #include <string>
