@@ -581,7 +581,7 @@ int main(int argc, char** argv) {
         for (int f = 1; f <= 13; ++f) full.films.push_back(fixture.day(full.today, 0, f).films.back());
         auto feed = std::make_shared<const ComingSoonFeed>(full);
         const CSContext context{*fixture.services, fixture.channels, Palette::dark()};
-        std::vector<double> gridMs, plainMs, plainAreaMs, plainCellsMs, boardMs, timelineMs;
+        std::vector<double> gridMs, plainMs, plainAreaMs, plainCellsMs, plainWidgetsMs, boardMs, timelineMs;
         std::vector<double> gridLayoutMs, gridPaintMs, plainLayoutMs, plainPaintMs;
         // Each in a scrolled window as the page's one row, as the page holds
         // it (the row made with the column's first allocation, so within
@@ -671,6 +671,19 @@ int main(int argc, char** argv) {
                 cells->set_halign(Gtk::Align::START);
                 return cells;
             }, "plaincells");
+            // What the grid's widgets cost as widgets, before any of them
+            // draws: the same labels, each in a column with five empty
+            // widgets, seven widgets a cell as the grid's cells have (the
+            // cell, its day's button, three chips, a link and a film stack),
+            // none with a look or a text of its own.
+            timed(plainWidgetsMs, [&]() -> Gtk::Widget* {
+                return plainLabels([&](Gtk::Widget& label) -> Gtk::Widget& {
+                    auto* cell = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+                    cell->append(label);
+                    for (int i = 0; i < 5; ++i) cell->append(*Gtk::make_managed<Gtk::Box>());
+                    return *cell;
+                });
+            }, "plainwidgets");
             if (only == "grid") continue;
             timed(boardMs, [&]() -> Gtk::Widget* { return CSShowBoard::make(*feed, context); }, "board");
             timed(timelineMs, [&]() -> Gtk::Widget* {
@@ -691,6 +704,8 @@ int main(int argc, char** argv) {
         std::printf("plain_area_plain_ratio %.2f ratio\n", median(plainAreaMs) / std::max(1e-9, median(plainMs)));
         std::printf("plain_cells_42_ms %.1f ms\n", median(plainCellsMs));
         std::printf("plain_cells_plain_ratio %.2f ratio\n", median(plainCellsMs) / std::max(1e-9, median(plainMs)));
+        std::printf("plain_widgets_42_labels_ms %.1f ms\n", median(plainWidgetsMs));
+        std::printf("plain_widgets_plain_ratio %.2f ratio\n", median(plainWidgetsMs) / std::max(1e-9, median(plainMs)));
         // Where the first frame's time goes, the grid's and the labels'.
         std::printf("grid_layout_phase_ms %.1f ms\n", median(gridLayoutMs));
         std::printf("grid_paint_phase_ms %.1f ms\n", median(gridPaintMs));
