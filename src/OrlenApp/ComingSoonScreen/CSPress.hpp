@@ -118,8 +118,8 @@ void csID(Gtk::Widget& widget, const std::string& id, CSPress& press);
 // widget for csNameOf and not as its widget name. A widget name is also its
 // style's identifier, and like siblings share one worked-out style (and their
 // children theirs) only while none has an identifier of its own: named so, a
-// month of some 300 controls would work out some 300 styles for its first
-// frame where it now works out a few.
+// month of some 330 widgets works out a style for nearly every one of them
+// on its first frame, where it now works out about half as many.
 void csName(Gtk::Widget& widget, const std::string& name);
 // The name csName or csID gave `widget`, else its widget name.
 std::string csNameOf(const Gtk::Widget& widget);
