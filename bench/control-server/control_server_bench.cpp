@@ -53,6 +53,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,6 +66,7 @@
 
 #include "ControlIdentity/IdentityStore.hpp"
 #include "ControlNetwork/ControlServer.hpp"
+#include "ControlNetwork/ControlTLS.hpp"
 #include "ControlNetwork/InMemoryPairingStore.hpp"
 #include "MediaControl/ControlLimits.hpp"
 #include "MediaControl/ControlLog.hpp"
@@ -173,9 +175,14 @@ bool completeAnswer(const std::string& answer) {
     return length > 0 && answer.size() - (headEnd + 4) == static_cast<std::size_t>(length);
 }
 
+// Each client thread works in a library context of its own (`library`,
+// which outlives the thread), as a phone is a process of its own: threads
+// that share one take OpenSSL 3's locks in turn at every look-up (decoding
+// the server's key above all), which cost the clients most of their time
+// and left them too slow to keep the servers' cores busy.
 void loadThread(int index, std::uint16_t port, const std::string& path, const std::atomic<bool>& stop, bool resume,
-                bool spread, bool tls12, Outcome& out) {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+                bool spread, bool tls12, OSSL_LIB_CTX* library, Outcome& out) {
+    SSL_CTX* ctx = SSL_CTX_new_ex(library, nullptr, TLS_client_method());
     if (tls12) SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
     // The groups a phone offers, in its order (its key share is X25519's), whatever this
     // machine's own OpenSSL configuration prefers for its programs.
@@ -341,11 +348,13 @@ int load(char** argv) {
     // A server that closes a connection is a failed request, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<Outcome> outcomes(static_cast<size_t>(threads));
+    std::vector<std::unique_ptr<TLSLibraryContext>> libraries;
+    for (int i = 0; i < threads; ++i) libraries.push_back(std::make_unique<TLSLibraryContext>());
     std::vector<std::thread> workers;
     std::atomic<bool> stop{false};
     for (int i = 0; i < threads; ++i)
         workers.emplace_back(loadThread, i, port, path, std::cref(stop), resume, spread, tls12,
-                             std::ref(outcomes[static_cast<size_t>(i)]));
+                             libraries[static_cast<size_t>(i)]->get(), std::ref(outcomes[static_cast<size_t>(i)]));
     // The window: after the warm-up (every client connecting, the server's
     // threads at work), SECONDS long; only answers that end inside it count.
     std::this_thread::sleep_for(std::chrono::duration<double>(warmup));

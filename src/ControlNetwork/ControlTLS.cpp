@@ -19,31 +19,6 @@ std::runtime_error tlsFailure(const char* what) {
     return std::runtime_error(std::string("control TLS: ") + what + ": " + text);
 }
 
-// A library context of its own with OpenSSL's default provider loaded in it.
-// The provider is unloaded before the context is freed: freeing the context
-// alone leaves the provider's own record (its name and parameters) behind.
-class LibraryContext {
-public:
-    LibraryContext()
-        : library_(OSSL_LIB_CTX_new()), provider_(library_ ? OSSL_PROVIDER_load(library_, "default") : nullptr) {
-        if (!provider_) {
-            OSSL_LIB_CTX_free(library_);
-            throw tlsFailure("no library context");
-        }
-    }
-    ~LibraryContext() {
-        OSSL_PROVIDER_unload(provider_);
-        OSSL_LIB_CTX_free(library_);
-    }
-    LibraryContext(const LibraryContext&) = delete;
-    LibraryContext& operator=(const LibraryContext&) = delete;
-    OSSL_LIB_CTX* get() const { return library_; }
-
-private:
-    OSSL_LIB_CTX* library_;
-    OSSL_PROVIDER* provider_;
-};
-
 // A server context in `library` (null: OpenSSL's default) with `key` and
 // `cert`, which belong to it.
 std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> serverContext(OSSL_LIB_CTX* library, EVP_PKEY* key, X509* cert) {
@@ -95,7 +70,7 @@ std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> serverContext(OSSL_LIB_CTX* li
 // own, with its own copies of the identity's key and certificate (a key
 // made in one library context is translated for another's at each use).
 std::shared_ptr<SSL_CTX> threadServerContext(const TLSIdentity& identity) {
-    auto library = std::make_shared<LibraryContext>();
+    auto library = std::make_shared<TLSLibraryContext>();
     unsigned char* der = nullptr;
     const int length = i2d_PrivateKey(identity.key.get(), &der);
     if (length <= 0 || !der) throw tlsFailure("key not encoded");
@@ -116,6 +91,19 @@ std::shared_ptr<SSL_CTX> threadServerContext(const TLSIdentity& identity) {
 }
 
 }  // namespace
+
+TLSLibraryContext::TLSLibraryContext()
+    : library_(OSSL_LIB_CTX_new()), provider_(library_ ? OSSL_PROVIDER_load(library_, "default") : nullptr) {
+    if (!provider_) {
+        OSSL_LIB_CTX_free(library_);
+        throw tlsFailure("no library context");
+    }
+}
+
+TLSLibraryContext::~TLSLibraryContext() {
+    OSSL_PROVIDER_unload(provider_);
+    OSSL_LIB_CTX_free(library_);
+}
 
 ControlTLS ControlTLS::identity(std::shared_ptr<const TLSIdentity> identity) { return ControlTLS(std::move(identity)); }
 

@@ -12,6 +12,27 @@
 
 namespace orlen {
 
+// An OpenSSL library context of its own with the default provider loaded in
+// it, for a thread that handshakes apart from the others (see
+// ListenerParameters::threadContext). The provider is unloaded before the
+// context is freed: freeing the context alone leaves the provider's own
+// record (its name and parameters) behind. OpenSSL keeps each thread's own
+// state (its random generator) per library context until the thread ends:
+// a context must outlive every thread that worked in it. Throws
+// std::runtime_error when OpenSSL cannot make one.
+class TLSLibraryContext {
+public:
+    TLSLibraryContext();
+    ~TLSLibraryContext();
+    TLSLibraryContext(const TLSLibraryContext&) = delete;
+    TLSLibraryContext& operator=(const TLSLibraryContext&) = delete;
+    OSSL_LIB_CTX* get() const { return library_; }
+
+private:
+    OSSL_LIB_CTX* library_;
+    OSSL_PROVIDER* provider_;
+};
+
 // The settings a listener is created with.
 struct ListenerParameters {
     // The server-side TLS context; empty for plain TCP. It keeps the
