@@ -92,17 +92,44 @@ struct ControlAccepting {
 };
 
 // The commands a connection thread has verified, on their way to the main
-// loop: those of one turn of the thread's ready work go over together, in one
-// job, so a burst of requests wakes the main loop once, not once each (on
-// that thread only).
+// loop, in one job each time: the thread holds them while it has other work
+// ready (handshake steps, reads), for at most `longest` after the first, and
+// hands them over once it would otherwise wait. Each job wakes the main loop,
+// and under a burst of requests those wake-ups (the main thread switched onto
+// a core the connections need, and off again) cost more than the work they
+// carry: with a job for each turn of the thread's ready work, each handshake
+// cost some 15 % more CPU time. A command that finds the thread with nothing
+// else to do goes at once, and a thread with a few connections holds one only
+// until those are all waiting too.
 struct ControlMainHandOff {
-    std::vector<std::function<void()>> waiting;
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds longest{2};
+    // A check that runs again this soon after it was queued found nothing
+    // else ready on the thread: even the briefest handshake step takes longer.
+    static constexpr std::chrono::microseconds nothingRan{25};
 
-    // `job` goes with the others of this turn: the first asks `io` (the
-    // thread's own) to send them once the work already queued there has run.
-    void hand(asio::io_context& io, std::function<void()> job) {
+    explicit ControlMainHandOff(asio::io_context& io) : io(io) {}
+
+    asio::io_context& io;
+    std::vector<std::function<void()>> waiting;
+    Clock::time_point firstAt{}, queuedAt{};
+
+    // On `io`'s thread.
+    void hand(std::function<void()> job) {
         waiting.push_back(std::move(job));
-        if (waiting.size() == 1) asio::post(io, [this] { send(); });
+        if (waiting.size() != 1) return;
+        firstAt = Clock::now();
+        queue();
+    }
+    // Behind the work already ready on the thread.
+    void queue() {
+        queuedAt = Clock::now();
+        asio::post(io, [this] { check(); });
+    }
+    void check() {
+        const auto now = Clock::now();
+        if (now - queuedAt < nothingRan || now - firstAt >= longest) return send();
+        queue();
     }
     void send() {
         MainQueue::post([jobs = std::exchange(waiting, {})] {
@@ -117,7 +144,7 @@ struct ControlMainHandOff {
 struct ControlConnectionLoop {
     asio::io_context io{1};
     ControlAccepting accepting;
-    ControlMainHandOff toMain;
+    ControlMainHandOff toMain{io};
     ControlAnswerLane answers{io};
     // The TLS context this thread's connections handshake with (the
     // listener's threadContext), made on this thread at its first start with
@@ -220,7 +247,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
     // Server thread only.
     ControlAccepting accepting;
-    ControlMainHandOff toMain;
+    ControlMainHandOff toMain{io};
     ControlAnswerLane answers{io};
 
     // The books: what every connection's thread tells of its connection and
@@ -1080,8 +1107,8 @@ void ControlServer::Core::run(const ControlRequest& request, const std::string& 
     };
     std::function<void()> job = [handler = handler, request, reply = std::move(reply)] { (*handler)(request, reply); };
     if (relayed) return MainQueue::post(std::move(job));
-    if (loop) return loop->toMain.hand(loop->io, std::move(job));
-    toMain.hand(io, std::move(job));
+    if (loop) return loop->toMain.hand(std::move(job));
+    toMain.hand(std::move(job));
 }
 
 ControlServer::ControlServer(std::shared_ptr<PairingStore> store, std::shared_ptr<PairingService> pairing,

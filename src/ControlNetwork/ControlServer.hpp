@@ -18,14 +18,16 @@
 // its steps. None of them waits on the main loop. What the threads tell of
 // their connections (the table, the handshake budget, the log's tally) is
 // kept under one lock, held briefly. The host's handler is reached on the
-// GLib main loop (MainQueue::post): the commands a thread verified in one
-// turn of its ready work go over in one job, so a burst of requests wakes
-// the main loop once. It answers through its Reply, which may be called from
-// any thread; the answer goes out on the connection's own thread, ahead of
-// that thread's next handshake step (ControlAnswerLane). The
-// connection threads run as batch threads (ThreadPriority::batch): woken by
-// the network, they wait for a core to come free instead of taking it from
-// the main loop or from each other mid-step.
+// GLib main loop (MainQueue::post): a thread holds the commands it verified
+// while it has other work ready (at most 2 ms) and hands them over in one
+// job, so a burst of requests wakes the main loop a few times, not once for
+// each; a command that finds the thread idle goes at once. It answers
+// through its Reply, which may be called from any thread; the answer goes
+// out on the connection's own thread, ahead of that thread's next handshake
+// step (ControlAnswerLane). The connection threads run as batch threads
+// (ThreadPriority::batch): woken by the network, they wait for a core to
+// come free instead of taking it from the main loop or from each other
+// mid-step.
 //
 // Before its handshake, a TLS connection from an address with no signed
 // request in the last 10 minutes takes one from the second's handshake
