@@ -105,7 +105,8 @@ struct ControlMainHandOff {
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds longest{2};
     // A check that runs again this soon after it was queued found nothing
-    // else ready on the thread: even the briefest handshake step takes longer.
+    // else ready on the thread; a handshake step takes longer. Briefer work
+    // (an accept, a read) may pass for none, which only hands over sooner.
     static constexpr std::chrono::microseconds nothingRan{25};
 
     explicit ControlMainHandOff(asio::io_context& io) : io(io) {}
